@@ -1,0 +1,150 @@
+#include "CmnBitArray.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QtTest>
+
+class TestCmnBitArray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void growsInLargeSteps();
+    void countsAndHighest();
+    void findNextSetBit();
+    void equalityNeedsSameCapacity();
+    void streamRoundTrip();
+    void corruptStreams_data();
+    void corruptStreams();
+};
+
+namespace {
+
+QByteArray Stream(quint8 version, quint8 reserved, qint64 count, qint32 wordCount, const QVector<quint32>& words)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << version << reserved << count << wordCount;
+    for (quint32 w : words)
+        out << w;
+    return bytes;
+}
+
+} // namespace
+
+void TestCmnBitArray::growsInLargeSteps()
+{
+    CCmnBitArray bits;
+    QCOMPARE(bits.Capacity(), 0);
+    bits.SetBit(0, true);
+    QCOMPARE(bits.WordCount(), 512);
+    bits.SetBit(16384, true);
+    QCOMPARE(bits.WordCount(), 1536);
+    bits.SetBit(-5, true);
+    QCOMPARE(bits.SetCount(), 2);
+
+    CCmnBitArray cleared;
+    cleared.SetBit(100, false);
+    QCOMPARE(cleared.WordCount(), 512);
+    QCOMPARE(cleared.SetCount(), 0);
+    QCOMPARE(cleared.Highest(), -1);
+}
+
+void TestCmnBitArray::countsAndHighest()
+{
+    CCmnBitArray bits;
+    bits.SetBit(7, true);
+    bits.SetBit(7, true);
+    bits.SetBit(90, true);
+    QCOMPARE(bits.SetCount(), 2);
+    QCOMPARE(bits.Highest(), 90);
+    bits.SetBit(90, false);
+    QCOMPARE(bits.SetCount(), 1);
+    QCOMPARE(bits.Highest(), 90); // an upper bound only
+    QVERIFY(bits.TestBit(7));
+    QVERIFY(!bits.TestBit(90));
+    QVERIFY(!bits.TestBit(1 << 30));
+}
+
+void TestCmnBitArray::findNextSetBit()
+{
+    CCmnBitArray bits;
+    bits.SetBit(40, true);
+    QCOMPARE(bits.FindNextSetBit(-1), -1);
+    QCOMPARE(bits.FindNextSetBit(bits.Capacity()), -1);
+    for (int start = 0; start <= 40; ++start)
+        QCOMPARE(bits.FindNextSetBit(start), 40);
+    QCOMPARE(bits.FindNextSetBit(41), -1);
+    bits.SetBit(5000, true);
+    QCOMPARE(bits.FindNextSetBit(41), 5000);
+}
+
+void TestCmnBitArray::equalityNeedsSameCapacity()
+{
+    CCmnBitArray small;
+    small.SetBit(3, true);
+    CCmnBitArray large;
+    large.SetBit(3, true);
+    large.SetBit(20000, true);
+    large.SetBit(20000, false);
+    QVERIFY(small != large);
+    CCmnBitArray same;
+    same.SetBit(3, true);
+    QVERIFY(small == same);
+}
+
+void TestCmnBitArray::streamRoundTrip()
+{
+    CCmnBitArray bits;
+    for (int i = 0; i < 40000; i += 7)
+        bits.SetBit(i, true);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << bits;
+    }
+    QCOMPARE(bytes.size(), 1 + 1 + 8 + 4 + bits.WordCount() * 4);
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    CCmnBitArray back;
+    in >> back;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QVERIFY(back == bits);
+    QCOMPARE(back.Highest(), 39998);
+
+    CCmnBitArray empty;
+    QDataStream emptyIn(Stream(4, 0, 0, 0, {}));
+    emptyIn >> empty;
+    QCOMPARE(emptyIn.status(), QDataStream::Ok);
+    QCOMPARE(empty.WordCount(), 0);
+}
+
+void TestCmnBitArray::corruptStreams_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("version 3") << Stream(3, 0, 1, 2, {1, 0});
+    QTest::newRow("reserved 1") << Stream(4, 1, 1, 2, {1, 0});
+    QTest::newRow("odd word count") << Stream(4, 0, 1, 1, {1});
+    QTest::newRow("count differs from bits") << Stream(4, 0, 2, 2, {1, 0});
+    QTest::newRow("count too large") << Stream(4, 0, 100000001, 3125002, {});
+    QTest::newRow("negative count") << Stream(4, 0, -1, 2, {1, 0});
+    QTest::newRow("negative word count") << Stream(4, 0, 0, -2, {});
+    QTest::newRow("too few words for count") << Stream(4, 0, 65, 2, {~0u, ~0u});
+    QTest::newRow("huge word count, short stream") << Stream(4, 0, 1, 0x7FFFFFFE, {1, 0});
+    QTest::newRow("truncated") << Stream(4, 0, 1, 2, {1});
+    QTest::newRow("count without words") << Stream(4, 0, 0, 0, {}).replace(9, 1, "\x01");
+}
+
+void TestCmnBitArray::corruptStreams()
+{
+    QFETCH(QByteArray, bytes);
+    QDataStream in(bytes);
+    CCmnBitArray bits;
+    in >> bits;
+    QVERIFY(in.status() != QDataStream::Ok);
+}
+
+QTEST_GUILESS_MAIN(TestCmnBitArray)
+#include "tst_cmnbitarray.moc"
