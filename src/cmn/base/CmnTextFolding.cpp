@@ -10,8 +10,8 @@ constexpr char16_t kFoldFirst = 0x0080;
 constexpr char16_t kFoldLast = 0x017F;
 using FoldTable = std::array<char16_t, kFoldLast - kFoldFirst + 1>;
 
-// Characters of the table's range without a canonical decomposition that still read as a letter or
-// sign of their own. The rest of the range without one (the C1 controls, U+00A0, U+00A3, U+00A7 to
+// Characters of the table's range without a canonical decomposition that read as an ASCII letter or
+// sign. The rest of the range without one (the C1 controls, U+00A0, U+00A3, U+00A7 to
 // U+00A9, U+00AC to U+00B0, U+00B6, U+00B8, U+00BC to U+00BE and U+00F7) keeps itself.
 struct Replacement
 {

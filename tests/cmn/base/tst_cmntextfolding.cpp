@@ -18,6 +18,7 @@ private slots:
     void compare();
     void antisymmetric_data();
     void antisymmetric();
+    void foldsEveryLetterOfTheTable();
 };
 
 namespace {
@@ -132,6 +133,27 @@ void TestCmnTextFolding::antisymmetric()
     QFETCH(bool, caseSensitive);
     QFETCH(int, expected);
     QCOMPARE(CmnCompareTextFolded(b, a, caseSensitive), -expected);
+}
+
+void TestCmnTextFolding::foldsEveryLetterOfTheTable()
+{
+    // Every character of U+0080 to U+017F reads as a printable ASCII character, except these.
+    QList<char16_t> keepers;
+    for (char16_t c = 0x80; c <= 0xA0; ++c)
+        keepers << c;
+    keepers << 0xA3 << 0xA7 << 0xA8 << 0xA9 << 0xAC << 0xAD << 0xAE << 0xAF << 0xB0 << 0xB6 << 0xB8 << 0xBC << 0xBD
+            << 0xBE << 0xF7;
+    QCOMPARE(keepers.size(), 48);
+
+    QList<char16_t> kept;
+    for (char16_t c = 0x80; c <= 0x17F; ++c) {
+        bool folded = false;
+        for (char16_t ascii = 0x20; ascii < 0x7F && !folded; ++ascii)
+            folded = CmnCompareTextFolded(QString(QChar(c)), QString(QChar(ascii)), true) == 0;
+        if (!folded)
+            kept << c;
+    }
+    QCOMPARE(kept, keepers);
 }
 
 QTEST_GUILESS_MAIN(TestCmnTextFolding)
