@@ -1,0 +1,481 @@
+#include "CmnDatePatterns.h"
+
+#include "CmnCalendars.h"
+#include "CmnDate.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVector>
+
+#include <cstdlib>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Month names
+
+struct SMonthNameTable
+{
+    QStringList fullNames; // months from 1
+    QStringList shortNames;
+    QStringList upperFullNames;
+    QStringList upperShortNames;
+};
+
+SMonthNameTable MakeTable(const QStringList& fullNames, const QStringList& shortNames)
+{
+    SMonthNameTable table;
+    table.fullNames = fullNames;
+    table.shortNames = shortNames;
+    for (const QString& name : fullNames)
+        table.upperFullNames << name.toUpper().remove(QLatin1Char(' '));
+    for (const QString& name : shortNames)
+        table.upperShortNames << name.toUpper();
+    return table;
+}
+
+const SMonthNameTable& MonthNameTable(int calendar)
+{
+    static const SMonthNameTable gregorian = MakeTable(
+        { "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+            "November", "December" },
+        { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" });
+    static const SMonthNameTable hebrew = MakeTable(
+        { "Tishri", "Cheshvan", "Kislev", "Tevet", "Shevat", "Adar", "AdarSheni", "Nisan", "Iyar", "Sivan",
+            "Tammuz", "Av", "Elul" },
+        { "Tsh", "Csh", "Ksl", "Tvt", "Shv", "Adr", "Ads", "Nsn", "Iyr", "Svn", "Tmz", "Aav", "Ell" });
+    static const SMonthNameTable french = MakeTable(
+        { "Vendemiaire", "Brumaire", "Frimaire", "Nivose", "Pluviose", "Ventose", "Germinal", "Floreal",
+            "Prairial", "Messidor", "Thermindor", "Fructidor", "Jour Complementairs" },
+        { "Vend", "Brum", "Frim", "Nivo", "Pluv", "Vent", "Germ", "Flor", "Prai", "Mess", "Ther", "Fruc",
+            "Comp" });
+    switch (calendar) {
+    case eCmnCalendarHebrew:
+        return hebrew;
+    case eCmnCalendarFrench:
+        return french;
+    default:
+        return gregorian;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parsing
+
+struct SPatternToken
+{
+    bool field = false;
+    QString text;
+};
+using TAlternative = QVector<SPatternToken>;
+using TAlternatives = QVector<TAlternative>;
+
+// A pattern from a user file may hold many bracket pairs, whose alternatives grow as 2^n: only the first
+// ones are tried, and the expansions of recent patterns are kept.
+constexpr int kMaxAlternatives = 64;
+constexpr int kMaxCachedPatterns = 64;
+
+TAlternative Tokenize(const QString& alternative)
+{
+    TAlternative tokens;
+    const int length = alternative.size();
+    int i = 0;
+    while (i < length) {
+        const bool field = alternative[i].isLetterOrNumber();
+        const int start = i;
+        while (i < length && alternative[i].isLetterOrNumber() == field)
+            ++i;
+        SPatternToken token;
+        token.field = field;
+        token.text = alternative.mid(start, i - start);
+        if (!field) {
+            token.text = token.text.simplified();
+            if (token.text.isEmpty())
+                token.text = QStringLiteral(" ");
+        }
+        tokens.append(token);
+    }
+    return tokens;
+}
+
+// Expands the optional parts: each bracket pair (in the order of its "[") is first kept and then left
+// out, and leaving a pair out also leaves out the pairs inside it. An "[" without its "]" runs to the end.
+TAlternatives Expand(const QString& pattern)
+{
+    struct SPair
+    {
+        int open = 0;
+        int close = -1; // -1 until matched: runs to the end
+        int parent = -1;
+    };
+    QVector<SPair> pairs;
+    QVector<int> open;
+    QVector<bool> bracket(pattern.size(), false);
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('[')) {
+            SPair pair;
+            pair.open = i;
+            pair.parent = open.isEmpty() ? -1 : open.last();
+            open.append(pairs.size());
+            pairs.append(pair);
+            bracket[i] = true;
+        } else if (pattern[i] == QLatin1Char(']') && !open.isEmpty()) {
+            pairs[open.takeLast()].close = i;
+            bracket[i] = true;
+        }
+    }
+    const int count = pairs.size();
+    QVector<char> kept(count, 1);
+    QVector<char> active(count, 1); // not inside a pair that is left out
+    TAlternatives alternatives;
+    while (true) {
+        QVector<bool> removed = bracket;
+        for (int p = 0; p < count; ++p) {
+            if (active[p] && !kept[p]) {
+                const int end = pairs[p].close < 0 ? pattern.size() - 1 : pairs[p].close;
+                for (int i = pairs[p].open; i <= end; ++i)
+                    removed[i] = true;
+            }
+        }
+        QString text;
+        for (int i = 0; i < pattern.size(); ++i) {
+            if (!removed[i])
+                text.append(pattern[i]);
+        }
+        alternatives.append(Tokenize(text.trimmed()));
+        if (alternatives.size() >= kMaxAlternatives)
+            break;
+        // Next in depth-first order: leave out the last kept pair, and keep every pair after it.
+        int last = count - 1;
+        while (last >= 0 && !(active[last] && kept[last]))
+            --last;
+        if (last < 0)
+            break;
+        kept[last] = 0;
+        for (int p = last + 1; p < count; ++p) {
+            const int parent = pairs[p].parent;
+            active[p] = parent < 0 || (active[parent] && kept[parent]);
+            kept[p] = 1;
+        }
+    }
+    return alternatives;
+}
+
+// The alternatives are looked up on work threads too, hence the lock.
+TAlternatives Alternatives(const QString& pattern)
+{
+    static QMutex mutex;
+    static QHash<QString, TAlternatives> cache;
+    {
+        QMutexLocker locker(&mutex);
+        const auto found = cache.constFind(pattern);
+        if (found != cache.constEnd())
+            return found.value();
+    }
+    const TAlternatives alternatives = Expand(pattern.toLower());
+    QMutexLocker locker(&mutex);
+    if (cache.size() >= kMaxCachedPatterns)
+        cache.clear();
+    cache.insert(pattern, alternatives);
+    return alternatives;
+}
+
+bool IsDigitAt(const QString& text, int position)
+{
+    return position < text.size() && text[position] >= QLatin1Char('0') && text[position] <= QLatin1Char('9');
+}
+
+int DigitAt(const QString& text, int position)
+{
+    return text[position].unicode() - '0';
+}
+
+// A two-digit year belongs to the current century up to this year, else to the previous one.
+int TwoDigitYear(int value)
+{
+    const int current = QDate::currentDate().year() % 100;
+    return value > current ? 1900 + value : 2000 + value;
+}
+
+bool MatchField(const QString& token, const QString& text, int& position, int calendar, int& day, int& month,
+    int& year)
+{
+    if (token == QLatin1String("d") || token == QLatin1String("dd") || token == QLatin1String("m")
+        || token == QLatin1String("mm")) {
+        if (!IsDigitAt(text, position))
+            return false;
+        int value = DigitAt(text, position++);
+        if (IsDigitAt(text, position))
+            value = value * 10 + DigitAt(text, position++);
+        if (value < 1)
+            return false;
+        (token.startsWith(QLatin1Char('d')) ? day : month) = value;
+        return true;
+    }
+    if (token == QLatin1String("mmm") || token == QLatin1String("mmmm")) {
+        const int start = position;
+        while (position < text.size() && text[position].isLetterOrNumber())
+            ++position;
+        month = CmnMonthFromName(calendar, text.mid(start, position - start).toUpper(), true, token.size() == 4);
+        return month != 0;
+    }
+    if (token == QLatin1String("yy") || token == QLatin1String("yyyy")) {
+        if (!IsDigitAt(text, position) || !IsDigitAt(text, position + 1))
+            return false;
+        int value = DigitAt(text, position) * 10 + DigitAt(text, position + 1);
+        position += 2;
+        if (!IsDigitAt(text, position)) {
+            // "00" is a year only where four digits could stand.
+            if (value < 1 && token.size() == 2)
+                return false;
+            year = TwoDigitYear(value);
+            return true;
+        }
+        if (token.size() == 2 || !IsDigitAt(text, position + 1) || IsDigitAt(text, position + 2))
+            return false;
+        value = value * 100 + DigitAt(text, position) * 10 + DigitAt(text, position + 1);
+        position += 2;
+        if (value < 1)
+            return false;
+        year = value;
+        return true;
+    }
+    return false;
+}
+
+bool MatchSeparator(const QString& separator, const QString& text, int& position)
+{
+    for (const QChar c : separator) {
+        if (c == QLatin1Char(' ')) {
+            if (position >= text.size() || text[position] != QLatin1Char(' '))
+                return false;
+            while (position < text.size() && text[position] == QLatin1Char(' '))
+                ++position;
+        } else {
+            if (position >= text.size() || text[position] != c)
+                return false;
+            ++position;
+        }
+    }
+    return true;
+}
+
+CCmnDate MatchAlternative(const TAlternative& tokens, const QString& text, int calendar)
+{
+    if (tokens.isEmpty())
+        return CCmnDate();
+    int position = 0;
+    int day = 0, month = 0, year = 0;
+    for (const SPatternToken& token : tokens) {
+        const bool matched = token.field ? MatchField(token.text, text, position, calendar, day, month, year)
+                                         : MatchSeparator(token.text, text, position);
+        if (!matched)
+            return CCmnDate();
+    }
+    CCmnDate date;
+    if (position == text.size() && year != 0 && (day == 0 || month != 0))
+        date.Set(calendar, day, month, year);
+    return date;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Formatting
+
+// The year's text of width 2 or 4: dual-dated years as 1749/50, others by their absolute value.
+QString YearText(int year, int width, bool dualDated)
+{
+    if (dualDated)
+        return QStringLiteral("%1/%2").arg(year - 1).arg(std::abs(year) % 100, 2, 10, QLatin1Char('0'));
+    const int value = std::abs(year);
+    if (value >= 1000)
+        return width == 4 ? QString::number(value) : QStringLiteral("%1").arg(value % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0')).right(width);
+}
+
+struct SFormatContext
+{
+    CCmnDateFields fields;
+    bool hasMonth = false;
+    bool hasDay = false;
+    bool dualDated = false;
+    QString shortMonth;
+    QString fullMonth;
+};
+
+QString FormatToken(const QString& token, const SFormatContext& context)
+{
+    if (token.isEmpty())
+        return QString();
+    const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (token == QLatin1String("d"))
+        return context.hasDay ? QString::number(context.fields.day) : QString();
+    if (token == QLatin1String("dd"))
+        return context.hasDay ? twoDigits(context.fields.day) : QString();
+    const QString lower = token.toLower();
+    if (lower == QLatin1String("yy") || lower == QLatin1String("yyyy"))
+        return YearText(context.fields.year, lower.size(), context.dualDated);
+    if (!context.hasMonth)
+        return QString();
+    if (lower == QLatin1String("m"))
+        return QString::number(context.fields.month);
+    if (lower == QLatin1String("mm"))
+        return twoDigits(context.fields.month);
+    if (lower == QLatin1String("mmm") || lower == QLatin1String("mmmm")) {
+        const QString& name = lower.size() == 3 ? context.shortMonth : context.fullMonth;
+        return token == lower ? name : name.toUpper();
+    }
+    return QString();
+}
+
+// Formats pattern[begin, end); an optional part loses the separators after a first field with no text.
+QString FormatPart(const QString& pattern, int begin, int end, bool optional, const SFormatContext& context)
+{
+    QString out;
+    QString token;
+    bool firstField = optional;
+    bool skipping = false;
+    int i = begin;
+    while (i < end) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('[')) {
+            out += FormatToken(token, context);
+            if (!token.isEmpty())
+                firstField = false;
+            token.clear();
+            int depth = 1;
+            int close = i + 1;
+            while (close < end) {
+                if (pattern[close] == QLatin1Char('['))
+                    ++depth;
+                else if (pattern[close] == QLatin1Char(']') && --depth == 0)
+                    break;
+                ++close;
+            }
+            out += FormatPart(pattern, i + 1, close, true, context);
+            i = close + 1;
+            continue;
+        }
+        if (c.isLetter()) {
+            token += c;
+            skipping = false;
+        } else if (!token.isEmpty()) {
+            const QString text = FormatToken(token, context);
+            token.clear();
+            if (firstField && text.isEmpty()) {
+                skipping = true;
+            } else {
+                out += text;
+                out += c;
+            }
+            firstField = false;
+        } else if (!skipping) {
+            out += c;
+        }
+        ++i;
+    }
+    out += FormatToken(token, context);
+    return out;
+}
+
+} // namespace
+
+const QStringList& CmnDatePatterns()
+{
+    static const QStringList patterns = [] {
+        const QStringList bases = { "[mm/[dd/]]yyyy", "[m/[d/]]yyyy", "[mmm/[dd/]]yyyy", "[mmm/[d/]]yyyy",
+            "[mmmm/[dd/]]yyyy", "[mmmm/[d/]]yyyy", "[mm/[dd/]]yy", "[m/[d/]]yy", "[mmm/[dd/]]yy", "[mmm/[d/]]yy",
+            "[mmmm/[dd/]]yy", "[mmmm/[d/]]yy", "[[dd/]mm/]yyyy", "[[d/]m/]yyyy", "[[d/]mmm/]yyyy",
+            "[[dd/]mmm/]yyyy", "[[d/]mmmm/]yyyy", "[[dd/]mmmm/]yyyy", "[[dd/]mm/]yy", "[[d/]m/]yy", "[[d/]mmm/]yy",
+            "[[dd/]mmm/]yy", "[[d/]mmmm/]yy", "[[dd/]mmmm/]yy" };
+        QStringList all;
+        for (const QString& base : bases) {
+            all << base;
+            for (const char* separator : { ":", "-", " " })
+                all << QString(base).replace(QLatin1Char('/'), QLatin1String(separator));
+        }
+        return all;
+    }();
+    return patterns;
+}
+
+const QStringList& CmnDateDisplayPatterns()
+{
+    static const QStringList patterns = [] {
+        QStringList all;
+        for (const QString& pattern : CmnDatePatterns()) {
+            all << pattern;
+            if (pattern.contains(QLatin1String("mmmm")))
+                all << QString(pattern).replace(QLatin1String("mmmm"), QLatin1String("MMMM"));
+            else if (pattern.contains(QLatin1String("mmm")))
+                all << QString(pattern).replace(QLatin1String("mmm"), QLatin1String("MMM"));
+        }
+        return all;
+    }();
+    return patterns;
+}
+
+void CmnMonthNames(int calendar, int month, QString& shortName, QString& fullName)
+{
+    const SMonthNameTable& table = MonthNameTable(calendar);
+    if (month == 0) {
+        shortName.clear();
+        fullName.clear();
+    } else if (month < 0 || month > table.fullNames.size()) {
+        shortName = fullName = QStringLiteral("?");
+    } else {
+        shortName = table.shortNames[month - 1];
+        fullName = table.fullNames[month - 1];
+    }
+}
+
+int CmnMonthFromName(int calendar, const QString& upperWord, bool exact, bool fullName)
+{
+    if (upperWord.isEmpty())
+        return 0;
+    const SMonthNameTable& table = MonthNameTable(calendar);
+    const QStringList& names = fullName ? table.upperFullNames : table.upperShortNames;
+    for (int i = 0; i < names.size(); ++i) {
+        if (exact ? names[i] == upperWord : names[i].startsWith(upperWord))
+            return i + 1;
+    }
+    return 0;
+}
+
+CCmnDate CCmnDate::Parse(const QString& text, const QString& pattern, int calendar)
+{
+    const QString trimmed = text.trimmed();
+    for (const TAlternative& alternative : Alternatives(pattern)) {
+        const CCmnDate date = MatchAlternative(alternative, trimmed, calendar);
+        if (date.IsValid())
+            return date;
+    }
+    return CCmnDate();
+}
+
+QString CCmnDate::Format(const CCmnDate& date, const QString& pattern, int calendar)
+{
+    if (!date.IsValid() || pattern.isEmpty())
+        return QString();
+    SFormatContext context;
+    context.fields = CmnCalendarFields(calendar, date.LastDay());
+    if (context.fields.year == 0)
+        return QString();
+    context.hasMonth = date.HasMonth();
+    context.hasDay = date.IsExactDay();
+    context.dualDated = calendar == eCmnCalendarGregorianDual;
+    if (context.hasMonth)
+        CmnMonthNames(calendar, context.fields.month, context.shortMonth, context.fullMonth);
+    return FormatPart(pattern, 0, pattern.size(), false, context);
+}
+
+QString CCmnDate::ToSpreadsheetDateTime(const CCmnDate& date)
+{
+    if (!date.IsValid())
+        return QString();
+    const CCmnDateFields fields = CmnCalendarFields(eCmnCalendarGregorian, date.FirstDay());
+    if (fields.year < 1 || fields.year > 9999)
+        return QString();
+    return QString::asprintf("%04d-%02d-%02dT00:00:00.000", fields.year, fields.month, fields.day);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Date text patterns (parsed and formatted by CCmnDate::Parse and CCmnDate::Format) and month names.
+//
+// Fields: d and dd the day, m and mm the month number, mmm the short and mmmm the full month name
+// (upper case when written MMM or MMMM), yy a two-digit year and yyyy a two- or four-digit year; any
+// other character separates fields. "[" and "]" enclose an optional part: parsing tries a pattern with
+// and without each optional part, formatting drops an optional part whose first field has no text.
+
+// The 96 built-in input patterns: 24 base patterns, each followed by its ":", "-" and space variants.
+const QStringList& CmnDatePatterns();
+// Every input pattern, each followed by an upper-case month-name variant where it has a month name.
+const QStringList& CmnDateDisplayPatterns();
+
+// Short and full name of a month of the calendar (Hebrew, French republican, else Gregorian); empty
+// for month 0 and "?" for a month the calendar does not have.
+void CmnMonthNames(int calendar, int month, QString& shortName, QString& fullName);
+// The month whose upper-case full (or short) name is the upper-case word, or starts with it when not
+// exact; 0 when none does.
+int CmnMonthFromName(int calendar, const QString& upperWord, bool exact, bool fullName);
