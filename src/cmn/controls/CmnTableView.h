@@ -1,0 +1,12 @@
+#pragma once
+
+#include "CmnLockSignalsMixin.h"
+
+#include <QTableView>
+
+class CCmnTableView : public QTableView, public CCmnLockSignalsMixin
+{
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+};
