@@ -1,0 +1,310 @@
+#include "CmnCsvFormat.h"
+
+namespace {
+
+enum class Escapes
+{
+    Backslash,
+    Doubled,
+    Either // while deducing the format: recognise both and count them
+};
+
+struct SplitCounts
+{
+    int quotedFields = 0;
+    int backslashEscapes = 0;
+    int doubledEscapes = 0;
+};
+
+// Splits a line at the separator, honouring quoted fields when a quote character is given. This is
+// the one splitter behind SplitLine and the deduction, so that both agree on what a field is.
+QStringList Split(const QString& line, QChar separator, QChar quote, Escapes escapes, bool strip,
+                  SplitCounts* counts)
+{
+    QStringList fields;
+    const QChar* s = line.constData();
+    const int n = line.size();
+    const ushort sep = separator.unicode();
+    const ushort q = quote.unicode();
+    const bool hasQuote = !quote.isNull();
+    const bool backslash = escapes != Escapes::Doubled;
+    const bool doubled = escapes != Escapes::Backslash;
+    SplitCounts local;
+    SplitCounts& count = counts ? *counts : local;
+
+    int i = 0;
+    for (;;) {
+        QString field;
+        int j = i;
+        if (hasQuote) {
+            if (strip) {
+                while (j < n && s[j].unicode() != sep && s[j].isSpace())
+                    ++j;
+            }
+            int run = i;
+            if (j < n && s[j].unicode() == q) {
+                run = ++j;
+                bool closed = false;
+                while (j < n) {
+                    const ushort c = s[j].unicode();
+                    if (backslash && c == '\\' && j + 1 < n && (s[j + 1].unicode() == q || s[j + 1].unicode() == '\\')) {
+                        field.append(s + run, j - run);
+                        field.append(s[j + 1]);
+                        if (s[j + 1].unicode() == q)
+                            ++count.backslashEscapes;
+                        j += 2;
+                        run = j;
+                    } else if (c == q) {
+                        field.append(s + run, j - run);
+                        if (doubled && j + 1 < n && s[j + 1].unicode() == q) {
+                            field.append(quote);
+                            ++count.doubledEscapes;
+                            j += 2;
+                            run = j;
+                        } else {
+                            run = ++j;
+                            closed = true;
+                            break;
+                        }
+                    } else {
+                        ++j;
+                    }
+                }
+                if (!closed) {
+                    field.append(s + run, n - run);
+                    run = j = n;
+                } else {
+                    ++count.quotedFields;
+                }
+            }
+            // Unquoted text (the whole field, or what follows a closing quote): a lone quote is literal.
+            while (j < n && s[j].unicode() != sep) {
+                const ushort c = s[j].unicode();
+                const bool nextIsQuote = j + 1 < n && s[j + 1].unicode() == q;
+                if (nextIsQuote && ((backslash && c == '\\') || (doubled && c == q))) {
+                    field.append(s + run, j - run);
+                    field.append(quote);
+                    ++(c == q ? count.doubledEscapes : count.backslashEscapes);
+                    j += 2;
+                    run = j;
+                } else {
+                    ++j;
+                }
+            }
+            field.append(s + run, j - run);
+        } else {
+            while (j < n && s[j].unicode() != sep)
+                ++j;
+            field = QString(s + i, j - i);
+        }
+        fields.append(strip ? std::move(field).trimmed() : field);
+        if (j >= n)
+            break;
+        i = j + 1;
+    }
+    return fields;
+}
+
+Escapes EscapesOf(const CmnCsvFormat& format)
+{
+    return format.backslashEscaped ? Escapes::Backslash : Escapes::Doubled;
+}
+
+bool FlagFromText(const QString& text)
+{
+    return text.toInt() != 0;
+}
+
+QChar CharFromText(const QString& text, const QString& nullWord)
+{
+    return text.isEmpty() || text == nullWord ? QChar() : text.at(0);
+}
+
+bool StartsWith(const QString& line, QChar c)
+{
+    return !c.isNull() && !line.isEmpty() && line.at(0) == c;
+}
+
+} // namespace
+
+QString CmnCsvFormat::ToText() const
+{
+    QStringList fields;
+    fields << (quote.isNull() ? QStringLiteral("none") : QString(quote));
+    fields << QString::number(backslashEscaped ? 1 : 0);
+    if (separator == QLatin1Char(','))
+        fields << QStringLiteral("comma");
+    else if (separator == QLatin1Char('\t'))
+        fields << QStringLiteral("tab");
+    else
+        fields << QString(separator);
+    fields << (comment.isNull() ? QStringLiteral("none") : QString(comment));
+    fields << QString::number(headerLine ? 1 : 0) << QString::number(stripSpaces ? 1 : 0);
+    return fields.join(QLatin1Char(','));
+}
+
+bool CmnCsvFormat::FromText(const QString& text)
+{
+    const QStringList fields = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (fields.size() < 6)
+        return false;
+    quote = CharFromText(fields[0], QStringLiteral("none"));
+    backslashEscaped = FlagFromText(fields[1]);
+    if (fields[2].isEmpty() || fields[2] == QLatin1String("comma"))
+        separator = QLatin1Char(',');
+    else if (fields[2] == QLatin1String("tab"))
+        separator = QLatin1Char('\t');
+    else
+        separator = fields[2].at(0);
+    comment = CharFromText(fields[3], QStringLiteral("none"));
+    headerLine = FlagFromText(fields[4]);
+    stripSpaces = FlagFromText(fields[5]);
+    return true;
+}
+
+void CmnCsvFormat::SetCommaSeparated(bool comma)
+{
+    quote = comma ? QChar(QLatin1Char('"')) : QChar();
+    separator = comma ? QLatin1Char(',') : QLatin1Char('\t');
+}
+
+void CmnCsvFormat::SetTabSeparated(bool tab)
+{
+    SetCommaSeparated(!tab);
+}
+
+QStringList CmnCsvFormat::SplitLine(const QString& line) const
+{
+    if (line.isEmpty() || StartsWith(line, comment))
+        return QStringList();
+    return Split(line, separator, quote, EscapesOf(*this), stripSpaces, nullptr);
+}
+
+QString CmnCsvFormat::JoinFields(const QStringList& fields) const
+{
+    QString line;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line.append(separator);
+        const QString field = stripSpaces ? fields[i].trimmed() : fields[i];
+        if (quote.isNull()) {
+            line.append(field);
+            continue;
+        }
+        line.append(quote);
+        for (const QChar c : field) {
+            if (c == quote)
+                line.append(backslashEscaped ? QChar(QLatin1Char('\\')) : quote);
+            else if (backslashEscaped && c == QLatin1Char('\\'))
+                line.append(c); // so that a backslash before the closing quote does not escape it
+            line.append(c);
+        }
+        line.append(quote);
+    }
+    return line;
+}
+
+void CmnCsvFormat::DeduceFromSampleLines(const QStringList& lines, QChar commentChar)
+{
+    comment = commentChar;
+    QStringList sample;
+    for (const QString& line : lines) {
+        if (!line.isEmpty() && !StartsWith(line, comment))
+            sample.append(line);
+    }
+
+    int tabVotes = 0, commaVotes = 0;
+    for (const QString& line : sample) {
+        const int tabs = line.count(QLatin1Char('\t'));
+        const int commas = line.count(QLatin1Char(','));
+        if (tabs >= 2 && tabs > commas)
+            ++tabVotes;
+        else if (commas >= 2 && commas > tabs)
+            ++commaVotes;
+    }
+    separator = tabVotes > commaVotes ? QLatin1Char('\t') : QLatin1Char(',');
+
+    // A line votes for the quote character that encloses more of its fields.
+    const QChar doubleQuote(QLatin1Char('"')), apostrophe(QLatin1Char('\''));
+    auto quotedFields = [&](const QString& line, QChar candidate) {
+        SplitCounts counts;
+        const int fieldCount = Split(line, separator, candidate, Escapes::Either, true, &counts).size();
+        return fieldCount >= 3 ? counts.quotedFields : 0;
+    };
+    int doubleVotes = 0, apostropheVotes = 0;
+    for (const QString& line : sample) {
+        const int doubles = quotedFields(line, doubleQuote);
+        const int apostrophes = quotedFields(line, apostrophe);
+        if (doubles > apostrophes)
+            ++doubleVotes;
+        else if (apostrophes > doubles)
+            ++apostropheVotes;
+    }
+    quote = doubleVotes > apostropheVotes ? doubleQuote : apostropheVotes > doubleVotes ? apostrophe : QChar();
+
+    if (!quote.isNull()) {
+        int backslashes = 0, doubles = 0;
+        for (const QString& line : sample) {
+            SplitCounts counts;
+            if (Split(line, separator, quote, Escapes::Either, true, &counts).size() >= 3) {
+                backslashes += counts.backslashEscapes;
+                doubles += counts.doubledEscapes;
+            }
+        }
+        backslashEscaped = backslashes >= doubles;
+    }
+
+    stripSpaces = true;
+    for (const QString& line : sample) {
+        const QStringList fields = SplitLine(line);
+        if (fields.isEmpty())
+            continue;
+        int labelLike = 0;
+        bool anyEmpty = false;
+        for (const QString& field : fields) {
+            if (field.isEmpty())
+                anyEmpty = true;
+            else if (field.at(0).isLetter() && !field.contains(QLatin1Char(' ')))
+                ++labelLike;
+        }
+        headerLine = !anyEmpty && labelLike >= fields.size() / 2;
+        break;
+    }
+}
+
+QStringList CmnCsvFormat::HeaderLabels(const QStringList& lines) const
+{
+    if (!headerLine)
+        return QStringList();
+    for (const QString& line : lines) {
+        QStringList fields = SplitLine(line);
+        if (fields.isEmpty())
+            continue;
+        for (QString& field : fields)
+            field = field.trimmed();
+        return fields;
+    }
+    return QStringList();
+}
+
+QList<QStringList> CmnCsvFormat::SplitDataRows(const QStringList& lines) const
+{
+    QList<QStringList> rows;
+    bool headerPending = headerLine;
+    for (const QString& line : lines) {
+        QStringList fields = SplitLine(line);
+        if (fields.isEmpty())
+            continue;
+        if (headerPending)
+            headerPending = false;
+        else
+            rows.append(fields);
+    }
+    return rows;
+}
+
+bool CmnCsvFormat::operator==(const CmnCsvFormat& other) const
+{
+    return quote == other.quote && backslashEscaped == other.backslashEscaped && separator == other.separator
+        && comment == other.comment && headerLine == other.headerLine && stripSpaces == other.stripSpaces;
+}

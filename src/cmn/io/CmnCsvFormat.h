@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// How the fields of one line of delimited text are separated, quoted and cleaned, with the stored
+// text form of the "csvformat" settings key (default "none,1,tab,#,1,1").
+//
+// Quoting: when a quote character is set, a quote at the start of a field (after leading white space
+// when spaces are stripped) opens a quoted field in which separators do not split; the field ends at
+// the closing quote, and any text after it up to the next separator is kept. An embedded quote is
+// written as backslash + quote or as a doubled quote (inside quotes a backslash is written doubled in
+// backslash mode); these escapes also apply outside quotes, where a lone quote is an ordinary
+// character ("O'Brien"). An unclosed quote takes the rest of the line as the field.
+struct CmnCsvFormat
+{
+    QChar quote;                // null: fields are never quoted
+    bool backslashEscaped = true;
+    QChar separator = QLatin1Char('\t');
+    QChar comment = QLatin1Char('#'); // null: no comment lines
+    bool headerLine = true;
+    bool stripSpaces = true;
+
+    QString ToText() const;
+    // Fewer than six fields returns false and leaves the format unchanged.
+    bool FromText(const QString& text);
+
+    // true: double quotation mark and comma; false: as SetTabSeparated(true).
+    void SetCommaSeparated(bool comma);
+    // true: no quote and TAB; false: as SetCommaSeparated(true).
+    void SetTabSeparated(bool tab);
+
+    // The fields of one line; empty for a comment line or an empty line.
+    QStringList SplitLine(const QString& line) const;
+    // One output line without line end; with a quote character every field is quoted.
+    QString JoinFields(const QStringList& fields) const;
+
+    // Sets every field from the first lines of a file; comment is the comment character to use.
+    void DeduceFromSampleLines(const QStringList& lines, QChar commentChar);
+    // The trimmed fields of the first line that gives fields, when the format has a header line.
+    QStringList HeaderLabels(const QStringList& lines) const;
+    // The fields of the lines after the header line (of all lines without one), comment lines left out.
+    QList<QStringList> SplitDataRows(const QStringList& lines) const;
+
+    bool operator==(const CmnCsvFormat& other) const;
+    bool operator!=(const CmnCsvFormat& other) const { return !(*this == other); }
+};

@@ -1,0 +1,114 @@
+#include "CmnTextEncoding.h"
+
+#include <QStringList>
+#include <QTextCodec>
+#include <QTextDecoder>
+#include <memory>
+
+QString CmnTextEncoding::ToText() const
+{
+    return codec + QLatin1Char(',') + lineEnd + QLatin1Char(',') + QLatin1Char(byteOrderMark ? '1' : '0');
+}
+
+bool CmnTextEncoding::FromText(const QString& text)
+{
+    const QStringList fields = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (fields.size() != 3)
+        return false;
+    codec = fields[0];
+    lineEnd = fields[1];
+    byteOrderMark = fields[2].toInt() != 0;
+    return true;
+}
+
+bool CmnTextEncoding::operator==(const CmnTextEncoding& other) const
+{
+    return codec == other.codec && lineEnd == other.lineEnd && byteOrderMark == other.byteOrderMark;
+}
+
+QTextCodec* CmnCodecForName(const QString& name)
+{
+    if (name == QLatin1String("LOCALE"))
+        return QTextCodec::codecForLocale();
+    if (name == QLatin1String("UTF-16"))
+        return QTextCodec::codecForName("UTF-16LE");
+    if (name.isEmpty())
+        return nullptr;
+    return QTextCodec::codecForName(name.toLatin1());
+}
+
+QString CmnCodecDisplayName(const QString& name)
+{
+    if (name == QLatin1String("LOCALE"))
+        return QString::fromLatin1(QTextCodec::codecForLocale()->name());
+    if (name == QLatin1String("UTF-16"))
+        return QStringLiteral("UTF-16LE");
+    return name;
+}
+
+int CmnLineEndingFromText(const QString& text)
+{
+    const QString upper = text.toUpper();
+    if (upper == QLatin1String("CR"))
+        return 0;
+    if (upper == QLatin1String("LF"))
+        return 1;
+    return 2;
+}
+
+QByteArray CmnByteOrderMark(const QString& codecName)
+{
+    if (codecName == QLatin1String("UTF-16BE"))
+        return QByteArray("\xFE\xFF", 2);
+    if (codecName == QLatin1String("UTF-16LE") || codecName == QLatin1String("UTF-16"))
+        return QByteArray("\xFF\xFE", 2);
+    if (codecName == QLatin1String("UTF-8"))
+        return QByteArray("\xEF\xBB\xBF", 3);
+    return QByteArray();
+}
+
+bool CmnDetectEncodingFromBOM(CmnTextEncoding& encoding, const QByteArray& sample)
+{
+    encoding.codec.clear();
+    for (const char* name : {"UTF-16", "UTF-16BE", "UTF-8"}) {
+        if (sample.startsWith(CmnByteOrderMark(QString::fromLatin1(name)))) {
+            encoding.codec = QString::fromLatin1(name);
+            break;
+        }
+    }
+    encoding.byteOrderMark = !encoding.codec.isEmpty();
+    if (encoding.codec.isEmpty())
+        encoding.codec = QStringLiteral("LOCALE");
+    encoding.lineEnd = QStringLiteral("LOCALE");
+
+    QTextCodec* codec = CmnCodecForName(encoding.codec);
+    if (!codec)
+        return true;
+    std::unique_ptr<QTextDecoder> decoder(codec->makeDecoder());
+    const QString text = decoder->toUnicode(sample);
+    qint64 pairs = 0, loneCR = 0, loneLF = 0;
+    const QChar* chars = text.constData();
+    const int count = text.size();
+    for (int i = 0; i < count; ++i) {
+        const ushort c = chars[i].unicode();
+        if (c == '\r') {
+            if (i + 1 < count) {
+                if (chars[i + 1].unicode() == '\n') {
+                    ++pairs;
+                    ++i;
+                } else {
+                    ++loneCR;
+                }
+            }
+        } else if (c == '\n') {
+            ++loneLF;
+        }
+    }
+    if (pairs > loneCR && pairs > loneLF)
+        encoding.lineEnd = QStringLiteral("CRLF");
+    else if (loneCR > pairs && loneCR > loneLF)
+        encoding.lineEnd = QStringLiteral("CR");
+    else if (loneLF > pairs && loneLF > loneCR)
+        encoding.lineEnd = QStringLiteral("LF");
+    return !decoder->hasFailure();
+}

@@ -1,0 +1,135 @@
+#include "CmnTextLineReader.h"
+
+#include "CmnTextEncoding.h"
+
+#include <QIODevice>
+#include <QTextCodec>
+#include <QTextDecoder>
+#include <cstring>
+
+namespace {
+
+constexpr int kChunkBytes = 10000;
+
+} // namespace
+
+CmnTextLineReader::CmnTextLineReader() = default;
+CmnTextLineReader::~CmnTextLineReader() = default;
+
+QString CmnTextLineReader::Open(const CmnTextEncoding& encoding, QIODevice* readDevice, QTextCodec* givenCodec)
+{
+    device = readDevice;
+    buffer.clear();
+    position = 0;
+    lineNumber = 0;
+    errorText.clear();
+    codec = givenCodec ? givenCodec : CmnCodecForName(encoding.codec);
+    if (!codec)
+        return QStringLiteral("unknown/invalid codec '%1'").arg(encoding.codec);
+    decoder.reset(codec->makeDecoder());
+    if (!decoder)
+        return QStringLiteral("internal error, cannot create text decoder");
+    lineEndMode = CmnLineEndingFromText(encoding.lineEnd);
+    markToSkip = encoding.byteOrderMark ? CmnByteOrderMark(encoding.codec) : QByteArray();
+    Refill();
+    markToSkip.clear();
+    return errorText;
+}
+
+QString CmnTextLineReader::OpenString(int mode, const QString& text, QTextCodec* givenCodec)
+{
+    device = nullptr;
+    codec = givenCodec;
+    decoder.reset();
+    lineEndMode = mode;
+    buffer = text;
+    position = 0;
+    markToSkip.clear();
+    lineNumber = 0;
+    errorText.clear();
+    return QString();
+}
+
+void CmnTextLineReader::Refill()
+{
+    position = 0;
+    buffer.clear();
+    if (!device || !decoder || HasError())
+        return;
+    chunk.resize(kChunkBytes);
+    const qint64 got = device->read(chunk.data(), kChunkBytes);
+    if (got < 0) {
+        errorText = QStringLiteral("Error reading the file: %1").arg(device->errorString());
+        return;
+    }
+    int skip = 0;
+    if (!markToSkip.isEmpty() && markToSkip.size() <= got
+        && memcmp(chunk.constData(), markToSkip.constData(), size_t(markToSkip.size())) == 0)
+        skip = markToSkip.size();
+    if (got > skip)
+        decoder->toUnicode(&buffer, chunk.constData() + skip, int(got) - skip);
+}
+
+bool CmnTextLineReader::HasMoreData()
+{
+    if (position >= buffer.size())
+        Refill();
+    return position < buffer.size() && !HasError();
+}
+
+QString CmnTextLineReader::ReadLine()
+{
+    QString line;
+    if (HasError())
+        return line;
+    bool pendingCR = false;
+    auto append = [&](const QChar* chars, int count) {
+        if (count > MaxLineLength - line.size()) {
+            errorText = QStringLiteral("Line %1 is too long: is this a text file?").arg(lineNumber + 1);
+            return false;
+        }
+        line.append(chars, count);
+        pendingCR = false;
+        return true;
+    };
+
+    for (;;) {
+        if (position >= buffer.size()) {
+            Refill();
+            if (HasError())
+                return QString();
+            if (position >= buffer.size())
+                break;
+        }
+        // Take the run of ordinary characters up to the next CR or LF in one piece.
+        const QChar* chars = buffer.constData();
+        const int size = buffer.size();
+        const int start = position;
+        while (position < size) {
+            const ushort c = chars[position].unicode();
+            if (c == '\r' || c == '\n')
+                break;
+            ++position;
+        }
+        if (position > start && !append(chars + start, position - start))
+            return QString();
+        if (position >= size)
+            continue;
+
+        const QChar c = chars[position++];
+        if (c.unicode() == '\r') {
+            if (lineEndMode == 0)
+                break;
+            if (lineEndMode == 2) {
+                pendingCR = true; // never kept: a CR inside a CR LF file is dropped
+                continue;
+            }
+        } else if (lineEndMode == 1 || (lineEndMode == 2 && pendingCR)) {
+            break;
+        }
+        if (!append(&c, 1))
+            return QString();
+    }
+    ++lineNumber;
+    return line;
+}
