@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class CCmnSettingsGroup;
+
+// Application-wide choices that belong to no document, stored under "cmnsystemsettings".
+// A default-constructed record holds the defaults (locale-derived date pattern and units).
+class CmnAppSettings
+{
+public:
+    CmnAppSettings();
+
+    // A non-zero button is remembered for the message id; 0 forgets the id.
+    void SetDontAskAgainResult(int id, int button);
+    // The remembered QMessageBox::StandardButton for the id, 0 when the question is to be asked.
+    int DontAskAgainResult(int id) const;
+    QString StringValue(const QString& name, const QString& defaultValue = QString()) const;
+
+    QString inputDatePattern;
+    QHash<int, int> dontAskAgainResults;
+    int measurementUnits; // 1 metric, 0 imperial
+    bool firstTimeRun = true;
+    QHash<QString, QString> strings; // named texts, e.g. "CmnLastPicFolder"
+};
+
+// The process-wide record: created before the application object, freed at the end of the entry function.
+void CmnCreateAppSettings();
+CmnAppSettings* CmnGetAppSettings();
+void CmnDeleteAppSettings();
+void CmnSetAppSettings(const CmnAppSettings& settings);
+
+void ExchangeCmnAppSettings(CmnAppSettings* settings, const CCmnSettingsGroup& group, const CmnAppSettings& defaults);
+// Exchanges the process-wide record; saving marks the first run as over.
+void ExchangeCmnAppSettingsGroup(const CCmnSettingsGroup& group);
+
+// The stored form of the remembered answers: "id,button" entries joined by ";". Malformed entries
+// are skipped when reading.
+QString CmnFormatDontAskAgainResults(const QHash<int, int>& results);
+QHash<int, int> CmnParseDontAskAgainResults(const QString& text);
+
+// Where remembered answers are reset, for message texts.
+QString CmnPreferencesMenuLocationText();
+
+// Help pages live in a "help" folder beside the program; the user guide is "userguide.pdf" there too.
+QString CmnApplicationDirPath();
+QString CmnHelpFolderPath();
+QString CmnHelpFolderUrl();
+bool CmnHelpPageExists(const QString& page);
+bool CmnUserGuideExists();
+// Opens the page with the desktop's handler; an empty page name opens nothing.
+void CmnShowHelpPage(const QString& page);
+void CmnShowUserGuide();
+
+// The What's-This texts by key (help page name, ":" and control name), loaded at start-up.
+QHash<QString, QString>& CmnWhatsThisDefinitions();
+// Reads definitions of the form "{begin key,extra}body{end}" from the lines of the definitions file;
+// a definition that is never ended is not stored, a later one replaces an earlier one of the same key.
+QHash<QString, QString> CmnParseWhatsThisDefinitions(const QStringList& lines);
+// The HTML document shown for a What's-This text, with image paths turned to the program's resources.
+QString CmnWhatsThisHtml(const QString& text);

@@ -1,0 +1,16 @@
+#pragma once
+
+class CmnAppInfo;
+class QString;
+
+// Turns the filled application-information record into process-wide state: the shared record, the
+// application's names for the settings store, the default input date pattern and the meta types
+// that travel in QVariant values and settings. Call once, before the application object and before
+// any QSettings exists.
+void CmnSetupApplication(const CmnAppInfo& info);
+
+// The input date pattern that suits the system locale's short date format.
+QString CmnDefaultInputDatePattern();
+// The pattern for a short date format: month-first formats give "[mm/[dd/]]yyyy", all others
+// "[[dd/]mm/]yyyy".
+QString CmnInputDatePatternForFormat(const QString& shortDateFormat);
