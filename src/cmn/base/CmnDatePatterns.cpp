@@ -215,10 +215,22 @@ bool MatchField(const QString& token, const QString& text, int& position, int ca
         return true;
     }
     if (token == QLatin1String("mmm") || token == QLatin1String("mmmm")) {
+        const bool full = token.size() == 4;
         const int start = position;
         while (position < text.size() && text[position].isLetterOrNumber())
             ++position;
-        month = CmnMonthFromName(calendar, text.mid(start, position - start).toUpper(), true, token.size() == 4);
+        month = CmnMonthFromName(calendar, text.mid(start, position - start).toUpper(), true, full);
+        if (month == 0 && full) {
+            // A full name written with its space ("Jour Complementairs"), as the formatter writes it.
+            const QStringList& names = MonthNameTable(calendar).fullNames;
+            for (int i = 0; i < names.size() && month == 0; ++i) {
+                if (names[i].contains(QLatin1Char(' '))
+                    && text.midRef(start, names[i].size()).compare(names[i], Qt::CaseInsensitive) == 0) {
+                    month = i + 1;
+                    position = start + names[i].size();
+                }
+            }
+        }
         return month != 0;
     }
     if (token == QLatin1String("yy") || token == QLatin1String("yyyy")) {
