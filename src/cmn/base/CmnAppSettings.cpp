@@ -107,9 +107,10 @@ void ExchangeCmnAppSettings(CmnAppSettings* settings, const CCmnSettingsGroup& g
 
     group.ExchangeBool(QStringLiteral("firsttimerun"), &settings->firstTimeRun, defaults.firstTimeRun);
 
-    QStringList names = settings->strings.keys();
+    const QStringList names = settings->strings.keys();
     QString joinedNames = names.join(QLatin1Char(','));
-    group.ExchangeString(QStringLiteral("strings"), &joinedNames, QStringList(defaults.strings.keys()).join(QLatin1Char(',')));
+    const QString defaultNames = QStringList(defaults.strings.keys()).join(QLatin1Char(','));
+    group.ExchangeString(QStringLiteral("strings"), &joinedNames, defaultNames);
     if (group.IsSave()) {
         for (const QString& name : names) {
             QString value = settings->strings.value(name);

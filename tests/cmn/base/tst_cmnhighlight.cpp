@@ -123,12 +123,14 @@ void TestCmnHighlight::names_data()
 {
     QTest::addColumn<CCmnHighlight>("highlight");
     QTest::addColumn<QString>("name");
-    for (int index = 0; index < CmnPredefinedHighlightCount(); ++index)
-        QTest::addRow("predefined %d", index) << CmnPredefinedHighlight(index)
-                                              << QStringList{"None", "Bold", "Italic", "Underline", "Red", "Green", "Blue"}.at(index);
+    const QStringList predefined{"None", "Bold", "Italic", "Underline", "Red", "Green", "Blue"};
+    QCOMPARE(CmnPredefinedHighlightCount(), predefined.size());
+    for (int index = 0; index < predefined.size(); ++index)
+        QTest::addRow("predefined %d", index) << CmnPredefinedHighlight(index) << predefined.at(index);
     QTest::newRow("green") << Highlight(false, QColor(0, 255, 0), 0, QColor(), QString()) << QStringLiteral("Green");
-    QTest::newRow("bold green") << Highlight(true, QColor(0, 255, 0), 0, QColor(), QString()) << QStringLiteral("Custom");
-    QTest::newRow("dark green") << Highlight(false, QColor(Qt::darkGreen), 0, QColor(), QString()) << QStringLiteral("Custom");
+    const QString custom = QStringLiteral("Custom");
+    QTest::newRow("bold green") << Highlight(true, QColor(0, 255, 0), 0, QColor(), QString()) << custom;
+    QTest::newRow("dark green") << Highlight(false, QColor(Qt::darkGreen), 0, QColor(), QString()) << custom;
 }
 
 void TestCmnHighlight::names()
@@ -193,7 +195,8 @@ void TestCmnHighlight::applyToItemData()
     QVariant data = QStringLiteral("unchanged");
     Highlight(false, QColor(), 0, QColor(), markerPath).ApplyToItemData(data, role, QFont());
     QCOMPARE(data, QVariant(QStringLiteral("unchanged")));
-    Highlight(false, QColor(), 0, QColor(), dir.filePath(QStringLiteral("none.png"))).ApplyToItemData(data, Qt::DecorationRole, QFont());
+    const CCmnHighlight missingMarker = Highlight(false, QColor(), 0, QColor(), dir.filePath(QStringLiteral("no.png")));
+    missingMarker.ApplyToItemData(data, Qt::DecorationRole, QFont());
     QCOMPARE(data, QVariant(QStringLiteral("unchanged")));
     Highlight(false, QColor(), 0, QColor(), markerPath).ApplyToItemData(data, Qt::DecorationRole, QFont());
     QCOMPARE(data.value<QPixmap>().size(), QSize(8, 6));

@@ -134,7 +134,8 @@ void TestCmnSettings::emptyStringGivesDefault()
     QString plain = QStringLiteral("x");
     QString flagged;
     load.ExchangeString(QStringLiteral("empty"), &plain, QStringLiteral("default"));
-    load.ExchangeString(QStringLiteral("empty"), &flagged, QStringLiteral("default"), CCmnSettingsGroup::kEmptyGivesDefault);
+    load.ExchangeString(QStringLiteral("empty"), &flagged, QStringLiteral("default"),
+                        CCmnSettingsGroup::kEmptyGivesDefault);
     QCOMPARE(plain, QString());
     QCOMPARE(flagged, QStringLiteral("default"));
 }
@@ -206,7 +207,8 @@ void TestCmnSettings::longValuesAreStoredInParts()
     store->endGroup();
 
     QHash<QString, QByteArray> back;
-    CCmnSettingsGroup(false, Reread(*store)).Child(QStringLiteral("g")).ExchangeByteArrayHash(QStringLiteral("data"), &back, {});
+    const CCmnSettingsGroup load = CCmnSettingsGroup(false, Reread(*store)).Child(QStringLiteral("g"));
+    load.ExchangeByteArrayHash(QStringLiteral("data"), &back, {});
     QCOMPARE(back, hash);
 }
 
@@ -256,7 +258,7 @@ void TestCmnSettings::partCountIsNotTrusted()
     QHash<QString, QByteArray> none;
     CCmnSettingsGroup(true, reread).ExchangeByteArrayHash(QStringLiteral("data"), &none, {});
     // Without a readable count the parts are not known as parts of anything and stay.
-    const QStringList left = present ? QStringList() : QStringList{QStringLiteral("v_mpv_1"), QStringLiteral("v_mpv_2")};
+    const QStringList left = present ? QStringList() : QStringList{"v_mpv_1", "v_mpv_2"};
     reread->beginGroup(QStringLiteral("data"));
     QCOMPARE(reread->childKeys(), left);
     reread->endGroup();
@@ -271,7 +273,8 @@ void TestCmnSettings::sectionNamesAreHexKeyed()
                                   QByteArray(300, 'c'));
     CCmnSettingsGroup(true, store).ExchangeSectionMap(QStringLiteral("data"), &map, {});
     QVERIFY(store->contains(QStringLiteral("data/412f42")));
-    QVERIFY(store->contains(QString::fromLatin1("data/" + QStringLiteral("Zürich pedigree.csv").toUtf8().toHex() + "_mpv")));
+    const QByteArray hexName = QStringLiteral("Zürich pedigree.csv").toUtf8().toHex();
+    QVERIFY(store->contains(QString::fromLatin1("data/" + hexName + "_mpv")));
 
     CmnFileSpecificHiddenMap back;
     CCmnSettingsGroup(false, Reread(*store)).ExchangeSectionMap(QStringLiteral("data"), &back, {});
@@ -349,7 +352,8 @@ void TestCmnSettings::highlightTravelsInSettings()
     store->setValue(QStringLiteral("variant"), QVariant::fromValue(highlight));
     CCmnHighlight exchanged = highlight;
     exchanged.bold = true;
-    ExchangeCmnHighlight(&exchanged, CCmnSettingsGroup(true, store).Child(QStringLiteral("highlight1")), CCmnHighlight());
+    ExchangeCmnHighlight(&exchanged, CCmnSettingsGroup(true, store).Child(QStringLiteral("highlight1")),
+                         CCmnHighlight());
     store->setValue(QStringLiteral("highlight2"), QByteArray("\x02\x00\x00", 3));
 
     const QSharedPointer<QSettings> reread = Reread(*store);
