@@ -1,0 +1,95 @@
+#include "Record.h"
+
+#include "RecordSet.h"
+
+#include <new>
+
+ERecordPropertyType CRecord::IdValueType(const CRecordSet&) const
+{
+    return PropertyTypeString;
+}
+
+void CRecordWithParents::SqueezeLists()
+{
+    for (QVector<qint32>& list : offspring)
+        list.squeeze();
+}
+
+int CRecordIndividual::Sex() const
+{
+    if (flags & (IndividualMaleGiven | IndividualMaleDeduced))
+        return 1;
+    if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
+        return 2;
+    return 3;
+}
+
+bool CRecordIndividual::SexIsDeduced() const
+{
+    return (flags & (IndividualMaleDeduced | IndividualFemaleDeduced))
+        && !(flags & (IndividualMaleGiven | IndividualFemaleGiven));
+}
+
+bool CRecordIndividual::SexIsConflicting() const
+{
+    return (flags & (IndividualMaleGiven | IndividualMaleDeduced))
+        && (flags & (IndividualFemaleGiven | IndividualFemaleDeduced));
+}
+
+int CRecordIndividual::LivingStateRank() const
+{
+    if (flags & IndividualAliveGiven)
+        return 0;
+    if (flags & IndividualAliveDeduced)
+        return 1;
+    if (flags & IndividualDeadGiven)
+        return 2;
+    if (flags & IndividualDeadDeduced)
+        return 3;
+    return 4;
+}
+
+ERecordPropertyType CRecordIndividual::IdValueType(const CRecordSet& recordSet) const
+{
+    return recordSet.HasIntegerIds() ? PropertyTypeInt64 : PropertyTypeString;
+}
+
+void CRecordIndividual::SqueezeLists()
+{
+    CRecordWithParents::SqueezeLists();
+    familyList.squeeze();
+    litterList.squeeze();
+}
+
+void CRecordFamily::SqueezeLists()
+{
+    CRecordWithParents::SqueezeLists();
+    litterList.squeeze();
+}
+
+void CRecordStats::SqueezeLists()
+{
+    for (QVector<qint32>& list : members)
+        list.squeeze();
+}
+
+double CRecordStats::GraphPosition() const
+{
+    return (periodEnd.FractionalYear() + periodStart.FractionalYear()) / 2;
+}
+
+QPair<double, double> CRecordStats::GraphRange() const
+{
+    return qMakePair(periodStart.FractionalYear(), periodEnd.FractionalYear());
+}
+
+CRecord* CreateRecordOfType(ERecordType type)
+{
+    switch (type) {
+    case RecordTypeFamily: return new (std::nothrow) CRecordFamily;
+    case RecordTypeIndividual: return new (std::nothrow) CRecordIndividual;
+    case RecordTypeLitter: return new (std::nothrow) CRecordLitter;
+    case RecordTypeStats: return new (std::nothrow) CRecordStats;
+    default: return nullptr;
+    }
+}

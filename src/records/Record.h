@@ -1,0 +1,213 @@
+#pragma once
+
+#include "RecordPropertyValues.h"
+#include "RecordTypes.h"
+
+#include "CmnDate.h"
+
+#include <QPair>
+#include <QVector>
+
+class CRecordSet;
+
+// Base of every record of a pedigree. Records are owned by the record set and numbered by their position in
+// their kind's vector (from 1; 0 means no record wherever a record number is stored).
+class CRecord
+{
+public:
+    virtual ~CRecord() = default;
+    CRecord(const CRecord&) = delete;
+    CRecord& operator=(const CRecord&) = delete;
+
+    virtual ERecordType RecordType() const = 0;
+
+    CRecordPropertyValues& PropertyValues() { return values; }
+    const CRecordPropertyValues& PropertyValues() const { return values; }
+    qint32 RecordNumber() const { return recordNumber; }
+    void SetRecordNumber(qint32 number) { recordNumber = number; }
+
+    // Releases the spare capacity of the record-number lists once they are complete.
+    virtual void SqueezeLists() {}
+    // 1 male, 2 female, 3 unknown.
+    virtual int Sex() const { return 3; }
+    // Value type of the identifying text: int64 for individuals of a record set with integer identifiers.
+    virtual ERecordPropertyType IdValueType(const CRecordSet& recordSet) const;
+
+    // Placement of statistics records on a date axis; other records have none.
+    virtual bool HasGraphPosition() const { return false; }
+    virtual double GraphPosition() const { return 0.0; }
+    virtual bool IsGraphable() const { return false; }
+    virtual QPair<double, double> GraphRange() const { return qMakePair(0.0, 0.0); }
+    virtual QString GraphAxisTitle() const { return QString(); }
+
+protected:
+    CRecord() = default;
+
+private:
+    CRecordPropertyValues values;
+    qint32 recordNumber = 0;
+};
+
+// Which of the four offspring lists of a record with parents.
+enum EOffspringList : int {
+    OffspringAll = 0,
+    OffspringMale = 1,
+    OffspringFemale = 2,
+    OffspringUnknownSex = 3
+};
+
+// A record with a sire and a dam: an individual, a family (the pair) or a litter.
+class CRecordWithParents : public CRecord
+{
+public:
+    qint32 SireNumber() const { return sire; }
+    qint32 DamNumber() const { return dam; }
+    void SetSireNumber(qint32 number) { sire = number; }
+    void SetDamNumber(qint32 number) { dam = number; }
+
+    // Offspring of an individual or of a family's pair, members of a litter; individual record numbers.
+    QVector<qint32>& OffspringList(EOffspringList which) { return offspring[which]; }
+    const QVector<qint32>& OffspringList(EOffspringList which) const { return offspring[which]; }
+
+    void SqueezeLists() override;
+
+protected:
+    CRecordWithParents() = default;
+
+private:
+    qint32 sire = 0;
+    qint32 dam = 0;
+    QVector<qint32> offspring[4];
+};
+
+// Bits of an individual's flags word (stored in document files).
+enum EIndividualFlag : quint32 {
+    IndividualMaleGiven = 0x1,
+    IndividualFemaleGiven = 0x2,
+    IndividualMaleDeduced = 0x4,
+    IndividualFemaleDeduced = 0x8,
+    IndividualAutoAdded = 0x10,
+    IndividualDeadGiven = 0x20,
+    IndividualDeadDeduced = 0x40,
+    IndividualAliveGiven = 0x80,
+    IndividualAliveDeduced = 0x100
+};
+
+class CRecordIndividual : public CRecordWithParents
+{
+public:
+    CRecordIndividual() = default;
+    ERecordType RecordType() const override { return RecordTypeIndividual; }
+
+    qint32 SequenceNumber() const { return sequenceNumber; }
+    void SetSequenceNumber(qint32 number) { sequenceNumber = number; }
+    quint32 Flags() const { return flags; }
+    void SetFlags(quint32 value) { flags = value; }
+    void AddFlags(quint32 value) { flags |= value; }
+    qint32 LitterNumber() const { return litter; }
+    void SetLitterNumber(qint32 number) { litter = number; }
+    qint32 FamilyNumber() const { return family; }
+    void SetFamilyNumber(qint32 number) { family = number; }
+    const CCmnDate& DateOfBirth() const { return dateOfBirth; }
+    void SetDateOfBirth(const CCmnDate& date) { dateOfBirth = date; }
+    const CCmnDate& DateOfDeath() const { return dateOfDeath; }
+    void SetDateOfDeath(const CCmnDate& date) { dateOfDeath = date; }
+    // Families and litters in which the individual is sire or dam.
+    QVector<qint32>& FamilyList() { return familyList; }
+    const QVector<qint32>& FamilyList() const { return familyList; }
+    QVector<qint32>& LitterList() { return litterList; }
+    const QVector<qint32>& LitterList() const { return litterList; }
+
+    // Any male mark, given or deduced, wins over any female mark.
+    int Sex() const override;
+    bool SexIsDeduced() const;
+    bool SexIsConflicting() const;
+    // Order of the "Living" column: 0 alive given, 1 alive deduced, 2 dead given, 3 dead deduced, 4 unknown.
+    int LivingStateRank() const;
+    bool IsDead() const { return (flags & (IndividualDeadGiven | IndividualDeadDeduced)) != 0; }
+
+    ERecordPropertyType IdValueType(const CRecordSet& recordSet) const override;
+    void SqueezeLists() override;
+
+private:
+    qint32 sequenceNumber = 0;
+    quint32 flags = 0;
+    qint32 litter = 0;
+    qint32 family = 0;
+    CCmnDate dateOfBirth;
+    CCmnDate dateOfDeath;
+    QVector<qint32> familyList;
+    QVector<qint32> litterList;
+};
+
+class CRecordFamily : public CRecordWithParents
+{
+public:
+    CRecordFamily() = default;
+    ERecordType RecordType() const override { return RecordTypeFamily; }
+
+    // Families of the sire's and of the dam's own parents; 0 when that parent is unknown.
+    qint32 SireFamilyNumber() const { return sireFamily; }
+    void SetSireFamilyNumber(qint32 number) { sireFamily = number; }
+    qint32 DamFamilyNumber() const { return damFamily; }
+    void SetDamFamilyNumber(qint32 number) { damFamily = number; }
+    QVector<qint32>& LitterList() { return litterList; }
+    const QVector<qint32>& LitterList() const { return litterList; }
+
+    void SqueezeLists() override;
+
+private:
+    qint32 sireFamily = 0;
+    qint32 damFamily = 0;
+    QVector<qint32> litterList;
+};
+
+class CRecordLitter : public CRecordWithParents
+{
+public:
+    CRecordLitter() = default;
+    ERecordType RecordType() const override { return RecordTypeLitter; }
+
+    qint32 FamilyNumber() const { return family; }
+    void SetFamilyNumber(qint32 number) { family = number; }
+    const CCmnDate& DateOfBirth() const { return dateOfBirth; }
+    void SetDateOfBirth(const CCmnDate& date) { dateOfBirth = date; }
+
+private:
+    qint32 family = 0;
+    CCmnDate dateOfBirth;
+};
+
+// One statistics period (or the whole record set), placed on a date axis by its period.
+class CRecordStats : public CRecord
+{
+public:
+    CRecordStats() = default;
+    ERecordType RecordType() const override { return RecordTypeStats; }
+
+    bool IsAllRecords() const { return allRecords; }
+    void SetAllRecords(bool value) { allRecords = value; }
+    const CCmnDate& PeriodStart() const { return periodStart; }
+    void SetPeriodStart(const CCmnDate& date) { periodStart = date; }
+    const CCmnDate& PeriodEnd() const { return periodEnd; }
+    void SetPeriodEnd(const CCmnDate& date) { periodEnd = date; }
+    // Member individuals: all, males, females, unknown sex.
+    QVector<qint32>& MemberList(EOffspringList which) { return members[which]; }
+    const QVector<qint32>& MemberList(EOffspringList which) const { return members[which]; }
+
+    void SqueezeLists() override;
+    bool HasGraphPosition() const override { return periodStart.IsValid(); }
+    double GraphPosition() const override;
+    bool IsGraphable() const override { return true; }
+    QPair<double, double> GraphRange() const override;
+    QString GraphAxisTitle() const override { return QStringLiteral("Date"); }
+
+private:
+    bool allRecords = false;
+    CCmnDate periodStart;
+    CCmnDate periodEnd;
+    QVector<qint32> members[4];
+};
+
+// A new record of the kind's class; null for any other value or when memory runs out.
+CRecord* CreateRecordOfType(ERecordType type);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "RecordTypes.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class CCmnDate;
+class CCmnDateSpan;
+class CRecordPropertyTable;
+
+// A record's property values: the table of its kind (not owned) and one value buffer laid out by the table
+// (Allocate). Strings and dates live in their 8-byte slots (a text as its QString, a date as its two words),
+// so a value needs no allocation beyond its text. Only present values (state 3) hold anything; owned texts
+// exist only in state 3.
+class CRecordPropertyValues
+{
+public:
+    CRecordPropertyValues() = default;
+    ~CRecordPropertyValues() { Free(); }
+    CRecordPropertyValues(CRecordPropertyValues&& other) noexcept;
+    CRecordPropertyValues& operator=(CRecordPropertyValues&& other) noexcept;
+    CRecordPropertyValues(const CRecordPropertyValues&) = delete;
+    CRecordPropertyValues& operator=(const CRecordPropertyValues&) = delete;
+
+    const CRecordPropertyTable* Table() const { return table; }
+    bool IsAllocated() const { return buffer != nullptr; }
+    // Number of properties of the bound table; 0 when unbound.
+    int Count() const;
+
+    // Binds to a laid-out table and allocates a buffer with every property in state 0. Throws std::bad_alloc
+    // when the buffer cannot be allocated (caught at the edge of the operation that builds the records).
+    void Allocate(const CRecordPropertyTable* newTable);
+    // Unsets every present text, frees the buffer and unbinds.
+    void Free();
+    // Binds and allocates as Allocate, then fills each property from the source values by code, converting
+    // between value types; dates are formatted and parsed with the date pattern.
+    void CopyFrom(const CRecordPropertyTable* newTable, const CRecordPropertyValues& source,
+                  const QString& datePattern);
+    // The indexes, ascending, of the properties in a state.
+    QVector<int> IndexesInState(ERecordPropertyState state) const;
+
+    // Raw access for the value functions below.
+    quint8* Buffer() { return buffer; }
+    const quint8* Buffer() const { return buffer; }
+
+private:
+    const CRecordPropertyTable* table = nullptr;
+    quint8* buffer = nullptr;
+};
+
+// State of a property; 0 for an index outside the table or unbound values.
+ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int index);
+// Writes a state; leaving state 3 frees the value's text.
+void SetPropertyState(CRecordPropertyValues& values, int index, ERecordPropertyState state);
+// SetPropertyState for every listed code that the values' table holds.
+void SetPropertyStatesOfCodes(CRecordPropertyValues& values, const QVector<quint32>& codes,
+                              ERecordPropertyState state);
+
+// Getters by index: the value in state 3, else the type's default (false, 0, empty text, empty date, no age).
+// A getter of another type than the property's answers the default too.
+bool GetPropertyBit(const CRecordPropertyValues& values, int index);
+qint8 GetPropertyInt8(const CRecordPropertyValues& values, int index);
+qint16 GetPropertyInt16(const CRecordPropertyValues& values, int index);
+qint32 GetPropertyInt32(const CRecordPropertyValues& values, int index);
+qint64 GetPropertyInt64(const CRecordPropertyValues& values, int index);
+float GetPropertyFloat(const CRecordPropertyValues& values, int index);
+double GetPropertyDouble(const CRecordPropertyValues& values, int index);
+QString GetPropertyString(const CRecordPropertyValues& values, int index);
+CCmnDate GetPropertyDate(const CRecordPropertyValues& values, int index);
+CCmnDateSpan GetPropertyAge(const CRecordPropertyValues& values, int index);
+// A numeric value as a double: percentages of floats times 100, ages in years of 360 days; else 0.0.
+double GetPropertyAsDouble(const CRecordPropertyValues& values, int index);
+// The value for item data: invalid unless present; a bit as "True"/"False", a date in the date pattern, an age
+// as span text of the precision.
+QVariant PropertyValueAsVariant(const CRecordPropertyValues& values, int index, int agePrecision,
+                                const QString& datePattern);
+
+// Typed setters. A value of the property's own type is stored in state 3 (or unset by the zero rules of
+// option bit 0); a value of another type is converted to the property's type first, and a failed conversion
+// sets state 2. The date pattern is needed only to turn a date into text; without one that conversion fails.
+void SetPropertyBool(CRecordPropertyValues& values, int index, bool value);
+void SetPropertyInt8(CRecordPropertyValues& values, int index, qint8 value);
+void SetPropertyInt16(CRecordPropertyValues& values, int index, qint16 value);
+void SetPropertyInt32(CRecordPropertyValues& values, int index, qint32 value);
+void SetPropertyInt64(CRecordPropertyValues& values, int index, qint64 value);
+void SetPropertyFloat(CRecordPropertyValues& values, int index, float value);
+void SetPropertyDouble(CRecordPropertyValues& values, int index, double value);
+void SetPropertyString(CRecordPropertyValues& values, int index, const QString& text);
+void SetPropertyDate(CRecordPropertyValues& values, int index, const CCmnDate& date,
+                     const QString& datePattern = QString());
+void SetPropertyAge(CRecordPropertyValues& values, int index, CCmnDateSpan age);
+// Converts a text to the property's type (dates parsed with the pattern) and stores it.
+void SetPropertyFromString(CRecordPropertyValues& values, int index, const QString& text,
+                           const QString& datePattern);
+// SetPropertyInt32 on the index of a code; a code that the table lacks stores nothing.
+void SetPropertyInt32ByCode(CRecordPropertyValues& values, quint32 code, qint32 value);

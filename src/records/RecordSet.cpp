@@ -1,0 +1,517 @@
+#include "RecordSet.h"
+
+#include "PropertyCodes.h"
+#include "RecordSetWorkEngine.h"
+
+#include "CmnTextUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsParentedType(ERecordType type)
+{
+    return type == RecordTypeFamily || type == RecordTypeIndividual || type == RecordTypeLitter;
+}
+
+bool InRange(quint32 code, quint32 first, quint32 last) { return code >= first && code <= last; }
+
+// Groups of derived counts: int32 values shown as grouped numbers, zero meaning no value.
+bool IsCountGroup(quint32 group)
+{
+    switch (group) {
+    case 0x10000: case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x450000: case 0x460000:
+    case 0x540000: case 0x550000: case 0x560000: case 0x570000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FamilyKeyLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b)
+{
+    return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
+}
+
+bool LitterKeyLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
+{
+    if (a.sire != b.sire)
+        return a.sire < b.sire;
+    if (a.dam != b.dam)
+        return a.dam < b.dam;
+    return a.dateOfBirth < b.dateOfBirth;
+}
+
+// The list without one record number, reserved to its exact size.
+QVector<qint32> ListWithout(const QVector<qint32>& list, qint32 number)
+{
+    QVector<qint32> result;
+    result.reserve(list.size() - list.count(number));
+    for (qint32 entry : list) {
+        if (entry != number)
+            result.append(entry);
+    }
+    return result;
+}
+
+} // namespace
+
+CRecordSet::CRecordSet()
+{
+    for (int type = 0; type < RecordTypeCount; ++type) {
+        records[type].append(nullptr);
+        prototypes[type].reset(CreateRecordOfType(ERecordType(type)));
+    }
+    missingRolesTag = quint8(RegisterRequesterTag(QStringLiteral("_missingroles")));
+    matchAnyTag = quint8(RegisterRequesterTag(QStringLiteral("_matchany")));
+}
+
+CRecordSet::~CRecordSet()
+{
+    StopWorkThreads();
+    for (int type = 0; type < RecordTypeCount; ++type)
+        FreeRecords(ERecordType(type));
+    workEngine.reset();
+}
+
+CRecordFamily* CRecordSet::FamilyRecord(qint32 number) const
+{
+    return static_cast<CRecordFamily*>(records[RecordTypeFamily].at(number));
+}
+
+CRecordIndividual* CRecordSet::IndividualRecord(qint32 number) const
+{
+    return static_cast<CRecordIndividual*>(records[RecordTypeIndividual].at(number));
+}
+
+CRecordLitter* CRecordSet::LitterRecord(qint32 number) const
+{
+    return static_cast<CRecordLitter*>(records[RecordTypeLitter].at(number));
+}
+
+CRecordStats* CRecordSet::StatsRecord(qint32 number) const
+{
+    return static_cast<CRecordStats*>(records[RecordTypeStats].at(number));
+}
+
+qint32 CRecordSet::AppendRecord(CRecord* record)
+{
+    if (!record)
+        return 0;
+    QVector<CRecord*>& list = records[record->RecordType()];
+    record->SetRecordNumber(list.size());
+    list.append(record);
+    return record->RecordNumber();
+}
+
+void CRecordSet::ReserveRecords(ERecordType type, int count)
+{
+    records[type].reserve(records[type].size() + qMax(0, count));
+}
+
+void CRecordSet::FreeRecords(ERecordType type)
+{
+    QVector<CRecord*>& list = records[type];
+    for (CRecord* record : list)
+        delete record;
+    list = QVector<CRecord*>(1, nullptr);
+}
+
+qint32 CRecordSet::SireNumber(qint32 individual) const
+{
+    return individual >= 0 && individual < parents.size() ? parents.at(individual).sire : 0;
+}
+
+qint32 CRecordSet::DamNumber(qint32 individual) const
+{
+    return individual >= 0 && individual < parents.size() ? parents.at(individual).dam : 0;
+}
+
+void CRecordSet::SetIdDisplayTexts(const QStringList& texts)
+{
+    displayTexts.reset(new QStringList(texts));
+}
+
+QString CRecordSet::IndividualIdText(qint32 individual) const
+{
+    if (displayTexts && individual >= 0 && individual < displayTexts->size())
+        return displayTexts->at(individual);
+    if (integerIds)
+        return individual >= 0 && individual < intIds.size() ? CmnInt64ToString(intIds.at(individual)) : QString();
+    return textIds.value(individual);
+}
+
+qint64 CRecordSet::IndividualIntId(qint32 individual) const
+{
+    return integerIds ? intIds.value(individual, 0) : 0;
+}
+
+void CRecordSet::SortIndexes()
+{
+    std::sort(familyIndex.begin(), familyIndex.end(), FamilyKeyLess);
+    std::sort(litterIndex.begin(), litterIndex.end(), LitterKeyLess);
+}
+
+qint32 CRecordSet::FindFamilyOfParents(qint32 sire, qint32 dam) const
+{
+    CFamilyIndexEntry key;
+    key.sire = quint32(sire);
+    key.dam = quint32(dam);
+    const auto it = std::lower_bound(familyIndex.cbegin(), familyIndex.cend(), key, FamilyKeyLess);
+    return it != familyIndex.cend() && it->sire == key.sire && it->dam == key.dam ? it->family : 0;
+}
+
+qint32 CRecordSet::FindLitterOfParents(qint32 sire, qint32 dam, const CCmnDate& dateOfBirth) const
+{
+    CLitterIndexEntry key;
+    key.sire = quint32(sire);
+    key.dam = quint32(dam);
+    key.dateOfBirth = dateOfBirth;
+    const auto it = std::lower_bound(litterIndex.cbegin(), litterIndex.cend(), key, LitterKeyLess);
+    if (it == litterIndex.cend() || it->sire != key.sire || it->dam != key.dam)
+        return 0;
+    // The calendar takes no part: a date matches when it covers the same days.
+    const bool sameDays = it->dateOfBirth.FirstDay() == dateOfBirth.FirstDay()
+        && it->dateOfBirth.LastDay() == dateOfBirth.LastDay();
+    return sameDays ? it->litter : 0;
+}
+
+QVector<qint32> CRecordSet::LitterMatesOf(qint32 individual) const
+{
+    const CRecordIndividual* record = IndividualRecord(individual);
+    if (!record->DateOfBirth().IsValid() || record->SireNumber() == 0 || record->DamNumber() == 0)
+        return QVector<qint32>();
+    const qint32 litter = FindLitterOfParents(record->SireNumber(), record->DamNumber(), record->DateOfBirth());
+    if (litter <= 0 || litter > LitterCount())
+        return QVector<qint32>();
+    return ListWithout(LitterRecord(litter)->OffspringList(OffspringAll), individual);
+}
+
+QVector<qint32> CRecordSet::PaternalSiblingsOf(qint32 individual) const
+{
+    const qint32 sire = IndividualRecord(individual)->SireNumber();
+    if (sire <= 0 || sire > IndividualCount())
+        return QVector<qint32>();
+    return ListWithout(IndividualRecord(sire)->OffspringList(OffspringAll), individual);
+}
+
+int CRecordSet::RegisterRequesterTag(const QString& text)
+{
+    const int existing = tagIndexes.value(text, 0);
+    if (existing > 0)
+        return existing;
+    // 255 marks a tag that is not registered, so indexes end at 254.
+    if (tagCount >= 254)
+        return -1;
+    if (tagTexts.isEmpty())
+        tagTexts.append(QString());
+    ++tagCount;
+    tagTexts.append(text);
+    tagIndexes.insert(text, tagCount);
+    return tagCount;
+}
+
+void CRecordSet::SetLabelStyle(bool symbolicLabels, bool conciseLabels)
+{
+    computeSettings.symbolicLabels = symbolicLabels;
+    computeSettings.conciseLabels = conciseLabels;
+}
+
+void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
+{
+    StopWorkThreads();
+    workEngine = std::move(engine);
+}
+
+void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress)
+{
+    if (clearModified)
+        modified = false;
+    if (workEngine)
+        workEngine->StartWorkThreads(queueMissingWork, progress);
+}
+
+void CRecordSet::StopWorkThreads()
+{
+    if (workEngine)
+        workEngine->StopWorkThreads();
+}
+
+bool CRecordSet::HasProperty(ERecordType type, quint32 code) const
+{
+    switch (code) {
+    case PropertyCodeRecordName:
+    case PropertyCodeRecordNumber:
+        return true;
+    case PropertyCodeSequenceNumber:
+    case PropertyCodeSex:
+    case PropertyCodeId:
+    case PropertyCodeLiving:
+    case PropertyCodeDateOfBirth:
+    case PropertyCodeDateOfDeath:
+        return type == RecordTypeIndividual;
+    case PropertyCodeSire:
+    case PropertyCodeDam:
+        return IsParentedType(type);
+    case PropertyCodeLitterDateOfBirth:
+        return type == RecordTypeLitter;
+    default:
+        return IsValidRecordType(type) && tables[type].HasCode(code);
+    }
+}
+
+bool CRecordSet::StoresPropertyOfCode(ERecordType type, quint32 code) const
+{
+    if (!IsValidRecordType(type) || (type == RecordTypeLitter && !hasLitters))
+        return false;
+    if (IsUserFieldCode(code))
+        return true;
+    const bool individual = type == RecordTypeIndividual;
+    const bool individualOrLitter = individual || type == RecordTypeLitter;
+    switch (code) {
+    case PropertyCodeRecordName: return type != RecordTypeStats;
+    case PropertyCodeRecordNumber: return true;
+    case PropertyCodeSequenceNumber:
+    case PropertyCodeSex:
+    case PropertyCodeId:
+    case PropertyCodeLiving:
+    case PropertyCodeDateOfBirth:
+    case PropertyCodeDateOfDeath:
+    case 0x700: case 0x701: case 0x703: case 0x704: case 0x705:
+    case 0x450000:
+        return individual;
+    case 0x702: return individual && hasLitters;
+    case PropertyCodeSire:
+    case PropertyCodeDam:
+    case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x470000: case 0x480000:
+    case 0x500000: case 0x510000: case 0x520000: case 0x530000: case 0x540000: case 0x550000:
+    case 0x560000: case 0x570000: case 0x580000:
+        return IsParentedType(type);
+    case PropertyCodeLitterDateOfBirth: return type == RecordTypeLitter;
+    case 0x10000: case 0x10001: case 0x10002: case 0x10003: return type == RecordTypeStats;
+    case 0x460000: return (type == RecordTypeFamily || individual) && hasLitters;
+    case 0x490000: case 0x4E0000: case 0x4F0000: return individualOrLitter && hasLitters;
+    case 0x4B0000: case 0x4C0000: case 0x4D0000: return individual && hasLitters;
+    case 0x4A0000: return individual && hasLitters && hasDatesOfDeath;
+    default: return false;
+    }
+}
+
+ERecordPropertyType CRecordSet::PropertyValueType(ERecordType type, quint32 code) const
+{
+    const bool individual = type == RecordTypeIndividual;
+    const ERecordPropertyType idType = integerIds ? PropertyTypeInt64 : PropertyTypeString;
+    const ERecordPropertyType nameType = integerIds && !displayTexts ? PropertyTypeInt64 : PropertyTypeString;
+    switch (code) {
+    case PropertyCodeRecordName:
+        return individual ? nameType : PropertyTypeString;
+    case PropertyCodeRecordNumber:
+        return PropertyTypeInt32;
+    case PropertyCodeSequenceNumber:
+        if (individual)
+            return PropertyTypeInt32;
+        break;
+    case PropertyCodeSire:
+    case PropertyCodeDam:
+        if (IsParentedType(type))
+            return nameType;
+        break;
+    case PropertyCodeSex:
+    case PropertyCodeLiving:
+        if (individual)
+            return PropertyTypeString;
+        break;
+    case PropertyCodeId:
+        if (individual)
+            return idType;
+        break;
+    case PropertyCodeDateOfBirth:
+    case PropertyCodeDateOfDeath:
+        if (individual)
+            return PropertyTypeDate;
+        break;
+    case PropertyCodeLitterDateOfBirth:
+        if (type == RecordTypeLitter)
+            return PropertyTypeDate;
+        break;
+    default:
+        break;
+    }
+    if (!IsValidRecordType(type))
+        return PropertyTypeNone;
+    return PropertyValueTypeAt(tables[type], tables[type].IndexOfCode(code));
+}
+
+quint8 CRecordSet::PropertyDisplayFormat(ERecordType type, quint32 code) const
+{
+    if (!IsValidRecordType(type))
+        return 0;
+    return PropertyDisplayFormatAt(tables[type], tables[type].IndexOfCode(code));
+}
+
+QString CRecordSet::GetPropertyHeading(quint32 code) const
+{
+    if (HasStandardPropertyHeading(code))
+        return StandardPropertyHeading(code, computeSettings.symbolicLabels, computeSettings.conciseLabels);
+    if (code < 0x10000)
+        return QString();
+    if (code & 0xFFFF) {
+        QString heading = GetPropertyHeading(code & PropertyCodeGroupMask);
+        const QString statistic = StatisticHeading(code & 0xFFFF, computeSettings.conciseLabels);
+        if (!statistic.isEmpty())
+            heading += QStringLiteral(", ") + statistic;
+        return heading;
+    }
+    if (IsUserFieldCode(code)) {
+        const CRecordPropertyTable& table = tables[RecordTypeIndividual];
+        const int index = table.IndexOfCode(code);
+        return index >= 0 ? table.DefinitionAt(index).heading : QStringLiteral("?");
+    }
+    return QString();
+}
+
+const CRecordPropertyDefinition* CRecordSet::UserFieldDefinition(quint32 code) const
+{
+    if (!IsUserFieldCode(code))
+        return nullptr;
+    const CRecordPropertyTable& table = tables[RecordTypeIndividual];
+    const int index = table.IndexOfCode(code & PropertyCodeGroupMask);
+    return index >= 0 ? &table.DefinitionAt(index) : nullptr;
+}
+
+ERecordPropertyType CRecordSet::PropertyValueTypeOfCode(quint32 code) const
+{
+    if (InRange(code, 0x700, 0x705))
+        return PropertyTypeInt32;
+    if (code < 0x10000)
+        return PropertyTypeNone;
+    if (code & 12)
+        return PropertyTypeInt32;
+    const quint32 group = code & PropertyCodeGroupMask;
+    if (IsCountGroup(group) && group != 0x560000)
+        return StatisticValueType(PropertyTypeInt32, code);
+    switch (group) {
+    case 0x470000:
+        return StatisticValueType(PropertyTypeInt32, code);
+    case 0x560000:
+        return StatisticValueType(PropertyTypeInt64, code);
+    case 0x480000: case 0x500000: case 0x510000: case 0x520000: case 0x530000: case 0x580000:
+        return StatisticValueType(PropertyTypeFloat, code);
+    case 0x490000: case 0x4A0000: case 0x4B0000: case 0x4C0000: case 0x4D0000: case 0x4E0000: case 0x4F0000:
+        return StatisticValueType(PropertyTypeAge, code);
+    default:
+        break;
+    }
+    const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
+    return definition ? StatisticValueType(definition->valueType, code) : PropertyTypeNone;
+}
+
+quint8 CRecordSet::PropertyDisplayFormatOfCode(quint32 code) const
+{
+    if (InRange(code, 0x700, 0x705))
+        return PropertyFormatGrouped;
+    if (code < 0x10000)
+        return PropertyFormatPlain;
+    if ((code & 12) == 4)
+        return quint8(PropertyFormatRecordNumber + int(RecordTypeIndividual));
+    if (code & 12)
+        return PropertyFormatGrouped;
+    if ((code & 0xF00) == 0x800)
+        return PropertyFormatPercent1;
+    const quint32 group = code & PropertyCodeGroupMask;
+    if (IsCountGroup(group) || group == 0x470000) {
+        const ERecordPropertyType type = PropertyValueTypeOfCode(code);
+        return type >= PropertyTypeInt8 && type <= PropertyTypeInt64 ? PropertyFormatGrouped : PropertyFormatPlain;
+    }
+    switch (group) {
+    case 0x500000: case 0x510000: case 0x520000: case 0x530000: return PropertyFormatPercent3;
+    case 0x580000: return PropertyFormatPercent1;
+    default: break;
+    }
+    if (InRange(group, 0x480000, 0x4F0000))
+        return PropertyFormatPlain;
+    const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
+    return definition ? definition->displayFormat : quint8(PropertyFormatPlain);
+}
+
+qint32 CRecordSet::PropertyOptionsOfCode(quint32 code) const
+{
+    const qint32 countOptions = PropertyOptionZeroIsUnset | PropertyOptionComputed;
+    if (InRange(code, 0x700, 0x705))
+        return countOptions;
+    if (code >= 0x10000 && IsCountGroup(code & PropertyCodeGroupMask))
+        return countOptions;
+    const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
+    return PropertyOptionComputed | (definition ? definition->options : 0);
+}
+
+CRecordPropertyValueNames CRecordSet::PropertyValueNamesOfCode(quint32 code) const
+{
+    const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
+    return definition ? definition->valueNames : CRecordPropertyValueNames();
+}
+
+QVector<quint32> CRecordSet::PropertyCodesOfGroup(ERecordType type, quint32 group) const
+{
+    if ((group & 0xFE000000) == PropertyGroupStatistics)
+        return workEngine ? workEngine->StatisticCodesOfGroup(type, group) : QVector<quint32>();
+    if (IsParentedType(type)) {
+        if (group == PropertyGroupGenerationMax)
+            return {0x470000};
+        if (group == PropertyGroupGenerationAvg)
+            return {0x480000};
+        if (group == PropertyGroupPedigreeAnalysis) {
+            QVector<quint32> codes{0x520000};
+            if (computeSettings.ancestralInbreeding)
+                codes.append(0x530000);
+            if (computeSettings.pedigreeMetrics)
+                codes << 0x540000 << 0x550000 << 0x560000 << 0x570000 << 0x580000;
+            return codes;
+        }
+    }
+    if (type == RecordTypeIndividual) {
+        if (group == PropertyGroupAgeAtDeath)
+            return {0x4A0000};
+        if (group == PropertyGroupAgeIfLiving)
+            return {0x4B0000};
+    }
+    return QVector<quint32>();
+}
+
+QVector<quint32> CRecordSet::ExpandPropertyGroups(ERecordType type, const QVector<quint32>& groups) const
+{
+    QVector<quint32> codes;
+    for (quint32 group : groups) {
+        for (quint32 code : PropertyCodesOfGroup(type, group)) {
+            if (!codes.contains(code))
+                codes.append(code);
+        }
+    }
+    return codes;
+}
+
+QVector<int> KindListFromFlag(const CRecordSetComputeSettings& settings)
+{
+    return settings.offspringGenderSpecificMetrics ? QVector<int>{0, 1, 2, 3} : QVector<int>{0};
+}
+
+int SortedIntMapFind(const QVector<QPair<int, int>>& map, int key)
+{
+    const auto it = std::lower_bound(map.cbegin(), map.cend(), key,
+                                     [](const QPair<int, int>& entry, int value) { return entry.first < value; });
+    return it != map.cend() && it->first == key ? it->second : -1;
+}
+
+CRecordSetPropertyCursor::CRecordSetPropertyCursor(const CRecordSet& recordSet, ERecordType type, quint32 code,
+                                                   quint32 extra)
+    : code(code), extra(extra)
+{
+    if (!IsValidRecordType(type))
+        return;
+    const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+    index = table.IndexOfCode(code);
+    if (index >= 0) {
+        displayFormat = table.DefinitionAt(index).displayFormat;
+        options = table.DefinitionAt(index).options;
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The record set's copy of the computation part of the document settings, with the document defaults.
+struct CRecordSetComputeSettings
+{
+    quint8 statsDateGrouping = 3;
+    bool ancestralInbreeding = false;
+    bool pedigreeMetrics = true;
+    // Per-sex results of the role statistics.
+    bool offspringGenderSpecificMetrics = true;
+    // Column-set role masks: main list, relations, statistics, tooltip.
+    quint32 roleMasks[4] = {0xFFFFFD, 0xFFFFFD, 0xFFFFFD, 0xFFFFFD};
+    // Size of the work engine's large buffer in bytes (200 MiB).
+    quint64 workBufferSize = 0xC800000;
+    // Label style of headings: symbols ("F") and concise forms ("COI").
+    bool symbolicLabels = true;
+    bool conciseLabels = true;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "RecordTypes.h"
+
+#include <QVector>
+
+class CCmnProgressDialog;
+
+// What the record set needs of the analysis work engine, which lives in a layer above the records: the
+// engine implements this interface and is handed to its record set, which owns it from then on.
+class CRecordSetWorkEngine
+{
+public:
+    virtual ~CRecordSetWorkEngine() = default;
+
+    // Queues the work for derived properties still missing when asked (under the progress dialog, which may
+    // be null), then starts the work threads.
+    virtual void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) = 0;
+    // Stops and joins every work thread; afterwards no work thread touches the record set.
+    virtual void StopWorkThreads() = 0;
+    // The statistic result codes that a statistics group (0x4C000000 with a property's high bits) computes
+    // for a record kind.
+    virtual QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const = 0;
+};

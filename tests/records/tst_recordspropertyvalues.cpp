@@ -1,0 +1,432 @@
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+
+#include "CmnDate.h"
+#include "CmnDateSpan.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(QVector<int>)
+
+namespace {
+
+const QString kPattern = QStringLiteral("[[dd/]mm/]yyyy");
+
+// A laid-out table of one property per given type, codes 1000 upwards.
+CRecordPropertyTable MakeTable(const QVector<int>& types, qint32 options = 0)
+{
+    CRecordPropertyTable table;
+    for (int i = 0; i < types.size(); ++i)
+        AddPropertyDefinition(table, 1000 + i, ERecordPropertyType(types.at(i)), QString(), 0, options);
+    ComputePropertyLayout(table);
+    return table;
+}
+
+CCmnDate Day(int day, int month, int year)
+{
+    CCmnDate date;
+    date.SetGregorian(day, month, year);
+    return date;
+}
+
+// The present value of a property as text, or "state N" when it is not present.
+QString Describe(const CRecordPropertyValues& values, int index)
+{
+    const int state = GetPropertyState(values, index);
+    if (state != PropertyStatePresent)
+        return QStringLiteral("state %1").arg(state);
+    return PropertyValueAsVariant(values, index, eCmnDatePrecisionYearMonthDay, kPattern).toString();
+}
+
+} // namespace
+
+class TestRecordsPropertyValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void fromText_data();
+    void fromText();
+    void fromNumbers_data();
+    void fromNumbers();
+    void zeroMeansUnset_data();
+    void zeroMeansUnset();
+    void textsAndDates();
+    void ages();
+    void asDouble_data();
+    void asDouble();
+    void statesOfCodes();
+    void copyBetweenLayouts_data();
+    void copyBetweenLayouts();
+    void copyKeepsPendingStates();
+    void definitionDetails();
+};
+
+void TestRecordsPropertyValues::layout_data()
+{
+    QTest::addColumn<QVector<int>>("types");
+    QTest::addColumn<QVector<int>>("offsets");
+    QTest::addColumn<int>("stateBytes");
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<int>("estimate");
+
+    QTest::newRow("string bit int32 bit") << QVector<int>{0, 1, 4, 1} << QVector<int>{8, 128, 20, 129} << 1 << 24 << 52;
+    QTest::newRow("empty") << QVector<int>{} << QVector<int>{} << 0 << 0 << 0;
+    QTest::newRow("every type") << QVector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}
+                                << QVector<int>{56, 48, 40, 32, 24, 20, 18, 17, 128, 8} << 3 << 60 << 96;
+    QTest::newRow("bits pack") << QVector<int>{1, 1, 1, 1, 1, 2} << QVector<int>{12, 13, 14, 15, 16, 3} << 2 << 4 << 4;
+    QTest::newRow("none has no slot") << QVector<int>{10, 4} << QVector<int>{-1, 4} << 1 << 8 << 8;
+    QTest::newRow("two dates") << QVector<int>{8, 3, 8} << QVector<int>{8, 2, 16} << 1 << 24 << 40;
+}
+
+void TestRecordsPropertyValues::layout()
+{
+    QFETCH(QVector<int>, types);
+    QFETCH(QVector<int>, offsets);
+    QFETCH(int, stateBytes);
+    QFETCH(int, bufferSize);
+    QFETCH(int, estimate);
+
+    const CRecordPropertyTable table = MakeTable(types);
+    QVERIFY(table.IsLaidOut());
+    QCOMPARE(int(table.StateByteCount()), stateBytes);
+    QCOMPARE(int(table.BufferSize()), bufferSize);
+    QCOMPARE(int(table.MemoryEstimate()), estimate);
+    for (int i = 0; i < types.size(); ++i)
+        QCOMPARE(table.OffsetAt(i), offsets.at(i));
+}
+
+void TestRecordsPropertyValues::fromText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("int8 fits") << 2 << "-128" << "-128";
+    QTest::newRow("int8 too big") << 2 << "200" << "state 2";
+    QTest::newRow("int16 too small") << 3 << "-32769" << "state 2";
+    QTest::newRow("int32 max") << 4 << "2147483647" << "2147483647";
+    QTest::newRow("int32 beyond") << 4 << "2147483648" << "state 2";
+    QTest::newRow("int32 not a number") << 4 << "12a" << "state 2";
+    QTest::newRow("int32 decimal") << 4 << "1.5" << "state 2";
+    QTest::newRow("int64") << 5 << "-9000000000" << "-9000000000";
+    QTest::newRow("bit yes") << 1 << " yes " << "True";
+    QTest::newRow("bit zero") << 1 << "0" << "False";
+    QTest::newRow("bit maybe") << 1 << "maybe" << "state 2";
+    QTest::newRow("double") << 7 << "2.25" << "2.25";
+    QTest::newRow("double not finite") << 7 << "inf" << "state 2";
+    QTest::newRow("float beyond range") << 6 << "1e300" << "state 2";
+    QTest::newRow("double text") << 7 << "abc" << "state 2";
+    QTest::newRow("date") << 8 << "17/05/1990" << "17/05/1990";
+    QTest::newRow("date month") << 8 << "5/1990" << "05/1990";
+    QTest::newRow("date invalid") << 8 << "17//1990" << "state 2";
+    QTest::newRow("age from text") << 9 << "5y" << "state 2";
+    QTest::newRow("string") << 0 << "Bella" << "Bella";
+    QTest::newRow("empty string") << 0 << "" << "";
+    QTest::newRow("empty into int") << 4 << "" << "state 2";
+}
+
+void TestRecordsPropertyValues::fromText()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+
+    const CRecordPropertyTable table = MakeTable({type});
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    QCOMPARE(int(GetPropertyState(values, 0)), 0);
+    SetPropertyFromString(values, 0, text, kPattern);
+    QCOMPARE(Describe(values, 0), result);
+}
+
+void TestRecordsPropertyValues::fromNumbers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("real");
+    QTest::addColumn<QString>("fromReal");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<QString>("fromInteger");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("int8 truncates") << 2 << -7.9 << "-7" << qint64(127) << "127";
+    QTest::newRow("int8 range") << 2 << 128.5 << "state 2" << qint64(-129) << "state 2";
+    QTest::newRow("int16 nan") << 3 << nan << "state 2" << qint64(40000) << "state 2";
+    QTest::newRow("int32 infinity") << 4 << inf << "state 2" << qint64(1) << "1";
+    QTest::newRow("int64 beyond") << 5 << 1e19 << "state 2" << qint64(-5) << "-5";
+    QTest::newRow("int64 nan") << 5 << nan << "state 2" << qint64(0) << "0";
+    QTest::newRow("string") << 0 << 2.5 << "2.500" << qint64(-42) << "-42";
+    QTest::newRow("bit") << 1 << 1.0 << "state 2" << qint64(3) << "True";
+    QTest::newRow("float") << 6 << 0.5 << "0.5" << qint64(3) << "3";
+    QTest::newRow("double") << 7 << -1.25 << "-1.25" << qint64(1) << "1";
+    QTest::newRow("date") << 8 << 1.0 << "state 2" << qint64(1) << "state 2";
+    QTest::newRow("age") << 9 << 1.0 << "state 2" << qint64(1) << "state 2";
+}
+
+void TestRecordsPropertyValues::fromNumbers()
+{
+    QFETCH(int, type);
+    QFETCH(double, real);
+    QFETCH(QString, fromReal);
+    QFETCH(qint64, integer);
+    QFETCH(QString, fromInteger);
+
+    const CRecordPropertyTable table = MakeTable({type, type});
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    SetPropertyDouble(values, 0, real);
+    QCOMPARE(Describe(values, 0), fromReal);
+    SetPropertyInt64(values, 1, integer);
+    QCOMPARE(Describe(values, 1), fromInteger);
+}
+
+void TestRecordsPropertyValues::zeroMeansUnset_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("withOption");
+    QTest::addColumn<int>("withoutOption");
+
+    QTest::newRow("int32 zero") << 4 << 0.0 << 0 << 3;
+    QTest::newRow("int8 zero") << 2 << 0.0 << 0 << 3;
+    QTest::newRow("double tiny") << 7 << 5e-13 << 0 << 3;
+    QTest::newRow("double small") << 7 << 2e-12 << 3 << 3;
+    QTest::newRow("float tiny") << 6 << 1e-5 << 0 << 3;
+    QTest::newRow("float small") << 6 << 2e-5 << 3 << 3;
+}
+
+void TestRecordsPropertyValues::zeroMeansUnset()
+{
+    QFETCH(int, type);
+    QFETCH(double, value);
+    QFETCH(int, withOption);
+    QFETCH(int, withoutOption);
+
+    for (const bool option : {true, false}) {
+        const CRecordPropertyTable table = MakeTable({type}, option ? PropertyOptionZeroIsUnset : 0);
+        CRecordPropertyValues values;
+        values.Allocate(&table);
+        if (type == PropertyTypeFloat)
+            SetPropertyFloat(values, 0, float(value));
+        else if (type == PropertyTypeDouble)
+            SetPropertyDouble(values, 0, value);
+        else
+            SetPropertyInt32(values, 0, qint32(value));
+        QCOMPARE(int(GetPropertyState(values, 0)), option ? withOption : withoutOption);
+        QCOMPARE(GetPropertyAsDouble(values, 0), GetPropertyState(values, 0) == PropertyStatePresent ? double(type == PropertyTypeFloat ? double(float(value)) : value) : 0.0);
+    }
+}
+
+void TestRecordsPropertyValues::textsAndDates()
+{
+    const CRecordPropertyTable table = MakeTable({PropertyTypeString, PropertyTypeDate, PropertyTypeString},
+                                                 0);
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+
+    SetPropertyString(values, 0, "Bella of Brindlow");
+    SetPropertyString(values, 0, "Bella");
+    QCOMPARE(GetPropertyString(values, 0), QString("Bella"));
+    SetPropertyState(values, 0, PropertyStateError);
+    QCOMPARE(GetPropertyString(values, 0), QString());
+    SetPropertyString(values, 0, QString());
+    QCOMPARE(int(GetPropertyState(values, 0)), 3);
+
+    SetPropertyDate(values, 1, Day(3, 4, 2001));
+    QCOMPARE(GetPropertyDate(values, 1), Day(3, 4, 2001));
+    SetPropertyDate(values, 1, CCmnDate());
+    QCOMPARE(int(GetPropertyState(values, 1)), 3);
+    QVERIFY(!GetPropertyDate(values, 1).IsValid());
+
+    // A date goes into a text property only with a pattern to write it in.
+    SetPropertyDate(values, 2, Day(3, 4, 2001), kPattern);
+    QCOMPARE(GetPropertyString(values, 2), QString("03/04/2001"));
+    SetPropertyDate(values, 2, Day(3, 4, 2001));
+    QCOMPARE(int(GetPropertyState(values, 2)), 2);
+
+    // Wrong-typed getters answer the defaults.
+    SetPropertyString(values, 0, "x");
+    QCOMPARE(GetPropertyInt64(values, 0), qint64(0));
+    QCOMPARE(GetPropertyInt32(values, 7), 0);
+    values.Free();
+    QVERIFY(!values.IsAllocated());
+    QCOMPARE(GetPropertyString(values, 0), QString());
+}
+
+void TestRecordsPropertyValues::ages()
+{
+    const CRecordPropertyTable table = MakeTable({PropertyTypeAge, PropertyTypeString}, 0);
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    const CCmnDateSpan age = CCmnDateSpan::FromFields(2, 3, 4);
+    SetPropertyAge(values, 0, age);
+    QCOMPARE(GetPropertyAge(values, 0), age);
+    SetPropertyAge(values, 0, CCmnDateSpan());
+    QCOMPARE(int(GetPropertyState(values, 0)), 0);
+    QVERIFY(!GetPropertyAge(values, 0).IsValid());
+    SetPropertyAge(values, 1, age);
+    QCOMPARE(GetPropertyString(values, 1), QString("2y"));
+}
+
+void TestRecordsPropertyValues::asDouble_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("float percent") << 6 << 2 << "0.25" << 25.0;
+    QTest::newRow("double plain") << 7 << 0 << "0.25" << 0.25;
+    QTest::newRow("double percent") << 7 << 3 << "0.5" << 50.0;
+    QTest::newRow("int16 not scaled") << 3 << 1 << "7" << 7.0;
+    QTest::newRow("string") << 0 << 0 << "12" << 0.0;
+}
+
+void TestRecordsPropertyValues::asDouble()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+
+    CRecordPropertyTable table;
+    AddPropertyDefinition(table, 7, ERecordPropertyType(type), QString(), quint8(format), 0);
+    ComputePropertyLayout(table);
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    SetPropertyFromString(values, 0, text, kPattern);
+    QCOMPARE(GetPropertyAsDouble(values, 0), value);
+}
+
+void TestRecordsPropertyValues::statesOfCodes()
+{
+    const CRecordPropertyTable table = MakeTable({4, 0, 7, 1});
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    SetPropertyString(values, 1, "text");
+    SetPropertyStatesOfCodes(values, {1001, 1003, 77}, PropertyStateAwaiting);
+    QCOMPARE(values.IndexesInState(PropertyStateAwaiting), (QVector<int>{1, 3}));
+    QCOMPARE(values.IndexesInState(PropertyStateNone), (QVector<int>{0, 2}));
+    QCOMPARE(table.CodesOfIndexes({3, 1}), (QVector<quint32>{1003, 1001}));
+    SetPropertyInt32ByCode(values, 1000, 9);
+    SetPropertyInt32ByCode(values, 4242, 9);
+    QCOMPARE(GetPropertyInt32(values, 0), 9);
+}
+
+void TestRecordsPropertyValues::copyBetweenLayouts_data()
+{
+    QTest::addColumn<int>("sourceType");
+    QTest::addColumn<QString>("sourceText");
+    QTest::addColumn<int>("targetType");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("date to string") << 8 << "17/05/1990" << 0 << "17/05/1990";
+    QTest::newRow("date to int32") << 8 << "17/05/1990" << 4 << "state 2";
+    QTest::newRow("date to date") << 8 << "5/1990" << 8 << "05/1990";
+    QTest::newRow("string to date") << 0 << "17/05/1990" << 8 << "17/05/1990";
+    QTest::newRow("string to int8 fails") << 0 << "300" << 2 << "state 2";
+    QTest::newRow("int32 to int8") << 4 << "-100" << 2 << "-100";
+    QTest::newRow("int32 to int8 range") << 4 << "1000" << 2 << "state 2";
+    QTest::newRow("int16 to string") << 3 << "-12" << 0 << "-12";
+    QTest::newRow("int32 to double") << 4 << "3" << 7 << "3";
+    QTest::newRow("int32 to bit") << 4 << "3" << 1 << "True";
+    QTest::newRow("bit to int16") << 1 << "yes" << 3 << "1";
+    QTest::newRow("double to int32") << 7 << "-2.75" << 4 << "-2";
+    QTest::newRow("double to string") << 7 << "2.5" << 0 << "2.500";
+    QTest::newRow("double to bit") << 7 << "1" << 1 << "state 2";
+    QTest::newRow("float to double") << 6 << "0.5" << 7 << "0.5";
+    QTest::newRow("int64 to int32 range") << 5 << "5000000000" << 4 << "state 2";
+}
+
+void TestRecordsPropertyValues::copyBetweenLayouts()
+{
+    QFETCH(int, sourceType);
+    QFETCH(QString, sourceText);
+    QFETCH(int, targetType);
+    QFETCH(QString, result);
+
+    // The source holds an extra leading property so that the two layouts differ.
+    CRecordPropertyTable source;
+    AddPropertyDefinition(source, 5, PropertyTypeString, QString(), 0, 0);
+    AddPropertyDefinition(source, 42, ERecordPropertyType(sourceType), QString(), 0, 0);
+    ComputePropertyLayout(source);
+    CRecordPropertyTable target;
+    AddPropertyDefinition(target, 42, ERecordPropertyType(targetType), QString(), 0, 0);
+    AddPropertyDefinition(target, 6, PropertyTypeInt32, QString(), 0, 0);
+    ComputePropertyLayout(target);
+
+    CRecordPropertyValues from;
+    from.Allocate(&source);
+    SetPropertyString(from, 0, "other");
+    SetPropertyFromString(from, 1, sourceText, kPattern);
+    QCOMPARE(int(GetPropertyState(from, 1)), 3);
+
+    CRecordPropertyValues to;
+    to.CopyFrom(&target, from, kPattern);
+    QCOMPARE(Describe(to, 0), result);
+    QCOMPARE(int(GetPropertyState(to, 1)), 0);
+}
+
+void TestRecordsPropertyValues::copyKeepsPendingStates()
+{
+    const CRecordPropertyTable source = MakeTable({4, 0, 7});
+    CRecordPropertyTable target;
+    AddPropertyDefinition(target, 1002, PropertyTypeFloat, QString(), 0, 0);
+    AddPropertyDefinition(target, 1001, PropertyTypeString, QString(), 0, 0);
+    AddPropertyDefinition(target, 999, PropertyTypeString, QString(), 0, 0);
+    ComputePropertyLayout(target);
+
+    CRecordPropertyValues from;
+    from.Allocate(&source);
+    SetPropertyState(from, 2, PropertyStateAwaiting);
+    SetPropertyState(from, 1, PropertyStateError);
+
+    CRecordPropertyValues to;
+    to.CopyFrom(&target, from, kPattern);
+    QCOMPARE(int(GetPropertyState(to, 0)), 1);
+    QCOMPARE(int(GetPropertyState(to, 1)), 2);
+    QCOMPARE(int(GetPropertyState(to, 2)), 0);
+
+    // Copying from unbound values leaves every property in state 0; copying onto itself keeps the values.
+    CRecordPropertyValues empty;
+    to.CopyFrom(&target, empty, kPattern);
+    QCOMPARE(to.IndexesInState(PropertyStateNone).size(), 3);
+    SetPropertyString(to, 1, "kept");
+    to.CopyFrom(&target, to, kPattern);
+    QCOMPARE(GetPropertyString(to, 1), QString("kept"));
+}
+
+void TestRecordsPropertyValues::definitionDetails()
+{
+    CRecordPropertyTable table;
+    CRecordPropertyValueNames names;
+    names.insert("M", "Merle");
+    QCOMPARE(AddPropertyDefinition(table, 4, PropertyTypeInt32, "x", 0, 0), 0);
+    QCOMPARE(AddPropertyDefinition(table, 0x1000000, PropertyTypeString, "\"Coat\" colour", 0, 1, names), 1);
+    QCOMPARE(AddPropertyDefinition(table, 0x1010000, ERecordPropertyType(200), "bad", 0, 0), 2);
+    QVERIFY(!table.HasCode(4));
+    QCOMPARE(table.IndexOfCode(0x1000000), 1);
+    QCOMPARE(table.DefinitionAt(1).heading, QString("Coat colour"));
+    QCOMPARE(table.ValueNamesAt(1).value("M"), QString("Merle"));
+    QVERIFY(table.ValueNamesAt(5).isEmpty());
+    QCOMPARE(int(PropertyValueTypeAt(table, 2)), int(PropertyTypeNone));
+    QCOMPARE(int(PropertyValueTypeAt(table, -1)), int(PropertyTypeNone));
+    QVERIFY(!table.IsLaidOut());
+    ComputePropertyLayout(table);
+    QCOMPARE(table.OffsetAt(2), -1);
+
+    CRecordPropertyTable copy = table;
+    QCOMPARE(copy.Codes(), table.Codes());
+    QVERIFY(ValueTypeIsDiscrete(PropertyTypeDate));
+    QVERIFY(!ValueTypeIsDiscrete(PropertyTypeFloat));
+    QVERIFY(!ValueTypeIsDiscrete(PropertyTypeBit));
+}
+
+QTEST_GUILESS_MAIN(TestRecordsPropertyValues)
+#include "tst_recordspropertyvalues.moc"
