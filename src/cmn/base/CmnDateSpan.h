@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,3 +74,5 @@ public:
 private:
     quint32 word = kNoSpan;
 };
+
+Q_DECLARE_METATYPE(CCmnDateSpan)

@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(CCmnDateSpan)
-
 class TestCmnDateSpan : public QObject
 {
     Q_OBJECT
