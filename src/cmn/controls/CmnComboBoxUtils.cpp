@@ -1,0 +1,72 @@
+#include "CmnComboBoxUtils.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMouseEvent>
+
+CCmnComboBoxReadOnlyLineEdit::CCmnComboBoxReadOnlyLineEdit(QComboBox* combo) : CCmnLineEdit(combo), combo(combo)
+{
+}
+
+void CCmnComboBoxReadOnlyLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    combo->showPopup();
+    event->accept();
+}
+
+void CmnMakeComboReadOnlyEditable(QComboBox* combo)
+{
+    combo->setEditable(true);
+    auto* edit = new CCmnComboBoxReadOnlyLineEdit(combo);
+    combo->setLineEdit(edit);
+    edit->setReadOnly(true);
+}
+
+void CmnClearComboBox(QComboBox* combo)
+{
+    while (combo->count() > 0)
+        combo->removeItem(combo->count() - 1);
+}
+
+void CmnFillFontSizeCombo(QComboBox* combo, const QList<int>& sizes, bool editable, int size)
+{
+    const QString previous = combo->currentText();
+    const bool wasBlocked = combo->blockSignals(true);
+    CmnClearComboBox(combo);
+    for (int s : sizes)
+        combo->addItem(QString::number(s));
+    combo->setEditable(editable);
+    combo->blockSignals(wasBlocked);
+
+    int index = size > 0 ? combo->findText(QString::number(size), Qt::MatchExactly) : -1;
+    if (index < 0)
+        index = combo->findText(previous, Qt::MatchExactly);
+    if (index < 0)
+        index = combo->count() >= 3 ? combo->count() / 3 : 0;
+    combo->setCurrentIndex(index);
+}
+
+void CmnFillFontSizeComboForFont(QComboBox* combo, const QFont& font, int size)
+{
+    QFontDatabase database;
+    const QString family = font.family();
+    const QString style = database.styleString(font);
+    if (database.isSmoothlyScalable(family, style))
+        CmnFillFontSizeCombo(combo, QFontDatabase::standardSizes(), true, size);
+    else
+        CmnFillFontSizeCombo(combo, database.smoothSizes(family, style), false, size);
+}
+
+void CmnFillFontStyleCombo(QComboBox* combo, const QFont& font, const QString& style)
+{
+    const QString previous = combo->currentText();
+    CmnClearComboBox(combo);
+    combo->addItems(QFontDatabase().styles(font.family()));
+    int index = style.isEmpty() ? -1 : combo->findText(style, Qt::MatchExactly);
+    if (index < 0)
+        index = combo->findText(previous, Qt::MatchExactly);
+    if (index < 0)
+        index = 0;
+    combo->setCurrentIndex(index);
+}

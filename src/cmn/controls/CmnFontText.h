@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+
+// A font stored as one text: family, size in points and style name joined by ";" (parts may be missing).
+struct CmnFontSpec
+{
+    QString family;
+    int size = 0;
+    QString style;
+};
+
+// Missing parts give the application font's family, size 0 and an empty style.
+void CmnParseFontText(const QString& text, CmnFontSpec* spec);
+QString CmnFontText(const CmnFontSpec& spec);
+// The font database's font for the text. The spec, when given, receives the parsed parts with a missing
+// size or style taken from the resulting font.
+QFont CmnFontFromText(const QString& text, CmnFontSpec* spec = nullptr);

@@ -1,0 +1,220 @@
+#include "CmnComboBoxUtils.h"
+#include "CmnControls.h"
+#include "CmnFontCtrl.h"
+#include "CmnFontText.h"
+#include "CmnMaskComboGroup.h"
+#include "CmnOffscreenLeaks.h"
+
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestCmnFontCtrl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void parseFontText_data();
+    void parseFontText();
+    void fontFromEmptyText();
+    void fontFromFamilyOnly();
+    void controlRoundTrip_data();
+    void controlRoundTrip();
+    void loadingIsQuietChoosingIsNot();
+    void sizeComboFallbacks();
+    void styleComboFallbacks();
+    void readOnlyEditableCombo();
+    void maskComboGroup();
+
+private:
+    QString family;      // a family with several styles
+    QString otherFamily; // another family
+};
+
+void TestCmnFontCtrl::initTestCase()
+{
+    QFontDatabase database;
+    for (const QString& f : database.families())
+    {
+        if (family.isEmpty() && database.styles(f).size() >= 2 && database.isSmoothlyScalable(f))
+            family = f;
+        else if (otherFamily.isEmpty() && !database.styles(f).isEmpty())
+            otherFamily = f;
+    }
+    if (family.isEmpty() || otherFamily.isEmpty())
+        QSKIP("The font control needs two installed font families");
+}
+
+void TestCmnFontCtrl::parseFontText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("style");
+    const QString appFamily = QGuiApplication::font().family();
+    QTest::newRow("all parts") << "Serif;12;Bold" << "Serif" << 12 << "Bold";
+    QTest::newRow("empty") << "" << appFamily << 0 << "";
+    QTest::newRow("family only") << "Serif" << "Serif" << 0 << "";
+    QTest::newRow("empty family") << ";9;Italic" << appFamily << 9 << "Italic";
+    QTest::newRow("bad size") << "Serif;x;" << "Serif" << 0 << "";
+}
+
+void TestCmnFontCtrl::parseFontText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(int, size);
+    QFETCH(QString, style);
+    CmnFontSpec spec;
+    CmnParseFontText(text, &spec);
+    QCOMPARE(spec.family, family);
+    QCOMPARE(spec.size, size);
+    QCOMPARE(spec.style, style);
+    CmnFontSpec again;
+    CmnParseFontText(CmnFontText(spec), &again);
+    QCOMPARE(again.family, spec.family);
+    QCOMPARE(again.size, spec.size);
+    QCOMPARE(again.style, spec.style);
+}
+
+void TestCmnFontCtrl::fontFromEmptyText()
+{
+    CmnFontSpec spec;
+    const QFont font = CmnFontFromText(QString(), &spec);
+    QCOMPARE(spec.family, QGuiApplication::font().family());
+    QCOMPARE(spec.size, font.pointSize());
+    QVERIFY(spec.size > 0);
+    QCOMPARE(spec.style, QFontDatabase().styleString(font));
+}
+
+void TestCmnFontCtrl::fontFromFamilyOnly()
+{
+    CmnFontSpec spec;
+    const QFont font = CmnFontFromText(family, &spec);
+    QCOMPARE(spec.family, family);
+    QCOMPARE(font.family(), family);
+    QVERIFY(spec.size > 0);
+    QVERIFY(!spec.style.isEmpty());
+}
+
+void TestCmnFontCtrl::controlRoundTrip_data()
+{
+    QTest::addColumn<unsigned>("flags");
+    QTest::newRow("family, style and size") << 7u;
+    QTest::newRow("family and size") << 5u;
+    QTest::newRow("size only") << 4u;
+}
+
+void TestCmnFontCtrl::controlRoundTrip()
+{
+    QFETCH(unsigned, flags);
+    QWidget page;
+    CCmnFontCtrl ctrl(&page, nullptr, QString(), flags);
+    page.setLayout(ctrl.Container());
+    const QString style = QFontDatabase().styles(family).value(1);
+    const QString text = family + ";14;" + style;
+    ctrl.LoadFontText(text);
+    const QStringList parts = ctrl.FontText().split(';');
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0], flags & 1 ? family : QString());
+    QCOMPARE(parts[1], QStringLiteral("14"));
+    QCOMPARE(parts[2], flags & 2 ? style : QString());
+    QCOMPARE(ctrl.FocusWidget(), ctrl.Widgets().value(0));
+}
+
+void TestCmnFontCtrl::loadingIsQuietChoosingIsNot()
+{
+    QWidget page;
+    CCmnFontCtrl ctrl(&page, nullptr, QString(), 7);
+    page.setLayout(ctrl.Container());
+    QSignalSpy changed(&ctrl, &CCmnFontCtrl::SignalFontChanged);
+    ctrl.LoadFontText(family + ";0;");
+    QCOMPARE(changed.count(), 0);
+    // A text without size or style is saved with the font's own size and style.
+    CmnFontSpec spec;
+    CmnFontFromText(family + ";0;", &spec);
+    QCOMPARE(ctrl.FontText(), CmnFontText(spec));
+
+    ctrl.FamilyComboBox()->setCurrentFont(QFont(otherFamily));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(ctrl.FontText().section(';', 0, 0), otherFamily);
+    ctrl.SizeComboBox()->setCurrentIndex(ctrl.SizeComboBox()->currentIndex() == 0 ? 1 : 0);
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestCmnFontCtrl::sizeComboFallbacks()
+{
+    QComboBox combo;
+    CmnFillFontSizeCombo(&combo, {8, 9, 10, 11, 12, 14}, false, 12);
+    QCOMPARE(combo.currentText(), QStringLiteral("12"));
+    CmnFillFontSizeCombo(&combo, {10, 12, 16}, true, 13);
+    QCOMPARE(combo.currentText(), QStringLiteral("12")); // the size shown before
+    QVERIFY(combo.isEditable());
+    CmnFillFontSizeCombo(&combo, {20, 22, 24, 26, 28, 30}, false, 7);
+    QCOMPARE(combo.currentText(), QStringLiteral("24")); // a third of the way down
+    CmnFillFontSizeCombo(&combo, {5, 6}, false, 0);
+    QCOMPARE(combo.currentText(), QStringLiteral("5"));
+}
+
+void TestCmnFontCtrl::styleComboFallbacks()
+{
+    QComboBox combo;
+    const QStringList styles = QFontDatabase().styles(family);
+    CmnFillFontStyleCombo(&combo, QFont(family), styles[1]);
+    QCOMPARE(combo.currentText(), styles[1]);
+    CmnFillFontStyleCombo(&combo, QFont(family), QStringLiteral("No Such Style"));
+    QCOMPARE(combo.currentText(), styles[1]);
+    combo.clear();
+    CmnFillFontStyleCombo(&combo, QFont(family), QString());
+    QCOMPARE(combo.currentText(), styles[0]);
+}
+
+void TestCmnFontCtrl::readOnlyEditableCombo()
+{
+    QComboBox combo;
+    combo.addItems({"One", "Two"});
+    CmnMakeComboReadOnlyEditable(&combo);
+    auto* edit = qobject_cast<CCmnComboBoxReadOnlyLineEdit*>(combo.lineEdit());
+    QVERIFY(edit);
+    QVERIFY(edit->isReadOnly());
+    combo.show();
+    QTest::keyClicks(edit, "xyz");
+    QCOMPARE(combo.currentText(), QStringLiteral("One"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(combo.view()->isVisible());
+    combo.hidePopup();
+}
+
+void TestCmnFontCtrl::maskComboGroup()
+{
+    CmnMaskComboChoiceGroups groups{{}, {}};
+    groups[0].mask = 0x03;
+    groups[0].choices = {{"Any sex", 0}, {"Males", 1}, {"Females", 2}};
+    groups[1].mask = 0x30;
+    groups[1].choices = {{"Any state", 0}, {"Living", 0x10}, {"Dead", 0x20}};
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    CCmnMaskComboGroup group;
+    QCOMPARE(group.Value(), 0u);
+    group.CreateCombos(groups, layout);
+    QCOMPARE(layout->count(), 2);
+    group.SetChoices(groups);
+    QCOMPARE(group.Combos()[1]->count(), 3);
+
+    group.SetValue(groups, 0x21 | 0x400); // bits outside every mask are ignored
+    QCOMPARE(group.Value(), 0x21u);
+    group.SetValue(groups, 0x03 | 0x10); // a masked value that no choice carries takes the first
+    QCOMPARE(group.Value(), 0x10u);
+    QCOMPARE(group.Combos()[0]->currentIndex(), 0);
+
+    group.SetEnabled(false);
+    QVERIFY(!group.Combos()[0]->isEnabled());
+    group.ClearCombos();
+    QCOMPARE(group.Combos()[0]->count(), 0);
+    QCOMPARE(group.Value(), 0u);
+}
+
+QTEST_MAIN(TestCmnFontCtrl)
+#include "tst_cmnfontctrl.moc"
