@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     const QByteArray data = Payload(payloadSize);
     QByteArray deviceStream, zlibStream;
     double deflateSeconds = 1e30, zlibDeflateSeconds = 1e30;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         deflateSeconds = qMin(deflateSeconds, DeviceDeflate(data, deviceStream));
         zlibDeflateSeconds = qMin(zlibDeflateSeconds, ZlibDeflate(data, zlibStream));
     }

@@ -35,7 +35,7 @@ QString CmnTextWriter::WriteLine(const QString& line)
 
 QString CmnTextWriter::WriteBytes(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || device->write(bytes) == bytes.size())
+    if (bytes.isEmpty() || (device && device->write(bytes) == bytes.size()))
         return QString();
     auto* file = qobject_cast<QFileDevice*>(device);
     const int code = file && file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
