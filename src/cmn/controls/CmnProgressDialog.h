@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CmnLockSignalsMixin.h"
+
+#include <QProgressDialog>
+
+// The one modal progress dialog of long operations on the GUI thread. With phase numbering on it
+// shows "Phase 1", "Phase 1.a", ... instead of step texts, so that multi-pass operations show that
+// they move on even when a pass restarts its bar.
+class CCmnProgressDialog : public QProgressDialog, public CCmnLockSignalsMixin
+{
+    Q_OBJECT
+
+public:
+    explicit CCmnProgressDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    CCmnProgressDialog(const QString& labelText, const QString& cancelButtonText, int minimum, int maximum,
+                       QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void InitModal(const QString& title);
+    void InitModalNoCancel(const QString& title);
+    void EnablePhaseNumbering();
+    void BeginProgress(int maximum);
+    void SetStepText(const QString& text);
+    void SetProgressValue(int value);
+    bool WasCanceled() const;
+
+private:
+    void InitModalWindow(const QString& title);
+
+    bool phaseNumbering = false;
+    int phase = 0;
+    int subPhase = 0; // -1: the next value only arms the counter
+    int lastValue = 0;
+};
