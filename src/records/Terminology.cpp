@@ -1,5 +1,7 @@
 #include "Terminology.h"
 
+#include "CmnSettingsGroup.h"
+
 #include <memory>
 
 namespace {
@@ -227,4 +229,35 @@ void SetGlobalTerminology(const BioTerminologySettings& settings)
 void DestroyGlobalTerminology()
 {
     globalTerminology.reset();
+}
+
+void ExchangeTerminologySettings(const CCmnSettingsGroup& group)
+{
+    if (!globalTerminology)
+        CreateGlobalTerminology();
+    BioTerminologySettings& settings = *globalTerminology;
+    const BioTerminologySettings defaults;
+    int preset = settings.Preset();
+    group.ExchangeInt(QStringLiteral("which"), &preset, defaults.Preset());
+    if (!group.IsSave()) {
+        // A stored value outside the presets (a damaged settings file) gives the default words.
+        if (preset < TerminologyBirds || preset > TerminologyCustom)
+            preset = defaults.Preset();
+        if (preset == TerminologyCustom)
+            settings.ApplyPreset(TerminologyCustom);
+        else
+            settings.SetStalePreset(preset);
+    }
+    if (preset == TerminologyCustom) {
+        for (int term = 0; term < TermCount; ++term) {
+            for (int plural = 0; plural < 2; ++plural) {
+                QString word = settings.Word(term, plural != 0);
+                // A fresh object's current words are empty: a word never saved loads empty (shown as "!").
+                group.ExchangeString(QStringLiteral("which_%1_%2").arg(term).arg(plural), &word, QString());
+                if (!group.IsSave())
+                    settings.SetWord(term, plural != 0, word, false);
+            }
+        }
+    }
+    settings.Refresh();
 }

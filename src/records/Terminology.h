@@ -99,3 +99,6 @@ void CreateGlobalTerminology();
 const BioTerminologySettings& GlobalTerminology();
 void SetGlobalTerminology(const BioTerminologySettings& settings);
 void DestroyGlobalTerminology();
+// Loads or saves the global terminology: the preset under "which", and for the custom preset each word under
+// "which_<term>_0" (singular) and "which_<term>_1" (plural).
+void ExchangeTerminologySettings(const CCmnSettingsGroup& group);

@@ -1,6 +1,10 @@
 #include "RecordTypes.h"
 #include "Terminology.h"
 
+#include "CmnSettingsGroup.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestRecordsTerminology : public QObject
@@ -20,6 +24,12 @@ private slots:
     void equality();
     void globalIsNeverStale();
     void recordTypeNames();
+    void exchange_data();
+    void exchange();
+
+private:
+    QTemporaryDir dir;
+    int files = 0;
 };
 
 void TestRecordsTerminology::initTestCase()
@@ -162,6 +172,47 @@ void TestRecordsTerminology::recordTypeNames()
     QCOMPARE(RecordTypeName(RecordTypeNone, false), QString());
     QCOMPARE(RecordTypeKey(RecordTypeLitter), QString("LITTER"));
     QCOMPARE(RecordTypeKey(ERecordType(9)), QString());
+}
+
+void TestRecordsTerminology::exchange_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("animal");
+
+    QTest::newRow("custom") << int(TerminologyCustom) << "Hound";
+    QTest::newRow("people") << int(TerminologyPeople) << "Person";
+}
+
+void TestRecordsTerminology::exchange()
+{
+    QFETCH(int, preset);
+    QFETCH(QString, animal);
+
+    QVERIFY(dir.isValid());
+    auto store = QSharedPointer<QSettings>::create(dir.filePath(QStringLiteral("terms%1.ini").arg(++files)),
+                                                   QSettings::IniFormat);
+    BioTerminologySettings settings;
+    settings.ApplyPreset(TerminologyCustom);
+    settings.SetWord(TermAnimal, false, "Hound", true);
+    settings.ApplyPreset(preset);
+    SetGlobalTerminology(settings);
+    ExchangeTerminologySettings(CCmnSettingsGroup(true, store));
+    store->sync();
+    QCOMPARE(store->contains("which_0_0"), preset == TerminologyCustom);
+
+    SetGlobalTerminology(BioTerminologySettings());
+    auto reread = QSharedPointer<QSettings>::create(store->fileName(), QSettings::IniFormat);
+    ExchangeTerminologySettings(CCmnSettingsGroup(false, reread));
+    QCOMPARE(GlobalTerminology().Preset(), preset);
+    QVERIFY(!GlobalTerminology().IsStale());
+    QCOMPARE(TermWord(TermAnimal), animal);
+    QVERIFY(GlobalTerminology() == settings);
+
+    // A damaged preset value gives the general-purpose words.
+    reread->setValue("which", 99);
+    ExchangeTerminologySettings(CCmnSettingsGroup(false, reread));
+    QCOMPARE(GlobalTerminology().Preset(), int(TerminologyGeneralPurpose));
+    QCOMPARE(TermWord(TermAnimal), QString("Animal"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordsTerminology)

@@ -1,5 +1,6 @@
 #include "CmnTextFiles.h"
 
+#include "CmnFileUtils.h"
 #include "CmnTextEncoding.h"
 #include "CmnTextLineReader.h"
 
@@ -8,18 +9,6 @@
 #include <new>
 
 namespace {
-
-// The path before its suffix dot: the last "." when a letter or digit follows it and no folder
-// separator comes after it.
-QString FileBaseName(const QString& path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot + 1 >= path.size() || !path.at(dot + 1).isLetterOrNumber())
-        return path;
-    if (path.indexOf(QLatin1Char('/'), dot) >= 0 || path.indexOf(QLatin1Char('\\'), dot) >= 0)
-        return path;
-    return path.left(dot);
-}
 
 QStringList Fail(bool* ok, QString* error, const QString& text)
 {
@@ -68,7 +57,7 @@ QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
 
 QString CmnCompanionFilePath(const QString& path, const QString& extension, const QString& suffix)
 {
-    return FileBaseName(path) + suffix + QLatin1Char('.') + extension;
+    return CmnFileBaseName(path) + suffix + QLatin1Char('.') + extension;
 }
 
 QStringList CmnReadCompanionTextFileLines(const QString& path, const QString& extension, const QString& suffix,

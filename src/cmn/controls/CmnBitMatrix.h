@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+// A growable matrix of bits, one per (row, column), kept row by row in a byte array: the column count is
+// a multiple of 8, a row takes column count / 8 bytes, and bit c of a row sits in byte c / 8 at bit
+// position c modulo 8 (least significant first). It grows in large steps when a cell beyond its end is
+// written or read; cells it adds read as clear.
+class CCmnBitMatrix
+{
+public:
+    // Largest storage the matrix grows to; a cell that would need more is not stored.
+    static constexpr qint64 kMaxBytes = qint64(1) << 30;
+
+    int RowCount() const { return rowCount; }
+    int ColumnCount() const { return columnCount; }
+
+    // Makes room for the cell; false (and nothing changed) for a negative index or when the cell would
+    // need more than kMaxBytes.
+    bool Reserve(int row, int column);
+    // Negative indexes and cells that cannot be stored are ignored.
+    void SetBit(int row, int column, bool value);
+    // Negative indexes and cells that cannot be stored read as set.
+    bool TestBit(int row, int column);
+
+private:
+    QByteArray bits;
+    int rowCount = 0;
+    int columnCount = 0;
+};
