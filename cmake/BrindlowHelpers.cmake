@@ -11,11 +11,18 @@ function(brindlow_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_property(GLOBAL APPEND PROPERTY BRINDLOW_LIBRARIES ${target})
-  # Incremental builds run moc again only when a file it already knows changes; a list of the headers,
-  # rewritten when a header comes or goes, makes a new header count as such a change.
+  # Incremental builds do not run moc again when a header joins the folder; forget the moc step's
+  # time stamp whenever the list of headers changes so that it scans them all again.
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt CONTENT "${headers}")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt)
+  set(known "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} known)
+  endif()
+  if(NOT known STREQUAL "${headers}")
+    file(WRITE ${list_file} "${headers}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()
 
 # brindlow_add_qtest(<name> <source> LINKS <libs...>)

@@ -12,15 +12,17 @@ if [ -z "$message" ] || [ $# -eq 0 ]; then
   exit 2
 fi
 work=${BRINDLOW_VERIFY_DIR:-/tmp/brindlow-verify}
-mkdir -p "$work"
-exec 9>"$work/lock"
+mkdir -p "$work" /tmp/brindlow-verify
+# One lock for every verify folder: a commit must never be built on a HEAD that moves under it.
+exec 9>/tmp/brindlow-verify/lock
 echo "Waiting for the commit lock..."
 flock 9
 
 index=$(mktemp "$work/index.XXXXXX")
 trap 'rm -f "$index"' EXIT
 export GIT_INDEX_FILE=$index
-if git rev-parse -q --verify HEAD >/dev/null; then git read-tree HEAD; else git read-tree --empty; fi
+base=$(git rev-parse -q --verify HEAD || true)
+if [ -n "$base" ]; then git read-tree "$base"; else git read-tree --empty; fi
 git add -A -- "$@"
 if git rev-parse -q --verify HEAD >/dev/null && git diff --cached --quiet HEAD; then
   echo "Nothing to commit in: $*"
@@ -32,6 +34,10 @@ mkdir -p "$work/tree"
 # Copy only what changed so that the verify build stays incremental.
 rsync -rc --delete "$work/export/" "$work/tree/"
 BRINDLOW_TEST_BUILD="$work/build" "$work/tree/scripts/test.sh"
+if [ "$(git rev-parse -q --verify HEAD || true)" != "$base" ]; then
+  echo "HEAD moved while verifying: nothing committed; run again." >&2
+  exit 1
+fi
 git commit -q -m "$message"
 unset GIT_INDEX_FILE
 git reset -q
