@@ -1,0 +1,313 @@
+#include "CmnAppInfo.h"
+#include "CmnAppSettings.h"
+#include "CmnMessageBox.h"
+#include "CmnOffscreenLeaks.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// What a box looked like when the responder answered it.
+struct SeenBox
+{
+    QString text;
+    bool hasCheckBox = false;
+    QString checkBoxText;
+    Qt::WindowModality modality = Qt::NonModal;
+    QString defaultButtonText;
+};
+
+using Answer = std::function<void(CCmnMessageBoxEx*)>;
+
+QAbstractButton* ButtonWithText(CCmnMessageBoxEx* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+Answer Click(QMessageBox::StandardButton code, bool tick = false)
+{
+    return [code, tick](CCmnMessageBoxEx* box) {
+        if (tick && box->checkBox())
+            box->checkBox()->setChecked(true);
+        box->button(code)->click();
+    };
+}
+
+Answer ClickText(const QString& text, bool tick = false)
+{
+    return [text, tick](CCmnMessageBoxEx* box) {
+        if (tick && box->checkBox())
+            box->checkBox()->setChecked(true);
+        ButtonWithText(box, text)->click();
+    };
+}
+
+Answer CloseWindow()
+{
+    return [](CCmnMessageBoxEx* box) { box->close(); };
+}
+
+} // namespace
+
+class TestCmnMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void messageRememberedAfterTick();
+    void messageWithoutIdIsNeverSuppressed();
+    void questionAnswersAreRemembered_data();
+    void questionAnswersAreRemembered();
+    void rememberedOkDoesNotAnswerQuestions();
+    void cancelIsNeverRemembered();
+    void yesNoClosedGivesNo();
+    void twoChoices_data();
+    void twoChoices();
+    void customQuestionCancelButton();
+    void customQuestionAnswers();
+    void modality();
+
+private:
+    // Runs the call while the responder answers its boxes in turn; returns the boxes seen.
+    QList<SeenBox> Run(const std::function<void()>& call, QList<Answer> answers);
+};
+
+QList<SeenBox> TestCmnMessageBox::Run(const std::function<void()>& call, QList<Answer> answers)
+{
+    QList<SeenBox> seen;
+    CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
+        SeenBox s;
+        s.text = box->text();
+        s.hasCheckBox = box->checkBox() != nullptr;
+        s.checkBoxText = s.hasCheckBox ? box->checkBox()->text() : QString();
+        s.modality = box->windowModality();
+        s.defaultButtonText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.append(s);
+        if (answers.isEmpty())
+            box->close();
+        else
+            answers.takeFirst()(box);
+    });
+    call();
+    CmnSetMessageBoxResponder(nullptr);
+    return seen;
+}
+
+void TestCmnMessageBox::initTestCase()
+{
+    CmnGetAppInfo()->SetProductName(QStringLiteral("Brindlow"));
+    CmnCreateAppSettings();
+}
+
+void TestCmnMessageBox::init()
+{
+    CmnGetAppSettings()->dontAskAgainResults.clear();
+}
+
+void TestCmnMessageBox::cleanupTestCase()
+{
+    CmnDeleteAppSettings();
+}
+
+void TestCmnMessageBox::messageRememberedAfterTick()
+{
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 7;
+    auto show = [&] { ShowMessageDontAskAgain(false, nullptr, QString(), QStringLiteral("Saved."), &options); };
+
+    QList<SeenBox> seen = Run(show, {Click(QMessageBox::Ok, true), Click(QMessageBox::Ok)});
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].text, QStringLiteral("Saved."));
+    QCOMPARE(seen[0].checkBoxText, QStringLiteral("Don't display this message again"));
+    QVERIFY(seen[1].text.startsWith(QStringLiteral("<p>Brindlow will no longer display this message.</p>"
+                                                   "<p>Should you ever want to reset the message display options, "
+                                                   "select <b>")));
+    QVERIFY(seen[1].text.endsWith(QStringLiteral("</b> (on the <b>File</b> menu), switch to the <b>System</b> tab, "
+                                                 "then click the <b>Reset \"Don't Ask Again\" Prompts</b> button.</p>")));
+    QVERIFY(!seen[1].hasCheckBox);
+    QCOMPARE(CmnGetAppSettings()->DontAskAgainResult(7), int(QMessageBox::Ok));
+
+    QCOMPARE(Run(show, {}).size(), 0);
+}
+
+void TestCmnMessageBox::messageWithoutIdIsNeverSuppressed()
+{
+    CmnMessageBoxOptions options;
+    options.checkBoxText = QStringLiteral("Ignored without an id");
+    auto show = [&] { ShowMessageDontAskAgain(true, nullptr, QString(), QStringLiteral("Careful."), &options); };
+    for (int i = 0; i < 2; ++i)
+    {
+        const QList<SeenBox> seen = Run(show, {Click(QMessageBox::Ok, true)});
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(!seen[0].hasCheckBox);
+    }
+    QVERIFY(CmnGetAppSettings()->dontAskAgainResults.isEmpty());
+}
+
+void TestCmnMessageBox::questionAnswersAreRemembered_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes") << int(QMessageBox::Yes);
+    QTest::newRow("no") << int(QMessageBox::No);
+}
+
+void TestCmnMessageBox::questionAnswersAreRemembered()
+{
+    QFETCH(int, answer);
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 12;
+    int result = 0;
+    auto ask = [&] { result = CmnAskYesNoCancel(0, nullptr, QString(), QStringLiteral("Save?"), &options); };
+
+    const QList<SeenBox> seen = Run(ask, {Click(QMessageBox::StandardButton(answer), true), Click(QMessageBox::Ok)});
+    QCOMPARE(result, answer);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].checkBoxText, QStringLiteral("Don't ask next time"));
+    QCOMPARE(seen[0].defaultButtonText, CCmnMessageBox::standardButtonText(QMessageBox::Yes));
+    QVERIFY(seen[1].text.startsWith(QStringLiteral("<p>Brindlow will no longer ask this question.</p>")));
+
+    result = 0;
+    QCOMPARE(Run(ask, {}).size(), 0);
+    QCOMPARE(result, answer);
+}
+
+void TestCmnMessageBox::rememberedOkDoesNotAnswerQuestions()
+{
+    CmnGetAppSettings()->SetDontAskAgainResult(5, QMessageBox::Ok);
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 5;
+    int result = 0;
+    const QList<SeenBox> seen = Run(
+        [&] {
+            result = CmnAskTwoChoicesOrCancel(1, nullptr, QString(), QStringLiteral("Which?"), &options,
+                                              QStringLiteral("Sires"), QStringLiteral("Dams"));
+        },
+        {ClickText(QStringLiteral("Sires"))});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(result, int(QMessageBox::Yes));
+}
+
+void TestCmnMessageBox::cancelIsNeverRemembered()
+{
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 9;
+    int result = 0;
+    const QList<SeenBox> seen = Run(
+        [&] { result = CmnAskYesNoCancel(2, nullptr, QString(), QStringLiteral("Save?"), &options); },
+        {Click(QMessageBox::Cancel, true)});
+    QCOMPARE(result, int(QMessageBox::Cancel));
+    QCOMPARE(seen.size(), 1); // no notice
+    QCOMPARE(CmnGetAppSettings()->DontAskAgainResult(9), 0);
+}
+
+void TestCmnMessageBox::yesNoClosedGivesNo()
+{
+    int result = 0;
+    const QList<SeenBox> seen =
+        Run([&] { result = CmnAskYesNo(false, nullptr, QString(), QStringLiteral("Go on?"), nullptr); }, {CloseWindow()});
+    QCOMPARE(result, int(QMessageBox::No));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(!seen[0].hasCheckBox);
+    QCOMPARE(seen[0].defaultButtonText, CCmnMessageBox::standardButtonText(QMessageBox::Yes));
+}
+
+void TestCmnMessageBox::twoChoices_data()
+{
+    QTest::addColumn<int>("defaultChoice");
+    QTest::addColumn<QString>("defaultText");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first") << 0 << "Sires" << "Sires" << int(QMessageBox::Yes);
+    QTest::newRow("second") << 1 << "Dams" << "Dams" << int(QMessageBox::No);
+    QTest::newRow("cancel") << 2 << "Cancel" << "Cancel" << int(QMessageBox::Cancel);
+    QTest::newRow("closed") << 0 << "Sires" << "" << int(QMessageBox::Cancel);
+}
+
+void TestCmnMessageBox::twoChoices()
+{
+    QFETCH(int, defaultChoice);
+    QFETCH(QString, defaultText);
+    QFETCH(QString, click);
+    QFETCH(int, expected);
+    int result = 0;
+    const QList<SeenBox> seen = Run(
+        [&] {
+            result = CmnAskTwoChoicesOrCancel(defaultChoice, nullptr, QString(), QStringLiteral("Which?"), nullptr,
+                                              QStringLiteral("Sires"), QStringLiteral("Dams"));
+        },
+        {click.isEmpty() ? CloseWindow() : ClickText(click)});
+    QCOMPARE(result, expected);
+    QCOMPARE(seen.value(0).defaultButtonText, defaultText);
+}
+
+void TestCmnMessageBox::customQuestionCancelButton()
+{
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 21;
+    const CmnMessageBoxButton yes{QStringLiteral("Keep"), QMessageBox::Yes, QMessageBox::YesRole, false};
+    const CmnMessageBoxButton no{QStringLiteral("Drop"), QMessageBox::No, QMessageBox::NoRole, true};
+    int result = 0;
+    const QList<SeenBox> seen = Run(
+        [&] { result = CmnAskCustomQuestion3(nullptr, QString(), QStringLiteral("Keep?"), &options, &yes, nullptr, &no); },
+        {ClickText(QStringLiteral("Drop"), true)});
+    // Without a Cancel-coded button the No-coded one cancels, and a cancel is never remembered.
+    QCOMPARE(result, int(QMessageBox::Cancel));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].defaultButtonText, QStringLiteral("Drop"));
+    QCOMPARE(CmnGetAppSettings()->DontAskAgainResult(21), 0);
+}
+
+void TestCmnMessageBox::customQuestionAnswers()
+{
+    CmnMessageBoxOptions options;
+    options.dontAskAgainId = 22;
+    const CmnMessageBoxButton save{QString(), QMessageBox::Save, QMessageBox::AcceptRole, false};
+    const CmnMessageBoxButton discard{QStringLiteral("Throw away"), QMessageBox::Discard, QMessageBox::DestructiveRole, false};
+    const CmnMessageBoxButton cancel{QString(), QMessageBox::Cancel, QMessageBox::RejectRole, false};
+    int result = 0;
+    auto ask = [&] {
+        result = CmnAskCustomQuestion(nullptr, QString(), QStringLiteral("Save?"), &options, &save, &discard, &cancel);
+    };
+    const QString saveText = CCmnMessageBox::standardButtonText(QMessageBox::Save);
+    QVERIFY(!saveText.isEmpty());
+
+    QList<SeenBox> seen = Run(ask, {ClickText(saveText, true), Click(QMessageBox::Ok)});
+    QCOMPARE(result, int(QMessageBox::Save));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].defaultButtonText, saveText);
+    // Only a remembered Yes or No answers a question; Save asks again.
+    QCOMPARE(CmnGetAppSettings()->DontAskAgainResult(22), int(QMessageBox::Save));
+    seen = Run(ask, {CloseWindow()});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(result, int(QMessageBox::Cancel));
+}
+
+void TestCmnMessageBox::modality()
+{
+    QWidget parent;
+    parent.show();
+    CmnMessageBoxOptions options;
+    QList<SeenBox> seen =
+        Run([&] { ShowMessageDontAskAgain(false, &parent, QString(), QStringLiteral("A"), &options); }, {});
+    QCOMPARE(seen.value(0).modality, Qt::WindowModal);
+    options.flags = CmnMessageBoxOptions::ApplicationModal;
+    seen = Run([&] { ShowMessageDontAskAgain(false, &parent, QString(), QStringLiteral("B"), &options); }, {});
+    QCOMPARE(seen.value(0).modality, Qt::ApplicationModal);
+    options.flags = 0;
+    options.position = QPoint(100, 100);
+    seen = Run([&] { ShowMessageDontAskAgain(false, &parent, QString(), QStringLiteral("C"), &options); }, {});
+    QCOMPARE(seen.value(0).modality, Qt::ApplicationModal);
+}
+
+QTEST_MAIN(TestCmnMessageBox)
+#include "tst_cmnmessagebox.moc"
