@@ -1,0 +1,43 @@
+#include "SystemSettings.h"
+
+#include "CmnSettingsGroup.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SystemSettings> instance;
+
+} // namespace
+
+void SystemSettings::CreateInstance()
+{
+    instance.reset(new SystemSettings);
+}
+
+SystemSettings* SystemSettings::Instance()
+{
+    return instance.get();
+}
+
+void SystemSettings::SetInstance(int workerThreadCount, int resultsCacheSize)
+{
+    if (!instance)
+        return;
+    instance->workerThreadCount = workerThreadCount;
+    instance->resultsCacheSize = resultsCacheSize;
+}
+
+void SystemSettings::DestroyInstance()
+{
+    instance.reset();
+}
+
+void ExchangeSystemSettings(const CCmnSettingsGroup& group)
+{
+    SystemSettings* settings = SystemSettings::Instance();
+    if (!settings)
+        return;
+    group.ExchangeInt(QStringLiteral("workerthreadcount"), &settings->workerThreadCount, 0);
+    group.ExchangeInt(QStringLiteral("resultscachesize"), &settings->resultsCacheSize, 0);
+}

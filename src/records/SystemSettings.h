@@ -1,0 +1,27 @@
+#pragma once
+
+class CCmnSettingsGroup;
+
+// The work engine's settings of the process: worker thread count and results cache size. Stored values
+// are kept as they are; the work engine applies its bounds when it starts the threads.
+class SystemSettings
+{
+public:
+    static void CreateInstance();
+    // Null before CreateInstance and after DestroyInstance.
+    static SystemSettings* Instance();
+    static void SetInstance(int workerThreadCount, int resultsCacheSize);
+    static void DestroyInstance();
+
+    int workerThreadCount = 0;
+    int resultsCacheSize = 0;
+
+    bool operator==(const SystemSettings& other) const
+    {
+        return workerThreadCount == other.workerThreadCount && resultsCacheSize == other.resultsCacheSize;
+    }
+    bool operator!=(const SystemSettings& other) const { return !(*this == other); }
+};
+
+// Loads or saves "workerthreadcount" and "resultscachesize" of the instance, each with default 0.
+void ExchangeSystemSettings(const CCmnSettingsGroup& group);
