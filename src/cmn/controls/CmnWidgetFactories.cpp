@@ -1,6 +1,7 @@
 #include "CmnWidgetFactories.h"
 
 #include "CmnControls.h"
+#include "CmnHighlight.h"
 
 #include <QBoxLayout>
 
@@ -45,6 +46,15 @@ CCmnToolButton* CreateCmnToolButton(const QString& iconBase, const QSize& iconSi
         button->setAutoRepeatDelay(200);
     }
     return button;
+}
+
+CCmnComboBox* CreateCmnHatchStyleCombo(QWidget* parent)
+{
+    auto* combo = new CCmnComboBox(parent);
+    for (int style = 0; style <= 14; ++style)
+        combo->addItem(CmnHatchStyleText(style), style);
+    combo->setMaxVisibleItems(15);
+    return combo;
 }
 
 CCmnGroupBox* CreateCmnGroupBox(QLayout* layout, const QString& title, QWidget* parent)

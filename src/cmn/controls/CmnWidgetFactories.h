@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class CCmnComboBox;
 class CCmnDoubleSpinBox;
 class CCmnGroupBox;
 class CCmnSpinBox;
@@ -26,6 +27,9 @@ QIcon CmnLoadToolButtonIcon(const QString& base);
 // With auto-repeat the button repeats every 200 ms after a delay of 200 ms.
 CCmnToolButton* CreateCmnToolButton(const QString& iconBase, const QSize& iconSize, const QString& toolTip,
                                     bool checkable, bool autoRepeat);
+
+// The brush styles 0 to 14 with their names; the item data is the style.
+CCmnComboBox* CreateCmnHatchStyleCombo(QWidget* parent);
 
 CCmnGroupBox* CreateCmnGroupBox(QLayout* layout, const QString& title, QWidget* parent);
 

@@ -2,12 +2,15 @@
 #include "CmnKeyEventEater.h"
 #include "CmnLengthUnits.h"
 #include "CmnLineEdit.h"
+#include "CmnHighlight.h"
 #include "CmnOffscreenLeaks.h"
+#include "CmnTextEncodingCombos.h"
 #include "CmnWidgetFactories.h"
 #include "CmnWidgetUtils.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QTextCodec>
 #include <QLabel>
 #include <QtTest>
 
@@ -46,6 +49,9 @@ private slots:
     void percentSpinBox();
     void widthInChars();
     void keyEventEater();
+    void textCodecCombo();
+    void lineEndingCombo();
+    void hatchStyleCombo();
 };
 
 void TestCmnControls::signalLockNests()
@@ -201,6 +207,54 @@ void TestCmnControls::keyEventEater()
     eater.SetEnabled(true);
     QVERIFY(eater.eventFilter(&edit, &returnKey));
     QVERIFY(!eater.eventFilter(&edit, &letter));
+}
+
+void TestCmnControls::textCodecCombo()
+{
+    QScopedPointer<CCmnComboBox> combo(CreateCmnTextCodecCombo(nullptr));
+    QVERIFY(combo->count() > 3);
+    auto group = [](const QString& name) {
+        const QString upper = name.toUpper();
+        return upper.startsWith("UTF-8") || upper.startsWith("UTF-16") ? 0 : upper.startsWith("ISO-") ? 1 : 2;
+    };
+    int locale = 0;
+    for (int i = 0; i < combo->count(); ++i)
+    {
+        const QString name = combo->itemText(i);
+        const QString data = combo->itemData(i).toString();
+        QVERIFY2(data == name || data == "LOCALE", qPrintable(name));
+        locale += data == "LOCALE";
+        if (i > 0)
+        {
+            const QString previous = combo->itemText(i - 1);
+            QVERIFY2(group(previous) < group(name) || (group(previous) == group(name) && previous <= name),
+                     qPrintable(previous + " before " + name));
+        }
+    }
+    QCOMPARE(locale, 1);
+    QCOMPARE(combo->itemText(combo->findData("LOCALE")), QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+}
+
+void TestCmnControls::lineEndingCombo()
+{
+    QScopedPointer<CCmnComboBox> combo(CreateCmnLineEndingCombo(nullptr));
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->itemText(2), QStringLiteral("Carriage Return, Linefeed (CR+LF)"));
+    const QStringList data{"LF", "CR", "CRLF", "LOCALE"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(combo->itemData(i).toString(), data[i]);
+}
+
+void TestCmnControls::hatchStyleCombo()
+{
+    QScopedPointer<CCmnComboBox> combo(CreateCmnHatchStyleCombo(nullptr));
+    QCOMPARE(combo->count(), 15);
+    QCOMPARE(combo->maxVisibleItems(), 15);
+    for (int style = 0; style < 15; ++style)
+    {
+        QCOMPARE(combo->itemData(style).toInt(), style);
+        QCOMPARE(combo->itemText(style), CmnHatchStyleText(style));
+    }
 }
 
 QTEST_MAIN(TestCmnControls)
