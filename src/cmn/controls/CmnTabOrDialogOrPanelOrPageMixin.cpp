@@ -1,0 +1,57 @@
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
+
+#include "CmnAppSettings.h"
+#include "CmnDataExchange.h"
+
+#include <QWhatsThis>
+#include <QWhatsThisClickedEvent>
+
+void CCmnTabOrDialogOrPanelOrPageMixin::ShowHelp(QWidget*)
+{
+    if (!helpPageName.isEmpty())
+        CmnShowHelpPage(helpPageName);
+}
+
+bool CCmnTabOrDialogOrPanelOrPageMixin::FinishExchange(const CCmnDataExchange& dx)
+{
+    if (!dx.save)
+        dataLoaded = true;
+    return true;
+}
+
+void CCmnTabOrDialogOrPanelOrPageMixin::FocusInitialWidgetOnce()
+{
+    if (focusGiven)
+        return;
+    focusGiven = true;
+    if (initialFocusWidget)
+        initialFocusWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void CCmnTabOrDialogOrPanelOrPageMixin::ApplyWhatsThis(QWidget* control, const QString& name)
+{
+    if (!control || helpPageName.isEmpty() || name.isEmpty())
+        return;
+    const auto& definitions = CmnWhatsThisDefinitions();
+    const auto found = definitions.constFind(helpPageName + QLatin1Char(':') + name);
+    if (found != definitions.constEnd())
+        FormatWhatsThisHtml(this, control, found.value());
+}
+
+void FormatWhatsThisHtml(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* widget, const QString& text)
+{
+    widget->setWhatsThis(CmnWhatsThisHtml(text));
+    if (page)
+        page->hasWhatsThisTexts = true;
+}
+
+bool CmnHandleWhatsThisClicked(QEvent* event)
+{
+    if (event->type() != QEvent::WhatsThisClicked)
+        return false;
+    QWhatsThis::hideText();
+    const QString link = static_cast<QWhatsThisClickedEvent*>(event)->href();
+    if (!link.isEmpty())
+        CmnShowHelpPage(link);
+    return true;
+}
