@@ -86,7 +86,9 @@ private:
 };
 
 // Appends a definition and maps its code (code 4 is not mapped); double quotes are removed from the heading.
-// Returns the new index. The table must be laid out again before values are bound to it.
+// Returns the new index. The table must be laid out again before values are bound to it, and a table that
+// values are bound to must not change: build the new layout in another table and move the values with
+// CRecordPropertyValues::CopyFrom.
 int AddPropertyDefinition(CRecordPropertyTable& table, quint32 code, ERecordPropertyType valueType,
                           const QString& heading, quint8 displayFormat, qint32 options,
                           const CRecordPropertyValueNames& valueNames = CRecordPropertyValueNames());

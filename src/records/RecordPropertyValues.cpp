@@ -73,8 +73,18 @@ bool ResolvePresent(const CRecordPropertyValues& values, int index, ERecordPrope
 
 void ChangeState(const Slot& slot, int state)
 {
-    if (slot.State() == PropertyStatePresent && state != PropertyStatePresent && slot.type == PropertyTypeString)
+    const int old = slot.State();
+    if (old == PropertyStatePresent && state != PropertyStatePresent && slot.type == PropertyTypeString)
         TextSlot(slot.buffer, slot.offset)->~QString();
+    if (old != PropertyStatePresent && state == PropertyStatePresent) {
+        // A value made present without a setter holds the type's zero, never uninitialised memory.
+        if (slot.type == PropertyTypeString)
+            new (slot.buffer + slot.offset) QString();
+        else if (slot.type == PropertyTypeBit)
+            slot.buffer[slot.offset >> 3] &= quint8(~(1u << (slot.offset & 7)));
+        else
+            std::memset(slot.buffer + slot.offset, 0, size_t(PropertyValueBits(slot.type) / 8));
+    }
     WriteState(slot.buffer, slot.index, state);
 }
 

@@ -24,3 +24,8 @@ QString RecordTypeName(ERecordType type, bool plural)
     default: return QString();
     }
 }
+
+void RegisterRecordMetaTypes()
+{
+    qRegisterMetaType<ERecordType>("ERecordType");
+}

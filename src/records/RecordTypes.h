@@ -45,4 +45,8 @@ QString RecordTypeKey(ERecordType type);
 // Display name of a record type from the terminology words ("Stats" for statistics records).
 QString RecordTypeName(ERecordType type, bool plural);
 
+// Registers ERecordType with the meta-type system under its own name, for queued calls that carry it;
+// called once at application set-up.
+void RegisterRecordMetaTypes();
+
 Q_DECLARE_METATYPE(ERecordType)

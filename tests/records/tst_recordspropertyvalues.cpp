@@ -58,6 +58,7 @@ private slots:
     void zeroMeansUnset();
     void textsAndDates();
     void ages();
+    void presentWithoutSetter();
     void asDouble_data();
     void asDouble();
     void statesOfCodes();
@@ -272,6 +273,25 @@ void TestRecordsPropertyValues::ages()
     QVERIFY(!GetPropertyAge(values, 0).IsValid());
     SetPropertyAge(values, 1, age);
     QCOMPARE(GetPropertyString(values, 1), QString("2y"));
+    SetPropertyAge(values, 0, CCmnDateSpan::FromFields(1, 6, 0));
+    QCOMPARE(GetPropertyAsDouble(values, 0), 1.5);
+}
+
+void TestRecordsPropertyValues::presentWithoutSetter()
+{
+    const CRecordPropertyTable table = MakeTable({PropertyTypeString, PropertyTypeInt64, PropertyTypeBit, PropertyTypeDate});
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    SetPropertyBool(values, 2, true);
+    SetPropertyState(values, 2, PropertyStateNone);
+    for (int i = 0; i < 4; ++i)
+        SetPropertyState(values, i, PropertyStatePresent);
+    QCOMPARE(GetPropertyString(values, 0), QString());
+    QCOMPARE(GetPropertyInt64(values, 1), qint64(0));
+    QVERIFY(!GetPropertyBit(values, 2));
+    QVERIFY(!GetPropertyDate(values, 3).IsValid());
+    SetPropertyString(values, 0, "now set");
+    QCOMPARE(GetPropertyString(values, 0), QString("now set"));
 }
 
 void TestRecordsPropertyValues::asDouble_data()

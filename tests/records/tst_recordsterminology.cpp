@@ -172,6 +172,8 @@ void TestRecordsTerminology::recordTypeNames()
     QCOMPARE(RecordTypeName(RecordTypeNone, false), QString());
     QCOMPARE(RecordTypeKey(RecordTypeLitter), QString("LITTER"));
     QCOMPARE(RecordTypeKey(ERecordType(9)), QString());
+    RegisterRecordMetaTypes();
+    QCOMPARE(QMetaType::type("ERecordType"), qMetaTypeId<ERecordType>());
 }
 
 void TestRecordsTerminology::exchange_data()
