@@ -1,0 +1,49 @@
+#pragma once
+
+#include "DocumentSettings.h"
+
+#include <QString>
+
+class QIODevice;
+class CRecordSet;
+
+// Progress and cancel of reading and writing a document, called every 200 records. The progress dialog
+// of the window that opens or saves the document implements it and processes pending events in
+// SetProgressValue and SetStepText, so that the window stays responsive.
+class CDocumentProgress
+{
+public:
+    virtual ~CDocumentProgress() = default;
+    virtual void SetStepText(const QString& text) = 0;
+    virtual void BeginProgress(int maximum) = 0;
+    virtual void SetProgressValue(int value) = 0;
+    virtual bool WasCanceled() const = 0;
+};
+
+// Document files: one zlib stream (level 6) holding a Qt data stream of the whole record set and its
+// view settings. Results are empty on success, "Cancelled" when the user cancelled, otherwise the
+// failure text.
+
+// Writes the record set to an open device, with the work threads stopped; they are started again
+// afterwards, also after a cancel or a failure (the record set itself is unchanged). "Write error"
+// when the stream fails.
+QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                      const CViewSettingsHash& viewSettings);
+
+// Replaces the record set by the document read from an open device and checks that every record
+// number it holds is consistent. A null hash reads and drops the view settings. "Invalid file format
+// - file does not appear to be a <program> data file", "Unsupported file version", "File is
+// corrupted", "Out of memory" or "Cancelled"; after a failure the record set is partly filled and is
+// to be discarded. The caller starts the work threads once it has installed the record set.
+QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                      CViewSettingsHash* viewSettings);
+
+// The file-level save: writes through a QSaveFile and the compressing device and replaces the file
+// only when everything, including the compressor's final flush, succeeded; otherwise an existing file
+// is left exactly as it was.
+QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                         const CViewSettingsHash& viewSettings);
+// Opens the file, reads it through the compressing device and requires the zlib stream to end
+// intact after the document.
+QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                         CViewSettingsHash* viewSettings);

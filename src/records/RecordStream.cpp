@@ -1,0 +1,448 @@
+#include "RecordStream.h"
+
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+
+#include "CmnDate.h"
+
+#include <QDataStream>
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr quint8 kRecordTag = 0x8B;
+constexpr quint8 kWithParentsTag = 0x8C;
+constexpr quint8 kIndividualTag = 0x8D;
+constexpr quint8 kFamilyTag = 0x8E;
+constexpr quint8 kLitterTag = 0x8F;
+constexpr quint8 kStatsTag = 0x95;
+constexpr quint8 kPropertyBlockTag = 0x84;
+constexpr quint8 kValuesTag = 0x97;
+constexpr quint8 kValuesEndTag = 0x98;
+// Lists read from a file grow as their entries arrive; a count never reserves more than this.
+constexpr quint32 kMaxListReserve = 4096;
+
+int StateAt(const quint8* states, int index)
+{
+    return (states[index >> 2] >> ((index & 3) * 2)) & 3;
+}
+
+void WriteStateAt(quint8* states, int index, int state)
+{
+    const int shift = (index & 3) * 2;
+    states[index >> 2] = quint8((states[index >> 2] & ~(3 << shift)) | (state << shift));
+}
+
+template <typename T>
+T Plain(const quint8* buffer, qint32 offset)
+{
+    T value;
+    std::memcpy(&value, buffer + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void SetPlain(quint8* buffer, qint32 offset, T value)
+{
+    std::memcpy(buffer + offset, &value, sizeof value);
+}
+
+void WritePart(QDataStream& stream, quint8 tag)
+{
+    stream << tag << quint8(0);
+}
+
+bool ReadPart(QDataStream& stream, quint8 tag)
+{
+    quint8 readTag = 0;
+    quint8 zero = 0;
+    stream >> readTag >> zero;
+    return stream.status() == QDataStream::Ok && readTag == tag && zero == 0;
+}
+
+void WriteList(QDataStream& stream, const QVector<qint32>& list)
+{
+    stream << quint32(list.size());
+    for (qint32 number : list)
+        stream << number;
+}
+
+bool ReadList(QDataStream& stream, QVector<qint32>& list, quint32 maxLength)
+{
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count > maxLength)
+        return false;
+    list.clear();
+    list.reserve(int(qMin(count, kMaxListReserve)));
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 number = 0;
+        stream >> number;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        list.append(number);
+    }
+    return true;
+}
+
+bool ReadDate(QDataStream& stream, CCmnDate& date)
+{
+    if (date.ReadFromStream(stream))
+        return true;
+    stream.resetStatus();
+    stream.setStatus(QDataStream::ReadCorruptData);
+    return false;
+}
+
+void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropertyType type, qint32 offset)
+{
+    switch (type) {
+    case PropertyTypeString: {
+        const QString* text = std::launder(reinterpret_cast<const QString*>(buffer + offset));
+        // An empty text is held as no text object.
+        if (text->isNull())
+            stream << qint8(0);
+        else
+            stream << qint8(1) << *text;
+        break;
+    }
+    case PropertyTypeBit: stream << qint8((buffer[offset >> 3] >> (offset & 7)) & 1); break;
+    case PropertyTypeInt8: stream << Plain<qint8>(buffer, offset); break;
+    case PropertyTypeInt16: stream << Plain<qint16>(buffer, offset); break;
+    case PropertyTypeInt32:
+    case PropertyTypeAge: stream << Plain<qint32>(buffer, offset); break;
+    case PropertyTypeInt64: stream << Plain<qint64>(buffer, offset); break;
+    case PropertyTypeFloat: stream << Plain<float>(buffer, offset); break;
+    case PropertyTypeDouble: stream << Plain<double>(buffer, offset); break;
+    case PropertyTypeDate: {
+        const CCmnDate date = CCmnDate::FromWords(Plain<quint32>(buffer, offset), Plain<quint32>(buffer, offset + 4));
+        if (date.IsValid())
+            stream << qint8(1) << date;
+        else
+            stream << qint8(0);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Reads one present value into its slot; false when the stream fails. A text slot is constructed here,
+// so the caller marks the state present only afterwards.
+bool ReadPresentValue(QDataStream& stream, quint8* buffer, ERecordPropertyType type, qint32 offset)
+{
+    switch (type) {
+    case PropertyTypeString: {
+        qint8 flag = 0;
+        QString text;
+        stream >> flag;
+        if (flag)
+            stream >> text;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        new (buffer + offset) QString(text.isEmpty() ? QString() : text);
+        return true;
+    }
+    case PropertyTypeBit: {
+        qint8 value = 0;
+        stream >> value;
+        const quint8 mask = quint8(1u << (offset & 7));
+        buffer[offset >> 3] = value ? quint8(buffer[offset >> 3] | mask) : quint8(buffer[offset >> 3] & ~mask);
+        break;
+    }
+    case PropertyTypeInt8: { qint8 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt16: { qint16 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt32:
+    case PropertyTypeAge: { qint32 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt64: { qint64 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeFloat: { float v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeDouble: { double v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeDate: {
+        qint8 flag = 0;
+        CCmnDate date;
+        stream >> flag;
+        if (flag && stream.status() == QDataStream::Ok && !ReadDate(stream, date))
+            return false;
+        SetPlain(buffer, offset, date.FirstWord());
+        SetPlain(buffer, offset + 4, date.SecondWord());
+        break;
+    }
+    default: break;
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values, const CRecordPropertyTable& table)
+{
+    stream << kPropertyBlockTag;
+    const int stateBytes = int(table.StateByteCount());
+    // Values bound to another layout cannot be written against this table's definitions.
+    const quint8* buffer = values.IsAllocated() && values.Table() == &table ? values.Buffer() : nullptr;
+    if (buffer)
+        stream.writeRawData(reinterpret_cast<const char*>(buffer), stateBytes);
+    else
+        stream.writeRawData(QByteArray(stateBytes, '\0').constData(), stateBytes);
+    stream << kValuesTag;
+    const int count = buffer ? table.Count() : 0;
+    for (int index = 0; index < count; ++index) {
+        const qint32 offset = table.OffsetAt(index);
+        if (StateAt(buffer, index) == PropertyStatePresent && offset >= 0)
+            WritePresentValue(stream, buffer, table.DefinitionAt(index).valueType, offset);
+    }
+    stream << kValuesEndTag;
+}
+
+bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const CRecordPropertyTable& table)
+{
+    quint8 tag = 0;
+    stream >> tag;
+    if (stream.status() != QDataStream::Ok || tag != kPropertyBlockTag)
+        return false;
+    const int stateBytes = int(table.StateByteCount());
+    QVarLengthArray<quint8, 256> states(stateBytes);
+    if (stream.readRawData(reinterpret_cast<char*>(states.data()), stateBytes) != stateBytes)
+        return false;
+    stream >> tag;
+    if (stream.status() != QDataStream::Ok || tag != kValuesTag)
+        return false;
+    quint8* buffer = values.Buffer();
+    const int count = table.Count();
+    for (int index = 0; index < count; ++index) {
+        const int state = StateAt(states.constData(), index);
+        const qint32 offset = table.OffsetAt(index);
+        if (state == PropertyStatePresent && offset >= 0
+            && !ReadPresentValue(stream, buffer, table.DefinitionAt(index).valueType, offset))
+            return false;
+        // The state is set once the slot holds its value, so that a failed read frees nothing unmade.
+        WriteStateAt(buffer, index, state);
+    }
+    stream >> tag;
+    return stream.status() == QDataStream::Ok && tag == kValuesEndTag;
+}
+
+void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
+{
+    WritePart(stream, kWithParentsTag);
+    stream << record.SireNumber() << record.DamNumber();
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+        WriteList(stream, record.OffspringList(EOffspringList(list)));
+}
+
+bool ReadWithParentsPart(QDataStream& stream, CRecordWithParents& record, quint32 maxListLength)
+{
+    if (!ReadPart(stream, kWithParentsTag))
+        return false;
+    qint32 sire = 0;
+    qint32 dam = 0;
+    stream >> sire >> dam;
+    record.SetSireNumber(sire);
+    record.SetDamNumber(dam);
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+        if (!ReadList(stream, record.OffspringList(EOffspringList(list)), maxListLength))
+            return false;
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+bool InRange(qint64 value, qint64 low, qint64 high)
+{
+    return value >= low && value <= high;
+}
+
+bool ListInRange(const QVector<qint32>& list, int count)
+{
+    for (qint32 number : list) {
+        if (number < 1 || number > count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordPropertyTable& table)
+{
+    WritePart(stream, kRecordTag);
+    WritePropertyBlock(stream, record.PropertyValues(), table);
+    stream << record.RecordNumber();
+    switch (record.RecordType()) {
+    case RecordTypeFamily: {
+        const auto& family = static_cast<const CRecordFamily&>(record);
+        WriteWithParentsPart(stream, family);
+        WritePart(stream, kFamilyTag);
+        WriteList(stream, family.LitterList());
+        stream << family.SireFamilyNumber() << family.DamFamilyNumber();
+        break;
+    }
+    case RecordTypeIndividual: {
+        const auto& individual = static_cast<const CRecordIndividual&>(record);
+        WriteWithParentsPart(stream, individual);
+        WritePart(stream, kIndividualTag);
+        stream << individual.Flags() << individual.SequenceNumber() << individual.LitterNumber()
+               << individual.FamilyNumber() << individual.DateOfBirth() << individual.DateOfDeath();
+        WriteList(stream, individual.FamilyList());
+        WriteList(stream, individual.LitterList());
+        break;
+    }
+    case RecordTypeLitter: {
+        const auto& litter = static_cast<const CRecordLitter&>(record);
+        WriteWithParentsPart(stream, litter);
+        WritePart(stream, kLitterTag);
+        stream << litter.FamilyNumber() << litter.DateOfBirth();
+        break;
+    }
+    case RecordTypeStats: {
+        const auto& stats = static_cast<const CRecordStats&>(record);
+        WritePart(stream, kStatsTag);
+        stream << stats.IsAllRecords() << stats.PeriodStart() << stats.PeriodEnd();
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+            WriteList(stream, stats.MemberList(EOffspringList(list)));
+        break;
+    }
+    default: break;
+    }
+}
+
+bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, quint32 maxListLength)
+{
+    if (!ReadPart(stream, kRecordTag))
+        return false;
+    if (!ReadPropertyBlock(stream, record.PropertyValues(), table)) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    qint32 number = 0;
+    stream >> number;
+    record.SetRecordNumber(number);
+    switch (record.RecordType()) {
+    case RecordTypeFamily: {
+        auto& family = static_cast<CRecordFamily&>(record);
+        if (!ReadWithParentsPart(stream, family, maxListLength) || !ReadPart(stream, kFamilyTag)
+            || !ReadList(stream, family.LitterList(), maxListLength))
+            return false;
+        qint32 sireFamily = 0;
+        qint32 damFamily = 0;
+        stream >> sireFamily >> damFamily;
+        family.SetSireFamilyNumber(sireFamily);
+        family.SetDamFamilyNumber(damFamily);
+        break;
+    }
+    case RecordTypeIndividual: {
+        auto& individual = static_cast<CRecordIndividual&>(record);
+        if (!ReadWithParentsPart(stream, individual, maxListLength) || !ReadPart(stream, kIndividualTag))
+            return false;
+        quint32 flags = 0;
+        qint32 sequence = 0;
+        qint32 litter = 0;
+        qint32 family = 0;
+        CCmnDate birth;
+        CCmnDate death;
+        stream >> flags >> sequence >> litter >> family;
+        if (stream.status() != QDataStream::Ok || !ReadDate(stream, birth) || !ReadDate(stream, death))
+            return false;
+        individual.SetFlags(flags);
+        individual.SetSequenceNumber(sequence);
+        individual.SetLitterNumber(litter);
+        individual.SetFamilyNumber(family);
+        individual.SetDateOfBirth(birth);
+        individual.SetDateOfDeath(death);
+        if (!ReadList(stream, individual.FamilyList(), maxListLength)
+            || !ReadList(stream, individual.LitterList(), maxListLength))
+            return false;
+        break;
+    }
+    case RecordTypeLitter: {
+        auto& litter = static_cast<CRecordLitter&>(record);
+        if (!ReadWithParentsPart(stream, litter, maxListLength) || !ReadPart(stream, kLitterTag))
+            return false;
+        qint32 family = 0;
+        CCmnDate date;
+        stream >> family;
+        if (stream.status() != QDataStream::Ok || !ReadDate(stream, date))
+            return false;
+        litter.SetFamilyNumber(family);
+        litter.SetDateOfBirth(date);
+        break;
+    }
+    case RecordTypeStats: {
+        auto& stats = static_cast<CRecordStats&>(record);
+        if (!ReadPart(stream, kStatsTag))
+            return false;
+        bool allRecords = false;
+        CCmnDate start;
+        CCmnDate end;
+        stream >> allRecords;
+        if (stream.status() != QDataStream::Ok || !ReadDate(stream, start) || !ReadDate(stream, end))
+            return false;
+        stats.SetAllRecords(allRecords);
+        stats.SetPeriodStart(start);
+        stats.SetPeriodEnd(end);
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+            if (!ReadList(stream, stats.MemberList(EOffspringList(list)), maxListLength))
+                return false;
+        }
+        break;
+    }
+    default: return false;
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int type, qint32 number,
+                     const CRecordPropertyTable& table)
+{
+    if (!IsValidRecordType(type) || !InRange(number, 1, recordSet.RecordCount(ERecordType(type)))
+        || record.RecordNumber() != number || record.PropertyValues().Table() != &table)
+        return false;
+    if (record.RecordType() == RecordTypeStats)
+        return true;
+    const auto& withParents = static_cast<const CRecordWithParents&>(record);
+    const int individuals = recordSet.IndividualCount();
+    if (!InRange(withParents.SireNumber(), 0, individuals) || !InRange(withParents.DamNumber(), 0, individuals))
+        return false;
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+        if (!ListInRange(withParents.OffspringList(EOffspringList(list)), individuals))
+            return false;
+    }
+    return true;
+}
+
+bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32 number,
+                      const CRecordPropertyTable& table)
+{
+    const int families = recordSet.FamilyCount();
+    const int litters = recordSet.LitterCount();
+    const int individuals = recordSet.IndividualCount();
+    switch (record.RecordType()) {
+    case RecordTypeFamily: {
+        const auto& family = static_cast<const CRecordFamily&>(record);
+        return RecordIsValidIn(record, recordSet, RecordTypeFamily, number, table)
+            && ListInRange(family.LitterList(), litters) && InRange(family.SireFamilyNumber(), 0, families)
+            && InRange(family.DamFamilyNumber(), 0, families);
+    }
+    case RecordTypeIndividual: {
+        const auto& individual = static_cast<const CRecordIndividual&>(record);
+        return RecordIsValidIn(record, recordSet, RecordTypeIndividual, number, table)
+            && InRange(individual.LitterNumber(), 0, litters) && InRange(individual.FamilyNumber(), 0, families)
+            && ListInRange(individual.FamilyList(), families) && ListInRange(individual.LitterList(), litters);
+    }
+    case RecordTypeLitter:
+        return RecordIsValidIn(record, recordSet, RecordTypeLitter, number, table)
+            && InRange(static_cast<const CRecordLitter&>(record).FamilyNumber(), 0, families);
+    case RecordTypeStats: {
+        const auto& stats = static_cast<const CRecordStats&>(record);
+        if (!RecordIsValidIn(record, recordSet, RecordTypeStats, number, table))
+            return false;
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+            if (!ListInRange(stats.MemberList(EOffspringList(list)), individuals))
+                return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QDataStream;
+class CRecord;
+class CRecordPropertyTable;
+class CRecordSet;
+
+// The stored form of one record in a document: its class parts, base class first, each opened by a
+// tag byte and a zero byte; the property block holds the two-bit states as raw bytes, then the present
+// values in definition order.
+
+// Writes the record's parts; its values are laid out by the table (the kind's table of the record set).
+void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordPropertyTable& table);
+
+// Reads the parts written by WriteRecord into a new record whose values are allocated for the table.
+// True only when every tag matched and the stream status is Ok. Record-number lists longer than
+// maxListLength fail (no list can hold more entries than records exist).
+bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, quint32 maxListLength);
+
+// The record belongs to the record set at that type and number with that table; for records with
+// parents also the parents and the offspring lists lie within the individuals.
+bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int type, qint32 number,
+                     const CRecordPropertyTable& table);
+// RecordIsValidIn for the record's own kind, and every record number it holds lies within its kind
+// (0, meaning none, is allowed for a litter or family number).
+bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32 number,
+                      const CRecordPropertyTable& table);

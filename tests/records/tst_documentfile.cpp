@@ -1,0 +1,652 @@
+#include "DocumentFile.h"
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "RecordSetWorkEngine.h"
+
+#include "CmnAppInfo.h"
+#include "CmnDate.h"
+#include "CmnDateSpan.h"
+#include "CmnIOCompressor.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 kOddTypeCode = 0x7EADBEEF;
+
+// Counts the record set's calls of the work engine.
+class CountingEngine : public CRecordSetWorkEngine
+{
+public:
+    CountingEngine(int* starts, int* stops) : starts(starts), stops(stops) {}
+    void StartWorkThreads(bool, CCmnProgressDialog*) override { ++*starts; }
+    void StopWorkThreads() override { ++*stops; }
+    QVector<quint32> StatisticCodesOfGroup(ERecordType, quint32) const override { return {}; }
+
+private:
+    int* starts;
+    int* stops;
+};
+
+// Records the calls and cancels at a chosen progress value.
+class TestProgress : public CDocumentProgress
+{
+public:
+    explicit TestProgress(int cancelAt = -1) : cancelAt(cancelAt) {}
+    void SetStepText(const QString& text) override { steps.append(text); }
+    void BeginProgress(int maximum) override { maxima.append(maximum); }
+    void SetProgressValue(int value) override { values.append(value); }
+    bool WasCanceled() const override { return cancelAt >= 0 && !values.isEmpty() && values.last() >= cancelAt; }
+
+    int cancelAt;
+    QStringList steps;
+    QVector<int> maxima;
+    QVector<int> values;
+};
+
+CCmnDate Day(int day, int month, int year)
+{
+    CCmnDate date;
+    date.SetGregorian(day, month, year);
+    return date;
+}
+
+CRecordIndividual* AddIndividual(CRecordSet& set, qint32 sire, qint32 dam, quint32 flags)
+{
+    auto* individual = new CRecordIndividual;
+    individual->SetSireNumber(sire);
+    individual->SetDamNumber(dam);
+    individual->SetFlags(flags);
+    individual->PropertyValues().Allocate(&set.PropertyTable(RecordTypeIndividual));
+    set.AppendRecord(individual);
+    individual->SetSequenceNumber(individual->RecordNumber() * 10);
+    return individual;
+}
+
+template <typename Record>
+Record* AddParented(CRecordSet& set, ERecordType type, qint32 sire, qint32 dam, const QVector<qint32>& offspring)
+{
+    auto* record = new Record;
+    record->SetSireNumber(sire);
+    record->SetDamNumber(dam);
+    record->OffspringList(OffspringAll) = offspring;
+    record->PropertyValues().Allocate(&set.PropertyTable(type));
+    set.AppendRecord(record);
+    return record;
+}
+
+// Six individuals in two families and two litters, one statistics record, and a value of every type.
+void BuildSmallSet(CRecordSet& set, bool integerIds)
+{
+    CRecordPropertyTable& individuals = set.PropertyTable(RecordTypeIndividual);
+    const QVector<ERecordPropertyType> types{PropertyTypeString, PropertyTypeBit,   PropertyTypeInt8,
+                                             PropertyTypeInt16,  PropertyTypeInt32, PropertyTypeInt64,
+                                             PropertyTypeFloat,  PropertyTypeDouble, PropertyTypeDate,
+                                             PropertyTypeAge,    PropertyTypeNone,  PropertyTypeString,
+                                             PropertyTypeBit,    PropertyTypeDate};
+    for (int i = 0; i < types.size(); ++i)
+        AddPropertyDefinition(individuals, 0x1000000 + quint32(i) * 0x10000, types.at(i),
+                              QStringLiteral("Column %1").arg(i), quint8(i % 5), i,
+                              i == 0 ? CRecordPropertyValueNames{{QStringLiteral("a"), QStringLiteral("Alpha")},
+                                                                 {QStringLiteral("b"), QStringLiteral("Beta")}}
+                                     : CRecordPropertyValueNames());
+    AddPropertyDefinition(individuals, kOddTypeCode, PropertyTypeInt32, QString(), 0, 0);
+    ComputePropertyLayout(individuals);
+    AddPropertyDefinition(set.PropertyTable(RecordTypeFamily), 0x20, PropertyTypeInt32, QString(), 4, 0);
+    ComputePropertyLayout(set.PropertyTable(RecordTypeFamily));
+    AddPropertyDefinition(set.PropertyTable(RecordTypeStats), 0x30, PropertyTypeDouble, QStringLiteral("Mean"), 1, 2);
+    ComputePropertyLayout(set.PropertyTable(RecordTypeStats));
+
+    set.SetIntegerIds(integerIds);
+    for (int i = 0; i <= 6; ++i) {
+        set.TextIds().append(i ? QStringLiteral("ID%1").arg(i) : QString());
+        set.IntIds().append(i ? 1000000000000LL + i : 0);
+    }
+    if (!integerIds)
+        set.IntIds().clear();
+    else
+        set.TextIds().clear();
+    set.SetIdDisplayTexts({QString(), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                           QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")});
+    set.SetHeaderValue(-77);
+    set.SetHeaderText(QStringLiteral("Herd \u00e9t\u00e9"));
+    set.SetHasLitters(true);
+    set.SetHasDatesOfDeath(true);
+
+    AddIndividual(set, 0, 0, IndividualMaleGiven);
+    AddIndividual(set, 0, 0, IndividualFemaleGiven | IndividualDeadGiven);
+    CRecordIndividual* third = AddIndividual(set, 1, 2, IndividualFemaleDeduced);
+    CRecordIndividual* fourth = AddIndividual(set, 1, 2, IndividualMaleGiven | IndividualAutoAdded);
+    AddIndividual(set, 0, 0, IndividualMaleGiven);
+    CRecordIndividual* sixth = AddIndividual(set, 5, 3, 0);
+    third->SetFamilyNumber(1);
+    fourth->SetFamilyNumber(1);
+    sixth->SetFamilyNumber(2);
+    third->SetLitterNumber(1);
+    fourth->SetLitterNumber(1);
+    sixth->SetLitterNumber(2);
+    third->SetDateOfBirth(Day(3, 4, 2001));
+    fourth->SetDateOfBirth(Day(3, 4, 2001));
+    sixth->SetDateOfBirth(Day(0, 6, 2005));
+    set.IndividualRecord(2)->SetDateOfDeath(Day(1, 1, 2010));
+    set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4};
+    set.IndividualRecord(1)->OffspringList(OffspringMale) = {4};
+    set.IndividualRecord(1)->OffspringList(OffspringFemale) = {3};
+    set.IndividualRecord(2)->OffspringList(OffspringAll) = {3, 4};
+    third->OffspringList(OffspringAll) = {6};
+    set.IndividualRecord(5)->OffspringList(OffspringUnknownSex) = {6};
+    for (qint32 n : {1, 2})
+        set.IndividualRecord(n)->FamilyList() = {1};
+    for (qint32 n : {1, 2})
+        set.IndividualRecord(n)->LitterList() = {1};
+    third->FamilyList() = {2};
+    third->LitterList() = {2};
+    set.IndividualRecord(5)->FamilyList() = {2};
+    set.IndividualRecord(5)->LitterList() = {2};
+
+    CRecordFamily* family1 = AddParented<CRecordFamily>(set, RecordTypeFamily, 1, 2, {3, 4});
+    CRecordFamily* family2 = AddParented<CRecordFamily>(set, RecordTypeFamily, 5, 3, {6});
+    family1->LitterList() = {1};
+    family2->LitterList() = {2};
+    family2->SetDamFamilyNumber(1);
+    SetPropertyInt32(family1->PropertyValues(), 0, 2);
+    AddParented<CRecordLitter>(set, RecordTypeLitter, 1, 2, {3, 4})->SetFamilyNumber(1);
+    CRecordLitter* litter2 = AddParented<CRecordLitter>(set, RecordTypeLitter, 5, 3, {6});
+    litter2->SetFamilyNumber(2);
+    litter2->SetDateOfBirth(Day(0, 6, 2005));
+    set.LitterRecord(1)->SetDateOfBirth(Day(3, 4, 2001));
+    set.FamilyIndex() = {{1, 2, 1}, {5, 3, 2}};
+    set.LitterIndex() = {{1, 2, Day(3, 4, 2001), 1}, {5, 3, Day(0, 6, 2005), 2}};
+
+    auto* stats = new CRecordStats;
+    stats->SetAllRecords(true);
+    stats->SetPeriodStart(Day(0, 0, 2000));
+    stats->MemberList(OffspringAll) = {1, 2, 3, 4, 5, 6};
+    stats->MemberList(OffspringMale) = {1, 4, 5};
+    stats->PropertyValues().Allocate(&set.PropertyTable(RecordTypeStats));
+    SetPropertyDouble(stats->PropertyValues(), 0, 1.0 / 3.0);
+    set.AppendRecord(stats);
+
+    CRecordPropertyValues& v = third->PropertyValues();
+    SetPropertyString(v, 0, QStringLiteral("tex\u00e4t"));
+    SetPropertyBool(v, 1, true);
+    SetPropertyInt8(v, 2, -5);
+    SetPropertyInt16(v, 3, 31000);
+    SetPropertyInt32(v, 4, -2000000000);
+    SetPropertyInt64(v, 5, Q_INT64_C(-9000000000000000000));
+    SetPropertyFloat(v, 6, 0.1f);
+    SetPropertyDouble(v, 7, 1e300);
+    SetPropertyDate(v, 8, Day(0, 2, 1999));
+    SetPropertyAge(v, 9, CCmnDateSpan::FromFields(3, 2, 1));
+    SetPropertyState(v, 10, PropertyStatePresent);
+    SetPropertyString(v, 11, QString()); // present without a text object
+    SetPropertyBool(v, 12, false);       // present and clear
+    SetPropertyDate(v, 13, CCmnDate());  // present without a date
+    SetPropertyInt32(v, 14, 12);
+    CRecordPropertyValues& w = sixth->PropertyValues();
+    SetPropertyState(w, 4, PropertyStateAwaiting);
+    SetPropertyState(w, 7, PropertyStateError);
+    SetPropertyString(w, 0, QStringLiteral("b"));
+}
+
+// Founders only, for the progress and cancel tests.
+void BuildFounders(CRecordSet& set, int count)
+{
+    AddPropertyDefinition(set.PropertyTable(RecordTypeIndividual), 0x1000000, PropertyTypeInt32, QString(), 0, 0);
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    set.TextIds().append(QString());
+    for (int i = 1; i <= count; ++i) {
+        set.TextIds().append(QString::number(i));
+        SetPropertyInt32(AddIndividual(set, 0, 0, IndividualMaleGiven)->PropertyValues(), 0, i);
+    }
+}
+
+QString ValueText(const CRecordPropertyValues& values, int index)
+{
+    const ERecordPropertyType type = values.Table()->DefinitionAt(index).valueType;
+    QString text = QString::number(GetPropertyState(values, index)) + QLatin1Char(':');
+    switch (type) {
+    case PropertyTypeString: {
+        const QString value = GetPropertyString(values, index);
+        return text + (value.isNull() ? QStringLiteral("<null>") : value);
+    }
+    case PropertyTypeBit: return text + QString::number(GetPropertyBit(values, index));
+    case PropertyTypeInt8: return text + QString::number(GetPropertyInt8(values, index));
+    case PropertyTypeInt16: return text + QString::number(GetPropertyInt16(values, index));
+    case PropertyTypeInt32: return text + QString::number(GetPropertyInt32(values, index));
+    case PropertyTypeInt64: return text + QString::number(GetPropertyInt64(values, index));
+    case PropertyTypeFloat: return text + QString::number(double(GetPropertyFloat(values, index)), 'g', 9);
+    case PropertyTypeDouble: return text + QString::number(GetPropertyDouble(values, index), 'g', 17);
+    case PropertyTypeDate: {
+        const CCmnDate date = GetPropertyDate(values, index);
+        return text + QStringLiteral("%1/%2").arg(date.FirstWord()).arg(date.SecondWord());
+    }
+    case PropertyTypeAge: return text + QString::number(GetPropertyAge(values, index).Word());
+    default: return text;
+    }
+}
+
+QString ListText(const QVector<qint32>& list)
+{
+    QStringList parts;
+    for (qint32 n : list)
+        parts.append(QString::number(n));
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString DateText(const CCmnDate& date)
+{
+    return QStringLiteral("%1/%2").arg(date.FirstWord()).arg(date.SecondWord());
+}
+
+// Everything a document holds, through the record set's own accessors.
+QStringList Describe(const CRecordSet& set)
+{
+    QStringList out;
+    out << QStringLiteral("ids %1 %2 %3 %4").arg(set.HasIntegerIds()).arg(set.HasIdDisplayTexts())
+               .arg(set.HeaderValue()).arg(set.HeaderText());
+    out << set.TextIds().join(QLatin1Char('|'));
+    for (qint64 id : set.IntIds())
+        out << QString::number(id);
+    if (set.HasIdDisplayTexts())
+        out << set.IdDisplayTexts()->join(QLatin1Char('|'));
+    for (const CFamilyIndexEntry& e : set.FamilyIndex())
+        out << QStringLiteral("fi %1 %2 %3").arg(e.sire).arg(e.dam).arg(e.family);
+    for (const CLitterIndexEntry& e : set.LitterIndex())
+        out << QStringLiteral("li %1 %2 %3 %4").arg(e.sire).arg(e.dam).arg(DateText(e.dateOfBirth)).arg(e.litter);
+    out << QStringLiteral("flags %1 %2").arg(set.HasLitters()).arg(set.HasDatesOfDeath());
+    for (int type = 0; type < RecordTypeCount; ++type) {
+        const CRecordPropertyTable& table = set.PropertyTable(ERecordType(type));
+        out << QStringLiteral("table %1 %2 %3").arg(type).arg(table.Count()).arg(table.IsLaidOut());
+        for (const CRecordPropertyDefinition& d : table.Definitions()) {
+            QStringList names;
+            for (auto it = d.valueNames.begin(); it != d.valueNames.end(); ++it)
+                names << it.key() + QLatin1Char('=') + it.value();
+            names.sort();
+            out << QStringLiteral("def %1 %2 %3 %4 %5 %6").arg(d.code).arg(int(d.valueType)).arg(d.heading)
+                       .arg(d.displayFormat).arg(d.options).arg(names.join(QLatin1Char(',')));
+        }
+        for (int n = 1; n <= set.RecordCount(ERecordType(type)); ++n) {
+            const CRecord* record = set.Record(ERecordType(type), n);
+            QStringList line{QString::number(record->RecordNumber())};
+            for (int i = 0; i < table.Count(); ++i)
+                line << ValueText(record->PropertyValues(), i);
+            if (type != RecordTypeStats) {
+                const auto* p = static_cast<const CRecordWithParents*>(record);
+                line << QString::number(p->SireNumber()) << QString::number(p->DamNumber());
+                for (int l = 0; l < 4; ++l)
+                    line << ListText(p->OffspringList(EOffspringList(l)));
+            }
+            if (type == RecordTypeFamily) {
+                const auto* f = static_cast<const CRecordFamily*>(record);
+                line << ListText(f->LitterList()) << QString::number(f->SireFamilyNumber())
+                     << QString::number(f->DamFamilyNumber());
+            } else if (type == RecordTypeIndividual) {
+                const auto* i = static_cast<const CRecordIndividual*>(record);
+                line << QString::number(i->Flags()) << QString::number(i->SequenceNumber())
+                     << QString::number(i->LitterNumber()) << QString::number(i->FamilyNumber())
+                     << DateText(i->DateOfBirth()) << DateText(i->DateOfDeath()) << ListText(i->FamilyList())
+                     << ListText(i->LitterList());
+            } else if (type == RecordTypeLitter) {
+                const auto* l = static_cast<const CRecordLitter*>(record);
+                line << QString::number(l->FamilyNumber()) << DateText(l->DateOfBirth());
+            } else {
+                const auto* s = static_cast<const CRecordStats*>(record);
+                line << QString::number(s->IsAllRecords()) << DateText(s->PeriodStart()) << DateText(s->PeriodEnd());
+                for (int l = 0; l < 4; ++l)
+                    line << ListText(s->MemberList(EOffspringList(l)));
+            }
+            out << line.join(QLatin1Char(' '));
+        }
+    }
+    return out;
+}
+
+CViewSettingsHash SampleViewSettings()
+{
+    DocumentSettings settings;
+    settings.tags[RecordTypeIndividual].SetBit(3, true);
+    settings.filter[RecordTypeLitter] = 9;
+    return SaveDocumentViewSettings(settings);
+}
+
+// The uncompressed document content.
+QByteArray SaveToBytes(CRecordSet& set, const CViewSettingsHash& hash = SampleViewSettings())
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const QString result = SaveRecordSet(set, nullptr, &buffer, hash);
+    return result.isEmpty() ? buffer.data() : QByteArray();
+}
+
+QString LoadFromBytes(CRecordSet& set, const QByteArray& bytes, CViewSettingsHash* hash = nullptr,
+                      CDocumentProgress* progress = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadRecordSet(set, progress, &buffer, hash);
+}
+
+QByteArray SmallDocument(bool integerIds = false)
+{
+    CRecordSet set;
+    BuildSmallSet(set, integerIds);
+    return SaveToBytes(set);
+}
+
+QByteArray Replaced(QByteArray bytes, int at, const QByteArray& with)
+{
+    return bytes.replace(at, with.size(), with);
+}
+
+// A document whose header is valid and whose first counted list claims a huge count.
+QByteArray HugeIdCountDocument()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(0x87064039) << quint32(0);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << false << false << qint64(0) << QString() << quint32(0xFFFFFFF0) << QString();
+    return bytes;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDocumentFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void fileRoundTripAndStableBytes();
+    void corruptDocuments_data();
+    void corruptDocuments();
+    void everyTruncation();
+    void randomByteFlips();
+    void progressAndCancelLoading();
+    void cancelledSaveKeepsFile();
+    void failedSaveLeavesNoFile();
+    void damagedCompressedFile();
+};
+
+void TestDocumentFile::initTestCase()
+{
+    CmnGetAppInfo()->productName = QStringLiteral("Brindlow");
+}
+
+void TestDocumentFile::roundTrip_data()
+{
+    QTest::addColumn<bool>("integerIds");
+    QTest::newRow("text identifiers") << false;
+    QTest::newRow("integer identifiers") << true;
+}
+
+void TestDocumentFile::roundTrip()
+{
+    QFETCH(bool, integerIds);
+    CRecordSet original;
+    BuildSmallSet(original, integerIds);
+    const QByteArray bytes = SaveToBytes(original);
+    QVERIFY(!bytes.isEmpty());
+
+    CRecordSet loaded;
+    BuildFounders(loaded, 3); // whatever was there before is replaced
+    CViewSettingsHash hash;
+    const QString result = LoadFromBytes(loaded, bytes, &hash);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(Describe(loaded), Describe(original));
+    QCOMPARE(hash, SampleViewSettings());
+    QCOMPARE(loaded.ParentsTable().size(), 7);
+    QCOMPARE(loaded.SireNumber(6), 5);
+    QCOMPARE(loaded.DamNumber(6), 3);
+    QVERIFY(loaded.ParentsBeforeOffspring());
+    // The float travels as an 8-byte double and keeps its value; the clear bit stays clear.
+    QCOMPARE(GetPropertyFloat(loaded.IndividualRecord(3)->PropertyValues(), 6), 0.1f);
+    QCOMPARE(GetPropertyState(loaded.IndividualRecord(3)->PropertyValues(), 12), PropertyStatePresent);
+    QVERIFY(!GetPropertyBit(loaded.IndividualRecord(3)->PropertyValues(), 12));
+    QCOMPARE(SaveToBytes(loaded), bytes);
+}
+
+void TestDocumentFile::fileRoundTripAndStableBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first.brw"));
+    const QString second = dir.filePath(QStringLiteral("second.brw"));
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    QString result = SaveDocumentFile(set, nullptr, first, SampleViewSettings());
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    result = SaveDocumentFile(set, nullptr, second, SampleViewSettings());
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QVERIFY(!FileBytes(first).isEmpty());
+    QCOMPARE(FileBytes(first), FileBytes(second));
+    // A zlib stream.
+    QCOMPARE(FileBytes(first).left(1), QByteArray("\x78"));
+
+    CRecordSet loaded;
+    result = LoadDocumentFile(loaded, nullptr, first, nullptr);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(Describe(loaded), Describe(set));
+}
+
+void TestDocumentFile::corruptDocuments_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = SmallDocument();
+    const QString corrupted = QStringLiteral("File is corrupted");
+    const QString invalid =
+        QStringLiteral("Invalid file format - file does not appear to be a Brindlow data file");
+    QTest::newRow("wrong magic") << Replaced(good, 0, QByteArray::fromHex("87064038")) << invalid;
+    QTest::newRow("ends inside the magic") << good.left(3) << invalid;
+    QTest::newRow("empty") << QByteArray() << invalid;
+    QTest::newRow("version 1") << Replaced(good, 4, QByteArray::fromHex("00000001")) << QStringLiteral("Unsupported file version");
+    QTest::newRow("ends after the version") << good.left(8) << corrupted;
+    QTest::newRow("truncated in the records") << good.left(good.size() / 2) << corrupted;
+    QTest::newRow("huge identifier count") << HugeIdCountDocument() << corrupted;
+    QTest::newRow("wrong end marker") << Replaced(good, good.size() - 4, QByteArray::fromHex("5329FDE4")) << corrupted;
+    QTest::newRow("trailing end marker missing") << good.left(good.size() - 4) << corrupted;
+
+    // A definition's value type beyond the known types.
+    QByteArray codeAndType;
+    QDataStream(&codeAndType, QIODevice::WriteOnly) << kOddTypeCode << quint8(PropertyTypeInt32);
+    const int typeAt = good.indexOf(codeAndType) + 4;
+    QVERIFY(typeAt > 4);
+    QTest::newRow("value type 11") << Replaced(good, typeAt, QByteArray(1, 11)) << corrupted;
+    QTest::newRow("value type 10 changes the layout") << Replaced(good, typeAt, QByteArray(1, 10)) << corrupted;
+
+    // The first section tag: the family table follows the two flag bytes.
+    QByteArray sectionStart;
+    QDataStream(&sectionStart, QIODevice::WriteOnly) << quint8(1) << quint8(1) << quint8(0x81) << quint8(0)
+                                                     << quint32(1);
+    const int sectionAt = good.indexOf(sectionStart);
+    QVERIFY(sectionAt > 0);
+    QTest::newRow("huge definition count") << Replaced(good, sectionAt + 4, QByteArray::fromHex("7fffffff")) << corrupted;
+    QTest::newRow("section version 1") << Replaced(good, sectionAt + 3, QByteArray(1, 1)) << corrupted;
+
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    set.IndividualRecord(3)->SetSireNumber(6);
+    QTest::newRow("parent numbered after its child") << SaveToBytes(set) << corrupted;
+    CRecordSet badIndex;
+    BuildSmallSet(badIndex, false);
+    std::swap(badIndex.FamilyIndex()[0], badIndex.FamilyIndex()[1]);
+    QTest::newRow("family index out of order") << SaveToBytes(badIndex) << corrupted;
+    CRecordSet badLink;
+    BuildSmallSet(badLink, false);
+    badLink.IndividualRecord(4)->SetLitterNumber(3);
+    QTest::newRow("litter number out of range") << SaveToBytes(badLink) << corrupted;
+    CRecordSet badList;
+    BuildSmallSet(badList, false);
+    badList.StatsRecord(1)->MemberList(OffspringFemale) = {7};
+    QTest::newRow("member beyond the individuals") << SaveToBytes(badList) << corrupted;
+    CRecordSet shortIds;
+    BuildSmallSet(shortIds, false);
+    shortIds.TextIds().removeLast();
+    QTest::newRow("identifier list short") << SaveToBytes(shortIds) << corrupted;
+    CRecordSet renumbered;
+    BuildSmallSet(renumbered, false);
+    renumbered.IndividualRecord(5)->SetRecordNumber(4);
+    QTest::newRow("record number not its position") << SaveToBytes(renumbered) << corrupted;
+}
+
+void TestDocumentFile::corruptDocuments()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    CRecordSet set;
+    QCOMPARE(LoadFromBytes(set, bytes), message);
+}
+
+void TestDocumentFile::everyTruncation()
+{
+    const QByteArray good = SmallDocument(true);
+    for (int size = 0; size < good.size(); ++size) {
+        CRecordSet set;
+        const QString result = LoadFromBytes(set, good.left(size));
+        QVERIFY2(!result.isEmpty(), qPrintable(QStringLiteral("loaded at size %1").arg(size)));
+    }
+}
+
+void TestDocumentFile::randomByteFlips()
+{
+    const QByteArray good = SmallDocument();
+    QRandomGenerator random(20261212);
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        const int flips = 1 + int(random.bounded(3));
+        for (int i = 0; i < flips; ++i) {
+            const int at = int(random.bounded(bytes.size()));
+            bytes[at] = char(bytes.at(at) ^ char(1 + random.bounded(255)));
+        }
+        CRecordSet set;
+        CViewSettingsHash hash;
+        if (!LoadFromBytes(set, bytes, &hash).isEmpty())
+            continue;
+        // What loads is a consistent record set that saves and loads again.
+        ++loaded;
+        const QByteArray again = SaveToBytes(set, hash);
+        CRecordSet reloaded;
+        QVERIFY(LoadFromBytes(reloaded, again).isEmpty());
+        QCOMPARE(Describe(reloaded), Describe(set));
+    }
+    QVERIFY(loaded < 3000);
+}
+
+void TestDocumentFile::progressAndCancelLoading()
+{
+    CRecordSet original;
+    BuildFounders(original, 450);
+    const QByteArray bytes = SaveToBytes(original);
+
+    TestProgress progress;
+    CRecordSet loaded;
+    QVERIFY(LoadFromBytes(loaded, bytes, nullptr, &progress).isEmpty());
+    QCOMPARE(progress.steps, QStringList{QStringLiteral("Loading records...")});
+    QCOMPARE(progress.maxima, (QVector<int>{0, 450, 0, 0}));
+    QCOMPARE(progress.values, (QVector<int>{200, 400}));
+    // An empty section keeps only the null entry 0.
+    QCOMPARE(loaded.RecordVector(RecordTypeFamily).size(), 1);
+    QCOMPARE(GetPropertyInt32(loaded.IndividualRecord(450)->PropertyValues(), 0), 450);
+
+    TestProgress cancelling(200);
+    CRecordSet cancelled;
+    QCOMPARE(LoadFromBytes(cancelled, bytes, nullptr, &cancelling), QStringLiteral("Cancelled"));
+}
+
+void TestDocumentFile::cancelledSaveKeepsFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+
+    CRecordSet big;
+    int starts = 0;
+    int stops = 0;
+    big.SetWorkEngine(std::make_unique<CountingEngine>(&starts, &stops));
+    BuildFounders(big, 450);
+    stops = 0;
+    TestProgress cancelling(199);
+    QCOMPARE(SaveDocumentFile(big, &cancelling, path, CViewSettingsHash()), QStringLiteral("Cancelled"));
+    QCOMPARE(cancelling.values, (QVector<int>{0, 199}));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.brw")});
+    // The record set is unchanged, so its work goes on.
+    QCOMPARE(stops, 1);
+    QCOMPARE(starts, 1);
+
+    TestProgress progress;
+    QVERIFY(SaveDocumentFile(big, &progress, path, CViewSettingsHash()).isEmpty());
+    QCOMPARE(progress.values, (QVector<int>{0, 199, 399, 450, 0, 0}));
+    QCOMPARE(starts, 2);
+    CRecordSet loaded;
+    QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).isEmpty());
+    QCOMPARE(loaded.IndividualCount(), 450);
+}
+
+void TestDocumentFile::failedSaveLeavesNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("missing/herd.brw"));
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    QVERIFY(!SaveDocumentFile(set, nullptr, path, CViewSettingsHash()).isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDocumentFile::damagedCompressedFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    QVERIFY(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()).isEmpty());
+    const QByteArray good = FileBytes(path);
+    // A damaged checksum at the end of the zlib stream, then a stream cut short of it.
+    for (const QByteArray& bytes : {Replaced(good, good.size() - 1, QByteArray(1, char(good.at(good.size() - 1) ^ 1))),
+                                    good.left(good.size() - 2)}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        CRecordSet loaded;
+        QCOMPARE(LoadDocumentFile(loaded, nullptr, path, nullptr), QStringLiteral("File is corrupted"));
+    }
+    // A file of another kind is not a zlib stream at all.
+    QFile text(path);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("id,sire,dam\n1,0,0\n");
+    text.close();
+    CRecordSet loaded;
+    QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).startsWith(QLatin1String("Invalid file format")));
+}
+
+QTEST_GUILESS_MAIN(TestDocumentFile)
+#include "tst_documentfile.moc"
