@@ -4,6 +4,7 @@
 #include "CmnMessageBox.h"
 #include "CmnTab.h"
 #include "CmnTabDialog.h"
+#include "CmnWizardEx.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -49,7 +50,7 @@ QString CCmnDataExchange::BuildFailureMessage(const QString& message, const QStr
 
 QWidget* CCmnDataExchange::MessageParent() const
 {
-    for (QWidget* candidate : {messageParent, dialog, static_cast<QWidget*>(tabDialog)}) {
+    for (QWidget* candidate : {messageParent, dialog, static_cast<QWidget*>(wizard), static_cast<QWidget*>(tabDialog)}) {
         if (candidate)
             return candidate;
     }
