@@ -21,4 +21,7 @@ public:
     // The statistic result codes that a statistics group (0x4C000000 with a property's high bits) computes
     // for a record kind.
     virtual QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const = 0;
+    // Forgets all queued, waiting and running work and every cached result; called after StopWorkThreads when
+    // the records are cleared or rebuilt, since the work refers to records by number.
+    virtual void ClearWork() {}
 };

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "RecordSetExtendedWorkResults.h"
+#include "WorkTasks.h"
+
+#include <atomic>
+
+class CRecordSet;
+class CRecordSetWorkItemStep;
+
+// The long-lived half of an analysis: created when its item starts running, it hands out one step per
+// sub-step, collects what the steps deliver and makes the final results. Every call on it runs under the
+// engine lock, so it needs no lock of its own.
+class CRecordSetWorkItemState
+{
+public:
+    explicit CRecordSetWorkItemState(CRecordSet* recordSet);
+    virtual ~CRecordSetWorkItemState();
+    CRecordSetWorkItemState(const CRecordSetWorkItemState&) = delete;
+    CRecordSetWorkItemState& operator=(const CRecordSetWorkItemState&) = delete;
+
+    // A new step for a sub-step of a stage, owned by the caller; null only when it cannot be allocated
+    // (the sub-step then counts as finished).
+    virtual CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType type, qint32 recordNumber,
+                                               const CRecordSetWorkRequestPtr& request, int stage,
+                                               int subStep) = 0;
+    // Called once, after the last sub-step was delivered. This one stamps the elapsed time into the results;
+    // the engine then caches whatever results the state holds (a state that leaves them null is not cached).
+    virtual void ResultsReady(ERecordType type, qint32 recordNumber, ETask task,
+                              const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds,
+                              void* workBuffer, qint64 workBufferSize, quint64* peakUse);
+
+    CRecordSet* recordSet = nullptr;
+    CRecordSetExtendedWorkResultsPtr results;
+};
+
+// One unit of computation: created under the engine lock, Work runs without it, then DeliverResults and
+// ReleaseBuffers run under it again before the step is deleted.
+class CRecordSetWorkItemStep
+{
+public:
+    CRecordSetWorkItemStep() = default;
+    virtual ~CRecordSetWorkItemStep();
+    CRecordSetWorkItemStep(const CRecordSetWorkItemStep&) = delete;
+    CRecordSetWorkItemStep& operator=(const CRecordSetWorkItemStep&) = delete;
+
+    // The computation; returns early once either flag is set, and reports in the peak use how much of the
+    // work buffer it used.
+    virtual void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+                      void* workBuffer, qint64 workBufferSize, quint64* peakUse) = 0;
+    // Hands the step's results to the state; this one makes them the state's results.
+    virtual void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
+                                const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds,
+                                void* workBuffer, qint64 workBufferSize, quint64* peakUse);
+    // Gives recyclable vectors back to the engine; nothing here.
+    virtual void ReleaseBuffers(CRecordSet* recordSet);
+
+    CRecordSetExtendedWorkResultsPtr results;
+};
+
+// Makes the state of an analysis; null when it cannot be allocated.
+using CWorkItemStateCreator = CRecordSetWorkItemState* (*)(CRecordSet* recordSet, ETask task, ERecordType type,
+                                                            qint32 recordNumber,
+                                                            const CRecordSetWorkRequestPtr& request);
+
+// Installs (or with null removes) the state creator of an analysis, for every code of it (see TaskAnalysis).
+// Analyses register at start-up, before any work is queued. The wait-for-data state is built in.
+void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator);
+// Whether a task has a state and sub-steps, that is, whether it may be queued.
+bool HasWorkItemState(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
+// The state of a task, owned by the caller; null for a code without one.
+CRecordSetWorkItemState* CreateWorkItemState(CRecordSet* recordSet, ETask task, ERecordType type,
+                                             qint32 recordNumber, const CRecordSetWorkRequestPtr& request);

@@ -1,0 +1,961 @@
+#include "RecordSetWorkQueue.h"
+
+#include "PropertyCodes.h"
+#include "RecordSet.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkRequest.h"
+
+#include "CmnProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+using RecordChain = TWorkChain<CRecordSetQueuedWorkItem, &CRecordSetQueuedWorkItem::recordNext,
+                               &CRecordSetQueuedWorkItem::recordPrev>;
+using WaiterChain = TWorkChain<CWorkPrerequisiteLink, &CWorkPrerequisiteLink::waiterNext,
+                               &CWorkPrerequisiteLink::waiterPrev>;
+using DependentChain = TWorkChain<CWorkPrerequisiteLink, &CWorkPrerequisiteLink::dependentNext,
+                                  &CWorkPrerequisiteLink::dependentPrev>;
+
+// Spare nodes kept when the pools are trimmed gently.
+constexpr int KeptSpareNodes = 1000;
+// Recycled record-number vectors are at least this long; shorter ones are cheap to allocate.
+constexpr int RecycledIdVectorCapacity = 4000;
+
+const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
+                                               RecordTypeStats};
+
+// Frees nodes from the head of a pool chained through next.
+template <typename List>
+void FreeFromPool(List& pool, int count)
+{
+    while (count-- > 0 && pool.head) {
+        auto* node = pool.head;
+        pool.Remove(node);
+        delete node;
+    }
+}
+
+int TrimCount(int spare, int divisor)
+{
+    return divisor > 1 ? (spare - KeptSpareNodes) / divisor : spare;
+}
+
+} // namespace
+
+CRecordSetRunningWorkItem::CRecordSetRunningWorkItem() = default;
+CRecordSetRunningWorkItem::~CRecordSetRunningWorkItem() = default;
+
+void CRecordSetRunningWorkItem::SetStagePlan(const QVector<int>& plan)
+{
+    stagePlan = plan;
+    finishedPerStage.fill(0, plan.size());
+    finishedTotal = 0;
+    currentStage = 0;
+    nextSubStep = 0;
+}
+
+CRecordSetWorker::CRecordSetWorker(int newIndex)
+    : index(newIndex)
+{
+}
+
+CRecordSetWorker::~CRecordSetWorker() = default;
+
+CRecordSetWorkQueue::CRecordSetWorkQueue(CRecordSet& newRecordSet)
+    : recordSet(newRecordSet)
+    , mutex(newRecordSet.EngineMutex())
+{
+    // Without them every queued completion call fails at run time.
+    RegisterWorkMetaTypes();
+}
+
+CRecordSetWorkQueue::~CRecordSetWorkQueue()
+{
+    StopWorkThreads();
+    ClearWork();
+    TrimFreeLists(1);
+    while (runningPool.head) {
+        CRecordSetRunningWorkItem* node = runningPool.head;
+        runningPool.Remove(node);
+        delete node;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Requests, hints and removal (GUI thread)
+
+CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ERecordType type, ETask task,
+                                                                  const CRecordSetWorkRequestPtr& request,
+                                                                  quint8 dropTag,
+                                                                  const CRecordSetWorkPriorityHintPtr& hint)
+{
+    if (!IsValidRecordType(type))
+        return {};
+    QMutexLocker locker(&mutex);
+    if (CRecordSetExtendedWorkResultsPtr results = cache.Find(type, 0, task, request, tag))
+        return results;
+    if (dropTag != 0) {
+        const RemovalScope scope{1u << type, dropTag, false};
+        RemoveWorkOfKind(type, scope);
+    }
+    // A duplicate is not queued again, but its requester's hint still goes in, so that it is notified too.
+    bool queued = false;
+    for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
+        queued = item->task == task && SameWorkRequest(item->request, request);
+    if (!queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task)))
+        outstandingSnapshot = OutstandingUnitsLocked();
+    if (hint)
+        SetWorkPriorityHintLocked(tag, hint);
+    recordSet.EngineWaitCondition().wakeAll();
+    return {};
+}
+
+void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
+{
+    QMutexLocker locker(&mutex);
+    SetWorkPriorityHintLocked(tag, hint);
+}
+
+bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETask task,
+                                              const CRecordSetWorkRequestPtr& request)
+{
+    if (!IsValidRecordType(type))
+        return false;
+    QMutexLocker locker(&mutex);
+    const RemovalScope scope{1u << type, tag, false};
+    for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item; item = item->recordNext) {
+        if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request))
+            return RemoveWorkItem(item, scope);
+    }
+    return false;
+}
+
+void CRecordSetWorkQueue::RemoveWorkItemsOfKind(ERecordType type, quint8 tag)
+{
+    if (tag == 0 || !IsValidRecordType(type))
+        return;
+    QMutexLocker locker(&mutex);
+    RemoveWorkOfKind(type, RemovalScope{1u << type, tag, false});
+}
+
+void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
+{
+    QMutexLocker locker(&mutex);
+    const RemovalScope scope{(1u << RecordTypeCount) - 1, tag, tag == 0};
+    for (ERecordType type : AllKinds)
+        RemoveWorkOfKind(type, scope);
+}
+
+void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
+{
+    int total = 0;
+    for (ERecordType type : AllKinds)
+        total += recordSet.RecordCount(type);
+    if (progress) {
+        progress->setRange(0, total);
+        QCoreApplication::processEvents();
+        progress->setLabelText(QStringLiteral("Thinking..."));
+        QCoreApplication::processEvents();
+    }
+    const quint8 tag = recordSet.MissingRolesTag();
+    int done = 0;
+    bool computed = false;
+    for (ERecordType type : AllKinds) {
+        {
+            QMutexLocker locker(&mutex);
+            SizeWorkLists(type);
+        }
+        const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+        for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
+            if (progress && ++done % 100 == 0) {
+                progress->setValue(done);
+                QCoreApplication::processEvents();
+            }
+            // One lock per record, so that the dialog can process events between records.
+            QMutexLocker locker(&mutex);
+            const CRecord* record = recordSet.Record(type, number);
+            if (!record)
+                continue;
+            const QVector<int> awaiting = record->PropertyValues().IndexesInState(PropertyStateAwaiting);
+            if (awaiting.isEmpty())
+                continue;
+            computed = computed || type != RecordTypeStats;
+            for (int index : awaiting) {
+                const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
+                if (task != TaskNone && !FindInWorkList(type, number, task))
+                    EnqueueWork(tag, type, number, task, {}, false);
+            }
+        }
+    }
+    if (progress) {
+        progress->setValue(total);
+        QCoreApplication::processEvents();
+    }
+    QMutexLocker locker(&mutex);
+    if (computed)
+        computedResults = true;
+    outstandingSnapshot = OutstandingUnitsLocked();
+}
+
+qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
+{
+    QMutexLocker locker(&mutex);
+    return OutstandingUnitsLocked();
+}
+
+qint64 CRecordSetWorkQueue::TotalWorkUnits() const
+{
+    QMutexLocker locker(&mutex);
+    return outstandingSnapshot;
+}
+
+void CRecordSetWorkQueue::TrimFreeLists(int divisor)
+{
+    QMutexLocker locker(&mutex);
+    FreeFromPool(itemPool, TrimCount(itemPool.count, divisor));
+    FreeFromPool(linkPool, TrimCount(linkPool.count, divisor));
+}
+
+int CRecordSetWorkQueue::SpareItemCount() const
+{
+    QMutexLocker locker(&mutex);
+    return itemPool.count;
+}
+
+int CRecordSetWorkQueue::SpareLinkCount() const
+{
+    QMutexLocker locker(&mutex);
+    return linkPool.count;
+}
+
+QVector<qint32> CRecordSetWorkQueue::AcquireIdVector(int n)
+{
+    const int size = qMax(0, n) + 1;
+    QVector<qint32> vector;
+    {
+        QMutexLocker locker(&idVectorMutex);
+        // The first that fits without wasting half of it, else the smallest larger one.
+        int chosen = -1;
+        for (int i = 0; i < idVectorPool.size(); ++i) {
+            const int capacity = idVectorPool.at(i).capacity();
+            if (capacity >= size && capacity <= 2 * size - 1) {
+                chosen = i;
+                break;
+            }
+            if (capacity >= size && (chosen < 0 || capacity < idVectorPool.at(chosen).capacity()))
+                chosen = i;
+        }
+        if (chosen >= 0)
+            vector = idVectorPool.takeAt(chosen);
+    }
+    vector.resize(size);
+    return vector;
+}
+
+void CRecordSetWorkQueue::ReleaseIdVector(QVector<qint32>&& vector)
+{
+    if (vector.capacity() < RecycledIdVectorCapacity)
+        return;
+    QMutexLocker locker(&idVectorMutex);
+    idVectorPool.append(std::move(vector));
+}
+
+void CRecordSetWorkQueue::RegisterAllWorkCompleteListener(QObject* listener)
+{
+    QMutexLocker locker(&mutex);
+    if (listener && !listeners.contains(listener))
+        listeners.append(listener);
+}
+
+void CRecordSetWorkQueue::UnregisterAllWorkCompleteListener(QObject* listener)
+{
+    QMutexLocker locker(&mutex);
+    listeners.removeAll(listener);
+}
+
+void CRecordSetWorkQueue::ClearCachedResults()
+{
+    QMutexLocker locker(&mutex);
+    cache.Clear();
+}
+
+void CRecordSetWorkQueue::RemoveCachedResultsOfType(ERecordType type)
+{
+    QMutexLocker locker(&mutex);
+    cache.RemoveRecordType(type);
+}
+
+int CRecordSetWorkQueue::CachedResultsCount() const
+{
+    QMutexLocker locker(&mutex);
+    return cache.Count();
+}
+
+void CRecordSetWorkQueue::SetWorkBuffer(void* buffer, qint64 size)
+{
+    QMutexLocker locker(&mutex);
+    workBuffer = buffer;
+    workBufferSize = buffer ? size : 0;
+}
+
+quint64 CRecordSetWorkQueue::PeakWorkBufferUse() const
+{
+    QMutexLocker locker(&mutex);
+    return peakWorkBufferUse;
+}
+
+int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
+{
+    CRecordSetWorker worker(0);
+    QMutexLocker locker(&mutex);
+    workers.append(&worker);
+    int done = 0;
+    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker)) {
+        locker.unlock();
+        RunSubStep(worker);
+        locker.relock();
+        FinishSubStep(worker);
+        ++done;
+    }
+    workers.removeOne(&worker);
+    return done;
+}
+
+void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress)
+{
+    if (queueMissingWork)
+        QueueMissingPropertyWork(progress);
+}
+
+void CRecordSetWorkQueue::StopWorkThreads()
+{
+    QMutexLocker locker(&mutex);
+    for (CRecordSetWorker* worker : qAsConst(workers))
+        worker->stop = true;
+    recordSet.EngineWaitCondition().wakeAll();
+    // Work stopped half-way runs again from its first sub-step after the next start.
+    while (running.head) {
+        CRecordSetRunningWorkItem* item = running.head;
+        for (CRecordSetWorker* worker : qAsConst(workers)) {
+            if (worker->current == item)
+                worker->current = nullptr;
+        }
+        PushQueueFront(RetireRunningWorkItem(item));
+    }
+}
+
+QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType, quint32) const
+{
+    // The statistics of a property are specified with the statistics analyses, which provide them.
+    return {};
+}
+
+void CRecordSetWorkQueue::ClearWork()
+{
+    QMutexLocker locker(&mutex);
+    const RemovalScope everything{(1u << RecordTypeCount) - 1, 0, true};
+    for (ERecordType type : AllKinds) {
+        RemoveWorkOfKind(type, everything);
+        workLists[type] = QVector<CRecordSetQueuedWorkItem*>();
+    }
+    cache.Clear();
+    outstandingSnapshot = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Queueing (lock held)
+
+CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint32 recordNumber)
+{
+    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    if (recordNumber >= lists.size())
+        lists.resize(qMax(recordNumber, recordSet.RecordCount(type)) + 1);
+    return lists[recordNumber];
+}
+
+void CRecordSetWorkQueue::SizeWorkLists(ERecordType type)
+{
+    WorkList(type, 0);
+    workLists[type].squeeze();
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, qint32 recordNumber,
+                                                              ETask task) const
+{
+    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    if (recordNumber >= lists.size())
+        return nullptr;
+    for (CRecordSetQueuedWorkItem* item = lists.at(recordNumber); item; item = item->recordNext) {
+        if (item->task == task)
+            return item;
+    }
+    return nullptr;
+}
+
+bool CRecordSetWorkQueue::LogRefusedTask(ETask task)
+{
+    if (!refusedTasks.contains(task)) {
+        refusedTasks.insert(task);
+        qWarning("Work of task 0x%08X was not queued: no analysis computes it, or it has nothing to compute",
+                 unsigned(task));
+    }
+    return false;
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber,
+                                                           ETask task, const CRecordSetWorkRequestPtr& request,
+                                                           bool usesBuffer)
+{
+    if (recordNumber < 0 || recordNumber > recordSet.RecordCount(type))
+        return nullptr;
+    // A task without a state would leave the run loop nothing to run, and its item would never finish.
+    if (!HasWorkItemState(task, type, recordNumber, request)) {
+        LogRefusedTask(task);
+        return nullptr;
+    }
+    CWorkPropertyKeys keys;
+    WorkKindsForProperty(recordSet, type, recordNumber, task, request, keys);
+    ItemPointers prerequisites;
+    EnqueuePrerequisiteWork(tag, keys, prerequisites);
+    const int units = WorkUnitsForTask(task, type, recordNumber, request);
+    CRecordSetQueuedWorkItem* item = EnqueueWorkItem(tag, type, recordNumber, task, request, usesBuffer, units);
+    LinkWorkPrerequisites(item, prerequisites);
+    return item;
+}
+
+void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropertyKeys& keys,
+                                                  ItemPointers& prerequisites)
+{
+    for (const CWorkPropertyKey& key : keys) {
+        if (!IsValidRecordType(key.type) || key.recordNumber < 1 || key.recordNumber > recordSet.RecordCount(key.type))
+            continue;
+        const int index = recordSet.PropertyTable(key.type).IndexOfCode(key.code);
+        const CRecord* record = recordSet.Record(key.type, key.recordNumber);
+        if (index < 0 || !record || GetPropertyState(record->PropertyValues(), index) != PropertyStateAwaiting)
+            continue;
+        // Several properties of one record are usually computed by one item: wait for it once.
+        CRecordSetQueuedWorkItem* item = EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
+        if (item && !std::count(prerequisites.cbegin(), prerequisites.cend(), item))
+            prerequisites.append(item);
+    }
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber,
+                                                                   quint32 code)
+{
+    const ETask task = ETask(PropertyGroupOfCode(type, code));
+    if (task == TaskNone)
+        return nullptr;
+    if (CRecordSetQueuedWorkItem* item = FindInWorkList(type, recordNumber, task))
+        return item;
+    return EnqueueWork(tag, type, recordNumber, task, {}, false);
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkItem(quint8 tag, ERecordType type, qint32 recordNumber,
+                                                               ETask task, const CRecordSetWorkRequestPtr& request,
+                                                               bool usesBuffer, int units)
+{
+    CRecordSetQueuedWorkItem* item = itemPool.head;
+    if (item)
+        itemPool.Remove(item);
+    else
+        item = new CRecordSetQueuedWorkItem;
+    item->task = task;
+    item->recordNumber = recordNumber;
+    item->tag = tag;
+    item->recordType = quint8(type);
+    item->units = units;
+    item->request = request;
+    item->flags = usesBuffer ? CRecordSetQueuedWorkItem::UsesWorkBuffer : 0;
+    item->place = CRecordSetQueuedWorkItem::Detached;
+    RecordChain::PushFront(WorkList(type, recordNumber), item);
+    return item;
+}
+
+void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites)
+{
+    if (prerequisites.isEmpty()) {
+        queue.PushBack(item);
+        queuedUnits += item->units;
+        item->place = CRecordSetQueuedWorkItem::Queued;
+        return;
+    }
+    for (CRecordSetQueuedWorkItem* prerequisite : prerequisites) {
+        CWorkPrerequisiteLink* link = linkPool.head;
+        if (link)
+            linkPool.Remove(link);
+        else
+            link = new CWorkPrerequisiteLink;
+        link->waiter = item;
+        link->prerequisite = prerequisite;
+        WaiterChain::PushBack(item->prerequisites, link);
+        DependentChain::PushBack(prerequisite->dependents, link);
+    }
+    waiting.PushBack(item);
+    waitingUnits += item->units;
+    item->place = CRecordSetQueuedWorkItem::Waiting;
+}
+
+void CRecordSetWorkQueue::UnlinkPrerequisite(CWorkPrerequisiteLink* link)
+{
+    WaiterChain::Remove(link->waiter->prerequisites, link);
+    DependentChain::Remove(link->prerequisite->dependents, link);
+    link->waiter = nullptr;
+    link->prerequisite = nullptr;
+    linkPool.PushFront(link);
+}
+
+void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finished)
+{
+    // Released work runs ahead of older queued work, in the order of the dependents.
+    CRecordSetQueuedWorkItem* lastReleased = nullptr;
+    while (CWorkPrerequisiteLink* link = finished->dependents) {
+        CRecordSetQueuedWorkItem* waiter = link->waiter;
+        UnlinkPrerequisite(link);
+        if (waiter->prerequisites)
+            continue;
+        waiting.Remove(waiter);
+        waitingUnits -= waiter->units;
+        queue.InsertAfter(lastReleased, waiter);
+        queuedUnits += waiter->units;
+        waiter->place = CRecordSetQueuedWorkItem::Queued;
+        lastReleased = waiter;
+    }
+}
+
+bool CRecordSetWorkQueue::Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const
+{
+    if (scope.everything)
+        return true;
+    return (scope.kinds & (1u << item->recordType)) &&
+           (scope.tag == recordSet.MatchAnyTag() || item->tag == scope.tag);
+}
+
+bool CRecordSetWorkQueue::DependentsCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const
+{
+    if (scope.everything)
+        return true;
+    for (const CWorkPrerequisiteLink* link = item->dependents; link; link = link->dependentNext) {
+        if (!Covers(scope, link->waiter) || !DependentsCovered(scope, link->waiter))
+            return false;
+    }
+    return true;
+}
+
+bool CRecordSetWorkQueue::RemoveWorkItem(CRecordSetQueuedWorkItem* item, const RemovalScope& scope)
+{
+    // Another requester's work still waits for it: keep it as the engine's own work.
+    if (!DependentsCovered(scope, item)) {
+        item->tag = recordSet.MissingRolesTag();
+        return false;
+    }
+    RemoveItemAndDependents(item);
+    outstandingSnapshot = OutstandingUnitsLocked();
+    return true;
+}
+
+void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item)
+{
+    if (item->place == CRecordSetQueuedWorkItem::Running) {
+        CRecordSetRunningWorkItem* runningItem = RunningItemOf(item);
+        for (CRecordSetWorker* worker : qAsConst(workers)) {
+            if (worker->current == runningItem) {
+                worker->abandon = true;
+                worker->current = nullptr;
+            }
+        }
+        RetireRunningWorkItem(runningItem);
+    }
+    while (item->prerequisites)
+        UnlinkPrerequisite(item->prerequisites);
+    while (item->dependents)
+        RemoveItemAndDependents(item->dependents->waiter);
+    if (item->place == CRecordSetQueuedWorkItem::Waiting) {
+        waiting.Remove(item);
+        waitingUnits -= item->units;
+    } else if (item->place == CRecordSetQueuedWorkItem::Queued) {
+        queue.Remove(item);
+        queuedUnits -= item->units;
+    }
+    RecycleQueuedWorkItem(item);
+}
+
+void CRecordSetWorkQueue::RemoveWorkOfKind(ERecordType type, const RemovalScope& scope)
+{
+    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    ItemPointers matching;
+    for (int number = 0; number < lists.size(); ++number) {
+        if (!lists.at(number))
+            continue;
+        matching.clear();
+        for (CRecordSetQueuedWorkItem* item = lists.at(number); item; item = item->recordNext) {
+            if (Covers(scope, item))
+                matching.append(item);
+        }
+        // Removing one item may remove others of the list as its dependents; those are back in the pool.
+        for (CRecordSetQueuedWorkItem* item : matching) {
+            if (item->place != CRecordSetQueuedWorkItem::InPool)
+                RemoveWorkItem(item, scope);
+        }
+    }
+}
+
+void CRecordSetWorkQueue::RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item)
+{
+    RecordChain::Remove(workLists[item->recordType][item->recordNumber], item);
+    while (item->prerequisites)
+        UnlinkPrerequisite(item->prerequisites);
+    item->request.reset();
+    item->place = CRecordSetQueuedWorkItem::InPool;
+    item->flags = 0;
+    itemPool.PushFront(item);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Priority hints (lock held)
+
+void CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
+{
+    int found = -1;
+    for (int i = 0; i < hints.size() && found < 0; ++i) {
+        if (hints.at(i).tag == tag)
+            found = i;
+    }
+    if (!hint) {
+        if (found >= 0)
+            hints.removeAt(found);
+        cache.ReleasePins(tag);
+        return;
+    }
+    if (found >= 0) {
+        hints.removeAt(found);
+        // Results the requester no longer looks at need not wait for it.
+        cache.ReleasePins(tag, [&hint](const CRecordSetResultsCacheEntry& entry) {
+            return !hint->Matches(entry.recordType, entry.recordNumber, entry.task, entry.request);
+        });
+    }
+    hints.prepend(HintNode{tag, hint});
+    ApplyPriorityHints();
+}
+
+void CRecordSetWorkQueue::CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
+                                                    QVector<QPair<CRecordSetQueuedWorkItem*, qint32>>& matches) const
+{
+    const ERecordType type = hint.RecordType();
+    if (!IsValidRecordType(type))
+        return;
+    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    for (const CWorkIdPair& pair : hint.IdPairs()) {
+        if (pair.first < 0 || pair.first >= lists.size())
+            continue;
+        for (CRecordSetQueuedWorkItem* item = lists.at(pair.first); item; item = item->recordNext) {
+            if (hint.MatchesTaskAndRequest(item->task, item->request))
+                matches.append(qMakePair(item, pair.second));
+        }
+    }
+}
+
+void CRecordSetWorkQueue::ApplyPriorityHints()
+{
+    using Match = QPair<CRecordSetQueuedWorkItem*, qint32>;
+    QVector<Match> matches;
+    for (const HintNode& node : qAsConst(hints))
+        CollectMatchingQueuedWork(*node.hint, matches);
+    if (matches.isEmpty())
+        return;
+    // One entry per item, with its smallest value; then smallest values first.
+    std::sort(matches.begin(), matches.end());
+    matches.erase(std::unique(matches.begin(), matches.end(),
+                              [](const Match& a, const Match& b) { return a.first == b.first; }),
+                  matches.end());
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const Match& a, const Match& b) { return a.second < b.second; });
+
+    quint32 keepMask = 0;
+    bool moved = false;
+    CRecordSetQueuedWorkItem* lastMoved = nullptr;
+    QVector<CRecordSetQueuedWorkItem*> handled;
+    // Entries appended for prerequisites are walked after the sorted ones, in the order appended.
+    for (int i = 0; i < matches.size(); ++i) {
+        CRecordSetQueuedWorkItem* item = matches.at(i).first;
+        if (item->flags & CRecordSetQueuedWorkItem::Handled)
+            continue;
+        item->flags |= CRecordSetQueuedWorkItem::Handled;
+        handled.append(item);
+        switch (item->place) {
+        case CRecordSetQueuedWorkItem::Running:
+            keepMask |= RunningItemOf(item)->threadMask;
+            break;
+        case CRecordSetQueuedWorkItem::Waiting:
+            // Its prerequisites run first, and release it first.
+            for (CWorkPrerequisiteLink* link = item->prerequisites; link; link = link->waiterNext) {
+                DependentChain::Remove(link->prerequisite->dependents, link);
+                DependentChain::PushFront(link->prerequisite->dependents, link);
+                matches.append(qMakePair(link->prerequisite, 2));
+            }
+            break;
+        case CRecordSetQueuedWorkItem::Queued:
+            queue.Remove(item);
+            queue.InsertAfter(lastMoved, item);
+            lastMoved = item;
+            moved = true;
+            break;
+        default:
+            break;
+        }
+    }
+    for (CRecordSetQueuedWorkItem* item : qAsConst(handled))
+        item->flags &= ~CRecordSetQueuedWorkItem::Handled;
+    if (!moved)
+        return;
+    // Workers busy with other work give it up for the hinted work; idle ones are woken.
+    bool idle = false;
+    for (CRecordSetWorker* worker : qAsConst(workers)) {
+        if (keepMask & worker->Bit())
+            continue;
+        if (worker->current)
+            AbandonCurrentWork(*worker);
+        else
+            idle = true;
+    }
+    if (idle)
+        recordSet.EngineWaitCondition().wakeAll();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Running work (lock held)
+
+CRecordSetRunningWorkItem* CRecordSetWorkQueue::RunningItemOf(const CRecordSetQueuedWorkItem* item) const
+{
+    for (CRecordSetRunningWorkItem* runningItem = running.head; runningItem; runningItem = runningItem->next) {
+        if (runningItem->item == item)
+            return runningItem;
+    }
+    return nullptr;
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetRunningWorkItem* runningItem)
+{
+    CRecordSetQueuedWorkItem* item = runningItem->item;
+    running.Remove(runningItem);
+    runningUnits -= item->units;
+    runningItem->state.reset();
+    if (runningItem->workBuffer) {
+        runningItem->workBuffer = nullptr;
+        runningItem->workBufferSize = 0;
+        workBufferInUse = false;
+    }
+    runningItem->item = nullptr;
+    runningItem->threadMask = 0;
+    runningPool.PushBack(runningItem);
+    item->place = CRecordSetQueuedWorkItem::Detached;
+    return item;
+}
+
+void CRecordSetWorkQueue::PushQueueFront(CRecordSetQueuedWorkItem* item)
+{
+    queue.PushFront(item);
+    queuedUnits += item->units;
+    item->place = CRecordSetQueuedWorkItem::Queued;
+}
+
+void CRecordSetWorkQueue::AbandonCurrentWork(CRecordSetWorker& worker)
+{
+    worker.abandon = true;
+    CRecordSetRunningWorkItem* runningItem = worker.current;
+    worker.current = nullptr;
+    if (!runningItem)
+        return;
+    runningItem->threadMask &= ~worker.Bit();
+    if (!runningItem->threadMask)
+        PushQueueFront(RetireRunningWorkItem(runningItem));
+}
+
+qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
+{
+    qint64 units = waitingUnits + queuedUnits + runningUnits;
+    for (const CRecordSetRunningWorkItem* runningItem = running.head; runningItem; runningItem = runningItem->next)
+        units -= runningItem->finishedTotal;
+    return units;
+}
+
+bool CRecordSetWorkQueue::HandOutSubStep(CRecordSetRunningWorkItem* runningItem, int& stage, int& subStep)
+{
+    const int stages = runningItem->stagePlan.size();
+    int& current = runningItem->currentStage;
+    if (current >= stages)
+        return false;
+    if (runningItem->nextSubStep < runningItem->stagePlan.at(current)) {
+        stage = current;
+        subStep = runningItem->nextSubStep++;
+        return true;
+    }
+    // The next stage starts only when every sub-step of this one has finished.
+    if (current + 1 < stages && runningItem->finishedPerStage.at(current) == runningItem->stagePlan.at(current)) {
+        stage = ++current;
+        subStep = 0;
+        runningItem->nextSubStep = 1;
+        return true;
+    }
+    return false;
+}
+
+bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
+{
+    if (worker.stop)
+        return false;
+    int stage = 0;
+    int subStep = 0;
+    // Help items that already run before starting new ones.
+    CRecordSetRunningWorkItem* chosen = running.head;
+    while (chosen && !HandOutSubStep(chosen, stage, subStep))
+        chosen = chosen->next;
+    if (!chosen) {
+        CRecordSetQueuedWorkItem* item = queue.head;
+        while (item && (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) && workBufferInUse)
+            item = item->next;
+        if (!item)
+            return false;
+        queue.Remove(item);
+        queuedUnits -= item->units;
+        chosen = runningPool.head;
+        if (chosen)
+            runningPool.Remove(chosen);
+        else
+            chosen = new CRecordSetRunningWorkItem;
+        chosen->item = item;
+        chosen->threadMask = 0;
+        item->place = CRecordSetQueuedWorkItem::Running;
+        const ERecordType type = ERecordType(item->recordType);
+        chosen->state.reset(CreateWorkItemState(&recordSet, item->task, type, item->recordNumber, item->request));
+        if (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) {
+            workBufferInUse = true;
+            chosen->workBuffer = workBuffer;
+            chosen->workBufferSize = workBufferSize;
+        }
+        running.PushBack(chosen);
+        runningUnits += item->units;
+        chosen->SetStagePlan(WorkStagePlan(item->task, type, item->recordNumber, item->request));
+        chosen->started.start();
+        if (!HandOutSubStep(chosen, stage, subStep)) {
+            // Only a plan without sub-steps gets here, and such work is never queued.
+            PushQueueFront(RetireRunningWorkItem(chosen));
+            return false;
+        }
+    }
+    worker.abandon = false;
+    chosen->threadMask |= worker.Bit();
+    worker.current = chosen;
+    worker.stepStage = stage;
+    worker.peakUse = 0;
+    const CRecordSetQueuedWorkItem* item = chosen->item;
+    if (chosen->state) {
+        worker.step.reset(chosen->state->CreateStep(item->task, ERecordType(item->recordType), item->recordNumber,
+                                                    item->request, stage, subStep));
+    }
+    // Only a stage of one sub-step gets the buffer, so that one Work at a time uses it.
+    if (worker.step && chosen->stagePlan.at(stage) == 1 && chosen->workBuffer) {
+        worker.workBuffer = chosen->workBuffer;
+        worker.workBufferSize = chosen->workBufferSize;
+        chosen->workBuffer = nullptr;
+        chosen->workBufferSize = 0;
+    }
+    return true;
+}
+
+void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker)
+{
+    if (worker.step)
+        worker.step->Work(&recordSet, &worker.abandon, &worker.stop, worker.workBuffer, worker.workBufferSize,
+                          &worker.peakUse);
+}
+
+void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
+{
+    CRecordSetRunningWorkItem* runningItem = worker.current;
+    if (worker.workBuffer)
+        peakWorkBufferUse = qMax(peakWorkBufferUse, worker.peakUse);
+    if (runningItem && !worker.abandon) {
+        runningItem->threadMask &= ~worker.Bit();
+        if (worker.workBuffer) {
+            runningItem->workBuffer = worker.workBuffer;
+            runningItem->workBufferSize = worker.workBufferSize;
+            worker.workBuffer = nullptr;
+            worker.workBufferSize = 0;
+        }
+        const CRecordSetQueuedWorkItem* item = runningItem->item;
+        if (worker.step && runningItem->state) {
+            quint64 peak = 0;
+            worker.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType), item->recordNumber,
+                                        item->task, item->request, runningItem->started.elapsed(),
+                                        runningItem->workBuffer, runningItem->workBufferSize, &peak);
+            if (runningItem->workBuffer)
+                peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
+        }
+        ++runningItem->finishedTotal;
+        ++runningItem->finishedPerStage[worker.stepStage];
+        const int last = runningItem->stagePlan.size() - 1;
+        if (runningItem->currentStage == last &&
+            runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last))
+            CompleteRunningItem(runningItem);
+    }
+    worker.current = nullptr;
+    if (worker.step) {
+        worker.step->ReleaseBuffers(&recordSet);
+        worker.step.reset();
+    }
+    // Only an abandoned step still holds the buffer here; its item no longer needs it.
+    if (worker.workBuffer) {
+        workBufferInUse = false;
+        worker.workBuffer = nullptr;
+        worker.workBufferSize = 0;
+    }
+}
+
+void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* runningItem)
+{
+    CRecordSetQueuedWorkItem* item = runningItem->item;
+    const ERecordType type = ERecordType(item->recordType);
+    CRecordSetResultsCacheEntry* entry = nullptr;
+    if (CRecordSetWorkItemState* state = runningItem->state.get()) {
+        quint64 peak = 0;
+        state->ResultsReady(type, item->recordNumber, item->task, item->request, runningItem->started.elapsed(),
+                            runningItem->workBuffer, runningItem->workBufferSize, &peak);
+        if (runningItem->workBuffer)
+            peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
+        if (state->results)
+            entry = cache.Insert(type, item->recordNumber, item->task, item->request, state->results);
+    }
+    RetireRunningWorkItem(runningItem);
+    for (const HintNode& node : qAsConst(hints)) {
+        // A notified requester will ask again: its result stays until it does.
+        if (node.hint->NotifyWorkCompleted(type, item->recordNumber, item->task, item->request) && entry)
+            CRecordSetResultsCache::Pin(entry, node.tag);
+    }
+    ReleaseDependentWork(item);
+    RecycleQueuedWorkItem(item);
+    if (waitingUnits == 0 && queuedUnits == 0 && runningUnits == 0) {
+        for (QObject* listener : qAsConst(listeners))
+            QMetaObject::invokeMethod(listener, "Slot_AllWorkComplete", Qt::QueuedConnection);
+    }
+}
+
+CRecordSetWorkQueue* WorkQueueOf(const CRecordSet& recordSet)
+{
+    return dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine());
+}
+
+CRecordSetWorkQueue& InstallWorkQueue(CRecordSet& recordSet)
+{
+    auto* queue = new CRecordSetWorkQueue(recordSet);
+    recordSet.SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine>(queue));
+    return *queue;
+}

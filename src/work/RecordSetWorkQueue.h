@@ -1,0 +1,275 @@
+#pragma once
+
+#include "RecordSetExtendedWorkResults.h"
+#include "RecordSetResultsCache.h"
+#include "RecordSetWorkEngine.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "WorkChain.h"
+#include "WorkTasks.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QVarLengthArray>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class CRecordSet;
+class CRecordSetWorkItemState;
+class CRecordSetWorkItemStep;
+struct CWorkPrerequisiteLink;
+
+// One unit of queued work: the task on a record (number 0 for requests not tied to a record).
+struct CRecordSetQueuedWorkItem
+{
+    enum EPlace : quint8 { InPool, Waiting, Queued, Running, Detached };
+    enum EFlag : quint8 { UsesWorkBuffer = 0x40, Handled = 0x80 };
+
+    // Links in the waiting list, the queue or the pool.
+    CRecordSetQueuedWorkItem* next = nullptr;
+    CRecordSetQueuedWorkItem* prev = nullptr;
+    // Links in the work list of its record.
+    CRecordSetQueuedWorkItem* recordNext = nullptr;
+    CRecordSetQueuedWorkItem* recordPrev = nullptr;
+    CRecordSetWorkRequestPtr request;
+    // The unfinished work this item waits for (null exactly when it is not waiting), and the items that
+    // wait for it.
+    CWorkPrerequisiteLink* prerequisites = nullptr;
+    CWorkPrerequisiteLink* dependents = nullptr;
+    ETask task = TaskNone;
+    qint32 recordNumber = 0;
+    qint32 units = 0;
+    quint8 tag = 0;
+    quint8 recordType = RecordTypeNone;
+    quint8 flags = 0;
+    quint8 place = InPool;
+};
+
+// A waiting item's link to one of its prerequisites; it sits in both items' chains.
+struct CWorkPrerequisiteLink
+{
+    CWorkPrerequisiteLink* waiterNext = nullptr;
+    CWorkPrerequisiteLink* waiterPrev = nullptr;
+    CWorkPrerequisiteLink* dependentNext = nullptr;
+    CWorkPrerequisiteLink* dependentPrev = nullptr;
+    CRecordSetQueuedWorkItem* waiter = nullptr;
+    CRecordSetQueuedWorkItem* prerequisite = nullptr;
+};
+
+// An item while it runs: its state, its stage plan and how far its sub-steps got.
+struct CRecordSetRunningWorkItem
+{
+    CRecordSetRunningWorkItem();
+    ~CRecordSetRunningWorkItem();
+
+    // Sets the plan with nothing finished, at stage 0, sub-step 0.
+    void SetStagePlan(const QVector<int>& plan);
+
+    CRecordSetRunningWorkItem* next = nullptr;
+    CRecordSetRunningWorkItem* prev = nullptr;
+    // One bit per worker running one of its sub-steps.
+    quint32 threadMask = 0;
+    CRecordSetQueuedWorkItem* item = nullptr;
+    QVector<int> stagePlan;
+    QVector<int> finishedPerStage;
+    qint64 finishedTotal = 0;
+    int currentStage = 0;
+    int nextSubStep = 0;
+    std::unique_ptr<CRecordSetWorkItemState> state;
+    QElapsedTimer started;
+    void* workBuffer = nullptr;
+    qint64 workBufferSize = 0;
+};
+
+// What one worker (a work thread, or the caller of RunQueuedWork) keeps between engine calls.
+struct CRecordSetWorker
+{
+    explicit CRecordSetWorker(int index);
+    ~CRecordSetWorker();
+
+    quint32 Bit() const { return 1u << (index % 32); }
+
+    int index = 0;
+    std::atomic<bool> abandon{false};
+    std::atomic<bool> stop{false};
+    CRecordSetRunningWorkItem* current = nullptr;
+    std::unique_ptr<CRecordSetWorkItemStep> step;
+    int stepStage = 0;
+    // The large work buffer while the worker's step holds it, and what the step used of it.
+    void* workBuffer = nullptr;
+    qint64 workBufferSize = 0;
+    quint64 peakUse = 0;
+};
+
+// The work engine of one record set: requests answered from the results cache or queued behind the
+// per-record property work they need, priority hints, removal, and the run loop's steps. Everything is
+// guarded by the record set's engine mutex; every public call takes it itself (none may be called with it
+// held), except where noted. The run loop's steps are private: RunQueuedWork and the work threads use them.
+class CRecordSetWorkQueue : public CRecordSetWorkEngine
+{
+public:
+    explicit CRecordSetWorkQueue(CRecordSet& recordSet);
+    ~CRecordSetWorkQueue() override;
+    CRecordSetWorkQueue(const CRecordSetWorkQueue&) = delete;
+    CRecordSetWorkQueue& operator=(const CRecordSetWorkQueue&) = delete;
+
+    CRecordSet& RecordSet() const { return recordSet; }
+
+    // The cached results of a request, or null after queueing it (or finding it queued or running). A drop tag
+    // first removes that requester's earlier requests of the record type ("_matchany": everybody's). The hint
+    // is installed for the requester's tag, also when the request was already queued.
+    CRecordSetExtendedWorkResultsPtr RequestWork(quint8 tag, ERecordType type, ETask task,
+                                                 const CRecordSetWorkRequestPtr& request, quint8 dropTag,
+                                                 const CRecordSetWorkPriorityHintPtr& hint);
+    // Installs or replaces the requester's hint (null removes it) and moves matching work ahead.
+    void SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Removes the requester's queued or running request of a record type with that task and request; the tag
+    // "_matchany" matches any requester. Returns whether there was one.
+    bool RemoveRequestedWork(quint8 tag, ERecordType type, ETask task, const CRecordSetWorkRequestPtr& request);
+    // Removes the tag's work on records of a kind ("_matchany": all of it; 0: none). Work that another
+    // requester's remaining work waits for stays, as engine work (tag "_missingroles").
+    void RemoveWorkItemsOfKind(ERecordType type, quint8 tag);
+    // The same over the four kinds, except that tag 0 removes every item.
+    void RemoveAllWorkItems(quint8 tag);
+    // Queues the work of every property awaiting computation (state 1), records from the last down, with
+    // progress when a dialog is given.
+    void QueueMissingPropertyWork(CCmnProgressDialog* progress);
+
+    // Work units waiting, queued or running, less the finished sub-steps of running items.
+    qint64 OutstandingWorkUnits() const;
+    // The outstanding units as of the last queueing: the progress maximum of the status bar.
+    qint64 TotalWorkUnits() const;
+    // Frees a share of the spare nodes beyond 1000 (all of them with a divisor of 1 or less).
+    void TrimFreeLists(int divisor);
+    int SpareItemCount() const;
+    int SpareLinkCount() const;
+    // Whether property work was queued for families, individuals or litters (the save question asks).
+    bool HasComputedResults() const { return computedResults; }
+    void ClearComputedResults() { computedResults = false; }
+
+    // Record-number vectors of n + 1 elements for states and steps, recycled when large. They take a lock of
+    // their own, so that any thread may call them with or without the engine lock.
+    QVector<qint32> AcquireIdVector(int n);
+    void ReleaseIdVector(QVector<qint32>&& vector);
+
+    // Receivers of "Slot_AllWorkComplete()" when no work is left.
+    void RegisterAllWorkCompleteListener(QObject* listener);
+    void UnregisterAllWorkCompleteListener(QObject* listener);
+
+    // Empties the results cache (the configuration pass), or drops one record type's results.
+    void ClearCachedResults();
+    void RemoveCachedResultsOfType(ERecordType type);
+    int CachedResultsCount() const;
+
+    // The large work buffer of the record set (not owned) that buffer-using items receive while they run.
+    void SetWorkBuffer(void* buffer, qint64 size);
+    quint64 PeakWorkBufferUse() const;
+
+    // Runs queued work on the calling thread, sub-step by sub-step, through the same steps as the work
+    // threads, until no work can run or the given number of sub-steps (all when negative) has run. Returns the
+    // number of sub-steps run. Completion calls are queued; the caller's event loop delivers them.
+    int RunQueuedWork(int maxSubSteps = -1);
+
+    // CRecordSetWorkEngine
+    void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) override;
+    void StopWorkThreads() override;
+    QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const override;
+    void ClearWork() override;
+
+private:
+    using ItemList = TWorkList<CRecordSetQueuedWorkItem, &CRecordSetQueuedWorkItem::next,
+                               &CRecordSetQueuedWorkItem::prev>;
+    using RunningList = TWorkList<CRecordSetRunningWorkItem, &CRecordSetRunningWorkItem::next,
+                                  &CRecordSetRunningWorkItem::prev>;
+    using LinkPool = TWorkList<CWorkPrerequisiteLink, &CWorkPrerequisiteLink::waiterNext,
+                               &CWorkPrerequisiteLink::waiterPrev>;
+    using ItemPointers = QVarLengthArray<CRecordSetQueuedWorkItem*, 16>;
+    struct HintNode
+    {
+        quint8 tag = 0;
+        CRecordSetWorkPriorityHintPtr hint;
+    };
+    // Which items a removal may drop: those of the kinds whose tag matches.
+    struct RemovalScope
+    {
+        quint32 kinds = 0;
+        quint8 tag = 0;
+        bool everything = false;
+    };
+
+    // Below, the caller holds the engine lock.
+    CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
+    void SizeWorkLists(ERecordType type);
+    CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;
+    // Queues a task behind the property work it needs; null when the task has no state or sub-steps.
+    CRecordSetQueuedWorkItem* EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                                          const CRecordSetWorkRequestPtr& request, bool usesBuffer);
+    void EnqueuePrerequisiteWork(quint8 tag, const CWorkPropertyKeys& keys, ItemPointers& prerequisites);
+    CRecordSetQueuedWorkItem* EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber, quint32 code);
+    CRecordSetQueuedWorkItem* EnqueueWorkItem(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                                              const CRecordSetWorkRequestPtr& request, bool usesBuffer, int units);
+    void LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites);
+    void ReleaseDependentWork(CRecordSetQueuedWorkItem* finished);
+    bool Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
+    bool DependentsCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
+    // Removes an item with its dependents, unless a dependent outside the scope needs it: then it stays as
+    // engine work. Returns whether it was removed.
+    bool RemoveWorkItem(CRecordSetQueuedWorkItem* item, const RemovalScope& scope);
+    void RemoveItemAndDependents(CRecordSetQueuedWorkItem* item);
+    void RemoveWorkOfKind(ERecordType type, const RemovalScope& scope);
+    void RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item);
+    void UnlinkPrerequisite(CWorkPrerequisiteLink* link);
+    void SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    void ApplyPriorityHints();
+    void CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
+                                   QVector<QPair<CRecordSetQueuedWorkItem*, qint32>>& matches) const;
+    CRecordSetRunningWorkItem* RunningItemOf(const CRecordSetQueuedWorkItem* item) const;
+    CRecordSetQueuedWorkItem* RetireRunningWorkItem(CRecordSetRunningWorkItem* running);
+    void PushQueueFront(CRecordSetQueuedWorkItem* item);
+    void AbandonCurrentWork(CRecordSetWorker& worker);
+    qint64 OutstandingUnitsLocked() const;
+    bool LogRefusedTask(ETask task);
+
+    // The run loop's steps, lock held: choose and create the next sub-step (false when none can run), finish
+    // the one run (deliver, and complete the item after its last sub-step). Work runs without the lock.
+    bool TakeNextSubStep(CRecordSetWorker& worker);
+    static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
+    void RunSubStep(CRecordSetWorker& worker);
+    void FinishSubStep(CRecordSetWorker& worker);
+    void CompleteRunningItem(CRecordSetRunningWorkItem* running);
+
+    CRecordSet& recordSet;
+    QMutex& mutex;
+    ItemList waiting;
+    ItemList queue;
+    ItemList itemPool;
+    RunningList running;
+    RunningList runningPool;
+    qint64 waitingUnits = 0;
+    qint64 queuedUnits = 0;
+    qint64 runningUnits = 0;
+    QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
+    qint64 outstandingSnapshot = 0;
+    LinkPool linkPool;
+    QVector<HintNode> hints;
+    QVector<CRecordSetWorker*> workers;
+    QList<QObject*> listeners;
+    CRecordSetResultsCache cache;
+    QSet<quint32> refusedTasks;
+    void* workBuffer = nullptr;
+    qint64 workBufferSize = 0;
+    quint64 peakWorkBufferUse = 0;
+    bool workBufferInUse = false;
+    std::atomic<bool> computedResults{false};
+    QMutex idVectorMutex;
+    QVector<QVector<qint32>> idVectorPool;
+};
+
+// The engine of a record set, or null when it has none of this kind.
+CRecordSetWorkQueue* WorkQueueOf(const CRecordSet& recordSet);
+// Gives the record set a new engine (replacing any) and returns it.
+CRecordSetWorkQueue& InstallWorkQueue(CRecordSet& recordSet);

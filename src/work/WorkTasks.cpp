@@ -1,0 +1,134 @@
+#include "WorkTasks.h"
+
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordSet.h"
+#include "RecordSetWorkRequest.h"
+
+namespace {
+
+bool InRange(quint32 task, quint32 first, quint32 last) { return task >= first && task <= last; }
+
+// The analyses that need no parameter and so match their code exactly.
+bool IsExactAnalysis(quint32 task)
+{
+    switch (task) {
+    case TaskPedigreeAnalysis:
+    case TaskDescendants:
+    case TaskFamilies:
+    case TaskLitters:
+    case TaskStatsRecordIndividuals:
+    case TaskMultiRecRoleValuesIdentical:
+    case TaskMultiRecRoleStats:
+        return true;
+    default:
+        return task >= TaskRelationshipMatrices && task <= TaskGeneDiversityMetrics && (task & TaskParameterMask) == 0;
+    }
+}
+
+int RequestIdCount(const CRecordSetWorkRequestPtr& request)
+{
+    return request ? request->recordIds.size() : 0;
+}
+
+bool ValidRecord(const CRecordSet& recordSet, ERecordType type, qint32 number)
+{
+    return IsValidRecordType(type) && number >= 1 && number <= recordSet.RecordCount(type);
+}
+
+} // namespace
+
+void RegisterWorkMetaTypes()
+{
+    RegisterRecordMetaTypes();
+    qRegisterMetaType<ETask>("ETask");
+}
+
+ETask TaskAnalysis(ETask task)
+{
+    if (InRange(task, TaskAncestorsFirst, TaskAncestorsLast))
+        return TaskAncestorsFirst;
+    if (InRange(task, TaskGeneralRelationsFirst, TaskGeneralRelationsLast))
+        return TaskGeneralRelationsFirst;
+    const quint32 analysis = task & ~TaskParameterMask;
+    if (analysis == TaskStatsRecordData || analysis == TaskWaitForData)
+        return ETask(analysis);
+    return IsExactAnalysis(task) ? task : TaskNone;
+}
+
+bool TaskUsesWorkBuffer(ETask task)
+{
+    const ETask analysis = TaskAnalysis(task);
+    return analysis == TaskAncestorsFirst || (analysis >= TaskRelationshipMatrices && analysis != TaskNone);
+}
+
+QVector<int> WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
+{
+    switch (TaskAnalysis(task)) {
+    case TaskNone:
+        return {};
+    case TaskAncestorsFirst:
+    case TaskGeneralRelationsFirst:
+    case TaskDescendants:
+    case TaskFamilies:
+    case TaskLitters:
+    case TaskStatsRecordIndividuals:
+        return {RequestIdCount(request)};
+    default:
+        return {1};
+    }
+}
+
+int WorkUnitsForTask(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
+{
+    int units = 0;
+    for (int count : WorkStagePlan(task, type, recordNumber, request))
+        units += count;
+    return units;
+}
+
+void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 recordNumber, ETask task,
+                          const CRecordSetWorkRequestPtr& request, CWorkPropertyKeys& keys)
+{
+    switch (TaskAnalysis(task)) {
+    case TaskPedigreeAnalysis: {
+        if ((type != RecordTypeIndividual && type != RecordTypeLitter) || !ValidRecord(recordSet, type, recordNumber))
+            return;
+        const CRecord* record = recordSet.Record(type, recordNumber);
+        const qint32 family = type == RecordTypeIndividual
+                                  ? static_cast<const CRecordIndividual*>(record)->FamilyNumber()
+                                  : static_cast<const CRecordLitter*>(record)->FamilyNumber();
+        if (!ValidRecord(recordSet, RecordTypeFamily, family))
+            return;
+        const CRecordPropertyTable& familyTable = recordSet.FamilyPropertyTable();
+        for (quint32 code = 0x520000; code <= 0x580000; code += 0x10000) {
+            if (familyTable.HasCode(code))
+                keys.append({RecordTypeFamily, family, code});
+        }
+        return;
+    }
+    case TaskStatsRecordData: {
+        if (type != RecordTypeStats || !ValidRecord(recordSet, type, recordNumber))
+            return;
+        const quint32 code = task & TaskParameterMask & 0xFFFF0000;
+        for (qint32 member : recordSet.StatsRecord(recordNumber)->MemberList(OffspringAll))
+            keys.append({RecordTypeIndividual, member, code});
+        return;
+    }
+    case TaskMultiRecRoleValuesIdentical:
+    case TaskMultiRecRoleStats:
+        if (!request || !IsValidRecordType(type) || !recordSet.PropertyTable(type).HasCode(request->discriminator))
+            return;
+        for (qint32 id : request->recordIds)
+            keys.append({type, id, request->discriminator});
+        return;
+    case TaskWaitForData:
+        if (!request || !IsValidRecordType(type))
+            return;
+        for (qint32 id : request->recordIds)
+            keys.append({type, id, task & TaskParameterMask});
+        return;
+    default:
+        return;
+    }
+}

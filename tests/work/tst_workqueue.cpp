@@ -1,0 +1,415 @@
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordSet.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint32 CodeA = 0x520000;
+constexpr quint32 CodeB = 0x530000;
+// Computed by the configuration pass, so no work item computes it.
+constexpr quint32 CodeGeneration = 0x470000;
+
+// What the stand-in steps did, in order: "F2" for the pedigree work of family 2, "I5" for individual 5,
+// "D0" for sub-step 0 of a request.
+QStringList workLog;
+int resultsReadyCalls = 0;
+
+QString RecordLabel(ERecordType type, qint32 number)
+{
+    return (type == RecordTypeFamily ? QStringLiteral("F") : QStringLiteral("I")) + QString::number(number);
+}
+
+class CStandInStep : public CRecordSetWorkItemStep
+{
+public:
+    CStandInStep(ETask newTask, ERecordType newType, qint32 newNumber, int newSubStep)
+        : task(newTask), type(newType), number(newNumber), subStep(newSubStep)
+    {
+    }
+
+    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
+    {
+        if (task == TaskPedigreeAnalysis) {
+            workLog.append(RecordLabel(type, number));
+            return;
+        }
+        workLog.append(QStringLiteral("D%1").arg(subStep));
+        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
+    }
+
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32, ETask, const CRecordSetWorkRequestPtr&,
+                        qint64, void*, qint64, quint64*) override
+    {
+        if (task != TaskPedigreeAnalysis) {
+            state->results = results;
+            return;
+        }
+        // Pedigree work writes its values into the record and caches nothing.
+        CRecordPropertyValues& values = state->recordSet->Record(type, number)->PropertyValues();
+        SetPropertyStatesOfCodes(values, {CodeA, CodeB}, PropertyStatePresent);
+    }
+
+    ETask task;
+    ERecordType type;
+    qint32 number;
+    int subStep;
+};
+
+class CStandInState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType type, qint32 number, const CRecordSetWorkRequestPtr&,
+                                       int, int subStep) override
+    {
+        return new CStandInStep(task, type, number, subStep);
+    }
+
+    void ResultsReady(ERecordType type, qint32 number, ETask task, const CRecordSetWorkRequestPtr& request,
+                      qint64 elapsed, void* buffer, qint64 size, quint64* peak) override
+    {
+        ++resultsReadyCalls;
+        CRecordSetWorkItemState::ResultsReady(type, number, task, request, elapsed, buffer, size, peak);
+    }
+};
+
+CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                            const CRecordSetWorkRequestPtr&)
+{
+    return new CStandInState(recordSet);
+}
+
+CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, quint32 discriminator = 0)
+{
+    auto* request = new CRecordSetWorkRequest;
+    request->recordIds = ids;
+    request->discriminator = discriminator;
+    return CRecordSetWorkRequestPtr(request);
+}
+
+// Four families of two individuals each (individual i in family (i + 1) / 2) whose pedigree properties are
+// computed except in the listed records.
+struct CPedigree
+{
+    CPedigree(const QVector<int>& pendingFamilies, const QVector<int>& pendingIndividuals,
+              quint32 pendingCode = CodeA)
+        : queue(InstallWorkQueue(set))
+    {
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual}) {
+            CRecordPropertyTable& table = set.PropertyTable(type);
+            AddPropertyDefinition(table, CodeA, PropertyTypeInt32, "A", 0, 0);
+            AddPropertyDefinition(table, CodeB, PropertyTypeInt32, "B", 0, 0);
+            AddPropertyDefinition(table, CodeGeneration, PropertyTypeInt32, "G", 0, 0);
+            ComputePropertyLayout(table);
+        }
+        for (int family = 1; family <= 4; ++family)
+            Add(RecordTypeFamily, pendingFamilies.contains(family), pendingCode);
+        for (int individual = 1; individual <= 8; ++individual) {
+            CRecord* record = Add(RecordTypeIndividual, pendingIndividuals.contains(individual), pendingCode);
+            static_cast<CRecordIndividual*>(record)->SetFamilyNumber((individual + 1) / 2);
+        }
+        tagA = quint8(set.RegisterRequesterTag(QStringLiteral("A")));
+        tagB = quint8(set.RegisterRequesterTag(QStringLiteral("B")));
+    }
+
+    CRecord* Add(ERecordType type, bool pending, quint32 pendingCode)
+    {
+        CRecord* record = CreateRecordOfType(type);
+        set.AppendRecord(record);
+        record->PropertyValues().Allocate(&set.PropertyTable(type));
+        SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA, CodeB, CodeGeneration}, PropertyStatePresent);
+        if (pending)
+            SetPropertyStatesOfCodes(record->PropertyValues(), {pendingCode}, PropertyStateAwaiting);
+        return record;
+    }
+
+    CRecordSet set;
+    CRecordSetWorkQueue& queue;
+    quint8 tagA = 0;
+    quint8 tagB = 0;
+};
+
+} // namespace
+
+// Stands in for a view or pane that asks for results and is told when they are ready.
+class CRequester : public QObject
+{
+    Q_OBJECT
+
+public:
+    QVector<quint32> completed;
+    int allComplete = 0;
+
+    CRecordSetWorkPriorityHintPtr Hint(ERecordType type, ETask task, const QVector<CWorkIdPair>& pairs)
+    {
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetReceiver(this, "Slot_WorkCompleted");
+        hint->SetRecordType(type);
+        hint->SetIdPairs(pairs);
+        hint->SetTask(task);
+        return CRecordSetWorkPriorityHintPtr(hint);
+    }
+
+public slots:
+    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator) { completed.append(discriminator); }
+    void Slot_AllWorkComplete() { ++allComplete; }
+};
+
+class TestWorkQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void queueOrder_data();
+    void queueOrder();
+    void duplicateRequestNotifiesBothRequesters();
+    void removal_data();
+    void removal();
+    void runningWorkIsRemovedOrRequeued();
+    void tasksWithoutStateAreNotQueued_data();
+    void tasksWithoutStateAreNotQueued();
+    void waitForDataArrivesAfterThePropertyIsComputed();
+    void trimFreeLists();
+};
+
+void TestWorkQueue::initTestCase()
+{
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState);
+    RegisterWorkItemStateCreator(TaskDescendants, &CreateStandInState);
+    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateStandInState);
+}
+
+void TestWorkQueue::init()
+{
+    workLog.clear();
+    resultsReadyCalls = 0;
+}
+
+void TestWorkQueue::queueOrder_data()
+{
+    QTest::addColumn<QVector<int>>("pendingFamilies");
+    QTest::addColumn<QVector<CWorkIdPair>>("firstHint");
+    QTest::addColumn<QVector<CWorkIdPair>>("secondHint");
+    QTest::addColumn<QString>("order");
+
+    const QVector<CWorkIdPair> none;
+    QTest::newRow("from the last record down") << QVector<int>() << none << none << "I8 I7 I6 I5 I4 I3 I2 I1";
+    QTest::newRow("hint values 3 1 2") << QVector<int>() << QVector<CWorkIdPair>{{5, 3}, {6, 1}, {7, 2}} << none
+                                       << "I6 I7 I5 I8 I4 I3 I2 I1";
+    QTest::newRow("smaller value of two hints") << QVector<int>() << QVector<CWorkIdPair>{{5, 3}, {6, 2}}
+                                                << QVector<CWorkIdPair>{{5, 1}} << "I5 I6 I8 I7 I4 I3 I2 I1";
+    QTest::newRow("hint on nothing queued") << QVector<int>() << QVector<CWorkIdPair>{{9, 0}, {0, 0}} << none
+                                            << "I8 I7 I6 I5 I4 I3 I2 I1";
+    QTest::newRow("released work runs ahead of older work") << QVector<int>{2} << none << none
+                                                            << "F2 I4 I3 I8 I7 I6 I5 I2 I1";
+    QTest::newRow("waiting item promotes its prerequisite") << QVector<int>{1, 2} << QVector<CWorkIdPair>{{1, 0}}
+                                                            << none << "F1 I1 I2 F2 I4 I3 I8 I7 I6 I5";
+}
+
+void TestWorkQueue::queueOrder()
+{
+    QFETCH(QVector<int>, pendingFamilies);
+    QFETCH(QVector<CWorkIdPair>, firstHint);
+    QFETCH(QVector<CWorkIdPair>, secondHint);
+    QFETCH(QString, order);
+
+    CPedigree pedigree(pendingFamilies, {1, 2, 3, 4, 5, 6, 7, 8});
+    pedigree.queue.QueueMissingPropertyWork(nullptr);
+    const qint64 units = 8 + pendingFamilies.size();
+    QCOMPARE(pedigree.queue.OutstandingWorkUnits(), units);
+    QCOMPARE(pedigree.queue.TotalWorkUnits(), units);
+    CRequester requester;
+    if (!firstHint.isEmpty())
+        pedigree.queue.SetWorkPriorityHint(pedigree.tagA, requester.Hint(RecordTypeIndividual, TaskPedigreeAnalysis,
+                                                                         firstHint));
+    if (!secondHint.isEmpty())
+        pedigree.queue.SetWorkPriorityHint(pedigree.tagB, requester.Hint(RecordTypeIndividual, TaskPedigreeAnalysis,
+                                                                         secondHint));
+    QCOMPARE(pedigree.queue.RunQueuedWork(), int(units));
+    QCOMPARE(workLog.join(' '), order);
+    QCOMPARE(pedigree.queue.OutstandingWorkUnits(), qint64(0));
+    // Pedigree work writes values and caches nothing.
+    QCOMPARE(pedigree.queue.CachedResultsCount(), 0);
+    QVERIFY(pedigree.set.IndividualRecord(1)->PropertyValues().IndexesInState(PropertyStateAwaiting).isEmpty());
+}
+
+void TestWorkQueue::duplicateRequestNotifiesBothRequesters()
+{
+    CPedigree pedigree({}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    CRequester first;
+    CRequester second;
+    const auto request = Request({4, 5}, 11);
+    const auto hintA = first.Hint(RecordTypeIndividual, TaskDescendants, {{0, 0}});
+    const auto hintB = second.Hint(RecordTypeIndividual, TaskDescendants, {{0, 0}});
+    QVERIFY(!queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, request, 0, hintA));
+    QVERIFY(!queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, Request({4, 5}, 11), 0, hintB));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(2));
+
+    QCOMPARE(queue.RunQueuedWork(), 2);
+    QCOMPARE(resultsReadyCalls, 1);
+    QVERIFY(first.completed.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(first.completed, QVector<quint32>{11});
+    QCOMPARE(second.completed, QVector<quint32>{11});
+    // Both ask again and get the one cached result; nothing is queued.
+    const auto results = queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, request, 0, hintA);
+    QVERIFY(results);
+    QCOMPARE(queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, request, 0, hintB), results);
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+}
+
+void TestWorkQueue::removal_data()
+{
+    QTest::addColumn<bool>("secondRequester");
+    QTest::addColumn<bool>("matchAny");
+    QTest::addColumn<qint64>("outstanding");
+
+    QTest::newRow("own work only") << false << false << qint64(0);
+    QTest::newRow("another requester waits") << true << false << qint64(2);
+    QTest::newRow("match any") << true << true << qint64(0);
+}
+
+void TestWorkQueue::removal()
+{
+    QFETCH(bool, secondRequester);
+    QFETCH(bool, matchAny);
+    QFETCH(qint64, outstanding);
+
+    // Both requests wait for the pedigree work of individual 3, queued by the first.
+    CPedigree pedigree({}, {3});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    CRequester first;
+    CRequester second;
+    const ETask task = ETask(TaskWaitForData | CodeA);
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, task, Request({3}, 1), 0,
+                      first.Hint(RecordTypeIndividual, task, {{0, 0}}));
+    if (secondRequester)
+        queue.RequestWork(pedigree.tagB, RecordTypeIndividual, task, Request({3}, 2), 0,
+                          second.Hint(RecordTypeIndividual, task, {{0, 0}}));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(secondRequester ? 3 : 2));
+
+    // The first requester lets go of its work and its hint.
+    queue.RemoveAllWorkItems(matchAny ? pedigree.set.MatchAnyTag() : pedigree.tagA);
+    queue.SetWorkPriorityHint(pedigree.tagA, {});
+    QCOMPARE(queue.OutstandingWorkUnits(), outstanding);
+    QCOMPARE(queue.RunQueuedWork(), int(outstanding));
+    QCoreApplication::processEvents();
+    QVERIFY(first.completed.isEmpty());
+    QCOMPARE(second.completed, outstanding ? QVector<quint32>{2} : QVector<quint32>());
+}
+
+void TestWorkQueue::runningWorkIsRemovedOrRequeued()
+{
+    CPedigree pedigree({}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    const auto request = Request({1, 2, 3});
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, request, 0, {});
+    QCOMPARE(queue.RunQueuedWork(1), 1);
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(2));
+
+    // Stopped half-way, the item runs again from its first sub-step.
+    queue.StopWorkThreads();
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(3));
+    QCOMPARE(queue.RunQueuedWork(), 3);
+    QCOMPARE(workLog.join(' '), QStringLiteral("D0 D0 D1 D2"));
+    QCOMPARE(resultsReadyCalls, 1);
+
+    // Removed while it runs, it is gone; removing it again does nothing.
+    const auto other = Request({4, 5});
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, other, 0, {});
+    QCOMPARE(queue.RunQueuedWork(1), 1);
+    QVERIFY(!queue.RemoveRequestedWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, other));
+    QVERIFY(queue.RemoveRequestedWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, other));
+    QVERIFY(!queue.RemoveRequestedWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, other));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCOMPARE(queue.RunQueuedWork(), 0);
+    QCOMPARE(resultsReadyCalls, 1);
+
+    // A drop tag removes the requester's earlier requests of the kind before queueing the new one.
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, Request({6}), 0, {});
+    queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, Request({7}), 0, {});
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, Request({6}), pedigree.tagA, {});
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(2));
+}
+
+void TestWorkQueue::tasksWithoutStateAreNotQueued_data()
+{
+    QTest::addColumn<quint32>("task");
+    QTest::addColumn<QVector<qint32>>("ids");
+
+    QTest::newRow("past the ancestors range") << 0x12000001u << QVector<qint32>{1};
+    QTest::newRow("analysis without a state") << quint32(TaskFounderMetricsSummary) << QVector<qint32>{1};
+    QTest::newRow("configuration group") << 0x42000000u << QVector<qint32>{1};
+    QTest::newRow("no sub-steps") << quint32(TaskDescendants) << QVector<qint32>();
+}
+
+void TestWorkQueue::tasksWithoutStateAreNotQueued()
+{
+    QFETCH(quint32, task);
+    QFETCH(QVector<qint32>, ids);
+
+    // The generation property is computed by the configuration pass: nothing here may queue it.
+    CPedigree pedigree({2}, {3, 5}, CodeGeneration);
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    queue.QueueMissingPropertyWork(nullptr);
+    QVERIFY(!queue.RequestWork(pedigree.tagA, RecordTypeIndividual, ETask(task), Request(ids), 0, {}));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCOMPARE(queue.RunQueuedWork(), 0);
+}
+
+void TestWorkQueue::waitForDataArrivesAfterThePropertyIsComputed()
+{
+    CPedigree pedigree({2}, {3, 4});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    CRequester requester;
+    queue.RegisterAllWorkCompleteListener(&requester);
+    const ETask task = ETask(TaskWaitForData | CodeA);
+    const auto request = Request({3, 4}, 7);
+    const auto hint = requester.Hint(RecordTypeIndividual, task, {{0, 0}});
+    QVERIFY(!queue.RequestWork(pedigree.tagA, RecordTypeIndividual, task, request, 0, hint));
+    // Family 2, then individuals 4 and 3, then the wait.
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(4));
+    QCOMPARE(queue.RunQueuedWork(), 4);
+    QCOMPARE(workLog.join(' '), QStringLiteral("F2 I4 I3"));
+    QCoreApplication::processEvents();
+    QCOMPARE(requester.completed, QVector<quint32>{7});
+    QCOMPARE(requester.allComplete, 1);
+    const auto results = queue.RequestWork(pedigree.tagA, RecordTypeIndividual, task, request, 0, hint);
+    const auto* flag = dynamic_cast<const CRecordSetExtendedWorkResults_Bool*>(results.data());
+    QVERIFY(flag);
+    QVERIFY(!flag->value);
+    const CRecordPropertyValues& values = pedigree.set.IndividualRecord(3)->PropertyValues();
+    QCOMPARE(GetPropertyState(values, pedigree.set.IndividualPropertyTable().IndexOfCode(CodeA)),
+             PropertyStatePresent);
+    queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+void TestWorkQueue::trimFreeLists()
+{
+    CPedigree pedigree({}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    for (quint32 i = 0; i < 1250; ++i)
+        queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, Request({1}, i), 0, {});
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(1250));
+    queue.RemoveAllWorkItems(0);
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCOMPARE(queue.SpareItemCount(), 1250);
+    queue.TrimFreeLists(100);
+    QCOMPARE(queue.SpareItemCount(), 1248);
+    queue.TrimFreeLists(1);
+    QCOMPARE(queue.SpareItemCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWorkQueue)
+#include "tst_workqueue.moc"
