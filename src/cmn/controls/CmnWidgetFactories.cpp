@@ -23,8 +23,21 @@ CCmnDoubleSpinBox* CreateCmnPercentSpinBox(double step, int decimals, double min
     return spinBox;
 }
 
+// Outside any namespace, as the resource initialiser requires.
+static void InitCmnResources()
+{
+    Q_INIT_RESOURCE(cmn);
+}
+
+void CmnInitControlsResources()
+{
+    static const bool done = (InitCmnResources(), true);
+    Q_UNUSED(done);
+}
+
 QIcon CmnLoadToolButtonIcon(const QString& base)
 {
+    CmnInitControlsResources();
     QIcon icon;
     icon.addFile(base + QStringLiteral("-24.png"), QSize(24, 24), QIcon::Normal, QIcon::Off);
     icon.addFile(base + QStringLiteral("-32.png"), QSize(32, 32), QIcon::Normal, QIcon::Off);

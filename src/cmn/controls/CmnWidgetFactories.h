@@ -20,6 +20,9 @@ CCmnSpinBox* CreateCmnSpinBox(int minimum, int maximum);
 // A spin box that shows fractions as percentages: its range and step are the arguments times 100.
 CCmnDoubleSpinBox* CreateCmnPercentSpinBox(double step, int decimals, double minimum, double maximum, QWidget* parent);
 
+// Registers the framework's built-in pixmaps and icons (":/cmn/..."); repeated calls do nothing.
+void CmnInitControlsResources();
+
 // The icon of base + "-24.png" (24 x 24) and base + "-32.png" (32 x 32); the base is a resource path
 // such as ":/cmn/toolbuttons/print".
 QIcon CmnLoadToolButtonIcon(const QString& base);

@@ -36,11 +36,15 @@ private:
 void TestCmnFontCtrl::initTestCase()
 {
     QFontDatabase database;
+    // Plain scalable families: names that carry a foundry ("C059 [urw]") do not round-trip through the
+    // font combo.
     for (const QString& f : database.families())
     {
-        if (family.isEmpty() && database.styles(f).size() >= 2 && database.isSmoothlyScalable(f))
+        if (f.contains('[') || !database.isSmoothlyScalable(f) || database.styles(f).isEmpty())
+            continue;
+        if (family.isEmpty() && database.styles(f).size() >= 2)
             family = f;
-        else if (otherFamily.isEmpty() && !database.styles(f).isEmpty())
+        else if (otherFamily.isEmpty())
             otherFamily = f;
     }
     if (family.isEmpty() || otherFamily.isEmpty())
