@@ -28,20 +28,6 @@ bool IsCountGroup(quint32 group)
     }
 }
 
-bool FamilyKeyLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b)
-{
-    return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
-}
-
-bool LitterKeyLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
-{
-    if (a.sire != b.sire)
-        return a.sire < b.sire;
-    if (a.dam != b.dam)
-        return a.dam < b.dam;
-    return a.dateOfBirth < b.dateOfBirth;
-}
-
 // The list without one record number, reserved to its exact size.
 QVector<qint32> ListWithout(const QVector<qint32>& list, qint32 number)
 {
@@ -55,6 +41,20 @@ QVector<qint32> ListWithout(const QVector<qint32>& list, qint32 number)
 }
 
 } // namespace
+
+bool FamilyIndexLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b)
+{
+    return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
+}
+
+bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
+{
+    if (a.sire != b.sire)
+        return a.sire < b.sire;
+    if (a.dam != b.dam)
+        return a.dam < b.dam;
+    return a.dateOfBirth < b.dateOfBirth;
+}
 
 CRecordSet::CRecordSet()
 {
@@ -148,8 +148,8 @@ qint64 CRecordSet::IndividualIntId(qint32 individual) const
 
 void CRecordSet::SortIndexes()
 {
-    std::sort(familyIndex.begin(), familyIndex.end(), FamilyKeyLess);
-    std::sort(litterIndex.begin(), litterIndex.end(), LitterKeyLess);
+    std::sort(familyIndex.begin(), familyIndex.end(), FamilyIndexLess);
+    std::sort(litterIndex.begin(), litterIndex.end(), LitterIndexLess);
 }
 
 qint32 CRecordSet::FindFamilyOfParents(qint32 sire, qint32 dam) const
@@ -157,7 +157,7 @@ qint32 CRecordSet::FindFamilyOfParents(qint32 sire, qint32 dam) const
     CFamilyIndexEntry key;
     key.sire = quint32(sire);
     key.dam = quint32(dam);
-    const auto it = std::lower_bound(familyIndex.cbegin(), familyIndex.cend(), key, FamilyKeyLess);
+    const auto it = std::lower_bound(familyIndex.cbegin(), familyIndex.cend(), key, FamilyIndexLess);
     return it != familyIndex.cend() && it->sire == key.sire && it->dam == key.dam ? it->family : 0;
 }
 
@@ -167,7 +167,7 @@ qint32 CRecordSet::FindLitterOfParents(qint32 sire, qint32 dam, const CCmnDate& 
     key.sire = quint32(sire);
     key.dam = quint32(dam);
     key.dateOfBirth = dateOfBirth;
-    const auto it = std::lower_bound(litterIndex.cbegin(), litterIndex.cend(), key, LitterKeyLess);
+    const auto it = std::lower_bound(litterIndex.cbegin(), litterIndex.cend(), key, LitterIndexLess);
     if (it == litterIndex.cend() || it->sire != key.sire || it->dam != key.dam)
         return 0;
     // The calendar takes no part: a date matches when it covers the same days.

@@ -92,6 +92,37 @@ public:
     qint32 DamNumber(qint32 individual) const;
     bool ParentsBeforeOffspring() const { return parentsBeforeOffspring; }
     void SetParentsBeforeOffspring(bool value) { parentsBeforeOffspring = value; }
+    // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
+    // founder comes before every other individual and every parent before the individuals that name it.
+    void BuildParentsTable();
+    void ResetParentsTable();
+
+    // Maintenance of the whole set (RecordSetMaintenance.cpp). ClearRecordSet stops the work threads and empties
+    // the set before a document is loaded, imported or simulated; FinalizeRecordSet finishes it once its records
+    // are in place and returns an error text, empty on success (the progress dialog may be null).
+    void ClearRecordSet();
+    QString FinalizeRecordSet(CCmnProgressDialog* progress);
+    // For family f: element 2f the family of its sire's parents, 2f + 1 that of its dam's; elements 0, 1 are 0.
+    const QVector<qint32>& FamilyParentsTable() const { return familyParents; }
+    void BuildFamilyParentsTable();
+    // The record numbers 1 to the count of a kind, ascending, as of the last FinalizeRecordSet.
+    const QVector<qint32>& RecordNumbers(ERecordType type) const { return recordNumbers[type]; }
+    // Sets the listed codes that the kind's table holds to awaiting computation in every record of the kind.
+    void MarkPropertiesPending(ERecordType type, const QVector<quint32>& codes);
+    // The codes, in their order, that apply to the kind (type 4: none) or that the table (may be null) holds.
+    QVector<quint32> ApplicableCodes(ERecordType type, const QVector<quint32>& codes,
+                                     const CRecordPropertyTable* table) const;
+    // Less-than test of two individuals by identifier: texts folded and case-insensitive, or integers.
+    bool CompareIndividualIds(qint32 a, qint32 b, bool descending) const;
+    // The full and half siblings of an individual: the sire's other offspring, then the dam's other offspring
+    // that do not share that sire.
+    QVector<qint32> CollectOffspringOfParents(qint32 individual) const;
+
+    // Building a pedigree from a list of individuals (DerivedRecords.cpp), before BuildDerivedRecords:
+    // founders (both parents unknown) first, each group in its previous order; then record numbers made equal
+    // to the positions, parents and identifier lists following.
+    void PutFoundersFirst();
+    void RenumberIndividuals();
 
     // Identifiers of the individuals, indexed by record number: texts, or 64-bit integers when HasIntegerIds;
     // an optional list of display texts takes precedence for display and ordering.
@@ -184,6 +215,8 @@ private:
 
     QVector<CParentsEntry> parents;
     bool parentsBeforeOffspring = false;
+    QVector<qint32> familyParents;
+    QVector<qint32> recordNumbers[RecordTypeCount];
     bool integerIds = false;
     std::unique_ptr<QStringList> displayTexts;
     QStringList textIds;
@@ -208,6 +241,10 @@ private:
     CRecordSetComputeSettings computeSettings;
     bool modified = false;
 };
+
+// The orders of the family and litter indexes: by sire, then dam (unsigned), then (litters) date of birth.
+bool FamilyIndexLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b);
+bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b);
 
 // The sex selections to compute: 0 (all), and 1, 2, 3 when the settings ask for per-sex results.
 QVector<int> KindListFromFlag(const CRecordSetComputeSettings& settings);

@@ -1,0 +1,554 @@
+#include "DerivedRecords.h"
+
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include "CmnProgressDialog.h"
+#include "CmnTextUtils.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+const char* const kCancelled = "Cancelled";
+
+// Inbreeding coefficient and ancestral inbreeding coefficient: families and litters carry both.
+const quint32 kPairInbreedingCodes[] = {0x500000, 0x510000};
+
+// The progress of one pass: step texts and ranges, and a value and cancel check every 2000 records, so that
+// the dialog repaints and its cancel button is seen without slowing the pass. Does nothing without a dialog.
+class CPassProgress
+{
+public:
+    explicit CPassProgress(CCmnProgressDialog* dialog) : dialog(dialog) {}
+
+    void Text(const QString& text)
+    {
+        if (!dialog)
+            return;
+        dialog->SetStepText(text);
+        QCoreApplication::processEvents();
+    }
+
+    void Begin(const QString& text, int maximum)
+    {
+        Text(text);
+        Range(maximum);
+    }
+
+    void Range(int maximum)
+    {
+        if (!dialog)
+            return;
+        rangeMaximum = maximum;
+        dialog->BeginProgress(maximum);
+        QCoreApplication::processEvents();
+    }
+
+    // At every counter value c with c mod 2000 = 1: shows the value and answers whether the user cancelled.
+    bool Cancelled(int counter, int value)
+    {
+        if (!dialog || counter % 2000 != 1)
+            return false;
+        dialog->SetProgressValue(value);
+        QCoreApplication::processEvents();
+        return dialog->WasCanceled();
+    }
+
+    void End()
+    {
+        if (!dialog)
+            return;
+        dialog->SetProgressValue(rangeMaximum);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    CCmnProgressDialog* dialog;
+    int rangeMaximum = 0;
+};
+
+QString Word(int term, int flags = 0)
+{
+    return TermWord(term, flags | TermWordLower);
+}
+
+// Male when any male mark is set (male wins), else female when any female mark is, else unknown.
+EOffspringList SexClass(quint32 flags)
+{
+    if (flags & (IndividualMaleGiven | IndividualMaleDeduced))
+        return OffspringMale;
+    if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
+        return OffspringFemale;
+    return OffspringUnknownSex;
+}
+
+void AppendOffspring(CRecordWithParents& parent, qint32 offspring, EOffspringList sexClass)
+{
+    parent.OffspringList(OffspringAll).append(offspring);
+    parent.OffspringList(sexClass).append(offspring);
+}
+
+// The individual's display text, followed by its identifier when display texts hide it.
+QString IndividualTextWithId(const CRecordSet& recordSet, qint32 individual)
+{
+    QString text = recordSet.IndividualIdText(individual);
+    if (recordSet.HasIdDisplayTexts()) {
+        const QString id = recordSet.HasIntegerIds() ? CmnInt64ToString(recordSet.IndividualIntId(individual))
+                                                     : recordSet.TextIds().value(individual);
+        text += QStringLiteral(" (ID %1)").arg(id);
+    }
+    return text;
+}
+
+void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
+{
+    CRecordPropertyTable& table = recordSet.PropertyTable(type);
+    for (quint32 code : kPairInbreedingCodes) {
+        AddPropertyDefinition(table, code, recordSet.PropertyValueTypeOfCode(code), QString(),
+                              recordSet.PropertyDisplayFormatOfCode(code), recordSet.PropertyOptionsOfCode(code),
+                              recordSet.PropertyValueNamesOfCode(code));
+    }
+    ComputePropertyLayout(table);
+}
+
+// One pass over a record set whose individuals are in place; the steps run in the order the records need.
+class CDerivedRecordsBuilder
+{
+public:
+    CDerivedRecordsBuilder(CRecordSet& recordSet, CCmnProgressDialog* dialog, QStringList& warnings)
+        : recordSet(recordSet), progress(dialog), dialog(dialog), warnings(warnings),
+          count(recordSet.IndividualCount())
+    {
+    }
+
+    QString Run();
+
+private:
+    CRecordIndividual* Individual(qint32 number) const
+    {
+        return static_cast<CRecordIndividual*>(individuals[number]);
+    }
+
+    bool ParentsInRange(QString& error) const;
+    void DeduceSexes();
+    bool SetLivingFlags();
+    bool BuildParentOffspringLists();
+    bool BuildFamilies();
+    bool BuildFamilyRecords();
+    bool BuildFamilyLists();
+    bool BuildLitters();
+    bool BuildLitterRecords();
+    bool Trim();
+
+    CRecordSet& recordSet;
+    CPassProgress progress;
+    CCmnProgressDialog* dialog;
+    QStringList& warnings;
+    const int count;
+    CRecord* const* individuals = nullptr;
+    QVector<qint32> sireCounts;
+    QVector<qint32> damCounts;
+};
+
+bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
+{
+    for (qint32 number = 1; number <= count; ++number) {
+        const CRecordIndividual* individual = Individual(number);
+        const qint32 sire = individual->SireNumber();
+        const qint32 dam = individual->DamNumber();
+        if (sire < 0 || sire > count || dam < 0 || dam > count) {
+            error = QStringLiteral("%1: parent record number out of range")
+                        .arg(IndividualTextWithId(recordSet, number));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDerivedRecordsBuilder::DeduceSexes()
+{
+    progress.Text(QStringLiteral("Deducing gender..."));
+    sireCounts.fill(0, count + 1);
+    damCounts.fill(0, count + 1);
+    for (qint32 number = 1; number <= count; ++number) {
+        const CRecordIndividual* individual = Individual(number);
+        ++sireCounts[individual->SireNumber()];
+        ++damCounts[individual->DamNumber()];
+    }
+    const QString sireWord = TermWord(TermSire);
+    const QString damWord = TermWord(TermDam);
+    for (qint32 number = 1; number <= count; ++number) {
+        const qint32 asSire = sireCounts.at(number);
+        const qint32 asDam = damCounts.at(number);
+        if (asSire == 0 && asDam == 0)
+            continue;
+        CRecordIndividual* individual = Individual(number);
+        if (asSire == 0) {
+            individual->AddFlags(IndividualFemaleDeduced);
+        } else if (asDam == 0) {
+            individual->AddFlags(IndividualMaleDeduced);
+        } else {
+            // One argument list, so that a "%" in an identifier is never taken for a place marker.
+            warnings.append(QStringLiteral("%1: appears as both %2 (%3) and %4 (%5)")
+                                .arg(IndividualTextWithId(recordSet, number), sireWord, CmnTimesText(asSire),
+                                     damWord, CmnTimesText(asDam)));
+            individual->AddFlags(IndividualMaleDeduced | IndividualFemaleDeduced);
+        }
+    }
+}
+
+bool CDerivedRecordsBuilder::SetLivingFlags()
+{
+    if (!recordSet.HasDatesOfDeath())
+        return true;
+    progress.Begin(QStringLiteral("Using date of death to update living flags..."), count);
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        CRecordIndividual* individual = Individual(number);
+        if (!(individual->Flags() & (IndividualAliveGiven | IndividualDeadGiven))
+            && individual->DateOfDeath().IsValid())
+            individual->AddFlags(IndividualDeadGiven);
+    }
+    progress.End();
+    return true;
+}
+
+bool CDerivedRecordsBuilder::BuildParentOffspringLists()
+{
+    progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermOffspring)), count);
+    // Each parent's list of all offspring gets its final size at once; an individual that is its own sire and
+    // dam is counted twice but listed once, which costs one spare slot until the lists are trimmed.
+    for (qint32 number = 1; number <= count; ++number) {
+        const int offspring = sireCounts.at(number) + damCounts.at(number);
+        if (offspring > 0)
+            Individual(number)->OffspringList(OffspringAll).reserve(offspring);
+    }
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordIndividual* individual = Individual(number);
+        const EOffspringList sexClass = SexClass(individual->Flags());
+        const qint32 sire = individual->SireNumber();
+        const qint32 dam = individual->DamNumber();
+        if (sire != 0)
+            AppendOffspring(*Individual(sire), number, sexClass);
+        if (dam != 0 && dam != sire)
+            AppendOffspring(*Individual(dam), number, sexClass);
+    }
+    progress.End();
+    sireCounts = QVector<qint32>();
+    damCounts = QVector<qint32>();
+    return true;
+}
+
+// Identifies the families (one per distinct sire and dam pair, founders included) and numbers them in the
+// order of their first member.
+bool CDerivedRecordsBuilder::BuildFamilies()
+{
+    progress.Begin(QStringLiteral("Identifying %1...").arg(Word(TermFamily, TermWordPlural)), count);
+    QVector<CFamilyIndexEntry>& index = recordSet.FamilyIndex();
+    index.clear();
+    index.reserve(count);
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordIndividual* individual = Individual(number);
+        index.append(CFamilyIndexEntry{quint32(individual->SireNumber()), quint32(individual->DamNumber()), 0});
+    }
+    progress.End();
+    std::sort(index.begin(), index.end(), FamilyIndexLess);
+    index.erase(std::unique(index.begin(), index.end(),
+                            [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
+                                return a.sire == b.sire && a.dam == b.dam && a.family == b.family;
+                            }),
+                index.end());
+    index.squeeze();
+
+    progress.Begin(QStringLiteral("Linking %1 to %2...")
+                       .arg(Word(TermAnimal, TermWordPlural), Word(TermFamily, TermWordPlural)),
+                   count);
+    CFamilyIndexEntry* const first = index.data();
+    CFamilyIndexEntry* const last = first + index.size();
+    qint32 next = 1;
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        CRecordIndividual* individual = Individual(number);
+        const CFamilyIndexEntry key{quint32(individual->SireNumber()), quint32(individual->DamNumber()), 0};
+        // Every key was inserted above, so the search always finds its entry.
+        CFamilyIndexEntry* const entry = std::lower_bound(first, last, key, FamilyIndexLess);
+        if (entry->family == 0)
+            entry->family = next++;
+        individual->SetFamilyNumber(entry->family);
+    }
+    progress.End();
+    return true;
+}
+
+bool CDerivedRecordsBuilder::BuildFamilyRecords()
+{
+    AddPairInbreedingDefinitions(recordSet, RecordTypeFamily);
+    const CRecordPropertyTable& table = recordSet.FamilyPropertyTable();
+    const QVector<CFamilyIndexEntry>& index = recordSet.FamilyIndex();
+    recordSet.FreeRecords(RecordTypeFamily);
+    QVector<CRecord*>& families = recordSet.RecordVector(RecordTypeFamily);
+    families.resize(index.size() + 1);
+    progress.Begin(QStringLiteral("Creating %1 records...").arg(Word(TermFamily)), index.size());
+    for (int position = 0; position < index.size(); ++position) {
+        if (progress.Cancelled(position, position)) {
+            recordSet.FreeRecords(RecordTypeFamily);
+            return false;
+        }
+        const CFamilyIndexEntry& entry = index.at(position);
+        auto* family = new CRecordFamily;
+        families[entry.family] = family;
+        family->PropertyValues().Allocate(&table);
+        family->SetRecordNumber(entry.family);
+        family->SetSireNumber(qint32(entry.sire));
+        family->SetDamNumber(qint32(entry.dam));
+    }
+    progress.End();
+    for (int number = 1; number < families.size(); ++number) {
+        auto* family = static_cast<CRecordFamily*>(families.at(number));
+        if (family->SireNumber() != 0)
+            family->SetSireFamilyNumber(Individual(family->SireNumber())->FamilyNumber());
+        if (family->DamNumber() != 0)
+            family->SetDamFamilyNumber(Individual(family->DamNumber())->FamilyNumber());
+    }
+    return true;
+}
+
+bool CDerivedRecordsBuilder::BuildFamilyLists()
+{
+    progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermFamily), Word(TermOffspring)), count);
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordIndividual* individual = Individual(number);
+        AppendOffspring(*recordSet.FamilyRecord(individual->FamilyNumber()), number, SexClass(individual->Flags()));
+    }
+    progress.End();
+
+    const int families = recordSet.FamilyCount();
+    progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermFamily)), families);
+    for (qint32 number = 1; number <= families; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordFamily* family = recordSet.FamilyRecord(number);
+        const qint32 sire = family->SireNumber();
+        const qint32 dam = family->DamNumber();
+        if (sire != 0)
+            Individual(sire)->FamilyList().append(number);
+        if (dam != 0 && dam != sire)
+            Individual(dam)->FamilyList().append(number);
+    }
+    progress.End();
+    return true;
+}
+
+// Identifies the litters (one per distinct sire, dam and date of birth, founders included) and numbers them
+// in the order of their first member.
+bool CDerivedRecordsBuilder::BuildLitters()
+{
+    progress.Begin(QStringLiteral("Identifying %1...").arg(Word(TermLitter, TermWordPlural)), count);
+    QVector<CLitterIndexEntry>& index = recordSet.LitterIndex();
+    index.clear();
+    index.reserve(count);
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordIndividual* individual = Individual(number);
+        index.append(CLitterIndexEntry{quint32(individual->SireNumber()), quint32(individual->DamNumber()),
+                                       individual->DateOfBirth(), 0});
+    }
+    progress.End();
+    std::sort(index.begin(), index.end(), LitterIndexLess);
+    // Sorted, so neighbours share a key exactly when the first does not sort before the second; dates that
+    // cover the same days are one key whatever their calendars.
+    index.erase(std::unique(index.begin(), index.end(),
+                            [](const CLitterIndexEntry& a, const CLitterIndexEntry& b) {
+                                return !LitterIndexLess(a, b);
+                            }),
+                index.end());
+    index.squeeze();
+
+    progress.Begin(QStringLiteral("Linking %1 to %2 ...")
+                       .arg(Word(TermAnimal, TermWordPlural), Word(TermLitter, TermWordPlural)),
+                   count);
+    CLitterIndexEntry* const first = index.data();
+    CLitterIndexEntry* const last = first + index.size();
+    qint32 next = 1;
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        CRecordIndividual* individual = Individual(number);
+        const CLitterIndexEntry key{quint32(individual->SireNumber()), quint32(individual->DamNumber()),
+                                    individual->DateOfBirth(), 0};
+        CLitterIndexEntry* const entry = std::lower_bound(first, last, key, LitterIndexLess);
+        if (entry->litter == 0)
+            entry->litter = next++;
+        individual->SetLitterNumber(entry->litter);
+    }
+    progress.End();
+    return true;
+}
+
+bool CDerivedRecordsBuilder::BuildLitterRecords()
+{
+    const CRecordPropertyTable& table = recordSet.LitterPropertyTable();
+    const QVector<CLitterIndexEntry>& index = recordSet.LitterIndex();
+    QVector<CRecord*>& litters = recordSet.RecordVector(RecordTypeLitter);
+    litters.resize(index.size() + 1);
+    for (const CLitterIndexEntry& entry : index) {
+        auto* litter = new CRecordLitter;
+        litters[entry.litter] = litter;
+        litter->PropertyValues().Allocate(&table);
+        litter->SetRecordNumber(entry.litter);
+        litter->SetSireNumber(qint32(entry.sire));
+        litter->SetDamNumber(qint32(entry.dam));
+        litter->SetDateOfBirth(entry.dateOfBirth);
+    }
+
+    progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermLitter), Word(TermOffspring)), count);
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordIndividual* individual = Individual(number);
+        AppendOffspring(*recordSet.LitterRecord(individual->LitterNumber()), number, SexClass(individual->Flags()));
+    }
+    progress.End();
+
+    const int litterCount = recordSet.LitterCount();
+    progress.Begin(QStringLiteral("Linking %1 to %2...")
+                       .arg(Word(TermLitter, TermWordPlural), Word(TermFamily, TermWordPlural)),
+                   litterCount);
+    for (qint32 number = 1; number <= litterCount; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        CRecordLitter* litter = recordSet.LitterRecord(number);
+        litter->SetFamilyNumber(recordSet.FindFamilyOfParents(litter->SireNumber(), litter->DamNumber()));
+    }
+    progress.End();
+
+    progress.Begin(QStringLiteral("Building %1+%2 %3 lists...")
+                       .arg(Word(TermAnimal), Word(TermFamily), Word(TermLitter)),
+                   litterCount);
+    for (qint32 number = 1; number <= litterCount; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        const CRecordLitter* litter = recordSet.LitterRecord(number);
+        const qint32 sire = litter->SireNumber();
+        const qint32 dam = litter->DamNumber();
+        if (sire != 0)
+            Individual(sire)->LitterList().append(number);
+        if (dam != 0 && dam != sire)
+            Individual(dam)->LitterList().append(number);
+        recordSet.FamilyRecord(litter->FamilyNumber())->LitterList().append(number);
+    }
+    progress.End();
+    return true;
+}
+
+// The records of a large pedigree hold many small lists; their spare capacity goes once they are complete.
+bool CDerivedRecordsBuilder::Trim()
+{
+    progress.Text(QStringLiteral("Trimming memory..."));
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter, RecordTypeStats}) {
+        const QVector<CRecord*>& list = recordSet.RecordVector(type);
+        progress.Range(list.size() - 1);
+        for (int number = 1; number < list.size(); ++number) {
+            list.at(number)->SqueezeLists();
+            if (progress.Cancelled(number, number - 1))
+                return false;
+        }
+        progress.End();
+    }
+    return true;
+}
+
+QString CDerivedRecordsBuilder::Run()
+{
+    individuals = recordSet.RecordVector(RecordTypeIndividual).constData();
+    QString error;
+    if (!ParentsInRange(error))
+        return error;
+    recordSet.BuildParentsTable();
+    DeduceSexes();
+    if (!SetLivingFlags() || !BuildParentOffspringLists() || !BuildFamilies() || !BuildFamilyRecords()
+        || !BuildFamilyLists())
+        return QString::fromLatin1(kCancelled);
+    AddPairInbreedingDefinitions(recordSet, RecordTypeLitter);
+    recordSet.FreeRecords(RecordTypeLitter);
+    if (recordSet.HasLitters() && (!BuildLitters() || !BuildLitterRecords()))
+        return QString::fromLatin1(kCancelled);
+    ComputePropertyLayout(recordSet.PropertyTable(RecordTypeStats));
+    if (!Trim())
+        return QString::fromLatin1(kCancelled);
+    return recordSet.FinalizeRecordSet(dialog);
+}
+
+} // namespace
+
+QString BuildDerivedRecords(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& warnings)
+{
+    try {
+        return CDerivedRecordsBuilder(recordSet, progress, warnings).Run();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    }
+}
+
+void CRecordSet::PutFoundersFirst()
+{
+    QVector<CRecord*>& individuals = records[RecordTypeIndividual];
+    std::stable_partition(individuals.begin() + 1, individuals.end(), [](const CRecord* record) {
+        const auto* individual = static_cast<const CRecordIndividual*>(record);
+        return individual->SireNumber() == 0 && individual->DamNumber() == 0;
+    });
+}
+
+void CRecordSet::RenumberIndividuals()
+{
+    QVector<CRecord*>& individuals = records[RecordTypeIndividual];
+    const int count = individuals.size() - 1;
+    QVector<qint32> newNumbers(count + 1, 0);
+    for (qint32 position = 1; position <= count; ++position) {
+        const qint32 old = individuals.at(position)->RecordNumber();
+        if (old > 0 && old <= count)
+            newNumbers[old] = position;
+    }
+    // A parent number that names no individual becomes unknown.
+    const auto renumbered = [&newNumbers, count](qint32 old) {
+        return old > 0 && old <= count ? newNumbers.at(old) : 0;
+    };
+    // Each identifier list moves its entries from the old numbers to the new ones, read from a copy; a list
+    // shorter than the individuals keeps what it cannot move.
+    const auto moveEntry = [](auto& list, const auto& copy, qint32 old, qint32 position) {
+        if (old >= 0 && old < copy.size() && position < list.size())
+            list[position] = copy.at(old);
+    };
+    const QStringList oldTexts = displayTexts ? *displayTexts : QStringList();
+    const QStringList oldTextIds = textIds;
+    const QVector<qint64> oldIntIds = intIds;
+    for (qint32 position = 1; position <= count; ++position) {
+        auto* individual = static_cast<CRecordIndividual*>(individuals.at(position));
+        const qint32 old = individual->RecordNumber();
+        individual->SetRecordNumber(position);
+        individual->SetSireNumber(renumbered(individual->SireNumber()));
+        individual->SetDamNumber(renumbered(individual->DamNumber()));
+        if (displayTexts)
+            moveEntry(*displayTexts, oldTexts, old, position);
+        if (integerIds)
+            moveEntry(intIds, oldIntIds, old, position);
+        else
+            moveEntry(textIds, oldTextIds, old, position);
+    }
+}

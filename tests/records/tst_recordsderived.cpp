@@ -1,0 +1,414 @@
+#include "DerivedRecords.h"
+#include "Record.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include "CmnProgressDialog.h"
+// The progress dialog needs the widgets of the offscreen platform, which keeps a few objects to the end.
+#include "../cmn/controls/CmnOffscreenLeaks.h"
+
+#include <QProgressBar>
+#include <QtTest>
+
+#include <memory>
+
+using Numbers = QVector<qint32>;
+
+namespace {
+
+CCmnDate Day(int day, int month, int year)
+{
+    CCmnDate date;
+    date.SetGregorian(day, month, year);
+    return date;
+}
+
+// One individual of the fixture, by its final record number.
+struct CFixtureIndividual
+{
+    const char* id;
+    qint32 sire;
+    qint32 dam;
+    quint32 flags;
+    CCmnDate birth;
+    CCmnDate death;
+};
+
+// Twelve individuals: founders 1 to 4 (1 and 2 born on one day, 3 and 4 undated), the full siblings 5, 6 and 7 of
+// 1 x 2 (5 and 6 litter mates), 8 of 1 x 3, and 9 to 12 in families of their own. D (4) is sire of 9 and 11 and
+// dam of 10: the conflict. 7 has a date of death; 6 has one too but is given as alive.
+const CFixtureIndividual kFixture[] = {
+    {"A", 0, 0, IndividualMaleGiven, Day(1, 1, 2005), CCmnDate()},
+    {"B", 0, 0, IndividualFemaleGiven, Day(1, 1, 2005), CCmnDate()},
+    {"C", 0, 0, 0, CCmnDate(), CCmnDate()},
+    {"D", 0, 0, 0, CCmnDate(), CCmnDate()},
+    {"E", 1, 2, IndividualMaleGiven, Day(1, 3, 2010), CCmnDate()},
+    {"F", 1, 2, IndividualFemaleGiven | IndividualAliveGiven, Day(1, 3, 2010), Day(4, 4, 2020)},
+    {"G", 1, 2, 0, Day(5, 5, 2011), Day(6, 6, 2019)},
+    {"H", 1, 3, IndividualFemaleGiven, Day(1, 3, 2010), CCmnDate()},
+    {"I", 4, 6, IndividualFemaleGiven, Day(1, 1, 2013), CCmnDate()},
+    {"J", 5, 4, IndividualMaleGiven, Day(1, 1, 2013), CCmnDate()},
+    {"K", 4, 3, 0, Day(2, 2, 2012), CCmnDate()},
+    {"L", 0, 3, IndividualFemaleGiven, Day(2, 2, 2012), CCmnDate()},
+};
+constexpr int kFixtureCount = 12;
+// The order in which the fixture is handed in: founders and offspring mixed, as an import may meet them.
+const qint32 kInputOrder[kFixtureCount] = {5, 1, 6, 2, 7, 8, 3, 9, 10, 4, 11, 12};
+
+enum EIdKind { TextIds, IntegerIds, DisplayTexts };
+
+qint64 IntegerIdOf(qint32 number) { return 1000 + number; }
+
+// Fills a cleared record set with the fixture in input order, its parents and identifiers given by input
+// position, as the import does before it puts founders first and renumbers.
+void FillFixture(CRecordSet& set, EIdKind idKind)
+{
+    set.ClearRecordSet();
+    qint32 inputPosition[kFixtureCount + 1] = {0};
+    for (int position = 1; position <= kFixtureCount; ++position)
+        inputPosition[kInputOrder[position - 1]] = position;
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    set.SetIntegerIds(idKind == IntegerIds);
+    QStringList texts{QString()};
+    QStringList displayTexts{QString()};
+    QVector<qint64> integers{0};
+    for (int position = 1; position <= kFixtureCount; ++position) {
+        const qint32 number = kInputOrder[position - 1];
+        const CFixtureIndividual& spec = kFixture[number - 1];
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(spec.sire ? inputPosition[spec.sire] : 0);
+        individual->SetDamNumber(spec.dam ? inputPosition[spec.dam] : 0);
+        individual->SetFlags(spec.flags);
+        individual->SetDateOfBirth(spec.birth);
+        individual->SetDateOfDeath(spec.death);
+        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        set.AppendRecord(individual);
+        texts.append(QString::fromLatin1(spec.id));
+        displayTexts.append(QStringLiteral("Name %1").arg(spec.id));
+        integers.append(IntegerIdOf(number));
+    }
+    if (idKind == IntegerIds)
+        set.IntIds() = integers;
+    else
+        set.TextIds() = texts;
+    if (idKind == DisplayTexts)
+        set.SetIdDisplayTexts(displayTexts);
+    set.SetHasLitters(true);
+    set.SetHasDatesOfDeath(true);
+}
+
+QString BuildPedigree(CRecordSet& set, CCmnProgressDialog* progress, QStringList& warnings)
+{
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    return BuildDerivedRecords(set, progress, warnings);
+}
+
+Numbers Offspring(const CRecordWithParents& record, EOffspringList which) { return record.OffspringList(which); }
+
+} // namespace
+
+class TestRecordsDerived : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CreateGlobalTerminology(); }
+    void cleanup() { DestroyGlobalTerminology(); }
+    void fixture_data();
+    void fixture();
+    void families();
+    void litters();
+    void emptySet();
+    void withoutLittersAndDeaths();
+    void ownSireAndDam();
+    void cancelAtRecord2000();
+};
+
+void TestRecordsDerived::fixture_data()
+{
+    QTest::addColumn<int>("idKind");
+    QTest::addColumn<bool>("withDialog");
+    QTest::addColumn<QString>("warning");
+    const QString warning = QStringLiteral(": appears as both Sire (2 times) and Dam (once)");
+    QTest::newRow("text identifiers, no dialog") << int(TextIds) << false << "D" + warning;
+    QTest::newRow("text identifiers, dialog") << int(TextIds) << true << "D" + warning;
+    QTest::newRow("integer identifiers") << int(IntegerIds) << false << "1004" + warning;
+    QTest::newRow("display texts") << int(DisplayTexts) << false << "Name D (ID D)" + warning;
+}
+
+// Founders first, renumbering with every identifier list, deduced sexes, living flags, offspring lists and the
+// warning of an individual named both as sire and as dam.
+void TestRecordsDerived::fixture()
+{
+    QFETCH(int, idKind);
+    QFETCH(bool, withDialog);
+    QFETCH(QString, warning);
+    CRecordSet set;
+    FillFixture(set, EIdKind(idKind));
+    std::unique_ptr<CCmnProgressDialog> dialog(withDialog ? new CCmnProgressDialog : nullptr);
+    if (dialog)
+        dialog->InitModal(QStringLiteral("Building"));
+    QStringList warnings{QStringLiteral("earlier line")};
+    const QString result = BuildPedigree(set, dialog.get(), warnings);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(warnings, QStringList({QStringLiteral("earlier line"), warning}));
+    if (dialog)
+        QCOMPARE(dialog->labelText(), QStringLiteral("Finalizing ..."));
+
+    QCOMPARE(set.IndividualCount(), kFixtureCount);
+    for (qint32 number = 1; number <= kFixtureCount; ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        const CFixtureIndividual& spec = kFixture[number - 1];
+        QCOMPARE(individual->RecordNumber(), number);
+        QCOMPARE(individual->SireNumber(), spec.sire);
+        QCOMPARE(individual->DamNumber(), spec.dam);
+        QCOMPARE(set.SireNumber(number), spec.sire);
+        QCOMPARE(set.DamNumber(number), spec.dam);
+        if (idKind == IntegerIds)
+            QCOMPARE(set.IndividualIntId(number), IntegerIdOf(number));
+        else
+            QCOMPARE(set.TextIds().at(number), QString::fromLatin1(spec.id));
+        if (idKind == DisplayTexts)
+            QCOMPARE(set.IdDisplayTexts()->at(number), QStringLiteral("Name %1").arg(spec.id));
+    }
+    QVERIFY(set.ParentsBeforeOffspring());
+
+    const quint32 male = IndividualMaleDeduced;
+    const quint32 female = IndividualFemaleDeduced;
+    const quint32 expectedFlags[kFixtureCount] = {
+        IndividualMaleGiven | male, IndividualFemaleGiven | female, female, male | female,
+        IndividualMaleGiven | male, IndividualFemaleGiven | IndividualAliveGiven | female, IndividualDeadGiven,
+        IndividualFemaleGiven, IndividualFemaleGiven, IndividualMaleGiven, 0, IndividualFemaleGiven};
+    for (qint32 number = 1; number <= kFixtureCount; ++number)
+        QCOMPARE(set.IndividualRecord(number)->Flags(), expectedFlags[number - 1]);
+
+    struct Expected {
+        qint32 parent;
+        Numbers all, male, female, unknown;
+    };
+    const Expected offspring[] = {
+        {1, {5, 6, 7, 8}, {5}, {6, 8}, {7}},
+        {2, {5, 6, 7}, {5}, {6}, {7}},
+        {3, {8, 11, 12}, {}, {8, 12}, {11}},
+        {4, {9, 10, 11}, {10}, {9}, {11}},
+        {5, {10}, {10}, {}, {}},
+        {6, {9}, {}, {9}, {}},
+        {7, {}, {}, {}, {}},
+    };
+    for (const Expected& expected : offspring) {
+        const CRecordIndividual& parent = *set.IndividualRecord(expected.parent);
+        QCOMPARE(Offspring(parent, OffspringAll), expected.all);
+        QCOMPARE(Offspring(parent, OffspringMale), expected.male);
+        QCOMPARE(Offspring(parent, OffspringFemale), expected.female);
+        QCOMPARE(Offspring(parent, OffspringUnknownSex), expected.unknown);
+        QCOMPARE(parent.OffspringList(OffspringAll).capacity(), expected.all.size());
+    }
+}
+
+void TestRecordsDerived::families()
+{
+    CRecordSet set;
+    FillFixture(set, TextIds);
+    QStringList warnings;
+    QVERIFY(BuildPedigree(set, nullptr, warnings).isEmpty());
+
+    struct Expected {
+        qint32 sire, dam, sireFamily, damFamily;
+        Numbers all, male, female, unknown, litters;
+    };
+    const Expected families[] = {
+        {0, 0, 0, 0, {1, 2, 3, 4}, {1, 4}, {2, 3}, {}, {1, 2}},
+        {1, 2, 1, 1, {5, 6, 7}, {5}, {6}, {7}, {3, 4}},
+        {1, 3, 1, 1, {8}, {}, {8}, {}, {5}},
+        {4, 6, 1, 2, {9}, {}, {9}, {}, {6}},
+        {5, 4, 2, 1, {10}, {10}, {}, {}, {7}},
+        {4, 3, 1, 1, {11}, {}, {}, {11}, {8}},
+        {0, 3, 0, 1, {12}, {}, {12}, {}, {9}},
+    };
+    QCOMPARE(set.FamilyCount(), 7);
+    QCOMPARE(set.FamilyIndex().size(), 7);
+    for (qint32 number = 1; number <= 7; ++number) {
+        const CRecordFamily& family = *set.FamilyRecord(number);
+        const Expected& expected = families[number - 1];
+        QCOMPARE(family.RecordNumber(), number);
+        QCOMPARE(family.SireNumber(), expected.sire);
+        QCOMPARE(family.DamNumber(), expected.dam);
+        QCOMPARE(family.SireFamilyNumber(), expected.sireFamily);
+        QCOMPARE(family.DamFamilyNumber(), expected.damFamily);
+        QCOMPARE(Offspring(family, OffspringAll), expected.all);
+        QCOMPARE(Offspring(family, OffspringMale), expected.male);
+        QCOMPARE(Offspring(family, OffspringFemale), expected.female);
+        QCOMPARE(Offspring(family, OffspringUnknownSex), expected.unknown);
+        QCOMPARE(family.LitterList(), expected.litters);
+        QCOMPARE(set.FindFamilyOfParents(expected.sire, expected.dam), number);
+        QVERIFY(family.PropertyValues().IsAllocated());
+        QCOMPARE(set.FamilyParentsTable().at(2 * number), expected.sireFamily);
+        QCOMPARE(set.FamilyParentsTable().at(2 * number + 1), expected.damFamily);
+    }
+    const qint32 familyOf[kFixtureCount] = {1, 1, 1, 1, 2, 2, 2, 3, 4, 5, 6, 7};
+    const Numbers familyLists[kFixtureCount] = {{2, 3}, {2}, {3, 6, 7}, {4, 5, 6}, {5}, {4}};
+    for (qint32 number = 1; number <= kFixtureCount; ++number) {
+        QCOMPARE(set.IndividualRecord(number)->FamilyNumber(), familyOf[number - 1]);
+        QCOMPARE(set.IndividualRecord(number)->FamilyList(), familyLists[number - 1]);
+    }
+    for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
+        const CRecordPropertyTable& table = set.PropertyTable(type);
+        QCOMPARE(table.Codes(), QVector<quint32>({0x500000, 0x510000}));
+        QVERIFY(table.IsLaidOut());
+        QCOMPARE(int(table.DefinitionAt(0).valueType), int(PropertyTypeFloat));
+        QCOMPARE(int(table.DefinitionAt(1).displayFormat), 3);
+        QCOMPARE(table.DefinitionAt(1).options, 2);
+        QVERIFY(table.DefinitionAt(0).heading.isEmpty());
+    }
+    QCOMPARE(set.RecordNumbers(RecordTypeFamily), Numbers({1, 2, 3, 4, 5, 6, 7}));
+}
+
+void TestRecordsDerived::litters()
+{
+    CRecordSet set;
+    FillFixture(set, TextIds);
+    QStringList warnings;
+    QVERIFY(BuildPedigree(set, nullptr, warnings).isEmpty());
+
+    struct Expected {
+        qint32 sire, dam, family;
+        CCmnDate birth;
+        Numbers all, male, female, unknown;
+    };
+    const Expected litters[] = {
+        {0, 0, 1, Day(1, 1, 2005), {1, 2}, {1}, {2}, {}},
+        {0, 0, 1, CCmnDate(), {3, 4}, {4}, {3}, {}},
+        {1, 2, 2, Day(1, 3, 2010), {5, 6}, {5}, {6}, {}},
+        {1, 2, 2, Day(5, 5, 2011), {7}, {}, {}, {7}},
+        {1, 3, 3, Day(1, 3, 2010), {8}, {}, {8}, {}},
+        {4, 6, 4, Day(1, 1, 2013), {9}, {}, {9}, {}},
+        {5, 4, 5, Day(1, 1, 2013), {10}, {10}, {}, {}},
+        {4, 3, 6, Day(2, 2, 2012), {11}, {}, {}, {11}},
+        {0, 3, 7, Day(2, 2, 2012), {12}, {}, {12}, {}},
+    };
+    QCOMPARE(set.LitterCount(), 9);
+    for (qint32 number = 1; number <= 9; ++number) {
+        const CRecordLitter& litter = *set.LitterRecord(number);
+        const Expected& expected = litters[number - 1];
+        QCOMPARE(litter.RecordNumber(), number);
+        QCOMPARE(litter.SireNumber(), expected.sire);
+        QCOMPARE(litter.DamNumber(), expected.dam);
+        QCOMPARE(litter.FamilyNumber(), expected.family);
+        QVERIFY(litter.DateOfBirth() == expected.birth);
+        QCOMPARE(Offspring(litter, OffspringAll), expected.all);
+        QCOMPARE(Offspring(litter, OffspringMale), expected.male);
+        QCOMPARE(Offspring(litter, OffspringFemale), expected.female);
+        QCOMPARE(Offspring(litter, OffspringUnknownSex), expected.unknown);
+        QCOMPARE(set.FindLitterOfParents(expected.sire, expected.dam, expected.birth), number);
+    }
+    const qint32 litterOf[kFixtureCount] = {1, 1, 2, 2, 3, 3, 4, 5, 6, 7, 8, 9};
+    const Numbers litterLists[kFixtureCount] = {{3, 4, 5}, {3, 4}, {5, 8, 9}, {6, 7, 8}, {7}, {6}};
+    for (qint32 number = 1; number <= kFixtureCount; ++number) {
+        QCOMPARE(set.IndividualRecord(number)->LitterNumber(), litterOf[number - 1]);
+        QCOMPARE(set.IndividualRecord(number)->LitterList(), litterLists[number - 1]);
+    }
+    QCOMPARE(set.LitterMatesOf(5), Numbers({6}));
+}
+
+void TestRecordsDerived::emptySet()
+{
+    CRecordSet set;
+    set.ClearRecordSet();
+    set.SetHasLitters(true);
+    QStringList warnings;
+    CCmnProgressDialog dialog;
+    QCOMPARE(BuildDerivedRecords(set, &dialog, warnings), QString());
+    QCOMPARE(set.FamilyCount(), 0);
+    QCOMPARE(set.LitterCount(), 0);
+    QVERIFY(set.FamilyIndex().isEmpty());
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(set.FamilyParentsTable(), Numbers({0, 0}));
+}
+
+// Without the has-litters flag no litter exists; without the dates-of-death flag no living flag changes.
+void TestRecordsDerived::withoutLittersAndDeaths()
+{
+    CRecordSet set;
+    FillFixture(set, TextIds);
+    set.SetHasLitters(false);
+    set.SetHasDatesOfDeath(false);
+    QStringList warnings;
+    QVERIFY(BuildPedigree(set, nullptr, warnings).isEmpty());
+    QCOMPARE(set.LitterCount(), 0);
+    QVERIFY(set.LitterIndex().isEmpty());
+    QCOMPARE(set.FamilyCount(), 7);
+    QCOMPARE(set.LitterPropertyTable().Count(), 2);
+    for (qint32 number = 1; number <= kFixtureCount; ++number) {
+        QCOMPARE(set.IndividualRecord(number)->LitterNumber(), 0);
+        QVERIFY(set.IndividualRecord(number)->LitterList().isEmpty());
+    }
+    QVERIFY(!set.IndividualRecord(7)->IsDead());
+}
+
+void TestRecordsDerived::ownSireAndDam()
+{
+    CRecordSet set;
+    set.ClearRecordSet();
+    set.TextIds() = QStringList{QString(), QStringLiteral("Adam"), QStringLiteral("Selfed")};
+    for (qint32 parent : {0, 1}) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(parent);
+        individual->SetDamNumber(parent);
+        set.AppendRecord(individual);
+    }
+    QStringList warnings;
+    QVERIFY(BuildDerivedRecords(set, nullptr, warnings).isEmpty());
+    QCOMPARE(warnings, QStringList{QStringLiteral("Adam: appears as both Sire (once) and Dam (once)")});
+    const CRecordIndividual& adam = *set.IndividualRecord(1);
+    QCOMPARE(Offspring(adam, OffspringAll), Numbers({2}));
+    QCOMPARE(adam.FamilyList(), Numbers({2}));
+    QCOMPARE(adam.Sex(), 1);
+    QCOMPARE(Offspring(*set.FamilyRecord(2), OffspringAll), Numbers({2}));
+}
+
+// The user cancels when the families are being numbered and the bar has reached record 2000.
+void TestRecordsDerived::cancelAtRecord2000()
+{
+    CRecordSet set;
+    set.ClearRecordSet();
+    const int count = 5000;
+    QStringList ids{QString()};
+    for (int number = 1; number <= count; ++number) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        if (number > 2) {
+            individual->SetSireNumber(number - 2);
+            individual->SetDamNumber(number - 1);
+        }
+        set.AppendRecord(individual);
+        ids.append(QString::number(number));
+    }
+    set.TextIds() = ids;
+
+    CCmnProgressDialog dialog;
+    dialog.InitModal(QStringLiteral("Building"));
+    QStringList stepsSeen;
+    int cancelledAt = -1;
+    auto* bar = dialog.findChild<QProgressBar*>();
+    QVERIFY(bar);
+    connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (stepsSeen.isEmpty() || stepsSeen.last() != dialog.labelText())
+            stepsSeen.append(dialog.labelText());
+        if (value == 2000 && dialog.labelText() == QLatin1String("Linking animals to families...")) {
+            cancelledAt = value;
+            dialog.cancel();
+        }
+    });
+    QStringList warnings;
+    QCOMPARE(BuildDerivedRecords(set, &dialog, warnings), QStringLiteral("Cancelled"));
+    QCOMPARE(cancelledAt, 2000);
+    QCOMPARE(stepsSeen, QStringList({QStringLiteral("Building offspring lists..."),
+                                     QStringLiteral("Identifying families..."),
+                                     QStringLiteral("Linking animals to families...")}));
+    QCOMPARE(set.FamilyCount(), 0);
+    QCOMPARE(set.IndividualRecord(2000)->FamilyNumber(), 1999);
+    QCOMPARE(set.IndividualRecord(2001)->FamilyNumber(), 0);
+}
+
+QTEST_MAIN(TestRecordsDerived)
+#include "tst_recordsderived.moc"
