@@ -1,0 +1,132 @@
+#include "RunMain.h"
+
+#include "CmnAppInfo.h"
+#include "CmnAppSettings.h"
+#include "CmnProxyStyleEx.h"
+#include "CmnRunApplication.h"
+#include "CmnSettingsGroup.h"
+#include "CmnSetup.h"
+#include "MainWindow.h"
+#include "SystemSettings.h"
+#include "Terminology.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace {
+
+QString CmnSystemSettingsGroupName()
+{
+    return QStringLiteral("cmnsystemsettings");
+}
+
+QString CmnPreferenceHiddenSettingsGroupName()
+{
+    return QStringLiteral("cmnpreferencehiddensettings");
+}
+
+QString CmnFileSpecificHiddenSettingsGroupName()
+{
+    return QStringLiteral("cmnfilespecifichiddensettings");
+}
+
+QString TerminologySettingsGroupName()
+{
+    return QStringLiteral("bioterminologysettings");
+}
+
+QString SystemSettingsGroupName()
+{
+    return QStringLiteral("systemsettings");
+}
+
+} // namespace
+
+// Outside any namespace: the macro declares the resource function of the library.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(brindlow);
+}
+
+void FillBrindlowAppInfo(CmnAppInfo* info)
+{
+    // The short code's lower-case form names companion files: "herd.txt" has "herd-pop.txt".
+    info->shortCode = QStringLiteral("Pop");
+    info->shortCodeLower = QStringLiteral("pop");
+    info->productName = QStringLiteral("Brindlow");
+    info->productNameLower = info->productName.toLower();
+    info->SetProductName(QStringLiteral("Brindlow"));
+    info->buildDate = QStringLiteral("2014/06/18");
+    info->version = QStringLiteral("2.4");
+    info->fullVersion = QStringLiteral("2.4.01");
+    info->AddTextFileType();
+    info->AddDocumentFileType(QStringLiteral("brw"));
+    info->SetDocumentExtension(QStringLiteral("brw"));
+    info->welcome = 1;
+    info->fileWord = QStringLiteral("file");
+    info->documentWord = QStringLiteral("pedigree file");
+    info->firstYear = 2011;
+}
+
+void CreateProcessRecords()
+{
+    CmnCreateAppSettings();
+    CmnCreatePreferenceHiddenSettings();
+    CmnCreateFileSpecificHiddenSettings();
+    CreateGlobalTerminology();
+    SystemSettings::CreateInstance();
+    SetStartupEditableTermWords();
+}
+
+void DeleteProcessRecords()
+{
+    CmnDeleteAppSettings();
+    CmnDeletePreferenceHiddenSettings();
+    CmnDeleteFileSpecificHiddenSettings();
+    DestroyGlobalTerminology();
+    SystemSettings::DestroyInstance();
+}
+
+void ExchangeProcessSettingsGroups(bool save, QSharedPointer<QSettings> settings)
+{
+    const CCmnSettingsGroup root(save, settings);
+    ExchangeCmnAppSettingsGroup(root.Child(CmnSystemSettingsGroupName()));
+    ExchangeCmnPreferenceHiddenSettings(root.Child(CmnPreferenceHiddenSettingsGroupName()));
+    ExchangeCmnFileSpecificHiddenSettings(root.Child(CmnFileSpecificHiddenSettingsGroupName()));
+    ExchangeTerminologySettings(root.Child(TerminologySettingsGroupName()));
+    ExchangeSystemSettings(root.Child(SystemSettingsGroupName()));
+}
+
+int RunMainWindow(QApplication& application)
+{
+    ExchangeProcessSettingsGroups(false);
+    int exitCode = 0;
+    {
+        CMainWindow mainWindow;
+        exitCode = CmnRunApplication(application, mainWindow);
+    }
+    ExchangeProcessSettingsGroups(true);
+    return exitCode;
+}
+
+int RunMain(int argc, char** argv)
+{
+    InitResources();
+    int exitCode = 0;
+    {
+        CmnAppInfo info;
+        FillBrindlowAppInfo(&info);
+        CmnSetupApplication(info);
+        CreateProcessRecords();
+        // Framework dialogs carry a title bar and a system menu but no context-help button.
+        QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
+        {
+            QApplication application(argc, argv);
+            // The application owns the style; the style takes over the current one as its base.
+            QApplication::setStyle(new CCmnProxyStyleEx(QApplication::style()));
+            exitCode = RunMainWindow(application);
+        }
+        DeleteProcessRecords();
+    }
+    return exitCode;
+}
