@@ -50,7 +50,8 @@ QString CCmnDataExchange::BuildFailureMessage(const QString& message, const QStr
 
 QWidget* CCmnDataExchange::MessageParent() const
 {
-    for (QWidget* candidate : {messageParent, dialog, static_cast<QWidget*>(wizard), static_cast<QWidget*>(tabDialog)}) {
+    for (QWidget* candidate : {messageParent, dialog, static_cast<QWidget*>(wizard),
+                               static_cast<QWidget*>(tabDialog)}) {
         if (candidate)
             return candidate;
     }

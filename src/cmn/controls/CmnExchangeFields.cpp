@@ -1,9 +1,11 @@
 #include "CmnExchangeFields.h"
 
 #include "CmnAppSettings.h"
+#include "CmnColorButton.h"
 #include "CmnDataExchange.h"
 #include "CmnLengthUnits.h"
 #include "CmnLengthValue.h"
+#include "CmnPixmapButton.h"
 #include "CmnTextUtils.h"
 
 #include <QAbstractButton>
@@ -391,6 +393,24 @@ bool CmnExchangeFileNameEdit(const CCmnDataExchange& dx, QLineEdit* edit, QStrin
         return dx.FailAskContinue(QStringLiteral("File %1 not found").arg(*value), QString(), QString(), QString(),
                                   edit);
     }
+    return true;
+}
+
+bool CmnExchangeColorButton(const CCmnDataExchange& dx, CCmnColorButton* button, QColor* color)
+{
+    if (dx.save)
+        *color = button->Color();
+    else
+        button->SetColor(*color);
+    return true;
+}
+
+bool CmnExchangePixmapButton(const CCmnDataExchange& dx, CCmnPixmapButton* button, QString* fileName)
+{
+    if (dx.save)
+        *fileName = button->Filename();
+    else
+        button->SetFilename(*fileName);
     return true;
 }
 

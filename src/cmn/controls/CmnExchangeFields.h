@@ -2,10 +2,13 @@
 
 #include <QString>
 
+class CCmnColorButton;
 class CCmnDataExchange;
+class CCmnPixmapButton;
 class QAbstractButton;
 class QAbstractSlider;
 class QChar;
+class QColor;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -60,5 +63,8 @@ bool CmnExchangeTextEdit(const CCmnDataExchange& dx, QTextEdit* edit, QString* v
 // With CmnDxFileMustExist a missing file asks whether to go on anyway.
 bool CmnExchangeFileNameEdit(const CCmnDataExchange& dx, QLineEdit* edit, QString* value, unsigned flags,
                              const QString& label = QString());
+bool CmnExchangeColorButton(const CCmnDataExchange& dx, CCmnColorButton* button, QColor* color);
+// The value is the marker pixmap's file name.
+bool CmnExchangePixmapButton(const CCmnDataExchange& dx, CCmnPixmapButton* button, QString* fileName);
 // The length is shown in the user's measurement unit; a saved length carries that unit.
 bool CmnExchangeMetricWidget(QDoubleSpinBox* spinBox, const CCmnDataExchange& dx, CmnLengthValue* length);

@@ -1,9 +1,11 @@
 #include "CmnAppSettings.h"
+#include "CmnColorButton.h"
 #include "CmnDataExchange.h"
 #include "CmnExchangeFields.h"
 #include "CmnLengthValue.h"
 #include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
+#include "CmnPixmapButton.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 
 #include <QComboBox>
@@ -36,6 +38,7 @@ private slots:
     void fileNameMustExist_data();
     void fileNameMustExist();
     void metricWidgetShowsTheUsersUnit();
+    void pickerButtons();
     void pageContract();
 };
 
@@ -350,6 +353,25 @@ void TestCmnDataExchange::metricWidgetShowsTheUsersUnit()
     QCOMPARE(CmnScaleMetricLength({1, 2.0}, 2.54), 2.0);
     QCOMPARE(CmnScaleMetricLength({2, 1.0}, 25.4), 1.0);
     QCOMPARE(CmnScaleMetricLength({0, 3.0}, 2.0), 6.0);
+}
+
+void TestCmnDataExchange::pickerButtons()
+{
+    CCmnColorButton colorButton(CmnNamedColorItems(), 0, QString(), nullptr);
+    QColor color(0x12, 0x34, 0x56);
+    QVERIFY(CmnExchangeColorButton(CCmnDataExchange(false), &colorButton, &color));
+    QCOMPARE(colorButton.Color(), color);
+    colorButton.SetColor(Qt::red);
+    QVERIFY(CmnExchangeColorButton(CCmnDataExchange(true), &colorButton, &color));
+    QCOMPARE(color, QColor(Qt::red));
+
+    CCmnPixmapButton pixmapButton(CmnMarkerPixmapItems(), 0, QString(), nullptr);
+    QString fileName = QStringLiteral(":/cmn/pixmaps/marker.png");
+    QVERIFY(CmnExchangePixmapButton(CCmnDataExchange(false), &pixmapButton, &fileName));
+    QCOMPARE(pixmapButton.Filename(), fileName);
+    pixmapButton.SetFilename(QStringLiteral("/tmp/other.png"));
+    QVERIFY(CmnExchangePixmapButton(CCmnDataExchange(true), &pixmapButton, &fileName));
+    QCOMPARE(fileName, QStringLiteral("/tmp/other.png"));
 }
 
 void TestCmnDataExchange::pageContract()
