@@ -21,6 +21,9 @@ CCmnLabel* CCmnEnumSelectDialog::CreateLinkLabel(const QString& text)
 
 int CCmnEnumSelectDialog::Exec()
 {
+    if (widgetsCreated)
+        return CCmnDialogEx::Exec();
+    widgetsCreated = true;
     if (!prompt.isEmpty())
         labelAbove = CreateLinkLabel(prompt);
     CreateChoiceWidgets();

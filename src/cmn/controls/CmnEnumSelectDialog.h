@@ -66,6 +66,7 @@ private:
     CCmnLabel* labelAbove = nullptr;
     CCmnLabel* labelBelow = nullptr;
     CCmnCheckBox* checkBox = nullptr;
+    bool widgetsCreated = false;
 };
 
 // The choices as radio buttons (the welcome window).

@@ -43,6 +43,8 @@ bool CCmnTabDialog::ExchangeAllTabs(bool save)
 
 void CCmnTabDialog::BuildDialog()
 {
+    if (buttonBox)
+        return; // built by an earlier Exec
     bool helpWanted = false;
     for (CCmnTab* tab : tabs) {
         tab->BuildTab();

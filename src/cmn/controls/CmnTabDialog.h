@@ -30,6 +30,7 @@ public:
 
     // Runs every tab's ExchangeData in order; false at the first that fails.
     bool ExchangeAllTabs(bool save);
+    // Builds the tabs and the buttons; done once, by the first Exec.
     void BuildDialog();
     // The Help button is enabled only while the current tab has a help page.
     void UpdateHelpButton();

@@ -99,6 +99,18 @@ void TestCmnChoiceDialog::radioDoubleClickAccepts()
     });
     QCOMPARE(dialog.Exec(), int(QDialog::Accepted));
     QCOMPARE(dialog.CurrentValue(), 3);
+
+    // Running the dialog again shows the same choices with the last one chosen.
+    int checked = -1;
+    CmnOnNextModal([&](QWidget*) {
+        for (int i = 0; i < dialog.RadioButtons().size(); ++i)
+            if (dialog.RadioButtons().at(i)->isChecked())
+                checked = i;
+        dialog.reject();
+    });
+    dialog.Exec();
+    QCOMPARE(dialog.RadioButtons().size(), 3);
+    QCOMPARE(checked, 2);
 }
 
 void TestCmnChoiceDialog::linksOpenOnlyWithALink()

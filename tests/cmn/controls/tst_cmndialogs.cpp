@@ -186,6 +186,16 @@ void TestCmnDialogs::failingTabBecomesCurrent()
     // Tab changes made while the dialog was set up do not count as activations.
     QCOMPARE(tab3->activations, 0);
     QCOMPARE(tab2->activations, 1);
+
+    // A second run keeps its tabs and loads them again.
+    QString loaded;
+    CmnOnNextModal([&](QWidget*) {
+        loaded = tab1->edit->text();
+        dialog.reject();
+    });
+    dialog.Exec();
+    QCOMPARE(dialog.TabWidget()->count(), 3);
+    QCOMPARE(loaded, QStringLiteral("first"));
 }
 
 void TestCmnDialogs::helpButtonFollowsTheCurrentTab()
