@@ -1,5 +1,6 @@
 #include "CmnCtrl.h"
 
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnWidgetUtils.h"
 
 CCmnCtrl::CCmnCtrl(QObject* parent, CCmnTabOrDialogOrPanelOrPageMixin* owner, const QString& whatsThisPrefix)
@@ -12,4 +13,11 @@ void CCmnCtrl::SetContainer(QLayout* layout)
     container = layout;
     widgets = CmnLayoutWidgets(layout);
     focusWidget = widgets.isEmpty() ? nullptr : widgets.first();
+}
+
+void CCmnCtrl::ApplyWhatsThis(QWidget* child, const QString& name)
+{
+    if (!owner || (whatsThisPrefix.isEmpty() && name.isEmpty()))
+        return;
+    owner->ApplyWhatsThis(child, whatsThisPrefix + name);
 }

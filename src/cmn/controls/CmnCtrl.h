@@ -20,6 +20,9 @@ public:
 
     // Stores the layout and its widgets (depth first); the first of them receives the focus.
     void SetContainer(QLayout* layout);
+    // Gives the child the owning page's What's-This text of prefix + name; nothing without an owner or
+    // when both are empty.
+    void ApplyWhatsThis(QWidget* child, const QString& name);
     QLayout* Container() const { return container; }
     const QList<QWidget*>& Widgets() const { return widgets; }
     QWidget* FocusWidget() const { return focusWidget; }

@@ -2,6 +2,7 @@
 
 #include "CmnComboBoxUtils.h"
 #include "CmnControls.h"
+#include "CmnDataExchange.h"
 #include "CmnFontText.h"
 #include "CmnWidgetFactories.h"
 
@@ -29,7 +30,21 @@ CCmnFontCtrl::CCmnFontCtrl(QObject* parent, CCmnTabOrDialogOrPanelOrPageMixin* o
         connect(styleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &CCmnFontCtrl::Slot_currentIndexChanged_Style);
     }
+    for (QWidget* combo : std::initializer_list<QWidget*>{familyCombo, sizeCombo, styleCombo})
+        if (combo)
+            ApplyWhatsThis(combo, QString());
     SetContainer(CmnBuildBoxLayout(CmnBoxTrailingStretch, {familyCombo, sizeCombo, styleCombo}));
+}
+
+bool CCmnFontCtrl::ExchangeData(CCmnDataExchange& dx, QString* text)
+{
+    if (!text)
+        return true;
+    if (dx.save)
+        *text = FontText();
+    else
+        LoadFontText(*text);
+    return true;
 }
 
 void CCmnFontCtrl::LoadFontText(const QString& text)

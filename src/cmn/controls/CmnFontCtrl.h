@@ -5,6 +5,7 @@
 #include <QFont>
 
 class CCmnComboBox;
+class CCmnDataExchange;
 class CCmnFontComboBox;
 
 // Edits a font text (family;size;style, see CmnFontText.h) with up to three combo boxes in a row.
@@ -23,6 +24,9 @@ public:
     CCmnFontCtrl(QObject* parent, CCmnTabOrDialogOrPanelOrPageMixin* owner, const QString& whatsThisPrefix,
                  unsigned styleFlags);
 
+    // Load fills the combos from the text, save writes the text from the combos (a null text is left
+    // alone either way); there is nothing to validate, so the result is always true.
+    bool ExchangeData(CCmnDataExchange& dx, QString* text);
     // Fills the combos from a font text without emitting SignalFontChanged().
     void LoadFontText(const QString& text);
     // The font text of what the combos show.

@@ -3,6 +3,7 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnBusyCursor.h"
+#include "CmnWindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -109,6 +111,7 @@ int CCmnMessageBoxEx::Exec()
                                       || (options.flags & CmnMessageBoxOptions::ApplicationModal);
         setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
     }
+    position = options.position;
     if (!options.icon.isNull())
         setIconPixmap(options.icon);
     if (Responder())
@@ -120,6 +123,16 @@ int CCmnMessageBoxEx::Exec()
     const int result = exec();
     CmnEndSuspendBusyCursor();
     return result;
+}
+
+void CCmnMessageBoxEx::showEvent(QShowEvent* event)
+{
+    CCmnMessageBox::showEvent(event);
+    if (!event->spontaneous() && !positioned)
+    {
+        CmnCenterWindowOnPoint(this, position);
+        positioned = true;
+    }
 }
 
 void CmnSetMessageBoxResponder(const CmnMessageBoxResponder& responder)

@@ -63,8 +63,13 @@ public:
     int Exec();
     const CmnMessageBoxOptions& Options() const { return options; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CmnMessageBoxOptions options;
+    bool positioned = false;
+    QPoint position{-1, -1};
 };
 
 // Headless runs answer the boxes through a responder: while one is set, every box calls it once it is

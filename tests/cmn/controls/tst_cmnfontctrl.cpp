@@ -1,8 +1,11 @@
 #include "CmnComboBoxUtils.h"
 #include "CmnControls.h"
+#include "CmnDataExchange.h"
 #include "CmnFontCtrl.h"
 #include "CmnFontText.h"
 #include "CmnMaskComboGroup.h"
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
+#include "CmnAppSettings.h"
 #include "CmnOffscreenLeaks.h"
 
 #include <QBoxLayout>
@@ -23,6 +26,8 @@ private slots:
     void controlRoundTrip_data();
     void controlRoundTrip();
     void loadingIsQuietChoosingIsNot();
+    void exchangeData();
+    void whatsThisFromTheOwningPage();
     void sizeComboFallbacks();
     void styleComboFallbacks();
     void readOnlyEditableCombo();
@@ -146,6 +151,43 @@ void TestCmnFontCtrl::loadingIsQuietChoosingIsNot()
     QCOMPARE(ctrl.FontText().section(';', 0, 0), otherFamily);
     ctrl.SizeComboBox()->setCurrentIndex(ctrl.SizeComboBox()->currentIndex() == 0 ? 1 : 0);
     QCOMPARE(changed.count(), 2);
+}
+
+void TestCmnFontCtrl::exchangeData()
+{
+    QWidget page;
+    CCmnFontCtrl ctrl(&page, nullptr, QString(), 7);
+    page.setLayout(ctrl.Container());
+    QString text = family + ";11;";
+    CCmnDataExchange load(false);
+    QVERIFY(ctrl.ExchangeData(load, &text));
+    QCOMPARE(ctrl.SizeComboBox()->currentText(), QStringLiteral("11"));
+
+    QString saved;
+    CCmnDataExchange save(true);
+    QVERIFY(ctrl.ExchangeData(save, &saved));
+    CmnFontSpec spec;
+    CmnFontFromText(text, &spec);
+    QCOMPARE(saved, CmnFontText(spec));
+    QVERIFY(ctrl.ExchangeData(save, nullptr));
+}
+
+void TestCmnFontCtrl::whatsThisFromTheOwningPage()
+{
+    CmnWhatsThisDefinitions().insert(QStringLiteral("Prefs.html:ScreenFont"), QStringLiteral("The font of lists."));
+    CCmnTabOrDialogOrPanelOrPageMixin owner;
+    owner.SetHelpPageName(QStringLiteral("Prefs.html"));
+    QWidget page;
+    CCmnFontCtrl ctrl(&page, &owner, QStringLiteral("ScreenFont"), 7);
+    page.setLayout(ctrl.Container());
+    for (QWidget* combo : ctrl.Widgets())
+        QVERIFY(combo->whatsThis().contains(QStringLiteral("The font of lists.")));
+    QVERIFY(owner.HasWhatsThisTexts());
+
+    CCmnFontCtrl withoutOwner(&page, nullptr, QStringLiteral("ScreenFont"), 1);
+    QVERIFY(withoutOwner.FamilyComboBox()->whatsThis().isEmpty());
+    delete withoutOwner.Container();
+    delete withoutOwner.FamilyComboBox();
 }
 
 void TestCmnFontCtrl::sizeComboFallbacks()

@@ -19,6 +19,7 @@ struct SeenBox
     QString checkBoxText;
     Qt::WindowModality modality = Qt::NonModal;
     QString defaultButtonText;
+    QRect frame;
 };
 
 using Answer = std::function<void(CCmnMessageBoxEx*)>;
@@ -92,6 +93,7 @@ QList<SeenBox> TestCmnMessageBox::Run(const std::function<void()>& call, QList<A
         s.checkBoxText = s.hasCheckBox ? box->checkBox()->text() : QString();
         s.modality = box->windowModality();
         s.defaultButtonText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        s.frame = box->frameGeometry();
         seen.append(s);
         if (answers.isEmpty())
             box->close();
@@ -307,6 +309,9 @@ void TestCmnMessageBox::modality()
     options.position = QPoint(100, 100);
     seen = Run([&] { ShowMessageDontAskAgain(false, &parent, QString(), QStringLiteral("C"), &options); }, {});
     QCOMPARE(seen.value(0).modality, Qt::ApplicationModal);
+    // A box with a position is centred on it (within the window frame's rounding).
+    const QPoint offset = seen.value(0).frame.center() - options.position;
+    QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(TestCmnMessageBox)
