@@ -7,7 +7,10 @@
 
 #include "CmnAppInfo.h"
 #include "CmnIOCompressor.h"
+#include "CmnProgressDialog.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -37,8 +40,9 @@ QString InvalidFormatText()
 {
     const CmnAppInfo* info = CmnGetAppInfo();
     return QStringLiteral("Invalid file format - file does not appear to be a %1 data file")
-        .arg(info ? info->productName : QString());
+        .arg(info ? info->applicationName : QString());
 }
+QString WriteErrorText() { return QStringLiteral("Write error"); }
 QString CancelledText() { return QStringLiteral("Cancelled"); }
 QString OutOfMemoryText() { return QStringLiteral("Out of memory"); }
 
@@ -190,28 +194,6 @@ bool ReadIndexes(QDataStream& stream, CRecordSet& recordSet)
     return StreamOk(stream);
 }
 
-// Empties everything a document fills, so that nothing of the previous pedigree survives a load.
-void ResetForLoad(CRecordSet& recordSet)
-{
-    recordSet.StopWorkThreads();
-    for (int type = 0; type < RecordTypeCount; ++type) {
-        recordSet.FreeRecords(ERecordType(type));
-        recordSet.PropertyTable(ERecordType(type)).Clear();
-    }
-    recordSet.ParentsTable().clear();
-    recordSet.SetParentsBeforeOffspring(false);
-    recordSet.ClearIdDisplayTexts();
-    recordSet.TextIds().clear();
-    recordSet.IntIds().clear();
-    recordSet.FamilyIndex().clear();
-    recordSet.LitterIndex().clear();
-    recordSet.SetIntegerIds(false);
-    recordSet.SetHeaderValue(0);
-    recordSet.SetHeaderText(QString());
-    recordSet.SetHasLitters(false);
-    recordSet.SetHasDatesOfDeath(false);
-}
-
 // Calls the progress every 200 records; true when the user cancelled.
 bool ProgressCancelled(CDocumentProgress* progress, int number, int value)
 {
@@ -242,7 +224,10 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
             throw std::bad_alloc();
         record->PropertyValues().Allocate(&table);
         const bool ok = ReadRecord(stream, *record, table, maxListLength) && record->RecordNumber() == number;
-        recordSet.AppendRecord(record.release());
+        // Appended also when it failed, so that the record set frees it; ownership passes only once the
+        // vector holds the record (growing the vector may throw).
+        recordSet.AppendRecord(record.get());
+        record.release();
         if (!ok)
             return CorruptedText();
         if (ProgressCancelled(progress, number, number))
@@ -280,6 +265,31 @@ bool IndexValid(const QVector<Entry>& index, qint32 Entry::*number, int recordCo
     return true;
 }
 
+bool SameParents(const CRecordWithParents& a, const CRecordWithParents& b)
+{
+    return a.SireNumber() == b.SireNumber() && a.DamNumber() == b.DamNumber();
+}
+
+// An individual's family and litter, and a litter's family, have the individual's or litter's parents.
+// Runs after the link checks, so every number lies in range.
+bool GroupsShareParents(const CRecordSet& recordSet)
+{
+    for (qint32 number = 1; number <= recordSet.IndividualCount(); ++number) {
+        const CRecordIndividual* individual = recordSet.IndividualRecord(number);
+        if ((individual->FamilyNumber() > 0
+             && !SameParents(*individual, *recordSet.FamilyRecord(individual->FamilyNumber())))
+            || (individual->LitterNumber() > 0
+                && !SameParents(*individual, *recordSet.LitterRecord(individual->LitterNumber()))))
+            return false;
+    }
+    for (qint32 number = 1; number <= recordSet.LitterCount(); ++number) {
+        const CRecordLitter* litter = recordSet.LitterRecord(number);
+        if (litter->FamilyNumber() > 0 && !SameParents(*litter, *recordSet.FamilyRecord(litter->FamilyNumber())))
+            return false;
+    }
+    return true;
+}
+
 // One pass over everything the file numbered: identifiers, parents before offspring, record links and
 // the sorted indexes that the lookups search.
 bool RecordSetConsistent(const CRecordSet& recordSet)
@@ -294,6 +304,8 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
                 return false;
         }
     }
+    if (!GroupsShareParents(recordSet))
+        return false;
     const int individuals = recordSet.IndividualCount();
     const auto familyLess = [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
         return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
@@ -315,21 +327,6 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
                       familyLess, familyMatches)
         && IndexValid(recordSet.LitterIndex(), &CLitterIndexEntry::litter, recordSet.LitterCount(), individuals,
                       litterLess, litterMatches);
-}
-
-// The parents of every individual by record number; the consistency pass has shown parents come first.
-void FillParentsTable(CRecordSet& recordSet)
-{
-    QVector<CParentsEntry>& parents = recordSet.ParentsTable();
-    const int individuals = recordSet.IndividualCount();
-    parents.resize(individuals + 1);
-    parents[0] = CParentsEntry();
-    for (qint32 number = 1; number <= individuals; ++number) {
-        const CRecordIndividual* individual = recordSet.IndividualRecord(number);
-        parents[number].sire = individual->SireNumber();
-        parents[number].dam = individual->DamNumber();
-    }
-    recordSet.SetParentsBeforeOffspring(true);
 }
 
 QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgress* progress,
@@ -390,13 +387,49 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
         stream >> endMarker;
     if (!StreamOk(stream) || endMarker != kEndMarker || !RecordSetConsistent(recordSet))
         return CorruptedText();
-    FillParentsTable(recordSet);
-    return QString();
+    recordSet.BuildParentsTable();
+    return recordSet.FinalizeRecordSet(progress ? progress->ProgressDialog() : nullptr);
 }
 
-QString WriteDocument(QDataStream& stream, const CRecordSet& recordSet, CDocumentProgress* progress,
+// A data stream that collects its bytes in memory and hands them to the device in large pieces: a
+// compressing device runs the deflater once per write, which must not happen once per field.
+class CChunkedWriter
+{
+public:
+    explicit CChunkedWriter(QIODevice* device) : device(device), buffer(&chunk)
+    {
+        chunk.reserve(kChunkBytes + kChunkBytes / 4);
+        buffer.open(QIODevice::WriteOnly);
+        stream.setDevice(&buffer);
+    }
+
+    QDataStream& Stream() { return stream; }
+    // Passes the collected bytes on once there are enough of them, or always when asked; false once the
+    // device has failed.
+    bool Flush(bool always)
+    {
+        if (failed || (!always && chunk.size() < kChunkBytes))
+            return !failed;
+        if (!chunk.isEmpty() && device->write(chunk) != chunk.size())
+            failed = true;
+        chunk.resize(0);
+        buffer.seek(0);
+        return !failed;
+    }
+
+private:
+    static constexpr int kChunkBytes = 1 << 20;
+    QIODevice* device;
+    QByteArray chunk;
+    QBuffer buffer;
+    QDataStream stream;
+    bool failed = false;
+};
+
+QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocumentProgress* progress,
                       const CViewSettingsHash& viewSettings)
 {
+    QDataStream& stream = writer.Stream();
     stream.setVersion(QDataStream::Qt_5_15);
     stream << kMagic << kFormatVersion;
     stream.setVersion(QDataStream::Qt_4_6);
@@ -424,6 +457,8 @@ QString WriteDocument(QDataStream& stream, const CRecordSet& recordSet, CDocumen
             progress->BeginProgress(count);
         for (qint32 number = 1; number <= count; ++number) {
             WriteRecord(stream, *recordSet.Record(kind, number), table);
+            if (!writer.Flush(false))
+                return WriteErrorText();
             if (ProgressCancelled(progress, number, number - 1))
                 return CancelledText();
         }
@@ -432,10 +467,33 @@ QString WriteDocument(QDataStream& stream, const CRecordSet& recordSet, CDocumen
     }
     WriteSortedHash(stream, viewSettings);
     stream << kEndMarker;
-    return StreamOk(stream) ? QString() : QStringLiteral("Write error");
+    return writer.Flush(true) && StreamOk(stream) ? QString() : WriteErrorText();
 }
 
 } // namespace
+
+void CDocumentProgressDialog::SetStepText(const QString& text)
+{
+    dialog->SetStepText(text);
+    QCoreApplication::processEvents();
+}
+
+void CDocumentProgressDialog::BeginProgress(int maximum)
+{
+    dialog->BeginProgress(maximum);
+    QCoreApplication::processEvents();
+}
+
+void CDocumentProgressDialog::SetProgressValue(int value)
+{
+    dialog->SetProgressValue(value);
+    QCoreApplication::processEvents();
+}
+
+bool CDocumentProgressDialog::WasCanceled() const
+{
+    return dialog->WasCanceled();
+}
 
 QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       const CViewSettingsHash& viewSettings)
@@ -443,8 +501,8 @@ QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
     recordSet.StopWorkThreads();
     QString result;
     try {
-        QDataStream stream(device);
-        result = WriteDocument(stream, recordSet, progress, viewSettings);
+        CChunkedWriter writer(device);
+        result = WriteDocument(writer, recordSet, progress, viewSettings);
     } catch (const std::bad_alloc&) {
         result = OutOfMemoryText();
     }
@@ -457,7 +515,7 @@ QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
                       CViewSettingsHash* viewSettings)
 {
     try {
-        ResetForLoad(recordSet);
+        recordSet.ClearRecordSet();
         QDataStream stream(device);
         return ReadDocument(stream, recordSet, progress, viewSettings);
     } catch (const std::bad_alloc&) {

@@ -5,11 +5,11 @@
 #include <QString>
 
 class QIODevice;
+class CCmnProgressDialog;
 class CRecordSet;
 
-// Progress and cancel of reading and writing a document, called every 200 records. The progress dialog
-// of the window that opens or saves the document implements it and processes pending events in
-// SetProgressValue and SetStepText, so that the window stays responsive.
+// Progress and cancel of reading and writing a document, called every 200 records. Implementations
+// process pending events in SetProgressValue and SetStepText, so that the window stays responsive.
 class CDocumentProgress
 {
 public:
@@ -18,6 +18,24 @@ public:
     virtual void BeginProgress(int maximum) = 0;
     virtual void SetProgressValue(int value) = 0;
     virtual bool WasCanceled() const = 0;
+    // The dialog in which the passes that finish a loaded record set show their progress; may be null.
+    virtual CCmnProgressDialog* ProgressDialog() const { return nullptr; }
+};
+
+// The progress of a document shown in the framework's progress dialog, processing pending events at
+// every call.
+class CDocumentProgressDialog : public CDocumentProgress
+{
+public:
+    explicit CDocumentProgressDialog(CCmnProgressDialog* dialog) : dialog(dialog) {}
+    void SetStepText(const QString& text) override;
+    void BeginProgress(int maximum) override;
+    void SetProgressValue(int value) override;
+    bool WasCanceled() const override;
+    CCmnProgressDialog* ProgressDialog() const override { return dialog; }
+
+private:
+    CCmnProgressDialog* dialog;
 };
 
 // Document files: one zlib stream (level 6) holding a Qt data stream of the whole record set and its
@@ -30,8 +48,9 @@ public:
 QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       const CViewSettingsHash& viewSettings);
 
-// Replaces the record set by the document read from an open device and checks that every record
-// number it holds is consistent. A null hash reads and drops the view settings. "Invalid file format
+// Replaces the record set by the document read from an open device, checks that every record number
+// it holds is consistent, builds the parents table and finalises the record set (its text is the
+// result). A null hash reads and drops the view settings. "Invalid file format
 // - file does not appear to be a <program> data file", "Unsupported file version", "File is
 // corrupted", "Out of memory" or "Cancelled"; after a failure the record set is partly filled and is
 // to be discarded. The caller starts the work threads once it has installed the record set.

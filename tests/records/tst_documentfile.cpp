@@ -1,9 +1,11 @@
+#include "DerivedRecords.h"
 #include "DocumentFile.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetWorkEngine.h"
+#include "Terminology.h"
 
 #include "CmnAppInfo.h"
 #include "CmnDate.h"
@@ -210,6 +212,37 @@ void BuildFounders(CRecordSet& set, int count)
     }
 }
 
+// A pedigree as an import builds it: individuals with parents in any order, then founders first,
+// renumbering and the derived families and litters.
+void BuildImportedPedigree(CRecordSet& set, int count)
+{
+    set.ClearRecordSet();
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    AddPropertyDefinition(table, 0x1000000, PropertyTypeString, QStringLiteral("Colour"), 0, 1);
+    ComputePropertyLayout(table);
+    QRandomGenerator random(7);
+    set.TextIds().append(QString());
+    for (int n = 1; n <= count; ++n) {
+        // Parents come from the individuals before: odd numbers are sires, even ones dams.
+        const qint32 sire = n > 10 && random.bounded(8) ? qint32(random.bounded(n / 2 - 1)) * 2 + 1 : 0;
+        const qint32 dam = n > 10 && random.bounded(8) ? qint32(random.bounded(n / 2 - 1)) * 2 + 2 : 0;
+        CRecordIndividual* individual = AddIndividual(set, sire, dam, n % 2 ? IndividualMaleGiven : 0);
+        individual->SetDateOfBirth(Day(1 + n % 3, 1 + (n / 7) % 12, 1990 + n / 40));
+        if (n % 9 == 0)
+            individual->SetDateOfDeath(Day(1, 1, 2030));
+        if (n % 4)
+            SetPropertyString(individual->PropertyValues(), 0, QStringLiteral("c%1").arg(n % 4));
+        set.TextIds().append(QStringLiteral("X%1").arg(count - n));
+    }
+    set.SetHasLitters(true);
+    set.SetHasDatesOfDeath(true);
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    QStringList warnings;
+    const QString result = BuildDerivedRecords(set, nullptr, warnings);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+}
+
 QString ValueText(const CRecordPropertyValues& values, int index)
 {
     const ERecordPropertyType type = values.Table()->DefinitionAt(index).valueType;
@@ -376,6 +409,7 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void builtPedigreeRoundTrip();
     void fileRoundTripAndStableBytes();
     void corruptDocuments_data();
     void corruptDocuments();
@@ -389,7 +423,7 @@ private slots:
 
 void TestDocumentFile::initTestCase()
 {
-    CmnGetAppInfo()->productName = QStringLiteral("Brindlow");
+    CmnGetAppInfo()->SetProductName(QStringLiteral("Brindlow"));
 }
 
 void TestDocumentFile::roundTrip_data()
@@ -417,11 +451,28 @@ void TestDocumentFile::roundTrip()
     QCOMPARE(loaded.ParentsTable().size(), 7);
     QCOMPARE(loaded.SireNumber(6), 5);
     QCOMPARE(loaded.DamNumber(6), 3);
-    QVERIFY(loaded.ParentsBeforeOffspring());
     // The float travels as an 8-byte double and keeps its value; the clear bit stays clear.
     QCOMPARE(GetPropertyFloat(loaded.IndividualRecord(3)->PropertyValues(), 6), 0.1f);
     QCOMPARE(GetPropertyState(loaded.IndividualRecord(3)->PropertyValues(), 12), PropertyStatePresent);
     QVERIFY(!GetPropertyBit(loaded.IndividualRecord(3)->PropertyValues(), 12));
+    QCOMPARE(SaveToBytes(loaded), bytes);
+}
+
+void TestDocumentFile::builtPedigreeRoundTrip()
+{
+    CreateGlobalTerminology();
+    CRecordSet built;
+    BuildImportedPedigree(built, 600);
+    DestroyGlobalTerminology();
+    QVERIFY(built.FamilyCount() > 10);
+    QVERIFY(built.LitterCount() > built.FamilyCount());
+    const QByteArray bytes = SaveToBytes(built);
+    CRecordSet loaded;
+    const QString result = LoadFromBytes(loaded, bytes);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(Describe(loaded), Describe(built));
+    QCOMPARE(loaded.ParentsTable().size(), built.ParentsTable().size());
+    QCOMPARE(loaded.ParentsBeforeOffspring(), built.ParentsBeforeOffspring());
     QCOMPARE(SaveToBytes(loaded), bytes);
 }
 
@@ -496,6 +547,10 @@ void TestDocumentFile::corruptDocuments_data()
     BuildSmallSet(badLink, false);
     badLink.IndividualRecord(4)->SetLitterNumber(3);
     QTest::newRow("litter number out of range") << SaveToBytes(badLink) << corrupted;
+    CRecordSet wrongFamily;
+    BuildSmallSet(wrongFamily, false);
+    wrongFamily.IndividualRecord(6)->SetFamilyNumber(1);
+    QTest::newRow("family of other parents") << SaveToBytes(wrongFamily) << corrupted;
     CRecordSet badList;
     BuildSmallSet(badList, false);
     badList.StatsRecord(1)->MemberList(OffspringFemale) = {7};
@@ -618,6 +673,11 @@ void TestDocumentFile::failedSaveLeavesNoFile()
     BuildSmallSet(set, false);
     QVERIFY(!SaveDocumentFile(set, nullptr, path, CViewSettingsHash()).isEmpty());
     QVERIFY(!QFile::exists(path));
+    // A device that refuses the bytes.
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
 }
 
 void TestDocumentFile::damagedCompressedFile()
