@@ -70,7 +70,9 @@ CMainWindow::CMainWindow()
 void CMainWindow::ExchangeMainWindowSettings(bool save)
 {
     const CCmnSettingsGroup root(save);
-    // The preference settings ("preferencesettings") and the listing panes' groups join these with them.
+    // The listing panes' groups ("mainpane/...") follow these once the panes exist.
+    ExchangePreferenceSettings(&preferences, root.Child(PreferenceSettingsGroupName()),
+                               PreferenceAndHighlightSettings());
     ExchangeDefaultDocumentSettings(&defaultDocumentSettings, root.Child(QStringLiteral("defaultdocumentsettings")),
                                     DocumentSettings());
     ExchangeSimulationSettings(&simulationSettings, root.Child(QStringLiteral("simulationsettings")),

@@ -2,6 +2,7 @@
 
 #include "CmnMainWindowEx.h"
 #include "DocumentSettings.h"
+#include "PreferenceSettings.h"
 #include "SimulationSettings.h"
 
 #include <QSharedPointer>
@@ -33,6 +34,7 @@ public:
     const DocumentSettings& CurrentDocumentSettings() const { return documentSettings; }
     const DocumentSettings& DefaultDocumentSettings() const { return defaultDocumentSettings; }
     const SimulationSettings& CurrentSimulationSettings() const { return simulationSettings; }
+    const PreferenceAndHighlightSettings& Preferences() const { return preferences; }
     QAction* ExamplesAction() const { return examplesAction; }
 
 public slots:
@@ -50,4 +52,5 @@ private:
     DocumentSettings documentSettings;
     DocumentSettings defaultDocumentSettings;
     SimulationSettings simulationSettings;
+    PreferenceAndHighlightSettings preferences;
 };

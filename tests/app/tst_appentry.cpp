@@ -122,7 +122,7 @@ void TestAppEntry::exitCodeDecidesWindowSettings_data()
 
     QTest::newRow("clean exit") << 0
                                 << QStringList{"bioterminologysettings", "cmnsystemsettings", "defaultdocumentsettings",
-                                               "simulationsettings", "systemsettings"};
+                                               "preferencesettings", "simulationsettings", "systemsettings"};
     QTest::newRow("failed exit keeps only the process groups")
         << 1 << QStringList{"bioterminologysettings", "cmnsystemsettings", "systemsettings"};
 }
@@ -140,6 +140,7 @@ void TestAppEntry::exitCodeDecidesWindowSettings()
         QVERIFY2(stored.contains(group), qPrintable(group));
     if (code != 0) {
         QVERIFY(!stored.contains(QStringLiteral("defaultdocumentsettings")));
+        QVERIFY(!stored.contains(QStringLiteral("preferencesettings")));
         QVERIFY(!stored.contains(QStringLiteral("simulationsettings")));
     }
 }
@@ -178,8 +179,8 @@ void TestAppEntry::whatsThisDefinitions()
     for (const QString& name : {QStringLiteral("SampleList"), QStringLiteral("Description")}) {
         const QString text = definitions.value(QStringLiteral("CCmnInbuiltSampleSelectDialog.html:") + name);
         QVERIFY2(text.contains(QStringLiteral("</p>")), qPrintable(name));
-        QVERIFY(text.endsWith(QStringLiteral("For further information see <a href=\"CCmnInbuiltSampleSelectDialog.html\">"
-                                             "Examples</a>.</p>")));
+        QVERIFY(text.endsWith(QStringLiteral("For further information see "
+                                             "<a href=\"CCmnInbuiltSampleSelectDialog.html\">Examples</a>.</p>")));
     }
 }
 

@@ -351,10 +351,10 @@ bool CCmnMainWindowEx::SaveToFile(const QString& path, unsigned flags)
             DocumentSaved(path);
         return saved;
     }
-    if (!(flags & kSaveNoExtensionMessage) && !suffix.isEmpty())
-        ShowMessageDontAskAgain(false, this, info.applicationName,
-                                tr("<p>You must use the file extension '%1' when saving.</p>").arg(info.documentExtension),
-                                nullptr);
+    if (!(flags & kSaveNoExtensionMessage) && !suffix.isEmpty()) {
+        const QString text = tr("<p>You must use the file extension '%1' when saving.</p>");
+        ShowMessageDontAskAgain(false, this, info.applicationName, text.arg(info.documentExtension), nullptr);
+    }
     return SaveAs();
 }
 

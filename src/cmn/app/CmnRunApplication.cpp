@@ -96,8 +96,9 @@ EWelcomeOutcome RunWelcomeDialog(CCmnMainWindowEx& mainWindow)
         RememberWelcomeAnswer(QMessageBox::Ok);
         if (info.reopenLast)
             ShowInformation(&mainWindow,
-                            QObject::tr("<p>From now on, whenever you run %1 it will always try to open the %2 you "
-                                        "used most recently.</p><p>Use the <b>File</b> menu to open a different %3.</p>")
+                            QObject::tr("<p>From now on, whenever you run %1 it will always try to open the %2 "
+                                        "you used most recently.</p>"
+                                        "<p>Use the <b>File</b> menu to open a different %3.</p>")
                                 .arg(info.applicationName, info.documentWord, info.fileWord));
     }
     return EWelcomeOutcome::Handled;
