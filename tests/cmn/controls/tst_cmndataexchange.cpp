@@ -1,6 +1,8 @@
+#include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnColorButton.h"
 #include "CmnDataExchange.h"
+#include "CmnDialog.h"
 #include "CmnExchangeFields.h"
 #include "CmnLengthValue.h"
 #include "CmnOffscreenLeaks.h"
@@ -11,6 +13,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QWhatsThisClickedEvent>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -40,6 +44,8 @@ private slots:
     void metricWidgetShowsTheUsersUnit();
     void pickerButtons();
     void pageContract();
+    void failureBringsItsPageForward();
+    void whatsThisLinksAreHandled();
 };
 
 void TestCmnDataExchange::initTestCase()
@@ -413,6 +419,36 @@ void TestCmnDataExchange::pageContract()
     QVERIFY(first->whatsThis().endsWith(
         QStringLiteral("<body><p>How many.</p><img src=':/cmn/pixmaps/count.png'></body></html>")));
     CmnWhatsThisDefinitions().clear();
+}
+
+void TestCmnDataExchange::failureBringsItsPageForward()
+{
+    CmnGetAppInfo()->applicationName = QStringLiteral("Brindlow");
+    CmnMessageRecorder recorder{QMessageBox::Yes};
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Preferences"));
+    QListWidget pages;
+    pages.addItems({QStringLiteral("General"), QStringLiteral("Dates"), QStringLiteral("Files")});
+    CCmnDataExchange dx(true);
+    dx.messageParent = &window;
+    dx.pageList = &pages;
+    dx.row = 2;
+    QVERIFY(!dx.Fail(QStringLiteral("Bad"), QString(), QString(), QString(), nullptr));
+    QCOMPARE(pages.currentRow(), 2);
+    pages.setCurrentRow(0);
+    QVERIFY(dx.FailAskContinue(QStringLiteral("Odd"), QString(), QString(), QString(), nullptr));
+    QCOMPARE(pages.currentRow(), 2);
+    // Warnings carry the application's name, the continue question the window's title.
+    QCOMPARE(recorder.titles, (QStringList{QStringLiteral("Brindlow"), QStringLiteral("Preferences")}));
+    QCOMPARE(recorder.texts.last(), QStringLiteral("<p><p>Odd</p></p><p>Do you wish to continue anyway?</p>"));
+}
+
+void TestCmnDataExchange::whatsThisLinksAreHandled()
+{
+    CCmnDialog dialog;
+    QWhatsThisClickedEvent clicked{QString()};
+    QVERIFY(QApplication::sendEvent(&dialog, &clicked));
+    QVERIFY(!CmnHandleWhatsThisClicked(std::make_unique<QEvent>(QEvent::Show).get()));
 }
 
 QTEST_MAIN(TestCmnDataExchange)
