@@ -5,7 +5,6 @@
 #include "CmnLabel.h"
 #include "CmnMessageBox.h"
 #include "CmnPushButton.h"
-#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnWidgetUtils.h"
 
 #include <QFile>
@@ -273,9 +272,8 @@ void CCmnPicCtrl::SetPicture(const CmnPicture& newPicture)
 
 QWidget* CCmnPicCtrl::DialogParent() const
 {
-    if (auto* page = dynamic_cast<QWidget*>(Owner()))
-        return page;
-    return qobject_cast<QWidget*>(parent());
+    // The window of the page the control's widgets were placed in.
+    return selectButton->window();
 }
 
 void CCmnPicCtrl::Slot_clicked_Select()
