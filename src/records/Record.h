@@ -6,9 +6,13 @@
 #include "CmnDate.h"
 
 #include <QPair>
+#include <QString>
+#include <QVariant>
 #include <QVector>
 
 class CRecordSet;
+class PreferenceAndHighlightSettings;
+class QModelIndex;
 
 // Base of every record of a pedigree. Records are owned by the record set and numbered by their position in
 // their kind's vector (from 1; 0 means no record wherever a record number is stored).
@@ -39,6 +43,31 @@ public:
     virtual bool IsGraphable() const { return false; }
     virtual QPair<double, double> GraphRange() const { return qMakePair(0.0, 0.0); }
     virtual QString GraphAxisTitle() const { return QString(); }
+
+    // Presentation (RecordPresentation.cpp). Views never format record fields themselves: they ask the record.
+    // Item data roles are Qt's and those of ERecordItemDataRole; a role a record does not answer leaves the data
+    // as it was, so that highlights merge into it. Records of every kind answer for the prototype of their kind
+    // too, which HeaderData is asked through.
+
+    // The heading of a column of the kind, its value type and its display format.
+    virtual void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const;
+    // The item data of the record's cell in a column. The model index tells whether a table cell's text was
+    // shortened (CCmnTableModel), which is when it gets a tooltip.
+    virtual void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
+                      const PreferenceAndHighlightSettings& settings) const;
+    // The text that names the record in lists and headings.
+    virtual QString IdText(const CRecordSet& recordSet) const;
+    // The tooltip of the whole record.
+    virtual QVariant VariantData(const CRecordSet& recordSet, const PreferenceAndHighlightSettings& settings) const;
+    // Whether the record's value in a column (or its name) contains the find text, ignoring case.
+    virtual bool MatchesText(const CRecordSet& recordSet, const QString& findText, quint32 code) const;
+    virtual bool IsTextualProperty(const CRecordSet& recordSet, quint32 code) const;
+    // Whether the record sorts before the other record of its kind by a column. Computed values are read
+    // without the record set's mutex: a sort holds it for the whole sort.
+    virtual bool CompareProperty(const CRecord& other, const CRecordSet& recordSet, bool descending, quint32 code,
+                                 int definitionIndex, qint32 options) const;
+    // Whether the record sorts before the other record of its kind by name.
+    virtual bool CompareIds(const CRecord& other, const CRecordSet& recordSet, bool descending) const;
 
 protected:
     CRecord() = default;
@@ -71,8 +100,23 @@ public:
 
     void SqueezeLists() override;
 
+    void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
+    void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
+              const PreferenceAndHighlightSettings& settings) const override;
+    // Families: the sire's name, " x ", the dam's name.
+    QString IdText(const CRecordSet& recordSet) const override;
+    QVariant VariantData(const CRecordSet& recordSet, const PreferenceAndHighlightSettings& settings) const override;
+    bool MatchesText(const CRecordSet& recordSet, const QString& findText, quint32 code) const override;
+    bool IsTextualProperty(const CRecordSet& recordSet, quint32 code) const override;
+    bool CompareProperty(const CRecord& other, const CRecordSet& recordSet, bool descending, quint32 code,
+                         int definitionIndex, qint32 options) const override;
+    // By sire, then dam: known parents by their names, a known parent before an unknown one in both directions.
+    bool CompareIds(const CRecord& other, const CRecordSet& recordSet, bool descending) const override;
+
 protected:
     CRecordWithParents() = default;
+    // The order of the parents alone: negative, 0 or positive.
+    int CompareParents(const CRecordWithParents& other, const CRecordSet& recordSet, bool descending) const;
 
 private:
     qint32 sire = 0;
@@ -129,6 +173,16 @@ public:
     ERecordPropertyType IdValueType(const CRecordSet& recordSet) const override;
     void SqueezeLists() override;
 
+    void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
+    void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
+              const PreferenceAndHighlightSettings& settings) const override;
+    QString IdText(const CRecordSet& recordSet) const override;
+    bool MatchesText(const CRecordSet& recordSet, const QString& findText, quint32 code) const override;
+    bool IsTextualProperty(const CRecordSet& recordSet, quint32 code) const override;
+    bool CompareProperty(const CRecord& other, const CRecordSet& recordSet, bool descending, quint32 code,
+                         int definitionIndex, qint32 options) const override;
+    bool CompareIds(const CRecord& other, const CRecordSet& recordSet, bool descending) const override;
+
 private:
     qint32 sequenceNumber = 0;
     quint32 flags = 0;
@@ -173,6 +227,15 @@ public:
     const CCmnDate& DateOfBirth() const { return dateOfBirth; }
     void SetDateOfBirth(const CCmnDate& date) { dateOfBirth = date; }
 
+    void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
+    void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
+              const PreferenceAndHighlightSettings& settings) const override;
+    // The parents' part, then ", " and the date when the litter has one.
+    QString IdText(const CRecordSet& recordSet) const override;
+    bool CompareProperty(const CRecord& other, const CRecordSet& recordSet, bool descending, quint32 code,
+                         int definitionIndex, qint32 options) const override;
+    bool CompareIds(const CRecord& other, const CRecordSet& recordSet, bool descending) const override;
+
 private:
     qint32 family = 0;
     CCmnDate dateOfBirth;
@@ -201,6 +264,13 @@ public:
     bool IsGraphable() const override { return true; }
     QPair<double, double> GraphRange() const override;
     QString GraphAxisTitle() const override { return QStringLiteral("Date"); }
+
+    void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
+    // "All Records", the label of the period's date group, or "Undated".
+    QString IdText(const CRecordSet& recordSet) const override;
+    QVariant VariantData(const CRecordSet& recordSet, const PreferenceAndHighlightSettings& settings) const override;
+    // All records first, then the dated periods by start and end, then the undated one; descending reverses it.
+    bool CompareIds(const CRecord& other, const CRecordSet& recordSet, bool descending) const override;
 
 private:
     bool allRecords = false;
