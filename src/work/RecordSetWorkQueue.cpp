@@ -4,6 +4,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkRequest.h"
+#include "WorkNodeArena.h"
 
 #include "CmnProgressDialog.h"
 
@@ -48,7 +49,45 @@ int TrimCount(int spare, int divisor)
     return divisor > 1 ? (spare - KeptSpareNodes) / divisor : spare;
 }
 
+// Never destroyed: record sets that outlive static destruction may still free nodes.
+CWorkNodeArena& ItemArena()
+{
+    static CWorkNodeArena* arena = new CWorkNodeArena(sizeof(CRecordSetQueuedWorkItem));
+    return *arena;
+}
+
+CWorkNodeArena& LinkArena()
+{
+    static CWorkNodeArena* arena = new CWorkNodeArena(sizeof(CWorkPrerequisiteLink));
+    return *arena;
+}
+
 } // namespace
+
+void* CRecordSetQueuedWorkItem::operator new(std::size_t)
+{
+    return ItemArena().Allocate();
+}
+
+void CRecordSetQueuedWorkItem::operator delete(void* node)
+{
+    ItemArena().Free(node);
+}
+
+void* CWorkPrerequisiteLink::operator new(std::size_t)
+{
+    return LinkArena().Allocate();
+}
+
+void CWorkPrerequisiteLink::operator delete(void* node)
+{
+    LinkArena().Free(node);
+}
+
+qint64 WorkNodeArenaBytes()
+{
+    return ItemArena().Bytes() + LinkArena().Bytes();
+}
 
 CRecordSetRunningWorkItem::CRecordSetRunningWorkItem() = default;
 CRecordSetRunningWorkItem::~CRecordSetRunningWorkItem() = default;
@@ -102,10 +141,8 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
     QMutexLocker locker(&mutex);
     if (CRecordSetExtendedWorkResultsPtr results = cache.Find(type, 0, task, request, tag))
         return results;
-    if (dropTag != 0) {
-        const RemovalScope scope{1u << type, dropTag, false};
-        RemoveWorkOfKind(type, scope);
-    }
+    if (dropTag != 0)
+        RemoveWorkInList(type, 0, RemovalScope{1u << type, dropTag, false});
     // A duplicate is not queued again, but its requester's hint still goes in, so that it is notified too.
     bool queued = false;
     for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
@@ -184,11 +221,12 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
             const CRecord* record = recordSet.Record(type, number);
             if (!record)
                 continue;
-            const QVector<int> awaiting = record->PropertyValues().IndexesInState(PropertyStateAwaiting);
-            if (awaiting.isEmpty())
-                continue;
-            computed = computed || type != RecordTypeStats;
-            for (int index : awaiting) {
+            const CRecordPropertyValues& values = record->PropertyValues();
+            const int properties = values.Count();
+            for (int index = 0; index < properties; ++index) {
+                if (GetPropertyState(values, index) != PropertyStateAwaiting)
+                    continue;
+                computed = computed || type != RecordTypeStats;
                 const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
                 if (task != TaskNone && !FindInWorkList(type, number, task))
                     EnqueueWork(tag, type, number, task, {}, false);
@@ -590,21 +628,24 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
 
 void CRecordSetWorkQueue::RemoveWorkOfKind(ERecordType type, const RemovalScope& scope)
 {
-    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    for (int number = 0; number < workLists[type].size(); ++number)
+        RemoveWorkInList(type, number, scope);
+}
+
+void CRecordSetWorkQueue::RemoveWorkInList(ERecordType type, qint32 recordNumber, const RemovalScope& scope)
+{
+    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    if (recordNumber >= lists.size() || !lists.at(recordNumber))
+        return;
     ItemPointers matching;
-    for (int number = 0; number < lists.size(); ++number) {
-        if (!lists.at(number))
-            continue;
-        matching.clear();
-        for (CRecordSetQueuedWorkItem* item = lists.at(number); item; item = item->recordNext) {
-            if (Covers(scope, item))
-                matching.append(item);
-        }
-        // Removing one item may remove others of the list as its dependents; those are back in the pool.
-        for (CRecordSetQueuedWorkItem* item : matching) {
-            if (item->place != CRecordSetQueuedWorkItem::InPool)
-                RemoveWorkItem(item, scope);
-        }
+    for (CRecordSetQueuedWorkItem* item = lists.at(recordNumber); item; item = item->recordNext) {
+        if (Covers(scope, item))
+            matching.append(item);
+    }
+    // Removing one item may remove others of the list as its dependents; those are back in the pool.
+    for (CRecordSetQueuedWorkItem* item : matching) {
+        if (item->place != CRecordSetQueuedWorkItem::InPool)
+            RemoveWorkItem(item, scope);
     }
 }
 
@@ -748,7 +789,8 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetR
     running.Remove(runningItem);
     runningUnits -= item->units;
     runningItem->state.reset();
-    if (runningItem->workBuffer) {
+    if (runningItem->holdsWorkBuffer) {
+        runningItem->holdsWorkBuffer = false;
         runningItem->workBuffer = nullptr;
         runningItem->workBufferSize = 0;
         workBufferInUse = false;
@@ -838,6 +880,7 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
         chosen->state.reset(CreateWorkItemState(&recordSet, item->task, type, item->recordNumber, item->request));
         if (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) {
             workBufferInUse = true;
+            chosen->holdsWorkBuffer = true;
             chosen->workBuffer = workBuffer;
             chosen->workBufferSize = workBufferSize;
         }
@@ -862,9 +905,11 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
                                                     item->request, stage, subStep));
     }
     // Only a stage of one sub-step gets the buffer, so that one Work at a time uses it.
-    if (worker.step && chosen->stagePlan.at(stage) == 1 && chosen->workBuffer) {
+    if (worker.step && chosen->stagePlan.at(stage) == 1 && chosen->holdsWorkBuffer) {
+        worker.holdsWorkBuffer = true;
         worker.workBuffer = chosen->workBuffer;
         worker.workBufferSize = chosen->workBufferSize;
+        chosen->holdsWorkBuffer = false;
         chosen->workBuffer = nullptr;
         chosen->workBufferSize = 0;
     }
@@ -881,13 +926,15 @@ void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker)
 void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
 {
     CRecordSetRunningWorkItem* runningItem = worker.current;
-    if (worker.workBuffer)
+    if (worker.holdsWorkBuffer)
         peakWorkBufferUse = qMax(peakWorkBufferUse, worker.peakUse);
     if (runningItem && !worker.abandon) {
         runningItem->threadMask &= ~worker.Bit();
-        if (worker.workBuffer) {
+        if (worker.holdsWorkBuffer) {
+            runningItem->holdsWorkBuffer = true;
             runningItem->workBuffer = worker.workBuffer;
             runningItem->workBufferSize = worker.workBufferSize;
+            worker.holdsWorkBuffer = false;
             worker.workBuffer = nullptr;
             worker.workBufferSize = 0;
         }
@@ -897,7 +944,7 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
             worker.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType), item->recordNumber,
                                         item->task, item->request, runningItem->started.elapsed(),
                                         runningItem->workBuffer, runningItem->workBufferSize, &peak);
-            if (runningItem->workBuffer)
+            if (runningItem->holdsWorkBuffer)
                 peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
         }
         ++runningItem->finishedTotal;
@@ -913,8 +960,9 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
         worker.step.reset();
     }
     // Only an abandoned step still holds the buffer here; its item no longer needs it.
-    if (worker.workBuffer) {
+    if (worker.holdsWorkBuffer) {
         workBufferInUse = false;
+        worker.holdsWorkBuffer = false;
         worker.workBuffer = nullptr;
         worker.workBufferSize = 0;
     }
@@ -929,7 +977,7 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* running
         quint64 peak = 0;
         state->ResultsReady(type, item->recordNumber, item->task, item->request, runningItem->started.elapsed(),
                             runningItem->workBuffer, runningItem->workBufferSize, &peak);
-        if (runningItem->workBuffer)
+        if (runningItem->holdsWorkBuffer)
             peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
         if (state->results)
             entry = cache.Insert(type, item->recordNumber, item->task, item->request, state->results);

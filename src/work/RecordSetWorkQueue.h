@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 class CRecordSet;
@@ -47,6 +48,10 @@ struct CRecordSetQueuedWorkItem
     quint8 recordType = RecordTypeNone;
     quint8 flags = 0;
     quint8 place = InPool;
+
+    // Items live in a node arena of their own.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node);
 };
 
 // A waiting item's link to one of its prerequisites; it sits in both items' chains.
@@ -58,6 +63,9 @@ struct CWorkPrerequisiteLink
     CWorkPrerequisiteLink* dependentPrev = nullptr;
     CRecordSetQueuedWorkItem* waiter = nullptr;
     CRecordSetQueuedWorkItem* prerequisite = nullptr;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node);
 };
 
 // An item while it runs: its state, its stage plan and how far its sub-steps got.
@@ -81,6 +89,8 @@ struct CRecordSetRunningWorkItem
     int nextSubStep = 0;
     std::unique_ptr<CRecordSetWorkItemState> state;
     QElapsedTimer started;
+    // The large work buffer while the item (and not one of its workers) holds it.
+    bool holdsWorkBuffer = false;
     void* workBuffer = nullptr;
     qint64 workBufferSize = 0;
 };
@@ -100,6 +110,7 @@ struct CRecordSetWorker
     std::unique_ptr<CRecordSetWorkItemStep> step;
     int stepStage = 0;
     // The large work buffer while the worker's step holds it, and what the step used of it.
+    bool holdsWorkBuffer = false;
     void* workBuffer = nullptr;
     qint64 workBufferSize = 0;
     quint64 peakUse = 0;
@@ -221,6 +232,7 @@ private:
     bool RemoveWorkItem(CRecordSetQueuedWorkItem* item, const RemovalScope& scope);
     void RemoveItemAndDependents(CRecordSetQueuedWorkItem* item);
     void RemoveWorkOfKind(ERecordType type, const RemovalScope& scope);
+    void RemoveWorkInList(ERecordType type, qint32 recordNumber, const RemovalScope& scope);
     void RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item);
     void UnlinkPrerequisite(CWorkPrerequisiteLink* link);
     void SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
@@ -273,3 +285,5 @@ private:
 CRecordSetWorkQueue* WorkQueueOf(const CRecordSet& recordSet);
 // Gives the record set a new engine (replacing any) and returns it.
 CRecordSetWorkQueue& InstallWorkQueue(CRecordSet& recordSet);
+// Bytes held by the node arenas of all engines' queued items and prerequisite links.
+qint64 WorkNodeArenaBytes();

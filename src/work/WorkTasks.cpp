@@ -64,27 +64,27 @@ bool TaskUsesWorkBuffer(ETask task)
 
 QVector<int> WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
 {
+    if (TaskAnalysis(task) == TaskNone)
+        return {};
+    return {WorkUnitsForTask(task, type, recordNumber, request)};
+}
+
+int WorkUnitsForTask(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
+{
+    // Every analysis has one stage: one sub-step per identifier for the record-group analyses, else one.
     switch (TaskAnalysis(task)) {
     case TaskNone:
-        return {};
+        return 0;
     case TaskAncestorsFirst:
     case TaskGeneralRelationsFirst:
     case TaskDescendants:
     case TaskFamilies:
     case TaskLitters:
     case TaskStatsRecordIndividuals:
-        return {RequestIdCount(request)};
+        return RequestIdCount(request);
     default:
-        return {1};
+        return 1;
     }
-}
-
-int WorkUnitsForTask(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
-{
-    int units = 0;
-    for (int count : WorkStagePlan(task, type, recordNumber, request))
-        units += count;
-    return units;
 }
 
 void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 recordNumber, ETask task,

@@ -341,6 +341,10 @@ void TestWorkQueue::runningWorkIsRemovedOrRequeued()
     queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, Request({7}), 0, {});
     queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, Request({6}), pedigree.tagA, {});
     QCOMPARE(queue.OutstandingWorkUnits(), qint64(2));
+    // Work that uses the large buffer gives it back when it completes, so that the next one can run.
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, Request({8}), 0, {});
+    QCOMPARE(queue.RunQueuedWork(), 3);
+    QCOMPARE(queue.CachedResultsCount(), 4);
 }
 
 void TestWorkQueue::tasksWithoutStateAreNotQueued_data()
@@ -407,8 +411,11 @@ void TestWorkQueue::trimFreeLists()
     QCOMPARE(queue.SpareItemCount(), 1250);
     queue.TrimFreeLists(100);
     QCOMPARE(queue.SpareItemCount(), 1248);
+    QVERIFY(WorkNodeArenaBytes() > 0);
     queue.TrimFreeLists(1);
     QCOMPARE(queue.SpareItemCount(), 0);
+    // No engine of the test holds a node any more: every block went back.
+    QCOMPARE(WorkNodeArenaBytes(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestWorkQueue)

@@ -1,0 +1,203 @@
+// Measures the work engine over a herdbook-sized record set (individuals in sibships of five with their
+// families and litters, every pedigree-analysis property awaiting computation): queueing the missing
+// property work, the engine's memory per queued item, a results-cache hit among 1000 entries and the
+// installation of a priority hint of 200 identifier pairs while a million items are queued.
+
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
+
+#include "CmnDate.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+
+namespace {
+
+constexpr int Founders = 100;
+constexpr int SibshipSize = 5;
+
+// Heap bytes in use, mapped blocks and the engine's node arenas included.
+qint64 HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd) + WorkNodeArenaBytes();
+}
+
+// Stands in for the analyses: the benchmark measures the engine, not what the steps compute.
+class CBenchStep : public CRecordSetWorkItemStep
+{
+public:
+    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
+    {
+        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
+    }
+};
+
+class CBenchState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
+                                       int) override
+    {
+        return new CBenchStep;
+    }
+};
+
+CRecordSetWorkItemState* CreateBenchState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                          const CRecordSetWorkRequestPtr&)
+{
+    return new CBenchState(recordSet);
+}
+
+void AddPedigreeProperties(CRecordSet& set, ERecordType type)
+{
+    CRecordPropertyTable& table = set.PropertyTable(type);
+    for (quint32 code = 0x520000; code <= 0x580000; code += 0x10000)
+        AddPropertyDefinition(table, code, PropertyTypeFloat, "P", 0, 0);
+    ComputePropertyLayout(table);
+}
+
+void Append(CRecordSet& set, CRecord* record)
+{
+    set.AppendRecord(record);
+    CRecordPropertyValues& values = record->PropertyValues();
+    values.Allocate(&set.PropertyTable(record->RecordType()));
+    for (int index = 0; index < values.Count(); ++index)
+        SetPropertyState(values, index, PropertyStateAwaiting);
+}
+
+// Founders in family 1 (unknown parents), then sibships of five born together to an earlier sire and dam.
+void BuildPedigree(CRecordSet& set, int count)
+{
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter})
+        AddPedigreeProperties(set, type);
+    set.SetHasLitters(true);
+    set.ReserveRecords(RecordTypeIndividual, count);
+    QVector<CParentsEntry>& parents = set.ParentsTable();
+    parents.reserve(count + 1);
+    parents.append(CParentsEntry());
+    Append(set, new CRecordFamily);
+    for (int n = 1; n <= count; ++n) {
+        auto* individual = new CRecordIndividual;
+        qint32 sire = 0;
+        qint32 dam = 0;
+        if (n > Founders) {
+            const int sibship = (n - Founders - 1) / SibshipSize;
+            if ((n - Founders - 1) % SibshipSize == 0) {
+                // Parents from the earlier half of the pedigree: odd numbers sire, even numbers dam.
+                const int pool = qMax(Founders, (n - 1) / 2);
+                sire = 1 + 2 * ((sibship * 7919) % (pool / 2));
+                dam = 2 + 2 * ((sibship * 104729) % (pool / 2));
+                auto* family = new CRecordFamily;
+                family->SetSireNumber(sire);
+                family->SetDamNumber(dam);
+                Append(set, family);
+                auto* litter = new CRecordLitter;
+                litter->SetSireNumber(sire);
+                litter->SetDamNumber(dam);
+                litter->SetFamilyNumber(set.FamilyCount());
+                Append(set, litter);
+            } else {
+                sire = parents.last().sire;
+                dam = parents.last().dam;
+            }
+            individual->SetLitterNumber(set.LitterCount());
+        }
+        individual->SetSireNumber(sire);
+        individual->SetDamNumber(dam);
+        individual->SetFamilyNumber(n > Founders ? set.FamilyCount() : 1);
+        individual->AddFlags(n % 2 ? IndividualMaleGiven : IndividualFemaleGiven);
+        Append(set, individual);
+        parents.append(CParentsEntry{sire, dam});
+    }
+}
+
+CRecordSetWorkRequestPtr Request(int first, int count)
+{
+    auto* request = new CRecordSetWorkRequest;
+    for (int i = 0; i < count; ++i)
+        request->recordIds.append(first + i);
+    return CRecordSetWorkRequestPtr(request);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int count = quick ? 10000 : 1000000;
+    const char* label = quick ? "1e4" : "1e6";
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateBenchState);
+    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateBenchState);
+
+    CRecordSet set;
+    BuildPedigree(set, count);
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+
+    const qint64 heapBefore = HeapBytes();
+    QElapsedTimer timer;
+    timer.start();
+    queue.QueueMissingPropertyWork(nullptr);
+    const double queueSeconds = timer.nsecsElapsed() / 1e9;
+    const qint64 items = queue.OutstandingWorkUnits();
+    const qint64 engineBytes = HeapBytes() - heapBefore;
+    std::printf("queued_items_%s=%lld\n", label, items);
+    std::printf("queue_missing_work_%s_seconds=%.3f\n", label, queueSeconds);
+    std::printf("engine_bytes_per_queued_item=%.1f\n", items ? double(engineBytes) / double(items) : 0.0);
+
+    // Hints of 200 visible rows over the queued individuals, each set a different one; the worst counts.
+    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("bench")));
+    qint64 worstHint = 0;
+    for (int round = 0; round < 20; ++round) {
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetRecordType(RecordTypeIndividual);
+        hint->SetTask(TaskPedigreeAnalysis);
+        QVector<CWorkIdPair> pairs;
+        const int first = 1 + (round * 40009) % qMax(1, count - 200);
+        for (int row = 0; row < 200; ++row)
+            pairs.append(CWorkIdPair(first + row, row));
+        hint->SetIdPairs(pairs);
+        timer.restart();
+        queue.SetWorkPriorityHint(tag, CRecordSetWorkPriorityHintPtr(hint));
+        worstHint = std::max(worstHint, timer.nsecsElapsed());
+    }
+    std::printf("hint_install_milliseconds=%.3f\n", worstHint / 1e6);
+    queue.SetWorkPriorityHint(tag, {});
+
+    // 1000 cached results of requests that differ only in their last identifier.
+    queue.RemoveAllWorkItems(0);
+    const int entries = 1000;
+    for (int i = 0; i < entries; ++i)
+        queue.RequestWork(tag, RecordTypeIndividual, TaskRelationshipMatrices, Request(1 + i, 200), 0, {});
+    queue.RunQueuedWork();
+    // Always the least recently used entry, so every look-up walks the whole list.
+    const int lookups = 2000;
+    QVector<CRecordSetWorkRequestPtr> requests;
+    for (int i = 0; i < entries; ++i)
+        requests.append(Request(1 + i, 200));
+    int hits = 0;
+    timer.restart();
+    for (int i = 0; i < lookups; ++i)
+        hits += queue.RequestWork(tag, RecordTypeIndividual, TaskRelationshipMatrices, requests.at(i % entries), 0, {})
+                    ? 1
+                    : 0;
+    const double hitMicroseconds = timer.nsecsElapsed() / 1e3 / lookups;
+    if (hits != lookups || queue.CachedResultsCount() != entries) {
+        std::fprintf(stderr, "the cache held %d of %d results, %d hits\n", queue.CachedResultsCount(), entries, hits);
+        return 1;
+    }
+    std::printf("cache_hit_microseconds=%.2f\n", hitMicroseconds);
+    return 0;
+}
