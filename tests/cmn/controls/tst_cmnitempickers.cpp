@@ -3,6 +3,7 @@
 #include "CmnPixmapButton.h"
 #include "CmnWidgetFactories.h"
 
+#include <QColorDialog>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -23,6 +24,7 @@ private slots:
     void gridShape();
     void keyboardNavigation();
     void escapeClosesAndUnchecks();
+    void moreOpensTheColourDialog();
     void popupStaysOnTheDesktop();
 
 private:
@@ -262,6 +264,28 @@ void TestCmnItemPickers::escapeClosesAndUnchecks()
     QVERIFY(!button.Popup()->isVisible());
     QVERIFY(!button.isChecked());
     QCOMPARE(button.Color(), QColor(Qt::black));
+}
+
+void TestCmnItemPickers::moreOpensTheColourDialog()
+{
+    CmnColorItemList list = SmallList();
+    CCmnColorButton button(list, 0, QString(), nullptr);
+    button.show();
+    for (const bool accept : {false, true})
+    {
+        button.setChecked(true);
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setCurrentColor(QColor(7, 8, 9));
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QTest::mouseClick(button.Popup()->CustomCell(), Qt::LeftButton);
+        button.Popup()->hide();
+        QCOMPARE(button.Color(), accept ? QColor(7, 8, 9) : QColor(Qt::black)); // cancelling changes nothing
+    }
+    QCOMPARE(button.text(), QStringLiteral("Custom 1"));
+    QCOMPARE(list.customItems, QList<QColor>{QColor(7, 8, 9)});
 }
 
 void TestCmnItemPickers::popupStaysOnTheDesktop()
