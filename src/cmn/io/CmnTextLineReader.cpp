@@ -82,6 +82,9 @@ QString CmnTextLineReader::ReadLine()
     QString line;
     if (HasError())
         return line;
+    // A CR waits for the next character: before an LF it belongs to the line end in every mode, so that
+    // a file with mixed line ends never leaves a CR at the end of a field; otherwise an LF file keeps it
+    // as text and a CR LF file drops it.
     bool pendingCR = false;
     auto append = [&](const QChar* chars, int count) {
         if (count > MaxLineLength - line.size()) {
@@ -89,8 +92,13 @@ QString CmnTextLineReader::ReadLine()
             return false;
         }
         line.append(chars, count);
-        pendingCR = false;
         return true;
+    };
+    auto settlePendingCR = [&]() {
+        const bool keep = pendingCR && lineEndMode == 1;
+        pendingCR = false;
+        const QChar cr(u'\r');
+        return !keep || append(&cr, 1);
     };
 
     for (;;) {
@@ -111,7 +119,7 @@ QString CmnTextLineReader::ReadLine()
                 break;
             ++position;
         }
-        if (position > start && !append(chars + start, position - start))
+        if (position > start && !(settlePendingCR() && append(chars + start, position - start)))
             return QString();
         if (position >= size)
             continue;
@@ -120,16 +128,22 @@ QString CmnTextLineReader::ReadLine()
         if (c.unicode() == '\r') {
             if (lineEndMode == 0)
                 break;
-            if (lineEndMode == 2) {
-                pendingCR = true; // never kept: a CR inside a CR LF file is dropped
-                continue;
-            }
-        } else if (lineEndMode == 1 || (lineEndMode == 2 && pendingCR)) {
+            if (!settlePendingCR())
+                return QString();
+            pendingCR = true;
+            continue;
+        }
+        // An LF ends the line in LF and CR LF files alike (a bare LF in a CR LF file is a line end too);
+        // only a CR file keeps it as text.
+        if (lineEndMode != 0) {
+            pendingCR = false;
             break;
         }
         if (!append(&c, 1))
             return QString();
     }
+    if (!settlePendingCR())
+        return QString();
     ++lineNumber;
     return line;
 }

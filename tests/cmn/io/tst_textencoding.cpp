@@ -202,11 +202,15 @@ void TestCmnTextEncoding::lineEndModes_data()
     QTest::addColumn<QString>("lineEnd");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("CRLF: bare LF stays in the line") << "CRLF" << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"};
+    QTest::newRow("CRLF: a bare LF ends the line too") << "CRLF" << QByteArray("a\nb\r\nc") << QStringList{"a", "b", "c"};
+    QTest::newRow("mixed ends that tie read as CRLF")
+        << "LOCALE" << QByteArray("a\r\nb\nc\r\nd\n") << QStringList{"a", "b", "c", "d"};
     QTest::newRow("CRLF: inner CR dropped") << "CRLF" << QByteArray("a\rb\r\n") << QStringList{"ab"};
     QTest::newRow("CRLF: empty lines") << "LOCALE" << QByteArray("\r\n\r\nx\r\n") << QStringList{"", "", "x"};
     QTest::newRow("CRLF: CR at end") << "CRLF" << QByteArray("a\r") << QStringList{"a"};
-    QTest::newRow("LF: CR kept") << "LF" << QByteArray("a\r\nb\r\n") << QStringList{"a\r", "b\r"};
+    QTest::newRow("LF: CR before LF is part of the line end")
+        << "LF" << QByteArray("a\r\nb\r\r\n") << QStringList{"a", "b\r"};
+    QTest::newRow("LF: lone CR kept") << "LF" << QByteArray("a\rb\nc\r") << QStringList{"a\rb", "c\r"};
     QTest::newRow("LF: last line without end") << "LF" << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
     QTest::newRow("CR: LF kept") << "CR" << QByteArray("a\rb\nc\r") << QStringList{"a", "b\nc"};
     QTest::newRow("empty") << "LF" << QByteArray() << QStringList();
