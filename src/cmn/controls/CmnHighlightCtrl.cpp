@@ -129,9 +129,9 @@ CCmnHighlightDialog::CCmnHighlightDialog(const QString& sampleText, const CCmnHi
     grid->addWidget(sample, row, 0, 1, 2);
     MainLayout()->addLayout(grid);
     const std::pair<QWidget*, const char*> named[] = {
-        {boldCheck, "Bold"},           {italicCheck, "Italic"},           {underlineCheck, "Underline"},
-        {textColorButton, "TextColor"}, {hatchStyleCombo, "HatchStyle"}, {hatchColorButton, "HatchColor"},
-        {decorationButton, "Decoration"}, {sample, "Sample"}};
+        {boldCheck, "Bold"},               {italicCheck, "Italic"},           {underlineCheck, "Underline"},
+        {textColorButton, "TextColor"},    {hatchStyleCombo, "HatchStyle"},   {hatchColorButton, "HatchColor"},
+        {decorationButton, "Decoration"},  {sample, "Sample"}};
     for (const auto& entry : named) {
         entry.first->setObjectName(QLatin1String(entry.second));
         ApplyWhatsThis(entry.first, QLatin1String(entry.second));
@@ -245,6 +245,7 @@ CCmnHighlightCtrl::CCmnHighlightCtrl(QObject* parent, CCmnTabOrDialogOrPanelOrPa
     combo->addItem(tr("Custom..."));
     combo->setEditText(CmnHighlightName(highlight));
     connect(combo, QOverload<int>::of(&QComboBox::activated), this, &CCmnHighlightCtrl::Slot_activated_ComboBox);
+    ApplyWhatsThis(combo, QString());
 
     CCmnLabel* label = nullptr;
     if (showSample) {

@@ -251,6 +251,11 @@ CCmnPicCtrl::CCmnPicCtrl(QObject* parent, CCmnTabOrDialogOrPanelOrPageMixin* own
     grid->addWidget(gammaSlider, 4, 1, 1, 2);
     grid->setRowStretch(0, 1);
     SetContainer(grid);
+    const std::pair<QWidget*, const char*> named[] = {
+        {pixmapWidget, "Picture"},          {selectButton, "Select"},     {removeButton, "Remove"},
+        {brightnessSlider, "Brightness"}, {contrastSlider, "Contrast"}, {gammaSlider, "Gamma"}};
+    for (const auto& entry : named)
+        ApplyWhatsThis(entry.first, QLatin1String(entry.second));
 
     connect(selectButton, &QPushButton::clicked, this, &CCmnPicCtrl::Slot_clicked_Select);
     connect(removeButton, &QPushButton::clicked, this, &CCmnPicCtrl::Slot_clicked_Remove);
