@@ -1,8 +1,10 @@
 // Builds record sets of N individuals shaped like an imported herdbook (text identifiers, parents, sex, date of
 // birth and five user columns: two texts 80% filled, two integers, one date) and prints the build time and the
-// resident memory per individual. Each size runs in its own process so that freed memory of one size does not
-// hide the cost of the next.
+// resident memory per individual. Then builds the derived records (families, litters and every list) of a
+// pedigree of litters of one to nine, and sorts its individuals by identifier and by date of birth. Each size
+// runs in its own process so that freed memory of one size does not hide the cost of the next.
 
+#include "DerivedRecords.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -13,8 +15,11 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +95,116 @@ void BuildAndReport(int count, const char* label)
     std::fflush(stdout);
 }
 
+// A pedigree as an import leaves it before the derived records: 5% founders, then litters of one to nine
+// (five on average) of a random earlier male and female, so that families and litters each number about a
+// fifth of the individuals; text identifiers in no particular order, dates of birth, some dates of death.
+void FillPedigree(CRecordSet& set, int count)
+{
+    set.ClearRecordSet();
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    set.SetHasLitters(true);
+    set.SetHasDatesOfDeath(true);
+    set.ReserveRecords(RecordTypeIndividual, count);
+    QStringList& ids = set.TextIds();
+    ids.reserve(count + 1);
+    ids.append(QString());
+
+    std::mt19937 random(20140618);
+    QVector<qint32> males;
+    QVector<qint32> females;
+    const auto add = [&](qint32 sire, qint32 dam, const CCmnDate& birth) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(sire);
+        individual->SetDamNumber(dam);
+        individual->SetDateOfBirth(birth);
+        const bool male = random() % 2;
+        individual->SetFlags(male ? IndividualMaleGiven : IndividualFemaleGiven);
+        if (random() % 10 == 0)
+            individual->SetDateOfDeath(CCmnDate::FromWords(birth.FirstDay() + 3000, birth.FirstDay() + 3000));
+        const qint32 number = set.AppendRecord(individual);
+        (male ? males : females).append(number);
+        ids.append(QStringLiteral("KC%1").arg(quint32(random()) % 100000000, 8, 10, QLatin1Char('0')));
+    };
+    CCmnDate start;
+    start.SetGregorian(1, 1, 1990);
+    const int founders = qMax(2, count / 20);
+    for (int n = 0; n < founders && n < count; ++n) {
+        const quint32 day = start.FirstDay() + random() % 2000;
+        add(0, 0, CCmnDate::FromWords(day, day));
+    }
+    while (set.IndividualCount() < count) {
+        const qint32 sire = males.at(int(random() % quint32(males.size())));
+        const qint32 dam = females.at(int(random() % quint32(females.size())));
+        const quint32 day = start.FirstDay() + 2000 + quint32(set.IndividualCount()) / 100 + random() % 100;
+        const int size = 1 + int(random() % 9);
+        for (int member = 0; member < size && set.IndividualCount() < count; ++member)
+            add(sire, dam, CCmnDate::FromWords(day, day));
+    }
+}
+
+// The individuals' record numbers in a shuffled order, as a listing may hold them before it sorts.
+QVector<qint32> ShuffledNumbers(int count)
+{
+    QVector<qint32> numbers(count);
+    for (int index = 0; index < count; ++index)
+        numbers[index] = index + 1;
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    return numbers;
+}
+
+template <typename Less>
+double SortSeconds(int count, Less less)
+{
+    QVector<qint32> numbers = ShuffledNumbers(count);
+    QElapsedTimer timer;
+    timer.start();
+    std::sort(numbers.begin(), numbers.end(), less);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void DeriveAndReport(int count, const char* label)
+{
+    CRecordSet set;
+    FillPedigree(set, count);
+    QElapsedTimer timer;
+    timer.start();
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    QStringList warnings;
+    const QString result = BuildDerivedRecords(set, nullptr, warnings);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!result.isEmpty()) {
+        std::fprintf(stderr, "derived records: %s\n", qPrintable(result));
+        _exit(1);
+    }
+    std::printf("derived_records_%s_seconds=%.3f\n", label, seconds);
+    std::printf("derived_families_per_individual_%s=%.3f\n", label, double(set.FamilyCount()) / count);
+    std::printf("derived_litters_per_individual_%s=%.3f\n", label, double(set.LitterCount()) / count);
+
+    const double byId =
+        SortSeconds(count, [&set](qint32 a, qint32 b) { return set.CompareIndividualIds(a, b, false); });
+    const double byBirth = SortSeconds(count, [&set](qint32 a, qint32 b) {
+        return set.IndividualRecord(a)->DateOfBirth() < set.IndividualRecord(b)->DateOfBirth();
+    });
+    std::printf("sort_by_id_%s_seconds=%.3f\n", label, byId);
+    std::printf("sort_by_birth_%s_seconds=%.3f\n", label, byBirth);
+    std::fflush(stdout);
+}
+
+// Runs one measurement in a child process; false when it failed.
+template <typename Run>
+bool RunInChild(Run run)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        run();
+        _exit(0);
+    }
+    int status = 0;
+    return child >= 0 && waitpid(child, &status, 0) >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,17 +218,15 @@ int main(int argc, char** argv)
     for (const Size& size : sizes) {
         if (quick && size.count > 10000)
             break;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            BuildAndReport(size.count, size.label);
-            _exit(0);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!RunInChild([&size] { BuildAndReport(size.count, size.label); })) {
             std::fprintf(stderr, "the build of %s individuals failed\n", size.label);
             return 1;
         }
+    }
+    const Size& derived = quick ? sizes[0] : sizes[2];
+    if (!RunInChild([&derived] { DeriveAndReport(derived.count, derived.label); })) {
+        std::fprintf(stderr, "the derived records of %s individuals failed\n", derived.label);
+        return 1;
     }
     return 0;
 }

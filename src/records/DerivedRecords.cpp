@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -89,12 +90,6 @@ EOffspringList SexClass(quint32 flags)
     return OffspringUnknownSex;
 }
 
-void AppendOffspring(CRecordWithParents& parent, qint32 offspring, EOffspringList sexClass)
-{
-    parent.OffspringList(OffspringAll).append(offspring);
-    parent.OffspringList(sexClass).append(offspring);
-}
-
 // The individual's display text, followed by its identifier when display texts hide it.
 QString IndividualTextWithId(const CRecordSet& recordSet, qint32 individual)
 {
@@ -116,6 +111,79 @@ void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
                               recordSet.PropertyValueNamesOfCode(code));
     }
     ComputePropertyLayout(table);
+}
+
+// Lists of record numbers gathered by owner in two passes over the same items, counting and then placing, so
+// that each owner's list is made once at its final size. Appending to lists scattered over a large pedigree
+// would instead grow them step by step, with a cache miss at every append; the owners are then visited in order.
+class CGroupedLists
+{
+public:
+    explicit CGroupedLists(int owners) : bounds(owners + 2, 0) {}
+
+    // Counts the item while counting, places it after EndCounting; items keep the order in which they are placed.
+    void Add(int owner, qint32 item)
+    {
+        if (counting)
+            ++bounds[owner + 2];
+        else
+            items[bounds[owner + 1]++] = item;
+    }
+    void EndCounting()
+    {
+        for (int index = 2; index < bounds.size(); ++index)
+            bounds[index] += bounds[index - 1];
+        items.resize(bounds.last());
+        counting = false;
+    }
+
+    // After placing: the items of an owner.
+    bool IsEmpty(int owner) const { return bounds.at(owner) == bounds.at(owner + 1); }
+    QVector<qint32> List(int owner) const
+    {
+        return QVector<qint32>(items.constData() + bounds.at(owner), items.constData() + bounds.at(owner + 1));
+    }
+    // The owner's individuals as a record's four offspring lists: all, then by sex class.
+    void FillOffspring(int owner, CRecordWithParents& record, const QVector<quint8>& sexClasses) const
+    {
+        const qint32* const first = items.constData() + bounds.at(owner);
+        const qint32* const last = items.constData() + bounds.at(owner + 1);
+        if (first == last)
+            return;
+        int sizes[4] = {int(last - first), 0, 0, 0};
+        for (const qint32* item = first; item != last; ++item)
+            ++sizes[sexClasses.at(*item)];
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+            record.OffspringList(EOffspringList(list)).reserve(sizes[list]);
+        for (const qint32* item = first; item != last; ++item) {
+            record.OffspringList(OffspringAll).append(*item);
+            record.OffspringList(EOffspringList(sexClasses.at(*item))).append(*item);
+        }
+    }
+
+private:
+    // While counting, the count of owner o at o + 2; once placed, the items of owner o from o to o + 1.
+    QVector<int> bounds;
+    QVector<qint32> items;
+    bool counting = true;
+};
+
+// Two passes of a loop over records 1 to count that adds items to grouped lists: counting, then placing with the
+// progress checks.
+template <typename AddItem>
+bool AddInTwoPasses(std::initializer_list<CGroupedLists*> groups, CPassProgress& progress, int count,
+                    AddItem addItem)
+{
+    for (qint32 number = 1; number <= count; ++number)
+        addItem(number);
+    for (CGroupedLists* lists : groups)
+        lists->EndCounting();
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Cancelled(number, number - 1))
+            return false;
+        addItem(number);
+    }
+    return true;
 }
 
 // One pass over a record set whose individuals are in place; the steps run in the order the records need.
@@ -153,8 +221,9 @@ private:
     QStringList& warnings;
     const int count;
     CRecord* const* individuals = nullptr;
-    QVector<qint32> sireCounts;
-    QVector<qint32> damCounts;
+    const CParentsEntry* parents = nullptr;
+    // The sex class (EOffspringList) of every individual once the sexes are deduced.
+    QVector<quint8> sexClasses;
 };
 
 bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
@@ -175,32 +244,31 @@ bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
 void CDerivedRecordsBuilder::DeduceSexes()
 {
     progress.Text(QStringLiteral("Deducing gender..."));
-    sireCounts.fill(0, count + 1);
-    damCounts.fill(0, count + 1);
+    QVector<qint32> sireCounts(count + 1, 0);
+    QVector<qint32> damCounts(count + 1, 0);
     for (qint32 number = 1; number <= count; ++number) {
-        const CRecordIndividual* individual = Individual(number);
-        ++sireCounts[individual->SireNumber()];
-        ++damCounts[individual->DamNumber()];
+        ++sireCounts[parents[number].sire];
+        ++damCounts[parents[number].dam];
     }
     const QString sireWord = TermWord(TermSire);
     const QString damWord = TermWord(TermDam);
+    sexClasses.resize(count + 1);
     for (qint32 number = 1; number <= count; ++number) {
         const qint32 asSire = sireCounts.at(number);
         const qint32 asDam = damCounts.at(number);
-        if (asSire == 0 && asDam == 0)
-            continue;
         CRecordIndividual* individual = Individual(number);
-        if (asSire == 0) {
+        if (asSire == 0 && asDam > 0) {
             individual->AddFlags(IndividualFemaleDeduced);
-        } else if (asDam == 0) {
+        } else if (asSire > 0 && asDam == 0) {
             individual->AddFlags(IndividualMaleDeduced);
-        } else {
+        } else if (asSire > 0 && asDam > 0) {
             // One argument list, so that a "%" in an identifier is never taken for a place marker.
             warnings.append(QStringLiteral("%1: appears as both %2 (%3) and %4 (%5)")
                                 .arg(IndividualTextWithId(recordSet, number), sireWord, CmnTimesText(asSire),
                                      damWord, CmnTimesText(asDam)));
             individual->AddFlags(IndividualMaleDeduced | IndividualFemaleDeduced);
         }
+        sexClasses[number] = quint8(SexClass(individual->Flags()));
     }
 }
 
@@ -224,28 +292,20 @@ bool CDerivedRecordsBuilder::SetLivingFlags()
 bool CDerivedRecordsBuilder::BuildParentOffspringLists()
 {
     progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermOffspring)), count);
-    // Each parent's list of all offspring gets its final size at once; an individual that is its own sire and
-    // dam is counted twice but listed once, which costs one spare slot until the lists are trimmed.
-    for (qint32 number = 1; number <= count; ++number) {
-        const int offspring = sireCounts.at(number) + damCounts.at(number);
-        if (offspring > 0)
-            Individual(number)->OffspringList(OffspringAll).reserve(offspring);
-    }
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
-        const CRecordIndividual* individual = Individual(number);
-        const EOffspringList sexClass = SexClass(individual->Flags());
-        const qint32 sire = individual->SireNumber();
-        const qint32 dam = individual->DamNumber();
-        if (sire != 0)
-            AppendOffspring(*Individual(sire), number, sexClass);
-        if (dam != 0 && dam != sire)
-            AppendOffspring(*Individual(dam), number, sexClass);
-    }
+    // An individual that is its own sire and dam is listed once.
+    CGroupedLists offspring(count + 1);
+    const bool complete = AddInTwoPasses({&offspring}, progress, count, [&](qint32 number) {
+        const CParentsEntry& entry = parents[number];
+        if (entry.sire != 0)
+            offspring.Add(entry.sire, number);
+        if (entry.dam != 0 && entry.dam != entry.sire)
+            offspring.Add(entry.dam, number);
+    });
+    if (!complete)
+        return false;
+    for (qint32 number = 1; number <= count; ++number)
+        offspring.FillOffspring(number, *Individual(number), sexClasses);
     progress.End();
-    sireCounts = QVector<qint32>();
-    damCounts = QVector<qint32>();
     return true;
 }
 
@@ -260,8 +320,7 @@ bool CDerivedRecordsBuilder::BuildFamilies()
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
             return false;
-        const CRecordIndividual* individual = Individual(number);
-        index.append(CFamilyIndexEntry{quint32(individual->SireNumber()), quint32(individual->DamNumber()), 0});
+        index.append(CFamilyIndexEntry{quint32(parents[number].sire), quint32(parents[number].dam), 0});
     }
     progress.End();
     std::sort(index.begin(), index.end(), FamilyIndexLess);
@@ -281,13 +340,12 @@ bool CDerivedRecordsBuilder::BuildFamilies()
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
             return false;
-        CRecordIndividual* individual = Individual(number);
-        const CFamilyIndexEntry key{quint32(individual->SireNumber()), quint32(individual->DamNumber()), 0};
+        const CFamilyIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam), 0};
         // Every key was inserted above, so the search always finds its entry.
         CFamilyIndexEntry* const entry = std::lower_bound(first, last, key, FamilyIndexLess);
         if (entry->family == 0)
             entry->family = next++;
-        individual->SetFamilyNumber(entry->family);
+        Individual(number)->SetFamilyNumber(entry->family);
     }
     progress.End();
     return true;
@@ -328,27 +386,32 @@ bool CDerivedRecordsBuilder::BuildFamilyRecords()
 
 bool CDerivedRecordsBuilder::BuildFamilyLists()
 {
+    const int familyCount = recordSet.FamilyCount();
     progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermFamily), Word(TermOffspring)), count);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
-        const CRecordIndividual* individual = Individual(number);
-        AppendOffspring(*recordSet.FamilyRecord(individual->FamilyNumber()), number, SexClass(individual->Flags()));
-    }
+    CGroupedLists members(familyCount + 1);
+    if (!AddInTwoPasses({&members}, progress, count,
+                        [&](qint32 number) { members.Add(Individual(number)->FamilyNumber(), number); }))
+        return false;
+    for (qint32 number = 1; number <= familyCount; ++number)
+        members.FillOffspring(number, *recordSet.FamilyRecord(number), sexClasses);
     progress.End();
 
-    const int families = recordSet.FamilyCount();
-    progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermFamily)), families);
-    for (qint32 number = 1; number <= families; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
+    progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermFamily)), familyCount);
+    CGroupedLists familyLists(count + 1);
+    const bool complete = AddInTwoPasses({&familyLists}, progress, familyCount, [&](qint32 number) {
         const CRecordFamily* family = recordSet.FamilyRecord(number);
         const qint32 sire = family->SireNumber();
         const qint32 dam = family->DamNumber();
         if (sire != 0)
-            Individual(sire)->FamilyList().append(number);
+            familyLists.Add(sire, number);
         if (dam != 0 && dam != sire)
-            Individual(dam)->FamilyList().append(number);
+            familyLists.Add(dam, number);
+    });
+    if (!complete)
+        return false;
+    for (qint32 number = 1; number <= count; ++number) {
+        if (!familyLists.IsEmpty(number))
+            Individual(number)->FamilyList() = familyLists.List(number);
     }
     progress.End();
     return true;
@@ -365,9 +428,8 @@ bool CDerivedRecordsBuilder::BuildLitters()
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
             return false;
-        const CRecordIndividual* individual = Individual(number);
-        index.append(CLitterIndexEntry{quint32(individual->SireNumber()), quint32(individual->DamNumber()),
-                                       individual->DateOfBirth(), 0});
+        index.append(CLitterIndexEntry{quint32(parents[number].sire), quint32(parents[number].dam),
+                                       Individual(number)->DateOfBirth(), 0});
     }
     progress.End();
     std::sort(index.begin(), index.end(), LitterIndexLess);
@@ -390,7 +452,7 @@ bool CDerivedRecordsBuilder::BuildLitters()
         if (progress.Cancelled(number, number - 1))
             return false;
         CRecordIndividual* individual = Individual(number);
-        const CLitterIndexEntry key{quint32(individual->SireNumber()), quint32(individual->DamNumber()),
+        const CLitterIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam),
                                     individual->DateOfBirth(), 0};
         CLitterIndexEntry* const entry = std::lower_bound(first, last, key, LitterIndexLess);
         if (entry->litter == 0)
@@ -416,17 +478,17 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
         litter->SetDamNumber(qint32(entry.dam));
         litter->SetDateOfBirth(entry.dateOfBirth);
     }
+    const int litterCount = recordSet.LitterCount();
 
     progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermLitter), Word(TermOffspring)), count);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
-        const CRecordIndividual* individual = Individual(number);
-        AppendOffspring(*recordSet.LitterRecord(individual->LitterNumber()), number, SexClass(individual->Flags()));
-    }
+    CGroupedLists members(litterCount + 1);
+    if (!AddInTwoPasses({&members}, progress, count,
+                        [&](qint32 number) { members.Add(Individual(number)->LitterNumber(), number); }))
+        return false;
+    for (qint32 number = 1; number <= litterCount; ++number)
+        members.FillOffspring(number, *recordSet.LitterRecord(number), sexClasses);
     progress.End();
 
-    const int litterCount = recordSet.LitterCount();
     progress.Begin(QStringLiteral("Linking %1 to %2...")
                        .arg(Word(TermLitter, TermWordPlural), Word(TermFamily, TermWordPlural)),
                    litterCount);
@@ -441,18 +503,26 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     progress.Begin(QStringLiteral("Building %1+%2 %3 lists...")
                        .arg(Word(TermAnimal), Word(TermFamily), Word(TermLitter)),
                    litterCount);
-    for (qint32 number = 1; number <= litterCount; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
+    CGroupedLists parentLitters(count + 1);
+    CGroupedLists familyLitters(recordSet.FamilyCount() + 1);
+    const bool complete = AddInTwoPasses({&parentLitters, &familyLitters}, progress, litterCount, [&](qint32 number) {
         const CRecordLitter* litter = recordSet.LitterRecord(number);
         const qint32 sire = litter->SireNumber();
         const qint32 dam = litter->DamNumber();
         if (sire != 0)
-            Individual(sire)->LitterList().append(number);
+            parentLitters.Add(sire, number);
         if (dam != 0 && dam != sire)
-            Individual(dam)->LitterList().append(number);
-        recordSet.FamilyRecord(litter->FamilyNumber())->LitterList().append(number);
+            parentLitters.Add(dam, number);
+        familyLitters.Add(litter->FamilyNumber(), number);
+    });
+    if (!complete)
+        return false;
+    for (qint32 number = 1; number <= count; ++number) {
+        if (!parentLitters.IsEmpty(number))
+            Individual(number)->LitterList() = parentLitters.List(number);
     }
+    for (qint32 number = 1; number <= recordSet.FamilyCount(); ++number)
+        recordSet.FamilyRecord(number)->LitterList() = familyLitters.List(number);
     progress.End();
     return true;
 }
@@ -481,6 +551,7 @@ QString CDerivedRecordsBuilder::Run()
     if (!ParentsInRange(error))
         return error;
     recordSet.BuildParentsTable();
+    parents = recordSet.ParentsTable().constData();
     DeduceSexes();
     if (!SetLivingFlags() || !BuildParentOffspringLists() || !BuildFamilies() || !BuildFamilyRecords()
         || !BuildFamilyLists())
@@ -532,7 +603,7 @@ void CRecordSet::RenumberIndividuals()
     // Each identifier list moves its entries from the old numbers to the new ones, read from a copy; a list
     // shorter than the individuals keeps what it cannot move.
     const auto moveEntry = [](auto& list, const auto& copy, qint32 old, qint32 position) {
-        if (old >= 0 && old < copy.size() && position < list.size())
+        if (old != position && old >= 0 && old < copy.size() && position < list.size())
             list[position] = copy.at(old);
     };
     const QStringList oldTexts = displayTexts ? *displayTexts : QStringList();

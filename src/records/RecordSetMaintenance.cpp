@@ -3,6 +3,7 @@
 #include "Record.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
+#include "RecordSetWorkEngine.h"
 
 #include "CmnProgressDialog.h"
 #include "CmnTextFolding.h"
@@ -13,8 +14,11 @@
 
 void CRecordSet::ClearRecordSet()
 {
-    // The work threads read records, tables and identifiers: they must be gone before anything is freed.
+    // The work threads read records, tables and identifiers: they must be gone before anything is freed; the
+    // work and results that name records by number go with the records.
     StopWorkThreads();
+    if (workEngine)
+        workEngine->ClearWork();
     for (int type = 0; type < RecordTypeCount; ++type)
         FreeRecords(ERecordType(type));
     for (int type = 0; type < RecordTypeCount; ++type)
@@ -146,7 +150,12 @@ bool CRecordSet::CompareIndividualIds(qint32 a, qint32 b, bool descending) const
         const qint64 second = intIds.value(b);
         return descending ? second < first : first < second;
     }
-    const int order = CmnCompareTextFolded(textIds.value(a), textIds.value(b), false);
+    // By reference: a sort compares millions of times, and copies would touch every text's reference count.
+    static const QString none;
+    const auto idText = [this](qint32 individual) -> const QString& {
+        return individual >= 0 && individual < textIds.size() ? textIds.at(individual) : none;
+    };
+    const int order = CmnCompareTextFolded(idText(a), idText(b), false);
     return descending ? order > 0 : order < 0;
 }
 

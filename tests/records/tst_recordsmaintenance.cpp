@@ -4,6 +4,7 @@
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetMaintenance.h"
+#include "RecordSetWorkEngine.h"
 #include "Terminology.h"
 
 #include <QtTest>
@@ -38,6 +39,20 @@ void BuildPedigree(CRecordSet& set, const ParentPairs& parents)
     QVERIFY2(result.isEmpty(), qPrintable(result));
 }
 
+// Records the calls that reach the engine.
+class CFakeEngine : public CRecordSetWorkEngine
+{
+public:
+    explicit CFakeEngine(QStringList* calls) : calls(calls) {}
+    void StartWorkThreads(bool, CCmnProgressDialog*) override { calls->append("start"); }
+    void StopWorkThreads() override { calls->append("stop"); }
+    QVector<quint32> StatisticCodesOfGroup(ERecordType, quint32) const override { return {}; }
+    void ClearWork() override { calls->append("clear"); }
+
+private:
+    QStringList* calls;
+};
+
 } // namespace
 
 class TestRecordsMaintenance : public QObject
@@ -62,6 +77,7 @@ private slots:
 
 void TestRecordsMaintenance::clearRecordSet()
 {
+    QStringList engineCalls;
     CRecordSet set;
     BuildPedigree(set, {{0, 0}, {0, 0}, {1, 2}});
     AddPropertyDefinition(set.PropertyTable(RecordTypeStats), 0x10000, PropertyTypeInt32, QString(), 0, 0);
@@ -72,9 +88,13 @@ void TestRecordsMaintenance::clearRecordSet()
     QVERIFY(set.FamilyCount() > 0);
     QVERIFY(set.Prototype(RecordTypeFamily)->PropertyValues().IsAllocated());
 
+    set.SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine>(new CFakeEngine(&engineCalls)));
+
     // Twice: clearing an empty set leaves it empty as well.
     for (int pass = 0; pass < 2; ++pass) {
+        engineCalls.clear();
         set.ClearRecordSet();
+        QCOMPARE(engineCalls, QStringList({"stop", "clear"}));
         for (int type = 0; type < RecordTypeCount; ++type) {
             QCOMPARE(set.RecordCount(ERecordType(type)), 0);
             QCOMPARE(set.PropertyTable(ERecordType(type)).Count(), 0);
