@@ -438,14 +438,13 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, 
     return nullptr;
 }
 
-bool CRecordSetWorkQueue::LogRefusedTask(ETask task)
+void CRecordSetWorkQueue::LogRefusedTask(ETask task)
 {
-    if (!refusedTasks.contains(task)) {
-        refusedTasks.insert(task);
-        qWarning("Work of task 0x%08X was not queued: no analysis computes it, or it has nothing to compute",
-                 unsigned(task));
-    }
-    return false;
+    if (refusedTasks.contains(task))
+        return;
+    refusedTasks.insert(task);
+    qWarning("Work of task 0x%08X was not queued: no analysis computes it, or it has nothing to compute",
+             unsigned(task));
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber,

@@ -192,6 +192,9 @@ public:
     void ClearWork() override;
 
 private:
+    // The work threads run the loop's steps below.
+    friend class CRecordSetWorkThread;
+
     using ItemList = TWorkList<CRecordSetQueuedWorkItem, &CRecordSetQueuedWorkItem::next,
                                &CRecordSetQueuedWorkItem::prev>;
     using RunningList = TWorkList<CRecordSetRunningWorkItem, &CRecordSetRunningWorkItem::next,
@@ -244,7 +247,7 @@ private:
     void PushQueueFront(CRecordSetQueuedWorkItem* item);
     void AbandonCurrentWork(CRecordSetWorker& worker);
     qint64 OutstandingUnitsLocked() const;
-    bool LogRefusedTask(ETask task);
+    void LogRefusedTask(ETask task);
 
     // The run loop's steps, lock held: choose and create the next sub-step (false when none can run), finish
     // the one run (deliver, and complete the item after its last sub-step). Work runs without the lock.

@@ -179,6 +179,7 @@ private slots:
     void tasksWithoutStateAreNotQueued_data();
     void tasksWithoutStateAreNotQueued();
     void waitForDataArrivesAfterThePropertyIsComputed();
+    void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
 };
 
@@ -397,6 +398,23 @@ void TestWorkQueue::waitForDataArrivesAfterThePropertyIsComputed()
     QCOMPARE(GetPropertyState(values, pedigree.set.IndividualPropertyTable().IndexOfCode(CodeA)),
              PropertyStatePresent);
     queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+void TestWorkQueue::idVectorsAreRecycledWhenLarge()
+{
+    CPedigree pedigree({}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    QVector<qint32> large = queue.AcquireIdVector(5000);
+    QCOMPARE(large.size(), 5001);
+    const qint32* storage = large.constData();
+    queue.ReleaseIdVector(std::move(large));
+    QVector<qint32> small = queue.AcquireIdVector(100);
+    queue.ReleaseIdVector(std::move(small));
+    // The one large vector fits 3000 identifiers without reallocating; small ones are not kept.
+    const QVector<qint32> reused = queue.AcquireIdVector(3000);
+    QCOMPARE(reused.size(), 3001);
+    QCOMPARE(reused.constData(), storage);
+    QVERIFY(queue.AcquireIdVector(3000).constData() != storage);
 }
 
 void TestWorkQueue::trimFreeLists()

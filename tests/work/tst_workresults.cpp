@@ -9,6 +9,7 @@ class TestWorkResults : public QObject
 private slots:
     void buildRecordGroup_data();
     void buildRecordGroup();
+    void emptiedGroupFindsNothing();
     void recordGroupMemoryUsage_data();
     void recordGroupMemoryUsage();
     void rowMemoryUsage();
@@ -47,6 +48,19 @@ void TestWorkResults::buildRecordGroup()
     QCOMPARE(sparse ? group.SparseIndexSize() : group.DenseIndexSize(), indexSize);
     QCOMPARE(sparse ? group.DenseIndexSize() : group.SparseIndexSize(), 0);
     QCOMPARE(group.IndexOfId(probe), position);
+}
+
+void TestWorkResults::emptiedGroupFindsNothing()
+{
+    for (const QVector<qint32>& numbers : {QVector<qint32>{1, 100}, QVector<qint32>{3, 4, 5}}) {
+        CRecordGroup group;
+        group.RecordNumbers() = numbers;
+        BuildRecordGroup(group);
+        group.RecordNumbers().clear();
+        BuildRecordGroup(group);
+        for (qint32 number : numbers)
+            QCOMPARE(group.IndexOfId(number), -1);
+    }
 }
 
 void TestWorkResults::recordGroupMemoryUsage_data()
