@@ -173,6 +173,8 @@ private slots:
     void queueOrder_data();
     void queueOrder();
     void duplicateRequestNotifiesBothRequesters();
+    void notifiedResultWaitsForItsRequester_data();
+    void notifiedResultWaitsForItsRequester();
     void removal_data();
     void removal();
     void runningWorkIsRemovedOrRequeued();
@@ -268,6 +270,41 @@ void TestWorkQueue::duplicateRequestNotifiesBothRequesters()
     QVERIFY(results);
     QCOMPARE(queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskDescendants, request, 0, hintB), results);
     QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+}
+
+void TestWorkQueue::notifiedResultWaitsForItsRequester_data()
+{
+    QTest::addColumn<bool>("hintRemoved");
+    QTest::newRow("requester still looking") << false;
+    QTest::newRow("requester's hint gone") << true;
+}
+
+void TestWorkQueue::notifiedResultWaitsForItsRequester()
+{
+    QFETCH(bool, hintRemoved);
+
+    CPedigree pedigree({}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    CRequester requester;
+    const auto request = Request({1}, 7000);
+    auto* hint = new CRecordSetWorkPriorityHint(
+        *requester.Hint(RecordTypeIndividual, TaskRelationshipMatrices, {{0, 0}}));
+    hint->SetDiscriminators({7000});
+    queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, request, 0,
+                      CRecordSetWorkPriorityHintPtr(hint));
+    QCOMPARE(queue.RunQueuedWork(), 1);
+    if (hintRemoved)
+        queue.SetWorkPriorityHint(pedigree.tagA, {});
+    // A busy requester has not asked yet while a full cache's worth of other results comes in.
+    for (quint32 i = 0; i < 1000; ++i)
+        queue.RequestWork(pedigree.tagB, RecordTypeIndividual, TaskRelationshipMatrices, Request({2}, i), 0, {});
+    QCOMPARE(queue.RunQueuedWork(), 1000);
+    QCOMPARE(queue.CachedResultsCount(), 1000);
+    QCoreApplication::processEvents();
+    QCOMPARE(requester.completed, QVector<quint32>{7000});
+    const bool cached = queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskRelationshipMatrices, request, 0,
+                                          {});
+    QCOMPARE(cached, !hintRemoved);
 }
 
 void TestWorkQueue::removal_data()
