@@ -181,10 +181,13 @@ void DeriveAndReport(int count, const char* label)
     std::printf("derived_families_per_individual_%s=%.3f\n", label, double(set.FamilyCount()) / count);
     std::printf("derived_litters_per_individual_%s=%.3f\n", label, double(set.LitterCount()) / count);
 
-    const double byId =
-        SortSeconds(count, [&set](qint32 a, qint32 b) { return set.CompareIndividualIds(a, b, false); });
+    // The orderings of the listings: the records' own comparisons by name and by the date-of-birth column.
+    const double byId = SortSeconds(count, [&set](qint32 a, qint32 b) {
+        return set.IndividualRecord(a)->CompareIds(*set.IndividualRecord(b), set, false);
+    });
     const double byBirth = SortSeconds(count, [&set](qint32 a, qint32 b) {
-        return set.IndividualRecord(a)->DateOfBirth() < set.IndividualRecord(b)->DateOfBirth();
+        return set.IndividualRecord(a)->CompareProperty(*set.IndividualRecord(b), set, false,
+                                                        PropertyCodeDateOfBirth, -1, 0);
     });
     std::printf("sort_by_id_%s_seconds=%.3f\n", label, byId);
     std::printf("sort_by_birth_%s_seconds=%.3f\n", label, byBirth);

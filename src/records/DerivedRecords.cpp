@@ -1,6 +1,7 @@
 #include "DerivedRecords.h"
 
 #include "Record.h"
+#include "RecordPresentation.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
 #include "Terminology.h"
@@ -88,18 +89,6 @@ EOffspringList SexClass(quint32 flags)
     if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
         return OffspringFemale;
     return OffspringUnknownSex;
-}
-
-// The individual's display text, followed by its identifier when display texts hide it.
-QString IndividualTextWithId(const CRecordSet& recordSet, qint32 individual)
-{
-    QString text = recordSet.IndividualIdText(individual);
-    if (recordSet.HasIdDisplayTexts()) {
-        const QString id = recordSet.HasIntegerIds() ? CmnInt64ToString(recordSet.IndividualIntId(individual))
-                                                     : recordSet.TextIds().value(individual);
-        text += QStringLiteral(" (ID %1)").arg(id);
-    }
-    return text;
 }
 
 void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
@@ -234,7 +223,7 @@ bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
         const qint32 dam = individual->DamNumber();
         if (sire < 0 || sire > count || dam < 0 || dam > count) {
             error = QStringLiteral("%1: parent record number out of range")
-                        .arg(IndividualTextWithId(recordSet, number));
+                        .arg(RecordDisplayTextWithId(recordSet, RecordTypeIndividual, number));
             return false;
         }
     }
@@ -263,9 +252,9 @@ void CDerivedRecordsBuilder::DeduceSexes()
             individual->AddFlags(IndividualMaleDeduced);
         } else if (asSire > 0 && asDam > 0) {
             // One argument list, so that a "%" in an identifier is never taken for a place marker.
+            const QString name = RecordDisplayTextWithId(recordSet, RecordTypeIndividual, number);
             warnings.append(QStringLiteral("%1: appears as both %2 (%3) and %4 (%5)")
-                                .arg(IndividualTextWithId(recordSet, number), sireWord, CmnTimesText(asSire),
-                                     damWord, CmnTimesText(asDam)));
+                                .arg(name, sireWord, CmnTimesText(asSire), damWord, CmnTimesText(asDam)));
             individual->AddFlags(IndividualMaleDeduced | IndividualFemaleDeduced);
         }
         sexClasses[number] = quint8(SexClass(individual->Flags()));
