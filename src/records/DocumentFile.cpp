@@ -16,8 +16,12 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -391,39 +395,90 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     return recordSet.FinalizeRecordSet(progress ? progress->ProgressDialog() : nullptr);
 }
 
-// A data stream that collects its bytes in memory and hands them to the device in large pieces: a
-// compressing device runs the deflater once per write, which must not happen once per field.
+// A data stream that collects its bytes in memory and hands them to the device in large pieces. A
+// compressing device runs the deflater once per write, which must not happen once per field; and while
+// one piece is being compressed on a writer thread the next one is filled, so that a save takes little
+// longer than the compression alone. Only the writer thread touches the device until the writer is
+// destroyed.
 class CChunkedWriter
 {
 public:
     explicit CChunkedWriter(QIODevice* device) : device(device), buffer(&chunk)
     {
         chunk.reserve(kChunkBytes + kChunkBytes / 4);
+        pending.reserve(kChunkBytes + kChunkBytes / 4);
         buffer.open(QIODevice::WriteOnly);
         stream.setDevice(&buffer);
     }
 
-    QDataStream& Stream() { return stream; }
-    // Passes the collected bytes on once there are enough of them, or always when asked; false once the
-    // device has failed.
-    bool Flush(bool always)
+    ~CChunkedWriter()
     {
-        if (failed || (!always && chunk.size() < kChunkBytes))
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    QDataStream& Stream() { return stream; }
+
+    // Hands the collected bytes on once there are enough of them, or always at the end, where it also
+    // waits until the device has them. False once the device has failed.
+    bool Flush(bool atEnd)
+    {
+        if (failed || (!atEnd && chunk.size() < kChunkBytes))
             return !failed;
-        if (!chunk.isEmpty() && device->write(chunk) != chunk.size())
-            failed = true;
+        // A document that fits one piece needs no thread.
+        if (atEnd && !thread.joinable()) {
+            if (!chunk.isEmpty() && device->write(chunk) != chunk.size())
+                failed = true;
+            return !failed;
+        }
+        if (!thread.joinable())
+            thread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return pending.isEmpty(); });
+        pending.swap(chunk);
         chunk.resize(0);
         buffer.seek(0);
+        changed.notify_all();
+        if (atEnd)
+            changed.wait(lock, [this] { return pending.isEmpty(); });
         return !failed;
     }
 
 private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stop || !pending.isEmpty(); });
+            if (pending.isEmpty())
+                return;
+            // The filling side waits for an empty piece, so the piece is this thread's while it writes.
+            lock.unlock();
+            const bool written = failed || device->write(pending) == pending.size();
+            lock.lock();
+            if (!written)
+                failed = true;
+            pending.resize(0);
+            changed.notify_all();
+        }
+    }
+
     static constexpr int kChunkBytes = 1 << 20;
     QIODevice* device;
     QByteArray chunk;
     QBuffer buffer;
     QDataStream stream;
-    bool failed = false;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    QByteArray pending; // the piece handed to the writer thread; empty when it is idle
+    bool stop = false;
+    std::atomic<bool> failed{false};
 };
 
 QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocumentProgress* progress,

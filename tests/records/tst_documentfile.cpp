@@ -411,6 +411,7 @@ private slots:
     void roundTrip();
     void builtPedigreeRoundTrip();
     void fileRoundTripAndStableBytes();
+    void largeDocument();
     void corruptDocuments_data();
     void corruptDocuments();
     void everyTruncation();
@@ -497,6 +498,35 @@ void TestDocumentFile::fileRoundTripAndStableBytes()
     result = LoadDocumentFile(loaded, nullptr, first, nullptr);
     QVERIFY2(result.isEmpty(), qPrintable(result));
     QCOMPARE(Describe(loaded), Describe(set));
+}
+
+void TestDocumentFile::largeDocument()
+{
+    // Several megabytes: the document is handed on in pieces while the next one is filled.
+    CRecordSet set;
+    BuildFounders(set, 50000);
+    const QByteArray bytes = SaveToBytes(set);
+    QVERIFY(bytes.size() > 3 * 1024 * 1024);
+    QCOMPARE(SaveToBytes(set), bytes);
+    CRecordSet loaded;
+    QVERIFY(LoadFromBytes(loaded, bytes).isEmpty());
+    QCOMPARE(loaded.IndividualCount(), 50000);
+    QCOMPARE(GetPropertyInt32(loaded.IndividualRecord(49999)->PropertyValues(), 0), 49999);
+    QCOMPARE(SaveToBytes(loaded), bytes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.brw"));
+    QVERIFY(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()).isEmpty());
+    CRecordSet fromFile;
+    QVERIFY(LoadDocumentFile(fromFile, nullptr, path, nullptr).isEmpty());
+    QCOMPARE(fromFile.IndividualCount(), 50000);
+
+    // A device that fails while pieces are in flight.
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
 }
 
 void TestDocumentFile::corruptDocuments_data()
