@@ -123,6 +123,12 @@ void CCmnMainWindowEx::CreateSaveActions(const QString& saveText, const QString&
     }
 }
 
+void CCmnMainWindowEx::SetNewAction(QAction* action)
+{
+    newAction = action;
+    connect(newAction, &QAction::triggered, this, &CCmnMainWindowEx::Action_App_FileNew_Triggered);
+}
+
 void CCmnMainWindowEx::AddFileAction(QAction* action, const QString& welcomeText)
 {
     fileActions.append({action, welcomeText});

@@ -46,7 +46,8 @@ public:
     bool CanCloseDocument();
     virtual void UpdateDocumentActions();
 
-    // Builders for the derived window's constructor. An empty filter is the application's own.
+    // Builders for the derived window's constructor, called before the File menu is first built. An
+    // empty filter is the application's own.
     QAction* CreateOpenAction(const QString& text, const QString& statusTip, const QString& caption,
                               const QString& filter);
     QAction* CreateCloseAction(const QString& text, const QString& statusTip);
@@ -56,7 +57,8 @@ public:
     void AddFileAction(QAction* action, const QString& welcomeText);
     // Actions enabled only while a document is open: list 0 follows Save As, list 1 has its own section.
     void AddDocumentAction(int list, QAction* action);
-    void SetNewAction(QAction* action) { newAction = action; }
+    // The New command, connected to NewDocument.
+    void SetNewAction(QAction* action);
 
     QMenu* FileMenu();
     QMenu* ViewMenu();

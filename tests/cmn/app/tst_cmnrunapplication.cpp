@@ -80,6 +80,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void welcomeChoices();
+    void newDocumentChoice();
     void rememberedAnswerSkipsWelcome();
     void failingLastFileShowsWelcomeAgain();
     void nothingToOfferAsksForFile();
@@ -160,6 +161,34 @@ void TestCmnRunApplication::welcomeChoices()
     CmnRunWelcomeSequence(next);
     QCOMPARE(none.seen, QStringList{});
     QCOMPARE(next.calls, QStringList{"ask open"});
+}
+
+void TestCmnRunApplication::newDocumentChoice()
+{
+    struct NewWindow : TestWindow
+    {
+        NewWindow() : TestWindow(true, false) { SetNewAction(new QAction(QStringLiteral("New"), this)); }
+        bool NewDocument() override
+        {
+            calls.append(QStringLiteral("new"));
+            return true;
+        }
+    } window;
+    QStringList choices;
+    // The New choice is the one selected at first; the answer keeps it.
+    CmnModalAnswerer answerer({[&choices](QWidget* modal) {
+        auto* dialog = qobject_cast<CCmnEnumRadioSelectDialog*>(modal);
+        QVERIFY(dialog);
+        for (const CmnEnumChoice& choice : dialog->Choices())
+            choices.append(choice.text);
+        QVERIFY(dialog->RadioButtons().first()->isChecked());
+        dialog->accept();
+    }});
+    CmnRunWelcomeSequence(window);
+    QCOMPARE(choices, (QStringList{"Create a new pedigree file", "Open an existing pedigree file"}));
+    QCOMPARE(window.calls, QStringList{"new"});
+    window.NewAction()->trigger();
+    QCOMPARE(window.calls, (QStringList{"new", "new"}));
 }
 
 void TestCmnRunApplication::rememberedAnswerSkipsWelcome()
