@@ -106,6 +106,19 @@ QString BuildPedigree(CRecordSet& set, CCmnProgressDialog* progress, QStringList
 
 Numbers Offspring(const CRecordWithParents& record, EOffspringList which) { return record.OffspringList(which); }
 
+// Collects the dialog's step texts as its bar moves, and calls back at every value.
+template <typename OnValue>
+void WatchProgress(CCmnProgressDialog& dialog, QStringList& steps, OnValue onValue)
+{
+    auto* bar = dialog.findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&dialog, &steps, onValue](int value) {
+        if (steps.isEmpty() || steps.last() != dialog.labelText())
+            steps.append(dialog.labelText());
+        onValue(value);
+    });
+}
+
 } // namespace
 
 class TestRecordsDerived : public QObject
@@ -122,6 +135,8 @@ private slots:
     void emptySet();
     void withoutLittersAndDeaths();
     void ownSireAndDam();
+    void litterDatesIgnoreCalendar();
+    void parentOutOfRange();
     void cancelAtRecord2000();
 };
 
@@ -147,14 +162,26 @@ void TestRecordsDerived::fixture()
     CRecordSet set;
     FillFixture(set, EIdKind(idKind));
     std::unique_ptr<CCmnProgressDialog> dialog(withDialog ? new CCmnProgressDialog : nullptr);
-    if (dialog)
+    QStringList steps;
+    if (dialog) {
         dialog->InitModal(QStringLiteral("Building"));
+        WatchProgress(*dialog, steps, [](int) {});
+    }
     QStringList warnings{QStringLiteral("earlier line")};
     const QString result = BuildPedigree(set, dialog.get(), warnings);
     QVERIFY2(result.isEmpty(), qPrintable(result));
     QCOMPARE(warnings, QStringList({QStringLiteral("earlier line"), warning}));
-    if (dialog)
+    if (dialog) {
+        // Every step with a range, in order (the sexes are deduced without one); the last text is the finish.
+        const QStringList expectedSteps{
+            "Using date of death to update living flags...", "Building offspring lists...",
+            "Identifying families...", "Linking animals to families...", "Creating family records...",
+            "Building family offspring lists...", "Building family lists...", "Identifying litters...",
+            "Linking animals to litters ...", "Building litter offspring lists...", "Linking litters to families...",
+            "Building animal+family litter lists...", "Trimming memory..."};
+        QCOMPARE(steps, expectedSteps);
         QCOMPARE(dialog->labelText(), QStringLiteral("Finalizing ..."));
+    }
 
     QCOMPARE(set.IndividualCount(), kFixtureCount);
     for (qint32 number = 1; number <= kFixtureCount; ++number) {
@@ -367,6 +394,50 @@ void TestRecordsDerived::ownSireAndDam()
     QCOMPARE(Offspring(*set.FamilyRecord(2), OffspringAll), Numbers({2}));
 }
 
+// Litter mates share sire, dam and the days of their date of birth, whatever calendar the dates are in.
+void TestRecordsDerived::litterDatesIgnoreCalendar()
+{
+    CRecordSet set;
+    set.ClearRecordSet();
+    set.SetHasLitters(true);
+    const quint32 day = Day(1, 3, 2010).FirstDay();
+    const CCmnDate births[] = {CCmnDate(), CCmnDate(), CCmnDate::FromWords(day, day),
+                               CCmnDate::FromWords(day, day | 0x10000000), CCmnDate::FromWords(day, day + 1)};
+    QStringList ids{QString()};
+    for (const CCmnDate& birth : births) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        if (birth.IsValid()) {
+            individual->SetSireNumber(1);
+            individual->SetDamNumber(2);
+        }
+        individual->SetDateOfBirth(birth);
+        set.AppendRecord(individual);
+        ids.append(QString::number(ids.size()));
+    }
+    set.TextIds() = ids;
+    QStringList warnings;
+    QVERIFY(BuildDerivedRecords(set, nullptr, warnings).isEmpty());
+    QCOMPARE(set.LitterCount(), 3);
+    QCOMPARE(Offspring(*set.LitterRecord(2), OffspringAll), Numbers({3, 4}));
+    QCOMPARE(Offspring(*set.LitterRecord(3), OffspringAll), Numbers({5}));
+}
+
+// A parent number that names no individual stops the pass with a message instead of reaching outside the records.
+void TestRecordsDerived::parentOutOfRange()
+{
+    CRecordSet set;
+    set.ClearRecordSet();
+    set.TextIds() = QStringList{QString(), QStringLiteral("Ok"), QStringLiteral("Stray")};
+    for (qint32 sire : {0, 7}) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(sire);
+        set.AppendRecord(individual);
+    }
+    QStringList warnings;
+    QCOMPARE(BuildDerivedRecords(set, nullptr, warnings), QStringLiteral("Stray: parent record number out of range"));
+    QCOMPARE(set.FamilyCount(), 0);
+}
+
 // The user cancels when the families are being numbered and the bar has reached record 2000.
 void TestRecordsDerived::cancelAtRecord2000()
 {
@@ -389,11 +460,7 @@ void TestRecordsDerived::cancelAtRecord2000()
     dialog.InitModal(QStringLiteral("Building"));
     QStringList stepsSeen;
     int cancelledAt = -1;
-    auto* bar = dialog.findChild<QProgressBar*>();
-    QVERIFY(bar);
-    connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
-        if (stepsSeen.isEmpty() || stepsSeen.last() != dialog.labelText())
-            stepsSeen.append(dialog.labelText());
+    WatchProgress(dialog, stepsSeen, [&dialog, &cancelledAt](int value) {
         if (value == 2000 && dialog.labelText() == QLatin1String("Linking animals to families...")) {
             cancelledAt = value;
             dialog.cancel();
