@@ -144,13 +144,18 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
     if (dropTag != 0)
         RemoveWorkInList(type, 0, RemovalScope{1u << type, dropTag, false});
     // A duplicate is not queued again, but its requester's hint still goes in, so that it is notified too.
-    bool queued = false;
-    for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
-        queued = item->task == task && SameWorkRequest(item->request, request);
-    if (!queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task)))
-        outstandingSnapshot = OutstandingUnitsLocked();
-    if (hint)
-        SetWorkPriorityHintLocked(tag, hint);
+    try {
+        bool queued = false;
+        for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
+            queued = item->task == task && SameWorkRequest(item->request, request);
+        if (!queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task)))
+            outstandingSnapshot = OutstandingUnitsLocked();
+        if (hint)
+            SetWorkPriorityHintLocked(tag, hint);
+    } catch (const std::bad_alloc&) {
+        // The requester asks again when it repaints; until then the work is not queued.
+        qWarning("Out of memory: a request was not queued");
+    }
     recordSet.EngineWaitCondition().wakeAll();
     return {};
 }
@@ -203,8 +208,26 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         QCoreApplication::processEvents();
     }
     const quint8 tag = recordSet.MissingRolesTag();
-    int done = 0;
     bool computed = false;
+    try {
+        QueueMissingPropertyWorkOfKinds(progress, tag, computed);
+    } catch (const std::bad_alloc&) {
+        // What was queued stays queued; the rest is computed when the threads start again.
+        qWarning("Out of memory: the work of missing properties was queued only in part");
+    }
+    if (progress) {
+        progress->setValue(total);
+        QCoreApplication::processEvents();
+    }
+    QMutexLocker locker(&mutex);
+    if (computed)
+        computedResults = true;
+    outstandingSnapshot = OutstandingUnitsLocked();
+}
+
+void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed)
+{
+    int done = 0;
     for (ERecordType type : AllKinds) {
         {
             QMutexLocker locker(&mutex);
@@ -233,14 +256,6 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
             }
         }
     }
-    if (progress) {
-        progress->setValue(total);
-        QCoreApplication::processEvents();
-    }
-    QMutexLocker locker(&mutex);
-    if (computed)
-        computedResults = true;
-    outstandingSnapshot = OutstandingUnitsLocked();
 }
 
 qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
@@ -463,6 +478,8 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWork(quint8 tag, ERecordTy
     ItemPointers prerequisites;
     EnqueuePrerequisiteWork(tag, keys, prerequisites);
     const int units = WorkUnitsForTask(task, type, recordNumber, request);
+    // Nothing is linked before every node is at hand, so that running out of memory leaves the lists whole.
+    ReserveNodes(1, prerequisites.size());
     CRecordSetQueuedWorkItem* item = EnqueueWorkItem(tag, type, recordNumber, task, request, usesBuffer, units);
     LinkWorkPrerequisites(item, prerequisites);
     return item;
@@ -501,10 +518,7 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkItem(quint8 tag, EReco
                                                                bool usesBuffer, int units)
 {
     CRecordSetQueuedWorkItem* item = itemPool.head;
-    if (item)
-        itemPool.Remove(item);
-    else
-        item = new CRecordSetQueuedWorkItem;
+    itemPool.Remove(item);
     item->task = task;
     item->recordNumber = recordNumber;
     item->tag = tag;
@@ -517,6 +531,14 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkItem(quint8 tag, EReco
     return item;
 }
 
+void CRecordSetWorkQueue::ReserveNodes(int items, int links)
+{
+    while (itemPool.count < items)
+        itemPool.PushFront(new CRecordSetQueuedWorkItem);
+    while (linkPool.count < links)
+        linkPool.PushFront(new CWorkPrerequisiteLink);
+}
+
 void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites)
 {
     if (prerequisites.isEmpty()) {
@@ -527,10 +549,7 @@ void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, 
     }
     for (CRecordSetQueuedWorkItem* prerequisite : prerequisites) {
         CWorkPrerequisiteLink* link = linkPool.head;
-        if (link)
-            linkPool.Remove(link);
-        else
-            link = new CWorkPrerequisiteLink;
+        linkPool.Remove(link);
         link->waiter = item;
         link->prerequisite = prerequisite;
         WaiterChain::PushBack(item->prerequisites, link);

@@ -215,6 +215,9 @@ private:
         bool everything = false;
     };
 
+    // Takes the lock once per record.
+    void QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed);
+
     // Below, the caller holds the engine lock.
     CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
     void SizeWorkLists(ERecordType type);
@@ -226,6 +229,8 @@ private:
     CRecordSetQueuedWorkItem* EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber, quint32 code);
     CRecordSetQueuedWorkItem* EnqueueWorkItem(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
                                               const CRecordSetWorkRequestPtr& request, bool usesBuffer, int units);
+    // Fills the pools with at least so many spare nodes; throws std::bad_alloc.
+    void ReserveNodes(int items, int links);
     void LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites);
     void ReleaseDependentWork(CRecordSetQueuedWorkItem* finished);
     bool Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
