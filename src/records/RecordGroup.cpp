@@ -28,8 +28,11 @@ void CRecordGroup::Clear()
 void BuildRecordGroup(CRecordGroup& group)
 {
     const QVector<qint32>& numbers = group.recordNumbers;
-    if (numbers.isEmpty())
+    if (numbers.isEmpty()) {
+        // An index left over from earlier numbers would answer for records the group no longer holds.
+        group.Clear();
         return;
+    }
     const auto range = std::minmax_element(numbers.cbegin(), numbers.cend());
     group.minimum = *range.first;
     group.maximum = *range.second;

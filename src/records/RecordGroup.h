@@ -42,7 +42,7 @@ private:
     QHash<qint32, qint32> sparseIndex;
 };
 
-// Builds the position index of a group whose record numbers are filled; an empty group keeps its index.
+// Builds the position index of a group from its record numbers; an empty group drops any old index.
 void BuildRecordGroup(CRecordGroup& group);
 
 // Rows of values of a result table, one per record; each row frees its values with it.

@@ -26,6 +26,17 @@ void TestRecordsGroups::emptyGroup()
     BuildRecordGroup(group);
     QCOMPARE(group.IndexOfId(0), -1);
     QVERIFY(!group.IsSparse());
+
+    // Emptied after an index was built: the rebuild must not keep the old index.
+    group.RecordNumbers() = {3, 100000};
+    BuildRecordGroup(group);
+    QVERIFY(group.IsSparse());
+    group.RecordNumbers().clear();
+    BuildRecordGroup(group);
+    QVERIFY(!group.IsSparse());
+    QCOMPARE(group.SparseIndexSize(), 0);
+    QCOMPARE(group.DenseIndexSize(), 0);
+    QCOMPARE(group.IndexOfId(3), -1);
 }
 
 void TestRecordsGroups::indexes_data()
