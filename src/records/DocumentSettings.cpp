@@ -130,8 +130,9 @@ QString TypeKey(const char* prefix, int type)
 
 bool DocumentGeneralSettings::operator==(const DocumentGeneralSettings& other) const
 {
-    return FlagsWord(*this) == FlagsWord(other) && InbreedingGens == other.InbreedingGens && LargeBufferSize == other.LargeBufferSize
-        && GeneDropAnalysis == other.GeneDropAnalysis && GenomeUniquenessThreshold == other.GenomeUniquenessThreshold
+    return FlagsWord(*this) == FlagsWord(other) && InbreedingGens == other.InbreedingGens
+        && LargeBufferSize == other.LargeBufferSize && GeneDropAnalysis == other.GeneDropAnalysis
+        && GenomeUniquenessThreshold == other.GenomeUniquenessThreshold
         && MatrixDataRepresentation == other.MatrixDataRepresentation && AssumeDeadAtAge == other.AssumeDeadAtAge
         && AssumeDeadAtAgeUnit == other.AssumeDeadAtAgeUnit;
 }
@@ -304,43 +305,46 @@ CViewSettingsHash SaveDocumentViewSettings(const DocumentSettings& settings)
 
 bool LoadDocumentViewSettings(DocumentSettings* settings, const CViewSettingsHash& hash, const CRecordSet* recordSet)
 {
-    // Runs a block reader on the key's value when the key is present.
-    const auto present = [&hash](const QString& key, auto read) {
+    DocumentSettings& s = *settings;
+    // Runs a block reader on the key's value; an absent key leaves its field as it is.
+    const auto absentOr = [&hash](const QString& key, auto read) {
         const auto found = hash.constFind(key);
         return found == hash.constEnd() || read(found.value());
     };
-    if (!present(QStringLiteral("GENERAL"), [&](const QByteArray& b) { return LoadGeneralDocumentSettings(&settings->general, b); })
-        || !present(QStringLiteral("MAINLIST"), [&](const QByteArray& b) { return LoadMainListSettings(&settings->mainListRoles, b); })
-        || !present(QStringLiteral("ASSOCIATEDRECORDS"),
-                    [&](const QByteArray& b) { return LoadMainListSettings(&settings->associatedRecordsRoles, b); })
-        || !present(QStringLiteral("STATS"), [&](const QByteArray& b) { return LoadMainListSettings(&settings->statsRoles, b); })
-        || !present(QStringLiteral("TOOLTIP"), [&](const QByteArray& b) { return LoadMainListSettings(&settings->tooltipRoles, b); })
-        || !present(QStringLiteral("MATE"), [&](const QByteArray& b) { return LoadMatingValueSettings(&settings->matingValues, b); }))
+    const auto roles = [&absentOr](const char* key, quint32* mask) {
+        return absentOr(QLatin1String(key), [mask](const QByteArray& b) { return LoadMainListSettings(mask, b); });
+    };
+    const auto general = [&s](const QByteArray& b) { return LoadGeneralDocumentSettings(&s.general, b); };
+    const auto mate = [&s](const QByteArray& b) { return LoadMatingValueSettings(&s.matingValues, b); };
+    if (!absentOr(QStringLiteral("GENERAL"), general) || !roles("MAINLIST", &s.mainListRoles)
+        || !roles("ASSOCIATEDRECORDS", &s.associatedRecordsRoles) || !roles("STATS", &s.statsRoles)
+        || !roles("TOOLTIP", &s.tooltipRoles) || !absentOr(QStringLiteral("MATE"), mate))
         return false;
     // The date grouping is one bare byte; values of another length are ignored.
-    if (!present(QStringLiteral("STATSRECORDSDATEGROUPING"), [&](const QByteArray& b) {
+    if (!absentOr(QStringLiteral("STATSRECORDSDATEGROUPING"), [&s](const QByteArray& b) {
             if (b.size() != 1)
                 return true;
             if (quint8(b.at(0)) > kMaxDateGrouping)
                 return false;
-            settings->statsRecordsDateGrouping = quint8(b.at(0));
+            s.statsRecordsDateGrouping = quint8(b.at(0));
             return true;
         }))
         return false;
     // A broken statistics tag filter is ignored.
-    present(QStringLiteral("STATSRECORDSTAGFILTER"),
-            [&](const QByteArray& b) { return LoadTagFilterSettings(&settings->statsRecordsTagFilter, b); });
+    absentOr(QStringLiteral("STATSRECORDSTAGFILTER"),
+             [&s](const QByteArray& b) { return LoadTagFilterSettings(&s.statsRecordsTagFilter, b); });
     for (int type = 0; type < RecordTypeCount; ++type) {
         const int maxIndex = recordSet ? recordSet->RecordCount(ERecordType(type)) : INT_MAX;
-        if (!present(TypeKey("ORDERING_", type),
-                     [&](const QByteArray& b) {
-                         return LoadOrderingSettings(&settings->orderingCode[type], &settings->orderingOption[type], b);
-                     })
-            || !present(TypeKey("FILTER_", type), [&](const QByteArray& b) { return LoadFilterSettings(&settings->filter[type], b); })
-            || !present(TypeKey("TAGFILTER_", type),
-                        [&](const QByteArray& b) { return LoadTagFilterSettings(&settings->tagFilter[type], b); })
-            || !present(TypeKey("TAGS_", type),
-                        [&](const QByteArray& b) { return LoadTagsSettings(&settings->tags[type], b, maxIndex); }))
+        const auto ordering = [&s, type](const QByteArray& b) {
+            return LoadOrderingSettings(&s.orderingCode[type], &s.orderingOption[type], b);
+        };
+        const auto filter = [&s, type](const QByteArray& b) { return LoadFilterSettings(&s.filter[type], b); };
+        const auto tagFilter = [&s, type](const QByteArray& b) { return LoadTagFilterSettings(&s.tagFilter[type], b); };
+        const auto tags = [&s, type, maxIndex](const QByteArray& b) {
+            return LoadTagsSettings(&s.tags[type], b, maxIndex);
+        };
+        if (!absentOr(TypeKey("ORDERING_", type), ordering) || !absentOr(TypeKey("FILTER_", type), filter)
+            || !absentOr(TypeKey("TAGFILTER_", type), tagFilter) || !absentOr(TypeKey("TAGS_", type), tags))
             return false;
     }
     return true;

@@ -226,7 +226,7 @@ void BuildImportedPedigree(CRecordSet& set, int count)
         // Parents come from the individuals before: odd numbers are sires, even ones dams.
         const qint32 sire = n > 10 && random.bounded(8) ? qint32(random.bounded(n / 2 - 1)) * 2 + 1 : 0;
         const qint32 dam = n > 10 && random.bounded(8) ? qint32(random.bounded(n / 2 - 1)) * 2 + 2 : 0;
-        CRecordIndividual* individual = AddIndividual(set, sire, dam, n % 2 ? IndividualMaleGiven : 0);
+        CRecordIndividual* individual = AddIndividual(set, sire, dam, n % 2 ? quint32(IndividualMaleGiven) : 0u);
         individual->SetDateOfBirth(Day(1 + n % 3, 1 + (n / 7) % 12, 1990 + n / 40));
         if (n % 9 == 0)
             individual->SetDateOfDeath(Day(1, 1, 2030));
@@ -541,7 +541,8 @@ void TestDocumentFile::corruptDocuments_data()
     QTest::newRow("wrong magic") << Replaced(good, 0, QByteArray::fromHex("87064038")) << invalid;
     QTest::newRow("ends inside the magic") << good.left(3) << invalid;
     QTest::newRow("empty") << QByteArray() << invalid;
-    QTest::newRow("version 1") << Replaced(good, 4, QByteArray::fromHex("00000001")) << QStringLiteral("Unsupported file version");
+    QTest::newRow("version 1") << Replaced(good, 4, QByteArray::fromHex("00000001"))
+                               << QStringLiteral("Unsupported file version");
     QTest::newRow("ends after the version") << good.left(8) << corrupted;
     QTest::newRow("truncated in the records") << good.left(good.size() / 2) << corrupted;
     QTest::newRow("huge identifier count") << HugeIdCountDocument() << corrupted;
@@ -562,7 +563,8 @@ void TestDocumentFile::corruptDocuments_data()
                                                      << quint32(1);
     const int sectionAt = good.indexOf(sectionStart);
     QVERIFY(sectionAt > 0);
-    QTest::newRow("huge definition count") << Replaced(good, sectionAt + 4, QByteArray::fromHex("7fffffff")) << corrupted;
+    QTest::newRow("huge definition count") << Replaced(good, sectionAt + 4, QByteArray::fromHex("7fffffff"))
+                                           << corrupted;
     QTest::newRow("section version 1") << Replaced(good, sectionAt + 3, QByteArray(1, 1)) << corrupted;
 
     CRecordSet set;
