@@ -29,6 +29,11 @@ void CmnClearComboBox(QComboBox* combo)
         combo->removeItem(combo->count() - 1);
 }
 
+int CmnComboCurrentItemInt(const QComboBox* combo)
+{
+    return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
+}
+
 void CmnFillFontSizeCombo(QComboBox* combo, const QList<int>& sizes, bool editable, int size)
 {
     const QString previous = combo->currentText();

@@ -27,6 +27,8 @@ private:
 void CmnMakeComboReadOnlyEditable(QComboBox* combo);
 // Removes the items one by one, last first.
 void CmnClearComboBox(QComboBox* combo);
+// The int item data of the combo's current item; 0 when there is none.
+int CmnComboCurrentItemInt(const QComboBox* combo);
 
 // Refills a font size combo; selects the given size when present, else the previously shown size, else the
 // item at a third of the list.

@@ -287,8 +287,3 @@ bool CmnExchangeHighlightCtrl(const CCmnDataExchange& dx, CCmnHighlightCtrl* ctr
         ctrl->SetHighlight(*highlight);
     return true;
 }
-
-int CmnComboCurrentItemInt(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
-}

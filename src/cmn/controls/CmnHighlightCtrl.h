@@ -120,6 +120,3 @@ private:
 
 // Loading shows the highlight in the control, saving copies the control's highlight back.
 bool CmnExchangeHighlightCtrl(const CCmnDataExchange& dx, CCmnHighlightCtrl* ctrl, CCmnHighlight* highlight);
-
-// The int item data of the combo's current item; 0 when there is none.
-int CmnComboCurrentItemInt(const QComboBox* combo);
