@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <random>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,8 +163,18 @@ double SortSeconds(int count, Less less)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void DeriveAndReport(int count, const char* label)
+struct CDerivedFigures
 {
+    double derivedSeconds = 0;
+    double familiesPerIndividual = 0;
+    double littersPerIndividual = 0;
+    double sortByIdSeconds = 0;
+    double sortByBirthSeconds = 0;
+};
+
+CDerivedFigures MeasureDerived(int count)
+{
+    CDerivedFigures figures;
     CRecordSet set;
     FillPedigree(set, count);
     QElapsedTimer timer;
@@ -172,26 +183,23 @@ void DeriveAndReport(int count, const char* label)
     set.RenumberIndividuals();
     QStringList warnings;
     const QString result = BuildDerivedRecords(set, nullptr, warnings);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    figures.derivedSeconds = timer.nsecsElapsed() / 1e9;
     if (!result.isEmpty()) {
         std::fprintf(stderr, "derived records: %s\n", qPrintable(result));
         _exit(1);
     }
-    std::printf("derived_records_%s_seconds=%.3f\n", label, seconds);
-    std::printf("derived_families_per_individual_%s=%.3f\n", label, double(set.FamilyCount()) / count);
-    std::printf("derived_litters_per_individual_%s=%.3f\n", label, double(set.LitterCount()) / count);
+    figures.familiesPerIndividual = double(set.FamilyCount()) / count;
+    figures.littersPerIndividual = double(set.LitterCount()) / count;
 
     // The orderings of the listings: the records' own comparisons by name and by the date-of-birth column.
-    const double byId = SortSeconds(count, [&set](qint32 a, qint32 b) {
+    figures.sortByIdSeconds = SortSeconds(count, [&set](qint32 a, qint32 b) {
         return set.IndividualRecord(a)->CompareIds(*set.IndividualRecord(b), set, false);
     });
-    const double byBirth = SortSeconds(count, [&set](qint32 a, qint32 b) {
+    figures.sortByBirthSeconds = SortSeconds(count, [&set](qint32 a, qint32 b) {
         return set.IndividualRecord(a)->CompareProperty(*set.IndividualRecord(b), set, false,
                                                         PropertyCodeDateOfBirth, -1, 0);
     });
-    std::printf("sort_by_id_%s_seconds=%.3f\n", label, byId);
-    std::printf("sort_by_birth_%s_seconds=%.3f\n", label, byBirth);
-    std::fflush(stdout);
+    return figures;
 }
 
 // Runs one measurement in a child process; false when it failed.
@@ -226,10 +234,33 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The machine is shared: each figure is the best of three runs, each in a fresh process that hands its
+    // figures back through shared memory.
     const Size& derived = quick ? sizes[0] : sizes[2];
-    if (!RunInChild([&derived] { DeriveAndReport(derived.count, derived.label); })) {
-        std::fprintf(stderr, "the derived records of %s individuals failed\n", derived.label);
+    void* shared = mmap(nullptr, sizeof(CDerivedFigures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::fprintf(stderr, "no shared memory for the figures\n");
         return 1;
     }
+    auto* figures = static_cast<CDerivedFigures*>(shared);
+    CDerivedFigures best;
+    best.derivedSeconds = best.sortByIdSeconds = best.sortByBirthSeconds = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        if (!RunInChild([&derived, figures] { *figures = MeasureDerived(derived.count); })) {
+            std::fprintf(stderr, "the derived records of %s individuals failed\n", derived.label);
+            return 1;
+        }
+        best.derivedSeconds = qMin(best.derivedSeconds, figures->derivedSeconds);
+        best.sortByIdSeconds = qMin(best.sortByIdSeconds, figures->sortByIdSeconds);
+        best.sortByBirthSeconds = qMin(best.sortByBirthSeconds, figures->sortByBirthSeconds);
+        best.familiesPerIndividual = figures->familiesPerIndividual;
+        best.littersPerIndividual = figures->littersPerIndividual;
+    }
+    munmap(shared, sizeof(CDerivedFigures));
+    std::printf("derived_records_%s_seconds=%.3f\n", derived.label, best.derivedSeconds);
+    std::printf("derived_families_per_individual_%s=%.3f\n", derived.label, best.familiesPerIndividual);
+    std::printf("derived_litters_per_individual_%s=%.3f\n", derived.label, best.littersPerIndividual);
+    std::printf("sort_by_id_%s_seconds=%.3f\n", derived.label, best.sortByIdSeconds);
+    std::printf("sort_by_birth_%s_seconds=%.3f\n", derived.label, best.sortByBirthSeconds);
     return 0;
 }

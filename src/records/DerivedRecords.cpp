@@ -211,8 +211,11 @@ private:
     const int count;
     CRecord* const* individuals = nullptr;
     const CParentsEntry* parents = nullptr;
-    // The sex class (EOffspringList) of every individual once the sexes are deduced.
+    // By individual, beside the records so that the list passes read compact arrays: the sex class
+    // (EOffspringList) once the sexes are deduced, the family and the litter numbers once they are linked.
     QVector<quint8> sexClasses;
+    QVector<qint32> familyOf;
+    QVector<qint32> litterOf;
 };
 
 bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
@@ -325,6 +328,7 @@ bool CDerivedRecordsBuilder::BuildFamilies()
                    count);
     CFamilyIndexEntry* const first = index.data();
     CFamilyIndexEntry* const last = first + index.size();
+    familyOf.fill(0, count + 1);
     qint32 next = 1;
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
@@ -334,6 +338,7 @@ bool CDerivedRecordsBuilder::BuildFamilies()
         CFamilyIndexEntry* const entry = std::lower_bound(first, last, key, FamilyIndexLess);
         if (entry->family == 0)
             entry->family = next++;
+        familyOf[number] = entry->family;
         Individual(number)->SetFamilyNumber(entry->family);
     }
     progress.End();
@@ -365,10 +370,8 @@ bool CDerivedRecordsBuilder::BuildFamilyRecords()
     progress.End();
     for (int number = 1; number < families.size(); ++number) {
         auto* family = static_cast<CRecordFamily*>(families.at(number));
-        if (family->SireNumber() != 0)
-            family->SetSireFamilyNumber(Individual(family->SireNumber())->FamilyNumber());
-        if (family->DamNumber() != 0)
-            family->SetDamFamilyNumber(Individual(family->DamNumber())->FamilyNumber());
+        family->SetSireFamilyNumber(familyOf.at(family->SireNumber()));
+        family->SetDamFamilyNumber(familyOf.at(family->DamNumber()));
     }
     return true;
 }
@@ -379,7 +382,7 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermFamily), Word(TermOffspring)), count);
     CGroupedLists members(familyCount + 1);
     if (!AddInTwoPasses({&members}, progress, count,
-                        [&](qint32 number) { members.Add(Individual(number)->FamilyNumber(), number); }))
+                        [&](qint32 number) { members.Add(familyOf.at(number), number); }))
         return false;
     for (qint32 number = 1; number <= familyCount; ++number)
         members.FillOffspring(number, *recordSet.FamilyRecord(number), sexClasses);
@@ -436,6 +439,7 @@ bool CDerivedRecordsBuilder::BuildLitters()
                    count);
     CLitterIndexEntry* const first = index.data();
     CLitterIndexEntry* const last = first + index.size();
+    litterOf.fill(0, count + 1);
     qint32 next = 1;
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
@@ -446,6 +450,7 @@ bool CDerivedRecordsBuilder::BuildLitters()
         CLitterIndexEntry* const entry = std::lower_bound(first, last, key, LitterIndexLess);
         if (entry->litter == 0)
             entry->litter = next++;
+        litterOf[number] = entry->litter;
         individual->SetLitterNumber(entry->litter);
     }
     progress.End();
@@ -472,7 +477,7 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     progress.Begin(QStringLiteral("Building %1 %2 lists...").arg(Word(TermLitter), Word(TermOffspring)), count);
     CGroupedLists members(litterCount + 1);
     if (!AddInTwoPasses({&members}, progress, count,
-                        [&](qint32 number) { members.Add(Individual(number)->LitterNumber(), number); }))
+                        [&](qint32 number) { members.Add(litterOf.at(number), number); }))
         return false;
     for (qint32 number = 1; number <= litterCount; ++number)
         members.FillOffspring(number, *recordSet.LitterRecord(number), sexClasses);
