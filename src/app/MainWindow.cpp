@@ -20,24 +20,17 @@ namespace {
 
 const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
 
-// The document reader and writer report through the modal progress dialog.
-class CProgressDialogDocumentProgress : public CDocumentProgress
+// Runs a document read or write under the modal progress dialog with phase numbering.
+template <typename Operation>
+QString RunDocumentOperation(const QString& title, Operation operation)
 {
-public:
-    explicit CProgressDialogDocumentProgress(const QString& title)
-    {
-        dialog.InitModal(title);
-        dialog.EnablePhaseNumbering();
-    }
-
-    void SetStepText(const QString& text) override { dialog.SetStepText(text); }
-    void BeginProgress(int maximum) override { dialog.BeginProgress(maximum); }
-    void SetProgressValue(int value) override { dialog.SetProgressValue(value); }
-    bool WasCanceled() const override { return dialog.WasCanceled(); }
-
-private:
+    CCmnBusyCursorGuard busy;
     CCmnProgressDialog dialog;
-};
+    dialog.InitModal(title);
+    dialog.EnablePhaseNumbering();
+    CDocumentProgressDialog progress(&dialog);
+    return operation(&progress);
+}
 
 } // namespace
 
@@ -108,12 +101,9 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
 
     auto loaded = QSharedPointer<CRecordSet>::create();
     CViewSettingsHash viewSettings;
-    QString result;
-    {
-        CCmnBusyCursorGuard busy;
-        CProgressDialogDocumentProgress progress(tr("Loading"));
-        result = LoadDocumentFile(*loaded, &progress, path, &viewSettings);
-    }
+    const QString result = RunDocumentOperation(tr("Loading"), [&](CDocumentProgress* progress) {
+        return LoadDocumentFile(*loaded, progress, path, &viewSettings);
+    });
     if (!result.isEmpty()) {
         // The open document, if any, stays as it was.
         ShowWarning(tr("<p>%1</p><p>%2</p>").arg(shownName.toHtmlEscaped(), result.toHtmlEscaped()));
@@ -151,12 +141,9 @@ bool CMainWindow::SaveDocument(const QString& path)
 {
     if (!recordSet)
         return true;
-    QString result;
-    {
-        CCmnBusyCursorGuard busy;
-        CProgressDialogDocumentProgress progress(tr("Saving"));
-        result = SaveDocumentFile(*recordSet, &progress, path, SaveDocumentViewSettings(documentSettings));
-    }
+    const QString result = RunDocumentOperation(tr("Saving"), [&](CDocumentProgress* progress) {
+        return SaveDocumentFile(*recordSet, progress, path, SaveDocumentViewSettings(documentSettings));
+    });
     if (!result.isEmpty()) {
         ShowWarning(tr("<p>%1</p><p>%2</p>").arg(path.toHtmlEscaped(), result.toHtmlEscaped()));
         return false;
