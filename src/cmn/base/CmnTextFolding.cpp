@@ -59,7 +59,10 @@ bool IsSkippedMark(char16_t c)
 
 char16_t Fold(char16_t c, const FoldTable& table, bool caseSensitive)
 {
-    if (c >= kFoldFirst && c <= kFoldLast)
+    // Identifiers are mostly ASCII: sorting a herdbook calls this millions of times.
+    if (c < kFoldFirst)
+        return caseSensitive || c < u'a' || c > u'z' ? c : char16_t(c - (u'a' - u'A'));
+    if (c <= kFoldLast)
         c = table[c - kFoldFirst];
     return caseSensitive ? c : QChar::toUpper(c);
 }
@@ -74,6 +77,12 @@ int CmnCompareTextFolded(const QString& a, const QString& b, bool caseSensitive)
     const QChar* endA = pa + a.size();
     const QChar* endB = pb + b.size();
     while (pa < endA && pb < endB) {
+        // Equal characters fold alike; shared prefixes are the common case.
+        if (pa->unicode() == pb->unicode() && !IsSkippedMark(pa->unicode())) {
+            ++pa;
+            ++pb;
+            continue;
+        }
         if (IsSkippedMark(pa->unicode())) {
             ++pa;
             continue;
