@@ -1,0 +1,136 @@
+// Inbreeding of every individual of random-mating pedigrees shaped like a herdbook: 30 birth years of about
+// N / 30 births, the first year's births founders; each year about sqrt(births) / 2 sires drawn from the
+// males aged 1 to 4 and used unevenly, dams from the females aged 1 to 8; 2% unknown sires and 2% unknown
+// dams. Prints the time of the whole computation and its working memory per animal. With --quick only
+// the small sizes run.
+
+#include "Inbreeding.h"
+#include "RecordSet.h"
+#include "WorkBufferArena.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Years = 30;
+
+struct Herdbook
+{
+    QVector<CParentsEntry> parents; // entry 0 is (0, 0)
+};
+
+// siresPerYear 0: about sqrt(births) / 2.
+Herdbook MakeHerdbook(int n, int siresPerYear)
+{
+    std::mt19937_64 random(20261212);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Herdbook book;
+    book.parents.reserve(n + 1);
+    book.parents.append(CParentsEntry{0, 0});
+    std::vector<char> male(size_t(n) + 1, 0);
+    std::vector<int> yearStart(Years + 1, 1);
+    const int perYear = std::max(1, n / Years);
+    for (int year = 0; year < Years; ++year) {
+        const int first = book.parents.size();
+        yearStart[year] = first;
+        const int births = year == Years - 1 ? n - (first - 1) : perYear;
+        std::vector<int> sires;
+        std::vector<double> weights;
+        std::vector<int> dams;
+        if (year > 0) {
+            // Males aged 1 to 4 and females aged 1 to 8, born in earlier years.
+            std::vector<int> males;
+            for (int r = yearStart[std::max(0, year - 4)]; r < first; ++r) {
+                if (male[r])
+                    males.push_back(r);
+            }
+            for (int r = yearStart[std::max(0, year - 8)]; r < first; ++r) {
+                if (!male[r])
+                    dams.push_back(r);
+            }
+            const int wanted = siresPerYear > 0 ? siresPerYear : std::max(1, int(std::sqrt(double(births)) / 2));
+            std::shuffle(males.begin(), males.end(), random);
+            sires.assign(males.begin(), males.begin() + std::min<size_t>(males.size(), size_t(wanted)));
+            // Uneven use: a few popular sires father most offspring.
+            double total = 0.0;
+            for (size_t k = 0; k < sires.size(); ++k) {
+                const double u = unit(random);
+                total += u * u * u + 0.01;
+                weights.push_back(total);
+            }
+        }
+        for (int b = 0; b < births; ++b) {
+            const int r = book.parents.size();
+            male[r] = unit(random) < 0.5;
+            CParentsEntry entry;
+            if (!sires.empty() && !dams.empty()) {
+                const double pick = unit(random) * weights.back();
+                entry.sire = sires[size_t(std::lower_bound(weights.begin(), weights.end(), pick) - weights.begin())];
+                entry.dam = dams[size_t(random() % dams.size())];
+                const double roll = unit(random);
+                if (roll < 0.02)
+                    entry.sire = 0;
+                else if (roll < 0.04)
+                    entry.dam = 0;
+            }
+            book.parents.append(entry);
+        }
+    }
+    yearStart[Years] = book.parents.size();
+    return book;
+}
+
+struct Run
+{
+    double seconds = 0.0;
+    double bytesPerAnimal = 0.0;
+};
+
+Run Measure(int n, int siresPerYear)
+{
+    const Herdbook book = MakeHerdbook(n, siresPerYear);
+    std::vector<char> buffer(size_t(n) * 96 + (1 << 20));
+    quint64 peak = 0;
+    WorkBufferArena arena(buffer.data(), buffer.size(), &peak);
+    std::vector<double> F(size_t(n) + 1);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = ComputeAllInbreeding(book.parents.constData(), n, F.data(), nullptr, nullptr, nullptr, &arena);
+    Run run;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    arena.ReportPeak();
+    run.bytesPerAnimal = double(peak + F.size() * sizeof(double)) / n;
+    if (!ok)
+        std::fprintf(stderr, "inbreeding of %d animals failed\n", n);
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i)
+        sum += F[size_t(i)];
+    std::fprintf(stderr, "%d animals, mean F %.5f\n", n, sum / n);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::printf("inbreeding_all_1e4_seconds=%.4f\n", Measure(10000, 0).seconds);
+    const Run medium = Measure(100000, 0);
+    std::printf("inbreeding_all_1e5_seconds=%.4f\n", medium.seconds);
+    if (quick) {
+        std::printf("inbreeding_peak_bytes_per_animal=%.1f\n", medium.bytesPerAnimal);
+    } else {
+        const Run large = Measure(1000000, 0);
+        std::printf("inbreeding_all_1e6_seconds=%.4f\n", large.seconds);
+        std::printf("inbreeding_peak_bytes_per_animal=%.1f\n", large.bytesPerAnimal);
+        std::printf("inbreeding_all_1e6_25_sires_seconds=%.4f\n", Measure(1000000, 25).seconds);
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPair>
+#include <QVector>
+
+#include <atomic>
+
+class CCmnProgressDialog;
+class CWorkProgressPacer;
+class WorkBufferArena;
+struct CParentsEntry;
+
+// Why ComputeAllInbreeding ended.
+enum class EInbreedingOutcome {
+    Done,
+    OutOfMemory,
+    Stopped,          // a flag was set or the user cancelled
+    ParentsOutOfOrder // a parent not numbered below its offspring
+};
+
+// The inbreeding coefficient F(i) = a(sire, dam) / 2 of every individual 1..n in one pass. The parents
+// (entries 0..n) are (sire, dam) record numbers, 0 unknown; F has n + 1 entries and F[0] is set to -1.
+// Work arrays come from the arena, or from the heap without one. Returns false when it stops early (F then
+// holds values only for the individuals already done); the outcome, when asked for, says why.
+// Each sire's column of the relationship matrix among the parents is computed from its decomposition
+// (sire by sire, four sires side by side where their pedigrees allow), so memory stays linear in n.
+bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
+                          const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
+                          EInbreedingOutcome* outcome = nullptr);
+// The same under a caller's pacer, which sees progress values from 0 to n.
+bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
+                          WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr);
+
+// 2^e and 2^-e, exact within double range; a negative exponent gives 0.0. Safe for concurrent callers.
+double PowerOfTwo(int e);
+double PowerOfHalf(int e);
+
+// Per-generation counters of an ancestor walk: two kinds of count per generation.
+struct AncestorGenerationCounts
+{
+    qint32 firstGeneration = 0; // 0 while empty
+    qint32 lastGeneration = 0;
+    QVector<QPair<qint32, qint32>> counts;
+
+    void Add(qint32 generation, bool secondKind);
+};

@@ -1,0 +1,46 @@
+#include "WorkProgressPacer.h"
+
+#include "CmnProgressDialog.h"
+
+#include <QCoreApplication>
+
+namespace {
+// Well under the 100 ms after which a window feels frozen, leaving room for one slow stretch of work.
+constexpr qint64 PollIntervalMs = 40;
+}
+
+CWorkProgressPacer::CWorkProgressPacer(CCmnProgressDialog* newProgress, const std::atomic<bool>* newAbandon,
+                                       const std::atomic<bool>* newStop)
+    : progress(newProgress), abandon(newAbandon), stop(newStop)
+{
+    clock.start();
+}
+
+bool CWorkProgressPacer::PollNow(int value)
+{
+    const qint64 now = clock.elapsed();
+    maxGapMs = qMax(maxGapMs, now - lastUpdateMs);
+    lastUpdateMs = now;
+    nextPollMs = now + PollIntervalMs;
+    if ((abandon && abandon->load()) || (stop && stop->load()))
+        stopped = true;
+    if (progress && !stopped) {
+        progress->SetProgressValue(value);
+        QCoreApplication::processEvents();
+        if (progress->WasCanceled())
+            stopped = true;
+    }
+    // Processing events takes time of its own; the next stretch is measured from its end.
+    lastUpdateMs = clock.elapsed();
+    return !stopped;
+}
+
+void CWorkProgressPacer::Begin(int maximum, const QString& stepText)
+{
+    if (progress) {
+        if (!stepText.isEmpty())
+            progress->SetStepText(stepText);
+        progress->BeginProgress(maximum);
+    }
+    PollNow(0);
+}

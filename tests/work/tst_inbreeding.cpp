@@ -1,0 +1,272 @@
+#include "Inbreeding.h"
+#include "RecordSet.h"
+#include "WorkBufferArena.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Pedigree = QVector<CParentsEntry>; // entry 0 is (0, 0)
+using Pairs = QVector<QPair<int, int>>;
+
+Pedigree MakePedigree(const QVector<QPair<int, int>>& pairs)
+{
+    Pedigree pedigree(1);
+    for (const auto& pair : pairs)
+        pedigree.append(CParentsEntry{pair.first, pair.second});
+    return pedigree;
+}
+
+// The relationship matrix by the tabular method, parents before offspring.
+std::vector<double> TabularInbreeding(const Pedigree& pedigree)
+{
+    const int n = pedigree.size() - 1;
+    std::vector<double> a(size_t(n + 1) * (n + 1), 0.0);
+    auto at = [&](int i, int j) -> double& { return a[size_t(i) * (n + 1) + j]; };
+    std::vector<double> F(n + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const int s = pedigree[i].sire;
+        const int d = pedigree[i].dam;
+        for (int j = 1; j < i; ++j) {
+            const double value = 0.5 * ((s ? at(j, s) : 0.0) + (d ? at(j, d) : 0.0));
+            at(i, j) = at(j, i) = value;
+        }
+        F[i] = (s && d) ? 0.5 * at(s, d) : 0.0;
+        at(i, i) = 1.0 + F[i];
+    }
+    return F;
+}
+
+// Founders first, then offspring of recent parents from small sire pools, so that pedigrees loop and sires
+// have many offspring; some parents unknown, some matings selfings.
+Pedigree RandomPedigree(quint32 seed, int n)
+{
+    QRandomGenerator random(seed);
+    Pedigree pedigree(1);
+    const int founders = 2 + int(random.bounded(10));
+    for (int i = 1; i <= n; ++i) {
+        if (i <= founders) {
+            pedigree.append(CParentsEntry{0, 0});
+            continue;
+        }
+        const int window = qMin(i - 1, 40);
+        auto pick = [&](int spread) { return i - 1 - int(random.bounded(qMin(window, spread))); };
+        int sire = pick(8 + int(random.bounded(3)) * 10);
+        int dam = pick(window);
+        const quint32 roll = random.bounded(100);
+        if (roll < 3)
+            sire = 0;
+        else if (roll < 6)
+            dam = 0;
+        else if (roll < 8)
+            dam = sire;
+        pedigree.append(CParentsEntry{sire, dam});
+    }
+    return pedigree;
+}
+
+bool Compute(const Pedigree& pedigree, std::vector<double>& F, WorkBufferArena* arena,
+             EInbreedingOutcome* outcome = nullptr, const std::atomic<bool>* abandon = nullptr)
+{
+    F.assign(size_t(pedigree.size()), std::numeric_limits<double>::quiet_NaN());
+    return ComputeAllInbreeding(pedigree.constData(), pedigree.size() - 1, F.data(), abandon, nullptr, nullptr,
+                                arena, outcome);
+}
+
+} // namespace
+
+class TestInbreeding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void knownCoefficients_data();
+    void knownCoefficients();
+    void randomPedigreesMatchTabularMethod();
+    void failures_data();
+    void failures();
+    void arenaReservations();
+    void pairArrayCounts();
+    void powersAndGenerationCounts();
+};
+
+void TestInbreeding::knownCoefficients_data()
+{
+    QTest::addColumn<Pairs>("pairs");
+    QTest::addColumn<QVector<double>>("expected"); // F of records 1..n
+
+    using P = QPair<int, int>;
+    QTest::newRow("full-sib offspring") << QVector<P>{{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}}
+                                        << QVector<double>{0, 0, 0, 0, 0.25};
+    QTest::newRow("half-sib offspring") << QVector<P>{{0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 3}, {4, 5}}
+                                        << QVector<double>{0, 0, 0, 0, 0, 0.125};
+    QTest::newRow("parent-offspring") << QVector<P>{{0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 4}}
+                                      << QVector<double>{0, 0, 0, 0, 0.25};
+    QTest::newRow("first cousins")
+        << QVector<P>{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 2}, {5, 3}, {4, 6}, {7, 8}}
+        << QVector<double>{0, 0, 0, 0, 0, 0, 0, 0, 0.0625};
+    QTest::newRow("selfing") << QVector<P>{{0, 0}, {1, 1}} << QVector<double>{0, 0.5};
+    QTest::newRow("repeated full-sib mating")
+        << QVector<P>{{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {3, 4}, {5, 6}, {5, 6}, {7, 8}, {7, 8}, {9, 10}}
+        << QVector<double>{0, 0, 0, 0, 0.25, 0.25, 0.375, 0.375, 0.5, 0.5, 0.59375};
+    QTest::newRow("unknown dam or sire") << QVector<P>{{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 0}, {0, 4}, {3, 4}}
+                                         << QVector<double>{0, 0, 0, 0, 0, 0, 0.25};
+    QTest::newRow("no individuals") << QVector<P>{} << QVector<double>{};
+}
+
+void TestInbreeding::knownCoefficients()
+{
+    QFETCH(Pairs, pairs);
+    QFETCH(QVector<double>, expected);
+    const Pedigree pedigree = MakePedigree(pairs);
+    for (bool useArena : {false, true}) {
+        std::vector<char> buffer(1 << 16);
+        WorkBufferArena arena(buffer.data(), buffer.size());
+        std::vector<double> F;
+        QVERIFY(Compute(pedigree, F, useArena ? &arena : nullptr));
+        QCOMPARE(F[0], -1.0);
+        for (int i = 1; i < int(F.size()); ++i)
+            QVERIFY2(F[i] == expected[i - 1], qPrintable(QStringLiteral("F(%1) = %2").arg(i).arg(F[i])));
+    }
+}
+
+void TestInbreeding::randomPedigreesMatchTabularMethod()
+{
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        const int n = seed == 12 ? 2000 : int(20 + seed * 97);
+        const Pedigree pedigree = RandomPedigree(seed, n);
+        const std::vector<double> tabular = TabularInbreeding(pedigree);
+        std::vector<double> F;
+        EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+        QVERIFY(Compute(pedigree, F, nullptr, &outcome));
+        QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            QVERIFY2(std::fabs(F[i] - tabular[i]) <= 1e-12,
+                     qPrintable(QStringLiteral("seed %1, F(%2) = %3, tabular %4").arg(seed).arg(i).arg(F[i]).arg(tabular[i])));
+            largest = qMax(largest, F[i]);
+        }
+        QVERIFY(largest > 0.3); // the pedigrees are inbred enough to mean something
+    }
+}
+
+void TestInbreeding::failures_data()
+{
+    QTest::addColumn<Pairs>("pairs");
+    QTest::addColumn<int>("bufferBytes"); // -1: from the heap
+    QTest::addColumn<bool>("abandon");
+    QTest::addColumn<int>("outcome");
+
+    using P = QPair<int, int>;
+    const QVector<P> sound{{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}};
+    QTest::newRow("parent after offspring") << QVector<P>{{0, 0}, {3, 1}, {0, 0}} << -1 << false
+                                            << int(EInbreedingOutcome::ParentsOutOfOrder);
+    QTest::newRow("own parent") << QVector<P>{{0, 0}, {2, 0}} << -1 << false
+                                << int(EInbreedingOutcome::ParentsOutOfOrder);
+    QTest::newRow("negative parent") << QVector<P>{{0, 0}, {0, -1}} << -1 << false
+                                     << int(EInbreedingOutcome::ParentsOutOfOrder);
+    QTest::newRow("work buffer too small") << sound << 64 << false << int(EInbreedingOutcome::OutOfMemory);
+    QTest::newRow("no work buffer") << sound << 0 << false << int(EInbreedingOutcome::OutOfMemory);
+    QTest::newRow("abandoned") << sound << -1 << true << int(EInbreedingOutcome::Stopped);
+}
+
+void TestInbreeding::failures()
+{
+    QFETCH(Pairs, pairs);
+    QFETCH(int, bufferBytes);
+    QFETCH(bool, abandon);
+    QFETCH(int, outcome);
+    std::vector<char> buffer(size_t(qMax(bufferBytes, 0)));
+    WorkBufferArena arena(bufferBytes > 0 ? buffer.data() : nullptr, buffer.size());
+    const std::atomic<bool> abandonFlag{abandon};
+    std::vector<double> F;
+    EInbreedingOutcome result = EInbreedingOutcome::Done;
+    QVERIFY(!Compute(MakePedigree(pairs), F, bufferBytes >= 0 ? &arena : nullptr, &result, &abandonFlag));
+    QCOMPARE(int(result), outcome);
+    QCOMPARE(arena.OutOfMemory(), outcome == int(EInbreedingOutcome::OutOfMemory));
+}
+
+void TestInbreeding::arenaReservations()
+{
+    alignas(8) char buffer[64];
+    quint64 peakReport = 0;
+    WorkBufferArena arena(buffer, sizeof buffer, &peakReport);
+    QCOMPARE(arena.Reserve(4, 4), static_cast<void*>(buffer));
+    // Alignment 8 at a position ending in 4 skips 4 bytes.
+    QCOMPARE(arena.Reserve(8, 8), static_cast<void*>(buffer + 8));
+    const WorkBufferArena::Position saved = arena.Save();
+    // Exactly up to the end fits; one byte more does not, and a huge size must not wrap the pointer.
+    QCOMPARE(arena.Reserve(4, 48), static_cast<void*>(buffer + 16));
+    arena.Restore(saved);
+    QVERIFY(!arena.OutOfMemory());
+    QCOMPARE(arena.Reserve(~quint64(0) - 2, 4), nullptr); // not a power of two
+    QVERIFY(arena.OutOfMemory());
+    WorkBufferArena second(buffer, sizeof buffer);
+    QCOMPARE(second.Reserve(4, 65), nullptr);
+    QVERIFY(second.OutOfMemory());
+    WorkBufferArena third(buffer, sizeof buffer);
+    QCOMPARE(third.Reserve(4, ~quint64(0) - 8), nullptr);
+    QVERIFY(third.OutOfMemory());
+    QCOMPARE(third.ReserveArray<double>(~quint64(0) / 4), nullptr);
+
+    arena.ReportPeak();
+    QCOMPARE(peakReport, quint64(64)); // the restore gave the bytes back but the peak stays
+    QCOMPARE(arena.UsedBytes(), quint64(16));
+
+    WorkBufferArena pairs(buffer, sizeof buffer);
+    qint32 count = 0;
+    std::memset(buffer, 0x55, sizeof buffer);
+    quint32* array = static_cast<quint32*>(pairs.ReservePairArray(3, &count));
+    QVERIFY(array);
+    QCOMPARE(count, 3);
+    QCOMPARE(array[0], 0u);
+    QCOMPARE(array[1], 0u);
+    QCOMPARE(pairs.UsedBytes(), quint64(32));
+    QCOMPARE(pairs.ReservePairArray(0, &count), nullptr);
+    QCOMPARE(pairs.ReservePairArrayFor(1, 65536, 32768, &count), nullptr);
+    QCOMPARE(count, -1);
+    QVERIFY(!pairs.OutOfMemory());
+    QCOMPARE(pairs.ReservePairArray(4, &count), nullptr);
+    QVERIFY(pairs.OutOfMemory());
+}
+
+void TestInbreeding::pairArrayCounts()
+{
+    QCOMPARE(PairArrayCount(1, 65536, 32768), -1);
+    QCOMPARE(PairArrayCount(0, 65536, 32767), 2147418112);
+    QCOMPARE(PairArrayCount(65535, 65536, 32767), 2147483647);
+    QCOMPARE(PairArrayCount(7), 7);
+}
+
+void TestInbreeding::powersAndGenerationCounts()
+{
+    QCOMPARE(PowerOfTwo(3), 8.0);
+    QCOMPARE(PowerOfHalf(3), 0.125);
+    QCOMPARE(PowerOfTwo(-1), 0.0);
+    QCOMPARE(PowerOfHalf(-1), 0.0);
+    QCOMPARE(PowerOfHalf(1100), 0.0);
+    QVERIFY(std::isinf(PowerOfTwo(1100)));
+    QCOMPARE(PowerOfTwo(62), 4611686018427387904.0);
+    QCOMPARE(PowerOfHalf(1074), std::numeric_limits<double>::denorm_min());
+
+    AncestorGenerationCounts counts;
+    counts.Add(5, false);
+    QCOMPARE(counts.firstGeneration, 5);
+    QCOMPARE(counts.lastGeneration, 5);
+    QCOMPARE(counts.counts.size(), 13);
+    counts.Add(2, true);
+    counts.Add(2, true);
+    QCOMPARE(counts.firstGeneration, 2);
+    QCOMPARE(counts.lastGeneration, 5);
+    QCOMPARE(counts.counts[2], qMakePair(0, 2));
+    QCOMPARE(counts.counts[5], qMakePair(1, 0));
+}
+
+QTEST_GUILESS_MAIN(TestInbreeding)
+#include "tst_inbreeding.moc"
