@@ -9,7 +9,8 @@ void CCmnProxyStyleEx::drawControl(ControlElement element, const QStyleOption* o
                                    const QWidget* widget) const
 {
     const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
-    if (element != CE_HeaderLabel || !header || !qobject_cast<const CCmnHeaderView*>(widget)) {
+    const auto* view = qobject_cast<const CCmnHeaderView*>(widget);
+    if (element != CE_HeaderLabel || !header || !view) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
@@ -20,7 +21,23 @@ void CCmnProxyStyleEx::drawControl(ControlElement element, const QStyleOption* o
         painter->setFont(font);
     }
     QStyleOptionHeader label(*header);
-    label.textAlignment = (label.textAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+    label.textAlignment = (label.textAlignment & ~Qt::AlignHorizontal_Mask)
+        | (view->RightAlignment() ? Qt::AlignRight : Qt::AlignLeft);
+    if (view->VerticalText()) {
+        // Turned clockwise, the section's height becomes the label's width: the text reads downwards.
+        const QRect section = header->rect;
+        painter->translate(section.topLeft());
+        painter->rotate(90);
+        label.rect = QRect(0, -section.width(), section.height(), section.width());
+    }
     QProxyStyle::drawControl(element, &label, painter, widget);
     painter->restore();
+}
+
+QSize CCmnProxyStyleEx::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                         const QWidget* widget) const
+{
+    const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
+    const auto* view = qobject_cast<const CCmnHeaderView*>(widget);
+    return type == CT_HeaderSection && view && view->VerticalText() ? base.transposed() : base;
 }
