@@ -1,0 +1,24 @@
+#pragma once
+
+#include "RecordTypes.h"
+
+#include <QString>
+#include <QVector>
+
+class CRecordPropertyTable;
+class CRecordSet;
+
+// Gives a record kind a new property table: every record's values are carried into the new layout by code
+// (a value both layouts hold keeps its value or state, a new one starts at state 0), the listed codes are
+// then set awaiting computation, and the kind's prototype gets a fresh buffer. Every new buffer is
+// allocated before the first old one is given up, so that running out of memory leaves the old table and
+// values whole; the error is then "Out of memory" and false returned.
+bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
+                  const QVector<quint32>& awaitingCodes, QString* error);
+
+// A copy of a kind's table with the codes removed and the codes added that it lacks (definitions from the
+// record set's attributes of each code, headings empty), laid out. Added codes whose value type is none
+// are skipped. The codes added are appended to the list when given.
+CRecordPropertyTable RebuiltPropertyTable(const CRecordSet& recordSet, ERecordType type,
+                                          const QVector<quint32>& removeCodes, const QVector<quint32>& addCodes,
+                                          QVector<quint32>* added);

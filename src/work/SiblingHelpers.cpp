@@ -1,0 +1,108 @@
+#include "SiblingHelpers.h"
+
+#include "DocumentSettings.h"
+#include "Record.h"
+#include "RecordSet.h"
+
+namespace {
+
+const CRecordIndividual* Individual(const CRecordSet& recordSet, qint32 number)
+{
+    return number > 0 && number <= recordSet.IndividualCount() ? recordSet.IndividualRecord(number) : nullptr;
+}
+
+const QVector<qint32>* OffspringOf(const CRecordSet& recordSet, qint32 parent)
+{
+    const CRecordIndividual* record = Individual(recordSet, parent);
+    return record ? &record->OffspringList(OffspringAll) : nullptr;
+}
+
+} // namespace
+
+QVector<qint32> FullSiblingsOf(const CRecordSet& recordSet, qint32 individual)
+{
+    QVector<qint32> siblings;
+    const CRecordIndividual* subject = Individual(recordSet, individual);
+    if (!subject || !subject->SireNumber() || !subject->DamNumber())
+        return siblings;
+    const qint32 family = recordSet.FindFamilyOfParents(subject->SireNumber(), subject->DamNumber());
+    if (family <= 0 || family > recordSet.FamilyCount())
+        return siblings;
+    for (qint32 child : recordSet.FamilyRecord(family)->OffspringList(OffspringAll)) {
+        if (child != individual)
+            siblings.append(child);
+    }
+    return siblings;
+}
+
+QVector<qint32> HalfSiblingsOf(const CRecordSet& recordSet, qint32 individual)
+{
+    QVector<qint32> siblings;
+    const CRecordIndividual* subject = Individual(recordSet, individual);
+    if (!subject || !subject->SireNumber() || !subject->DamNumber())
+        return siblings;
+    const qint32 sire = subject->SireNumber();
+    const qint32 dam = subject->DamNumber();
+    auto collect = [&](qint32 parent, bool bySire) {
+        const QVector<qint32>* offspring = OffspringOf(recordSet, parent);
+        if (!offspring)
+            return;
+        for (qint32 child : *offspring) {
+            const CRecordIndividual* record = Individual(recordSet, child);
+            if (!record || child == individual)
+                continue;
+            // Offspring of the sire with another dam, of the dam with another sire.
+            const bool otherParent = bySire ? record->SireNumber() == sire && record->DamNumber() != dam
+                                            : record->DamNumber() == dam && record->SireNumber() != sire;
+            if (otherParent)
+                siblings.append(child);
+        }
+    };
+    collect(sire, true);
+    collect(dam, false);
+    return siblings;
+}
+
+QVector<qint32> MaternalSiblingsOf(const CRecordSet& recordSet, qint32 individual)
+{
+    QVector<qint32> siblings;
+    const CRecordIndividual* subject = Individual(recordSet, individual);
+    if (!subject)
+        return siblings;
+    const QVector<qint32>* offspring = OffspringOf(recordSet, subject->DamNumber());
+    if (!offspring)
+        return siblings;
+    for (qint32 child : *offspring) {
+        const CRecordIndividual* record = Individual(recordSet, child);
+        if (child != individual && record && record->DamNumber() == subject->DamNumber())
+            siblings.append(child);
+    }
+    return siblings;
+}
+
+quint32 ColumnSetMask(const CRecordSet& recordSet, qint32 context)
+{
+    const quint32* words = recordSet.ComputeSettings().roleMasks; // main list, relations, statistics, tooltip
+    quint32 mask = 0xFFFFFD;
+    switch (context) {
+    case ColumnSetRelations: mask = words[1]; break;
+    case ColumnSetMainList: mask = words[0]; break;
+    case ColumnSetTooltip: mask = words[3]; break;
+    case ColumnSetAll:
+    case ColumnSetAllRoles: mask = words[0] | words[1] | words[2] | words[3]; break;
+    default: break;
+    }
+    if (!recordSet.HasIdDisplayTexts())
+        mask &= ~quint32(DocumentRoleExternalID);
+    if (!recordSet.HasLitters())
+        mask &= ~quint32(DocumentRoleLitterCount | DocumentRoleDateOfBirth);
+    if (!recordSet.HasDatesOfDeath())
+        mask &= ~quint32(DocumentRoleDateOfDeath);
+    if (!recordSet.HasUserFields())
+        mask &= ~quint32(DocumentRoleUserFields);
+    if (!(mask & DocumentRoleDateOfBirth))
+        mask &= ~quint32(DocumentRoleAgeIfLiving | DocumentRoleAgeAtDeath | DocumentRoleGenerationalAges);
+    if (!(mask & DocumentRoleDateOfDeath))
+        mask &= ~quint32(DocumentRoleAgeAtDeath);
+    return mask;
+}

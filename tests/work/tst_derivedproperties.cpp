@@ -1,0 +1,238 @@
+#include "DerivedProperties.h"
+#include "RecordPropertyValues.h"
+#include "SiblingHelpers.h"
+#include "Terminology.h"
+#include "WorkBufferArena.h"
+#include "WorkProgressPacer.h"
+#include "WorkTestPedigree.h"
+
+#include "CmnDateSpan.h"
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+const QVector<quint32> kIndividualCodes{0x470000, 0x480000, 0x490000, 0x4A0000, 0x4B0000, 0x4C0000, 0x4D0000,
+                                        0x4E0000, 0x4F0000, 0x500000, 0x510000, 0x700, 0x701, 0x702, 0x703,
+                                        0x704, 0x705};
+
+// Founders 1 (male, 2000), 2 (female, 2001, died 2010), 8 (no birth date, a date of death); 3 and 4 full sibs
+// of 1 x 2 born 2005 and 2003, 4 given as dead; 5 of 1 alone born the same day as its sire; 6 of 3 x 4;
+// 7 of 1 x 2 recorded as born before its parents.
+QVector<CTestIndividual> AgeFixture()
+{
+    return {
+        {0, 0, IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()},
+        {0, 0, IndividualFemaleGiven, Day(1, 1, 2001), Day(1, 1, 2010)},
+        {0, 0, 0, CCmnDate(), Day(1, 6, 2012)},
+        {1, 2, IndividualMaleGiven, Day(1, 1, 2005), CCmnDate()},
+        {1, 2, IndividualFemaleGiven | IndividualDeadGiven, Day(1, 1, 2003), CCmnDate()},
+        {1, 0, 0, Day(1, 1, 2000), CCmnDate()},
+        {4, 5, 0, Day(1, 1, 2010), CCmnDate()},
+        {1, 2, 0, Day(1, 1, 1999), CCmnDate()},
+    };
+}
+
+const CRecordPropertyValues& Values(const CRecordSet& set, ERecordType type, int number)
+{
+    return set.Record(type, number)->PropertyValues();
+}
+
+int IndexOf(const CRecordSet& set, ERecordType type, quint32 code)
+{
+    return set.PropertyTable(type).IndexOfCode(code);
+}
+
+QString AgeText(const CRecordSet& set, int individual, quint32 code)
+{
+    const CRecordPropertyValues& values = Values(set, RecordTypeIndividual, individual);
+    const int index = IndexOf(set, RecordTypeIndividual, code);
+    if (GetPropertyState(values, index) != PropertyStatePresent)
+        return QStringLiteral("none");
+    const CCmnDateSpan age = GetPropertyAge(values, index);
+    return QStringLiteral("%1y%2m%3d").arg(age.Years()).arg(age.Months()).arg(age.Days());
+}
+
+bool RunAll(CRecordSet& set, CWorkProgressPacer& pacer)
+{
+    return ComputeGenerationNumberMax(set, RecordTypeIndividual, pacer)
+        && ComputeGenerationNumberAvg(set, RecordTypeIndividual, pacer)
+        && ComputeGenerationNumberMax(set, RecordTypeFamily, pacer) && ComputeAgeAtDeath(set, pacer)
+        && ComputeAgeIfLiving(set, pacer) && ComputeAgeAtFirstOffspring(set, pacer)
+        && ComputeAgeAtLastOffspring(set, pacer) && ComputeGenerationalAge(set, pacer)
+        && ComputeSireAgeAtBirth(set, pacer) && ComputeDamAgeAtBirth(set, pacer);
+}
+
+} // namespace
+
+class TestDerivedProperties : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CreateGlobalTerminology(); }
+    void cleanup() { DestroyGlobalTerminology(); }
+    void agesAndGenerations_data();
+    void agesAndGenerations();
+    void siblingCountsMatchHelpers();
+    void inbreedingAndAncestralInbreeding_data();
+    void inbreedingAndAncestralInbreeding();
+    void stoppedPassLeavesErrors();
+};
+
+void TestDerivedProperties::agesAndGenerations_data()
+{
+    QTest::addColumn<int>("individual");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("age at death") << 2 << 0x4A0000u << "9y0m0d";
+    QTest::newRow("death without birth") << 3 << 0x4A0000u << "none";
+    QTest::newRow("dead by date has no age if living") << 2 << 0x4B0000u << "none";
+    QTest::newRow("dead by flag has no age if living") << 5 << 0x4B0000u << "none";
+    QTest::newRow("first offspring skips earlier-born children") << 1 << 0x4C0000u << "3y0m0d";
+    QTest::newRow("last offspring") << 1 << 0x4D0000u << "5y0m0d";
+    QTest::newRow("no later-born offspring") << 8 << 0x4C0000u << "none";
+    QTest::newRow("sire born the same day") << 6 << 0x4E0000u << "none";
+    QTest::newRow("sire age") << 4 << 0x4E0000u << "5y0m0d";
+    QTest::newRow("dam age") << 4 << 0x4F0000u << "4y0m0d";
+    QTest::newRow("generational age") << 4 << 0x490000u << "4y6m0d";
+    QTest::newRow("generational age needs both parents") << 6 << 0x490000u << "none";
+}
+
+void TestDerivedProperties::agesAndGenerations()
+{
+    QFETCH(int, individual);
+    QFETCH(quint32, code);
+    QFETCH(QString, expected);
+    CRecordSet set;
+    const QString error = BuildTestPedigree(set, AgeFixture());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, kIndividualCodes));
+    QVERIFY(AddTestCodes(set, RecordTypeFamily, {0x470000}));
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(RunAll(set, pacer));
+    QCOMPARE(AgeText(set, individual, code), expected);
+
+    // Generation numbers: founders 1, one known founder parent 2 and 1.5, two generations down 3.
+    const int maxIndex = IndexOf(set, RecordTypeIndividual, 0x470000);
+    const int avgIndex = IndexOf(set, RecordTypeIndividual, 0x480000);
+    const QVector<QPair<int, float>> generations{{1, 1.0f}, {6, 1.5f}, {4, 2.0f}, {7, 3.0f}};
+    for (const auto& entry : generations) {
+        QCOMPARE(GetPropertyFloat(Values(set, RecordTypeIndividual, entry.first), avgIndex), entry.second);
+        QCOMPARE(GetPropertyInt32(Values(set, RecordTypeIndividual, entry.first), maxIndex), int(std::ceil(entry.second)));
+    }
+    const qint32 family = set.FindFamilyOfParents(1, 2);
+    QCOMPARE(GetPropertyInt32(Values(set, RecordTypeFamily, family), IndexOf(set, RecordTypeFamily, 0x470000)), 2);
+    QVERIFY(GetPropertyState(Values(set, RecordTypeIndividual, 1), IndexOf(set, RecordTypeIndividual, 0x4B0000))
+            == PropertyStatePresent);
+}
+
+void TestDerivedProperties::siblingCountsMatchHelpers()
+{
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        CRecordSet set;
+        const QString error = BuildTestPedigree(set, RandomTestPedigree(seed, 150 + int(seed) * 40));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(AddTestCodes(set, RecordTypeIndividual, kIndividualCodes));
+        CWorkProgressPacer pacer(nullptr);
+        for (quint32 code = 0x700; code <= 0x705; ++code)
+            QVERIFY(ComputeSiblingCount(set, code, pacer));
+        int nonZero = 0;
+        for (int i = 1; i <= set.IndividualCount(); ++i) {
+            auto count = [&](quint32 code) {
+                return GetPropertyInt32(Values(set, RecordTypeIndividual, i), IndexOf(set, RecordTypeIndividual, code));
+            };
+            const QString where = QStringLiteral("seed %1, individual %2").arg(seed).arg(i);
+            QVERIFY2(count(0x700) == set.CollectOffspringOfParents(i).size(), qPrintable(where));
+            QVERIFY2(count(0x701) == FullSiblingsOf(set, i).size(), qPrintable(where));
+            QVERIFY2(count(0x702) == set.LitterMatesOf(i).size(), qPrintable(where));
+            QVERIFY2(count(0x703) == HalfSiblingsOf(set, i).size(), qPrintable(where));
+            QVERIFY2(count(0x704) == set.PaternalSiblingsOf(i).size(), qPrintable(where));
+            QVERIFY2(count(0x705) == MaternalSiblingsOf(set, i).size(), qPrintable(where));
+            nonZero += count(0x703) > 0;
+        }
+        QVERIFY(nonZero > 0);
+    }
+}
+
+void TestDerivedProperties::inbreedingAndAncestralInbreeding_data()
+{
+    QTest::addColumn<int>("bufferBytes"); // -1: from the heap
+
+    QTest::newRow("heap") << -1;
+    QTest::newRow("work buffer") << 4096;
+    QTest::newRow("work buffer too small") << 16;
+}
+
+void TestDerivedProperties::inbreedingAndAncestralInbreeding()
+{
+    QFETCH(int, bufferBytes);
+    // 1, 2 founders; 3, 4 their offspring; 5, 6 offspring of 3 x 4; 7 of 5 x 6.
+    CRecordSet set;
+    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {3, 4, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {3, 4, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {5, 6, 0, CCmnDate(), CCmnDate()}});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, {0x500000, 0x510000}));
+    QVERIFY(AddTestCodes(set, RecordTypeFamily, {0x500000, 0x510000}));
+    std::vector<char> buffer(size_t(qMax(bufferBytes, 0)));
+    WorkBufferArena arena(buffer.data(), buffer.size());
+    CWorkProgressPacer pacer(nullptr);
+    const EDerivedInbreedingOutcome outcome =
+        ComputeInbreedingToMaximumDepth(set, pacer, bufferBytes >= 0 ? &arena : nullptr);
+    QVERIFY(ComputeAncestralInbreeding(set, pacer));
+
+    const bool fails = bufferBytes > 0 && bufferBytes < 100;
+    QCOMPARE(int(outcome), int(fails ? EDerivedInbreedingOutcome::OutOfMemory : EDerivedInbreedingOutcome::Done));
+    const int fIndex = IndexOf(set, RecordTypeIndividual, 0x500000);
+    const int aIndex = IndexOf(set, RecordTypeIndividual, 0x510000);
+    const CRecordPropertyValues& last = Values(set, RecordTypeIndividual, 7);
+    const CRecordPropertyValues& lastFamily = Values(set, RecordTypeFamily, set.IndividualRecord(7)->FamilyNumber());
+    if (fails) {
+        // Nothing computed: every value says so, none waits for a computation that will not come. A founder's
+        // ancestral inbreeding needs no inbreeding of parents.
+        for (int i = 1; i <= 7; ++i) {
+            QCOMPARE(GetPropertyState(Values(set, RecordTypeIndividual, i), fIndex), PropertyStateError);
+            const ERecordPropertyState state = GetPropertyState(Values(set, RecordTypeIndividual, i), aIndex);
+            QVERIFY(i <= 2 ? state == PropertyStatePresent : state == PropertyStateError);
+        }
+        QCOMPARE(GetPropertyState(lastFamily, IndexOf(set, RecordTypeFamily, 0x500000)), PropertyStateError);
+        return;
+    }
+    QCOMPARE(GetPropertyFloat(last, fIndex), 0.375f);
+    QCOMPARE(GetPropertyFloat(last, aIndex), 0.25f);
+    QCOMPARE(GetPropertyFloat(lastFamily, IndexOf(set, RecordTypeFamily, 0x500000)), 0.375f);
+    QCOMPARE(GetPropertyFloat(lastFamily, IndexOf(set, RecordTypeFamily, 0x510000)), 0.25f);
+    QCOMPARE(GetPropertyFloat(Values(set, RecordTypeIndividual, 5), fIndex), 0.25f);
+    QCOMPARE(GetPropertyFloat(Values(set, RecordTypeIndividual, 5), aIndex), 0.0f);
+    QCOMPARE(GetPropertyFloat(Values(set, RecordTypeIndividual, 1), aIndex), 0.0f);
+}
+
+void TestDerivedProperties::stoppedPassLeavesErrors()
+{
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, RandomTestPedigree(3, 600)).isEmpty());
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, kIndividualCodes));
+    const int index = IndexOf(set, RecordTypeIndividual, 0x4E0000);
+    for (int i = 1; i <= set.IndividualCount(); ++i)
+        SetPropertyState(set.IndividualRecord(i)->PropertyValues(), index, PropertyStateAwaiting);
+    const std::atomic<bool> abandon{true};
+    CWorkProgressPacer pacer(nullptr, &abandon);
+    QVERIFY(!ComputeSireAgeAtBirth(set, pacer));
+    QVERIFY(!RunAll(set, pacer));
+    for (int i = 1; i <= set.IndividualCount(); ++i) {
+        for (quint32 code : {0x470000u, 0x4E0000u})
+            QCOMPARE(GetPropertyState(Values(set, RecordTypeIndividual, i), IndexOf(set, RecordTypeIndividual, code)),
+                     PropertyStateError);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDerivedProperties)
+#include "tst_derivedproperties.moc"
