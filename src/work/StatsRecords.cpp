@@ -1,0 +1,129 @@
+#include "StatsRecords.h"
+
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
+
+#include "CmnBitArray.h"
+#include "CmnDate.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int PollMask = 511;
+
+bool Counts(const CCmnBitArray& tags, bool taggedOnly, qint32 individual)
+{
+    return !taggedOnly || (individual < tags.Capacity() && tags.TestBit(individual));
+}
+
+void AddMember(CRecordStats& record, qint32 individual, quint32 flags)
+{
+    record.MemberList(OffspringAll).append(individual);
+    if (flags & (IndividualMaleGiven | IndividualMaleDeduced))
+        record.MemberList(OffspringMale).append(individual);
+    else if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
+        record.MemberList(OffspringFemale).append(individual);
+    else
+        record.MemberList(OffspringUnknownSex).append(individual);
+}
+
+} // namespace
+
+void ClearStatsRecords(CRecordSet& recordSet)
+{
+    if (auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine())) {
+        engine->RemoveWorkItemsOfKind(RecordTypeStats, recordSet.MatchAnyTag());
+        engine->RemoveCachedResultsOfType(RecordTypeStats);
+    }
+    QMutexLocker locker(&recordSet.EngineMutex());
+    recordSet.FreeRecords(RecordTypeStats);
+}
+
+bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& tags, bool taggedOnly,
+                       CWorkProgressPacer& pacer)
+{
+    recordSet.ComputeSettings().statsDateGrouping = quint8(grouping);
+    ClearStatsRecords(recordSet);
+    if (!(recordSet.ComputeSettings().roleMasks[2] & 0x1))
+        return true;
+    const int individuals = recordSet.IndividualCount();
+    try {
+        QVector<CCmnDate> starts;
+        if (recordSet.HasLitters()) {
+            pacer.Begin(individuals, QStringLiteral("Identifying stats date ranges..."));
+            for (qint32 i = 1; i <= individuals; ++i) {
+                if ((i & PollMask) == 1 && !pacer.Poll(i - 1))
+                    return false;
+                if (Counts(tags, taggedOnly, i))
+                    starts.append(CCmnDate::GroupStart(recordSet.IndividualRecord(i)->DateOfBirth(), grouping));
+            }
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        }
+
+        CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeStats);
+        if (!table.IsLaidOut())
+            ComputePropertyLayout(table);
+        const QVector<quint32> codes = table.Codes();
+        const int periods = starts.size();
+        recordSet.ReserveRecords(RecordTypeStats, periods + 1);
+        for (int k = 0; k <= periods; ++k) {
+            auto* record = static_cast<CRecordStats*>(CreateRecordOfType(RecordTypeStats));
+            if (!record)
+                throw std::bad_alloc();
+            record->PropertyValues().Allocate(&table);
+            SetPropertyStatesOfCodes(record->PropertyValues(), codes, PropertyStateAwaiting);
+            const bool whole = k == periods;
+            const int reserve = whole ? individuals : individuals / (periods + 1);
+            record->MemberList(OffspringAll).reserve(reserve);
+            record->MemberList(OffspringMale).reserve(reserve / 2);
+            record->MemberList(OffspringFemale).reserve(reserve / 2);
+            if (whole) {
+                record->SetAllRecords(true);
+            } else {
+                record->SetPeriodStart(starts.at(k));
+                record->SetPeriodEnd(CCmnDate::NextGroupStart(starts.at(k), grouping));
+            }
+            recordSet.AppendRecord(record);
+        }
+
+        pacer.Begin(individuals, QStringLiteral("Building %1 lists for stats records...")
+                                     .arg(TermWord(TermAnimal).toLower()));
+        CRecordStats* whole = recordSet.StatsRecord(periods + 1);
+        for (qint32 i = 1; i <= individuals; ++i) {
+            if ((i & PollMask) == 1 && !pacer.Poll(i - 1)) {
+                ClearStatsRecords(recordSet);
+                return false;
+            }
+            if (!Counts(tags, taggedOnly, i))
+                continue;
+            const CRecordIndividual* individual = recordSet.IndividualRecord(i);
+            if (periods > 0) {
+                const CCmnDate start = CCmnDate::GroupStart(individual->DateOfBirth(), grouping);
+                const auto found = std::lower_bound(starts.cbegin(), starts.cend(), start);
+                if (found != starts.cend() && *found == start)
+                    AddMember(*recordSet.StatsRecord(int(found - starts.cbegin()) + 1), i, individual->Flags());
+            }
+            AddMember(*whole, i, individual->Flags());
+        }
+        for (int k = 1; k <= periods + 1; ++k) {
+            CRecordStats* record = recordSet.StatsRecord(k);
+            record->SqueezeLists();
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+                SetPropertyInt32ByCode(record->PropertyValues(), 0x10000 + quint32(list),
+                                       record->MemberList(EOffspringList(list)).size());
+        }
+        pacer.Poll(individuals);
+    } catch (const std::bad_alloc&) {
+        ClearStatsRecords(recordSet);
+        return false;
+    }
+    return true;
+}

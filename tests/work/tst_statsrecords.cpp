@@ -1,0 +1,224 @@
+#include "RecordPropertyValues.h"
+#include "StatsRecords.h"
+#include "StatsSpecification.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
+#include "WorkTestPedigree.h"
+
+#include "CmnBitArray.h"
+
+#include <QtTest>
+
+namespace {
+
+using Parts = QVector<quint32>;
+
+// Individuals born in 1999, 2001, 2001 and one undated; 1 male, 2 female, 3 and 4 of unknown sex.
+QVector<CTestIndividual> BirthFixture(bool undated)
+{
+    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(3, 4, 1999), CCmnDate()},
+                                         {0, 0, IndividualFemaleGiven, Day(5, 6, 2001), CCmnDate()},
+                                         {0, 0, 0, Day(7, 8, 2001), CCmnDate()}};
+    if (undated)
+        individuals.append({0, 0, 0, CCmnDate(), CCmnDate()});
+    return individuals;
+}
+
+void DefineCountColumns(CRecordSet& set)
+{
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeStats);
+    for (quint32 code = 0x10000; code <= 0x10003; ++code)
+        AddPropertyDefinition(table, code, PropertyTypeInt32, QString(), 0, 0);
+    ComputePropertyLayout(table);
+}
+
+QString Describe(const CRecordSet& set)
+{
+    QStringList records;
+    const int countIndex = set.StatsPropertyTable().IndexOfCode(0x10000);
+    for (int k = 1; k <= set.StatsCount(); ++k) {
+        const CRecordStats* record = set.StatsRecord(k);
+        const QString label = record->IsAllRecords() ? QStringLiteral("all")
+            : record->PeriodStart().IsValid()      ? QString::number(record->PeriodEnd().FirstDay() - record->PeriodStart().FirstDay())
+                                                   : QStringLiteral("undated");
+        QStringList members;
+        for (qint32 member : record->MemberList(OffspringAll))
+            members.append(QString::number(member));
+        records.append(QStringLiteral("%1:%2=%3/%4%5%6").arg(label, members.join(QLatin1Char(',')))
+                           .arg(GetPropertyInt32(record->PropertyValues(), countIndex))
+                           .arg(record->MemberList(OffspringMale).size())
+                           .arg(record->MemberList(OffspringFemale).size())
+                           .arg(record->MemberList(OffspringUnknownSex).size()));
+    }
+    return records.join(QLatin1Char(' '));
+}
+
+// An individual property table with user fields of several types, some with a statistics entry.
+void DefineUserFields(CRecordSet& set)
+{
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    auto add = [&](quint32 code, ERecordPropertyType type, const QString& stats) {
+        CRecordPropertyValueNames names;
+        if (!stats.isNull())
+            names.insert(QStringLiteral("STATS"), stats);
+        AddPropertyDefinition(table, code, type, QStringLiteral("Field"), 0, 0, names);
+    };
+    add(0x1000000, PropertyTypeString, QStringLiteral("MEAN|SD"));
+    add(0x1010000, PropertyTypeFloat, QString());
+    add(0x1020000, PropertyTypeInt16, QString());
+    add(0x1030000, PropertyTypeInt32, QStringLiteral(" mean | sd |"));
+    add(0x1040000, PropertyTypeDouble, QStringLiteral("v|sexspecific|range"));
+    add(0x1050000, PropertyTypeInt8, QStringLiteral("nothing|known"));
+    ComputePropertyLayout(table);
+}
+
+} // namespace
+
+class TestStatsRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CreateGlobalTerminology(); }
+    void cleanup() { DestroyGlobalTerminology(); }
+    void build_data();
+    void build();
+    void optionsForProperty_data();
+    void optionsForProperty();
+    void codesForProperty_data();
+    void codesForProperty();
+};
+
+void TestStatsRecords::build_data()
+{
+    QTest::addColumn<bool>("undated");
+    QTest::addColumn<bool>("litters");
+    QTest::addColumn<QVector<int>>("tagged"); // empty: not tagged-only
+    QTest::addColumn<bool>("statsRole");
+    QTest::addColumn<QString>("expected"); // period length in days or "all": members = count/males/females/unknown
+
+    QTest::newRow("yearly") << false << true << QVector<int>{} << true
+                            << "365:1=1/100 365:2,3=2/011 all:1,2,3=3/111";
+    QTest::newRow("undated share a record") << true << true << QVector<int>{} << true
+                                            << "365:1=1/100 365:2,3=2/011 undated:4=1/001 all:1,2,3,4=4/112";
+    QTest::newRow("tagged only") << false << true << QVector<int>{3} << true << "365:3=1/001 all:3=1/001";
+    QTest::newRow("tagged only, none tagged") << false << true << QVector<int>{0} << true << "all:=0/000";
+    QTest::newRow("without litters") << false << false << QVector<int>{} << true << "all:1,2,3=3/111";
+    QTest::newRow("statistics role off") << false << true << QVector<int>{} << false << "";
+}
+
+void TestStatsRecords::build()
+{
+    QFETCH(bool, undated);
+    QFETCH(bool, litters);
+    QFETCH(QVector<int>, tagged);
+    QFETCH(bool, statsRole);
+    QFETCH(QString, expected);
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, BirthFixture(undated)).isEmpty());
+    set.SetHasLitters(litters);
+    DefineCountColumns(set);
+    if (!statsRole)
+        set.ComputeSettings().roleMasks[2] &= ~1u;
+    CCmnBitArray tags;
+    for (int number : tagged) {
+        if (number > 0)
+            tags.SetBit(number, true);
+    }
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, 3, tags, !tagged.isEmpty(), pacer));
+    QCOMPARE(Describe(set), expected);
+    QCOMPARE(int(set.ComputeSettings().statsDateGrouping), 3);
+    // A rebuild replaces every record.
+    QVERIFY(BuildStatsRecords(set, 3, tags, !tagged.isEmpty(), pacer));
+    QCOMPARE(Describe(set), expected);
+    ClearStatsRecords(set);
+    QCOMPARE(set.StatsCount(), 0);
+}
+
+void TestStatsRecords::optionsForProperty_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<bool>("varianceOn");
+    QTest::addColumn<quint32>("expected");
+
+    const int individual = RecordTypeIndividual;
+    const int family = RecordTypeFamily;
+    QTest::newRow("fixed field") << individual << 40u << true << 0u;
+    QTest::newRow("offspring count, individual") << individual << 0x400000u << true << 0x107Fu;
+    QTest::newRow("offspring count, family") << family << 0x400000u << true << 0x7Fu;
+    QTest::newRow("age if living") << individual << 0x4B0000u << true << 0u;
+    QTest::newRow("inbreeding") << individual << 0x500000u << true << 0x77u;
+    QTest::newRow("text field ignores its entry") << individual << 0x1000000u << true << 0u;
+    QTest::newRow("float without entry has no mode") << individual << 0x1010000u << true << 0x1077u;
+    QTest::newRow("int16 without entry") << individual << 0x1020000u << true << 0x107Fu;
+    QTest::newRow("int16 on families") << family << 0x1020000u << true << 0x7Fu;
+    QTest::newRow("keywords in lower case with spaces") << individual << 0x1030000u << true << 0x14u;
+    QTest::newRow("sex-specific keyword") << individual << 0x1040000u << true << 0x1021u;
+    QTest::newRow("variance switched off") << individual << 0x1040000u << false << 0x1001u;
+    QTest::newRow("unknown keywords only") << individual << 0x1050000u << true << 0u;
+    QTest::newRow("undefined user field") << individual << 0x1100000u << true << 0u;
+}
+
+void TestStatsRecords::optionsForProperty()
+{
+    QFETCH(int, type);
+    QFETCH(quint32, code);
+    QFETCH(bool, varianceOn);
+    QFETCH(quint32, expected);
+    CRecordSet set;
+    set.ClearRecordSet();
+    DefineUserFields(set);
+    const quint32 enabled = varianceOn ? StatisticAll : (StatisticAll & ~quint32(StatisticVariance));
+    QCOMPARE(StatsOptionsForProperty(set, ERecordType(type), code, enabled), expected);
+}
+
+void TestStatsRecords::codesForProperty_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<int>("context");
+    QTest::addColumn<bool>("sampleCountRole");
+    QTest::addColumn<Parts>("expected");
+
+    const int individual = RecordTypeIndividual;
+    QTest::newRow("all statistics, main list")
+        << individual << 0x1020000u << 2 << true << Parts{0x100, 0x200, 0x300, 0x600, 0x700, 0x800, 0x400, 0x500, 0x00C};
+    QTest::newRow("records and counts of extremes")
+        << individual << 0x1040000u << 4 << true << Parts{0x100, 0x104, 0x108, 0x200, 0x204, 0x208, 0x700, 0x00C};
+    QTest::newRow("no sample count without its role") << individual << 0x1030000u << 2 << false << Parts{0x300, 0x600};
+    QTest::newRow("other kinds always count") << int(RecordTypeFamily) << 0x1030000u << 2 << false
+                                              << Parts{0x300, 0x600, 0x00C};
+    QTest::newRow("no statistics, no count") << individual << 0x1000000u << 4 << true << Parts{};
+}
+
+void TestStatsRecords::codesForProperty()
+{
+    QFETCH(int, type);
+    QFETCH(quint32, code);
+    QFETCH(int, context);
+    QFETCH(bool, sampleCountRole);
+    QFETCH(Parts, expected);
+    CRecordSet set;
+    set.ClearRecordSet();
+    DefineUserFields(set);
+    for (quint32& mask : set.ComputeSettings().roleMasks)
+        mask = sampleCountRole ? (mask | 0x800000u) : (mask & ~0x800000u);
+    QCOMPARE(StatsCodesForProperty(set, ERecordType(type), code, context, StatisticAll), expected);
+    if (type == RecordTypeIndividual) {
+        // Statistics records summarise individuals, by sex where the property asks for it.
+        const QVector<quint32> parts = StatsCodesForProperty(set, RecordTypeIndividual, code, 4, StatisticAll);
+        const bool bySex = StatsOptionsForProperty(set, RecordTypeIndividual, code, StatisticAll) & StatisticSexSpecific;
+        QVector<quint32> codes;
+        for (quint32 sex = 0; sex <= (bySex ? 3u : 0u); ++sex) {
+            for (quint32 part : parts)
+                codes.append(code | part | sex);
+        }
+        QCOMPARE(StatisticCodesOfGroup(set, RecordTypeStats, 0x4C000000 | code, StatisticAll), codes);
+        QVERIFY(StatisticCodesOfGroup(set, RecordTypeIndividual, 0x4C000000 | code, StatisticAll).isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStatsRecords)
+#include "tst_statsrecords.moc"
