@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <new>
 
 void CRecordSetWorkPriorityHint::SetReceiver(QObject* newReceiver, const char* newSlotName)
 {
@@ -45,6 +46,12 @@ void CRecordSetWorkPriorityHint::SetDiscriminators(const QVector<quint32>& value
     std::sort(discriminators.begin(), discriminators.end());
 }
 
+bool CRecordSetWorkPriorityHint::operator==(const CRecordSetWorkPriorityHint& other) const
+{
+    return receiver == other.receiver && slotName == other.slotName && recordType == other.recordType &&
+           idPairs == other.idPairs && tasks == other.tasks && discriminators == other.discriminators;
+}
+
 bool CRecordSetWorkPriorityHint::MatchesTaskAndRequest(ETask task, const CRecordSetWorkRequestPtr& request) const
 {
     if (!std::binary_search(tasks.cbegin(), tasks.cend(), task))
@@ -71,6 +78,14 @@ bool CRecordSetWorkPriorityHint::NotifyWorkCompleted(ERecordType type, qint32 re
     if (!target || slotName.isEmpty() || !Matches(type, recordNumber, task, request))
         return false;
     const quint32 discriminator = request ? request->discriminator : 0;
-    return QMetaObject::invokeMethod(target, slotName.constData(), Qt::QueuedConnection, Q_ARG(ERecordType, type),
-                                     Q_ARG(int, recordNumber), Q_ARG(ETask, task), Q_ARG(quint32, discriminator));
+    bool queued = false;
+    try {
+        queued = QMetaObject::invokeMethod(target, slotName.constData(), Qt::QueuedConnection,
+                                           Q_ARG(ERecordType, type), Q_ARG(int, recordNumber), Q_ARG(ETask, task),
+                                           Q_ARG(quint32, discriminator));
+    } catch (const std::bad_alloc&) {
+    }
+    if (!queued)
+        qWarning("Could not queue %s on a %s", slotName.constData(), target->metaObject()->className());
+    return queued;
 }

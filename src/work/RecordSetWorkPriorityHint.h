@@ -42,10 +42,15 @@ public:
     const QVector<ETask>& Tasks() const { return tasks; }
     const QVector<quint32>& Discriminators() const { return discriminators; }
 
+    // Same receiver, slot, record type, pairs, tasks and discriminators.
+    bool operator==(const CRecordSetWorkPriorityHint& other) const;
+
     // Whether the hint's task and discriminator rules accept an item (its record is matched separately).
     bool MatchesTaskAndRequest(ETask task, const CRecordSetWorkRequestPtr& request) const;
     bool Matches(ERecordType type, qint32 recordNumber, ETask task, const CRecordSetWorkRequestPtr& request) const;
-    // Queues the completion call on the receiver when the hint matches; returns whether it did.
+    // Queues the completion call on the receiver when the hint matches; returns whether it did (a refused
+    // call is logged). Called under the engine lock, so that once a receiver's hint is removed no call
+    // reaches it: receivers remove their hint before they are destroyed.
     bool NotifyWorkCompleted(ERecordType type, qint32 recordNumber, ETask task,
                              const CRecordSetWorkRequestPtr& request) const;
 

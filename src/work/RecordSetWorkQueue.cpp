@@ -4,13 +4,15 @@
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkRequest.h"
+#include "RecordSetWorkThread.h"
+#include "SystemSettings.h"
 #include "WorkNodeArena.h"
 
 #include "CmnProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QMutexLocker>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ using DependentChain = TWorkChain<CWorkPrerequisiteLink, &CWorkPrerequisiteLink:
 constexpr int KeptSpareNodes = 1000;
 // Recycled record-number vectors are at least this long; shorter ones are cheap to allocate.
 constexpr int RecycledIdVectorCapacity = 4000;
+// Running work younger than this gives way to hinted work; older work has too much to lose.
+constexpr qint64 AbandonableMilliseconds = 200;
 
 const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
                                                RecordTypeStats};
@@ -138,7 +142,7 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
 {
     if (!IsValidRecordType(type))
         return {};
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     if (CRecordSetExtendedWorkResultsPtr results = cache.Find(type, 0, task, request, tag))
         return results;
     if (dropTag != 0)
@@ -148,21 +152,23 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
         bool queued = false;
         for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
             queued = item->task == task && SameWorkRequest(item->request, request);
-        if (!queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task)))
+        const bool added = !queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task));
+        if (added)
             outstandingSnapshot = OutstandingUnitsLocked();
-        if (hint)
-            SetWorkPriorityHintLocked(tag, hint);
+        // New work joins the block of the unchanged hint without making running work give way.
+        if (hint && !SetWorkPriorityHintLocked(tag, hint) && added)
+            ApplyPriorityHints(false);
     } catch (const std::bad_alloc&) {
         // The requester asks again when it repaints; until then the work is not queued.
         qWarning("Out of memory: a request was not queued");
     }
-    recordSet.EngineWaitCondition().wakeAll();
+    WakeIdleWorkers();
     return {};
 }
 
 void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     SetWorkPriorityHintLocked(tag, hint);
 }
 
@@ -171,7 +177,7 @@ bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETas
 {
     if (!IsValidRecordType(type))
         return false;
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     const RemovalScope scope{1u << type, tag, false};
     for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item; item = item->recordNext) {
         if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request))
@@ -184,13 +190,13 @@ void CRecordSetWorkQueue::RemoveWorkItemsOfKind(ERecordType type, quint8 tag)
 {
     if (tag == 0 || !IsValidRecordType(type))
         return;
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     RemoveWorkOfKind(type, RemovalScope{1u << type, tag, false});
 }
 
 void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     const RemovalScope scope{(1u << RecordTypeCount) - 1, tag, tag == 0};
     for (ERecordType type : AllKinds)
         RemoveWorkOfKind(type, scope);
@@ -219,7 +225,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         progress->setValue(total);
         QCoreApplication::processEvents();
     }
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     if (computed)
         computedResults = true;
     outstandingSnapshot = OutstandingUnitsLocked();
@@ -230,7 +236,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     int done = 0;
     for (ERecordType type : AllKinds) {
         {
-            QMutexLocker locker(&mutex);
+            CWorkEngineLocker locker(mutex);
             SizeWorkLists(type);
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
@@ -240,7 +246,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 QCoreApplication::processEvents();
             }
             // One lock per record, so that the dialog can process events between records.
-            QMutexLocker locker(&mutex);
+            CWorkEngineLocker locker(mutex);
             const CRecord* record = recordSet.Record(type, number);
             if (!record)
                 continue;
@@ -260,32 +266,32 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
 
 qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return OutstandingUnitsLocked();
 }
 
 qint64 CRecordSetWorkQueue::TotalWorkUnits() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return outstandingSnapshot;
 }
 
 void CRecordSetWorkQueue::TrimFreeLists(int divisor)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     FreeFromPool(itemPool, TrimCount(itemPool.count, divisor));
     FreeFromPool(linkPool, TrimCount(linkPool.count, divisor));
 }
 
 int CRecordSetWorkQueue::SpareItemCount() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return itemPool.count;
 }
 
 int CRecordSetWorkQueue::SpareLinkCount() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return linkPool.count;
 }
 
@@ -294,7 +300,7 @@ QVector<qint32> CRecordSetWorkQueue::AcquireIdVector(int n)
     const int size = qMax(0, n) + 1;
     QVector<qint32> vector;
     {
-        QMutexLocker locker(&idVectorMutex);
+        std::lock_guard<std::mutex> locker(idVectorMutex);
         // The first that fits without wasting half of it, else the smallest larger one.
         int chosen = -1;
         for (int i = 0; i < idVectorPool.size(); ++i) {
@@ -317,64 +323,64 @@ void CRecordSetWorkQueue::ReleaseIdVector(QVector<qint32>&& vector)
 {
     if (vector.capacity() < RecycledIdVectorCapacity)
         return;
-    QMutexLocker locker(&idVectorMutex);
+    std::lock_guard<std::mutex> locker(idVectorMutex);
     idVectorPool.append(std::move(vector));
 }
 
 void CRecordSetWorkQueue::RegisterAllWorkCompleteListener(QObject* listener)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     if (listener && !listeners.contains(listener))
         listeners.append(listener);
 }
 
 void CRecordSetWorkQueue::UnregisterAllWorkCompleteListener(QObject* listener)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     listeners.removeAll(listener);
 }
 
 void CRecordSetWorkQueue::ClearCachedResults()
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     cache.Clear();
 }
 
 void CRecordSetWorkQueue::RemoveCachedResultsOfType(ERecordType type)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     cache.RemoveRecordType(type);
 }
 
 int CRecordSetWorkQueue::CachedResultsCount() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return cache.Count();
 }
 
 void CRecordSetWorkQueue::SetWorkBuffer(void* buffer, qint64 size)
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     workBuffer = buffer;
     workBufferSize = buffer ? size : 0;
 }
 
 quint64 CRecordSetWorkQueue::PeakWorkBufferUse() const
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     return peakWorkBufferUse;
 }
 
 int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
 {
     CRecordSetWorker worker(0);
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     workers.append(&worker);
     int done = 0;
     while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker)) {
         locker.unlock();
         RunSubStep(worker);
-        locker.relock();
+        locker.lock();
         FinishSubStep(worker);
         ++done;
     }
@@ -386,14 +392,37 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
 {
     if (queueMissingWork)
         QueueMissingPropertyWork(progress);
+    const SystemSettings* settings = SystemSettings::Instance();
+    const int count = ::WorkThreadCount(settings ? settings->workerThreadCount : 0, QThread::idealThreadCount());
+    // Existing threads stay; the count never shrinks here.
+    while (int(threads.size()) < count) {
+        const int index = int(threads.size());
+        auto thread = std::make_unique<CRecordSetWorkThread>(*this, index);
+        {
+            // Registered before it runs, so that a stop right after the start reaches it.
+            CWorkEngineLocker locker(mutex);
+            workers.append(&thread->Worker());
+        }
+        threads.push_back(std::move(thread));
+        threads.back()->start(QThread::LowestPriority);
+    }
 }
 
 void CRecordSetWorkQueue::StopWorkThreads()
 {
-    QMutexLocker locker(&mutex);
-    for (CRecordSetWorker* worker : qAsConst(workers))
-        worker->stop = true;
-    recordSet.EngineWaitCondition().wakeAll();
+    {
+        CWorkEngineLocker locker(mutex);
+        for (CRecordSetWorker* worker : qAsConst(workers))
+            worker->stop = true;
+        workAvailable.notify_all();
+    }
+    // The loops take the lock on their way out, so it is not held while they are joined.
+    for (const auto& thread : threads)
+        thread->wait();
+    CWorkEngineLocker locker(mutex);
+    for (const auto& thread : threads)
+        workers.removeOne(&thread->Worker());
+    threads.clear();
     // Work stopped half-way runs again from its first sub-step after the next start.
     while (running.head) {
         CRecordSetRunningWorkItem* item = running.head;
@@ -405,6 +434,34 @@ void CRecordSetWorkQueue::StopWorkThreads()
     }
 }
 
+int CRecordSetWorkQueue::StartedWorkThreadCount() const
+{
+    return int(threads.size());
+}
+
+void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
+{
+    CWorkEngineLocker locker(mutex);
+    while (!worker.stop) {
+        if (!TakeNextSubStep(worker)) {
+            ++idleWorkers;
+            workAvailable.wait(locker);
+            --idleWorkers;
+            continue;
+        }
+        locker.unlock();
+        RunSubStep(worker);
+        locker.lock();
+        FinishSubStep(worker);
+    }
+}
+
+void CRecordSetWorkQueue::WakeIdleWorkers()
+{
+    if (idleWorkers > 0)
+        workAvailable.notify_all();
+}
+
 QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType, quint32) const
 {
     // The statistics of a property are specified with the statistics analyses, which provide them.
@@ -413,7 +470,7 @@ QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType, quint32
 
 void CRecordSetWorkQueue::ClearWork()
 {
-    QMutexLocker locker(&mutex);
+    CWorkEngineLocker locker(mutex);
     const RemovalScope everything{(1u << RecordTypeCount) - 1, 0, true};
     for (ERecordType type : AllKinds) {
         RemoveWorkOfKind(type, everything);
@@ -615,6 +672,8 @@ bool CRecordSetWorkQueue::RemoveWorkItem(CRecordSetQueuedWorkItem* item, const R
     }
     RemoveItemAndDependents(item);
     outstandingSnapshot = OutstandingUnitsLocked();
+    // The removed work may have held the work buffer.
+    WakeIdleWorkers();
     return true;
 }
 
@@ -681,7 +740,7 @@ void CRecordSetWorkQueue::RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item)
 // ---------------------------------------------------------------------------------------------------------
 // Priority hints (lock held)
 
-void CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
+bool CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
 {
     int found = -1;
     for (int i = 0; i < hints.size() && found < 0; ++i) {
@@ -692,9 +751,13 @@ void CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSet
         if (found >= 0)
             hints.removeAt(found);
         cache.ReleasePins(tag);
-        return;
+        return found >= 0;
     }
     if (found >= 0) {
+        // Views reinstall their hint on every repaint: the same hint again changes nothing.
+        const CRecordSetWorkPriorityHintPtr& installed = hints.at(found).hint;
+        if (installed == hint || *installed == *hint)
+            return false;
         hints.removeAt(found);
         // Results the requester no longer looks at need not wait for it.
         cache.ReleasePins(tag, [&hint](const CRecordSetResultsCacheEntry& entry) {
@@ -702,7 +765,8 @@ void CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSet
         });
     }
     hints.prepend(HintNode{tag, hint});
-    ApplyPriorityHints();
+    ApplyPriorityHints(true);
+    return true;
 }
 
 void CRecordSetWorkQueue::CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
@@ -722,7 +786,7 @@ void CRecordSetWorkQueue::CollectMatchingQueuedWork(const CRecordSetWorkPriority
     }
 }
 
-void CRecordSetWorkQueue::ApplyPriorityHints()
+void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
 {
     using Match = QPair<CRecordSetQueuedWorkItem*, qint32>;
     QVector<Match> matches;
@@ -738,7 +802,6 @@ void CRecordSetWorkQueue::ApplyPriorityHints()
     std::stable_sort(matches.begin(), matches.end(),
                      [](const Match& a, const Match& b) { return a.second < b.second; });
 
-    quint32 keepMask = 0;
     bool moved = false;
     CRecordSetQueuedWorkItem* lastMoved = nullptr;
     QVector<CRecordSetQueuedWorkItem*> handled;
@@ -750,9 +813,6 @@ void CRecordSetWorkQueue::ApplyPriorityHints()
         item->flags |= CRecordSetQueuedWorkItem::Handled;
         handled.append(item);
         switch (item->place) {
-        case CRecordSetQueuedWorkItem::Running:
-            keepMask |= RunningItemOf(item)->threadMask;
-            break;
         case CRecordSetQueuedWorkItem::Waiting:
             // Its prerequisites run first, and release it first.
             for (CWorkPrerequisiteLink* link = item->prerequisites; link; link = link->waiterNext) {
@@ -771,22 +831,26 @@ void CRecordSetWorkQueue::ApplyPriorityHints()
             break;
         }
     }
+    // When no worker is idle, running work that no hint matches gives way to the hinted work and queues
+    // behind it; only work that started moments ago and holds no work buffer, so that little is lost and
+    // a long analysis is not restarted over and over.
+    if (moved && mayAbandon && idleWorkers == 0) {
+        CRecordSetRunningWorkItem* runningItem = running.head;
+        while (runningItem) {
+            CRecordSetRunningWorkItem* next = runningItem->next;
+            CRecordSetQueuedWorkItem* item = runningItem->item;
+            if (!(item->flags & (CRecordSetQueuedWorkItem::Handled | CRecordSetQueuedWorkItem::UsesWorkBuffer)) &&
+                runningItem->started.elapsed() < AbandonableMilliseconds) {
+                AbandonRunningItem(runningItem, lastMoved);
+                lastMoved = item;
+            }
+            runningItem = next;
+        }
+    }
     for (CRecordSetQueuedWorkItem* item : qAsConst(handled))
         item->flags &= ~CRecordSetQueuedWorkItem::Handled;
-    if (!moved)
-        return;
-    // Workers busy with other work give it up for the hinted work; idle ones are woken.
-    bool idle = false;
-    for (CRecordSetWorker* worker : qAsConst(workers)) {
-        if (keepMask & worker->Bit())
-            continue;
-        if (worker->current)
-            AbandonCurrentWork(*worker);
-        else
-            idle = true;
-    }
-    if (idle)
-        recordSet.EngineWaitCondition().wakeAll();
+    if (moved)
+        WakeIdleWorkers();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -827,16 +891,19 @@ void CRecordSetWorkQueue::PushQueueFront(CRecordSetQueuedWorkItem* item)
     item->place = CRecordSetQueuedWorkItem::Queued;
 }
 
-void CRecordSetWorkQueue::AbandonCurrentWork(CRecordSetWorker& worker)
+void CRecordSetWorkQueue::AbandonRunningItem(CRecordSetRunningWorkItem* runningItem, CRecordSetQueuedWorkItem* after)
 {
-    worker.abandon = true;
-    CRecordSetRunningWorkItem* runningItem = worker.current;
-    worker.current = nullptr;
-    if (!runningItem)
-        return;
-    runningItem->threadMask &= ~worker.Bit();
-    if (!runningItem->threadMask)
-        PushQueueFront(RetireRunningWorkItem(runningItem));
+    // The whole item goes: a sub-step dropped alone would leave the item unable to complete.
+    for (CRecordSetWorker* worker : qAsConst(workers)) {
+        if (worker->current == runningItem) {
+            worker->abandon = true;
+            worker->current = nullptr;
+        }
+    }
+    CRecordSetQueuedWorkItem* item = RetireRunningWorkItem(runningItem);
+    queue.InsertAfter(after, item);
+    queuedUnits += item->units;
+    item->place = CRecordSetQueuedWorkItem::Queued;
 }
 
 qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
@@ -895,7 +962,13 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
         chosen->threadMask = 0;
         item->place = CRecordSetQueuedWorkItem::Running;
         const ERecordType type = ERecordType(item->recordType);
-        chosen->state.reset(CreateWorkItemState(&recordSet, item->task, type, item->recordNumber, item->request));
+        try {
+            chosen->state.reset(CreateWorkItemState(&recordSet, item->task, type, item->recordNumber, item->request));
+        } catch (const std::bad_alloc&) {
+            chosen->state.reset();
+        }
+        // Without a state the sub-steps count as finished and the item completes with results that say why.
+        chosen->outOfMemory = !chosen->state;
         if (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) {
             workBufferInUse = true;
             chosen->holdsWorkBuffer = true;
@@ -904,10 +977,15 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
         }
         running.PushBack(chosen);
         runningUnits += item->units;
-        chosen->SetStagePlan(WorkStagePlan(item->task, type, item->recordNumber, item->request));
+        try {
+            chosen->SetStagePlan(WorkStagePlan(item->task, type, item->recordNumber, item->request));
+        } catch (const std::bad_alloc&) {
+            chosen->SetStagePlan({});
+        }
         chosen->started.start();
         if (!HandOutSubStep(chosen, stage, subStep)) {
-            // Only a plan without sub-steps gets here, and such work is never queued.
+            // Only a plan that could not be allocated gets here (work without sub-steps is never queued): the
+            // item waits at the head for the next wake-up.
             PushQueueFront(RetireRunningWorkItem(chosen));
             return false;
         }
@@ -917,10 +995,18 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
     worker.current = chosen;
     worker.stepStage = stage;
     worker.peakUse = 0;
+    worker.outOfMemory = false;
     const CRecordSetQueuedWorkItem* item = chosen->item;
     if (chosen->state) {
-        worker.step.reset(chosen->state->CreateStep(item->task, ERecordType(item->recordType), item->recordNumber,
-                                                    item->request, stage, subStep));
+        try {
+            worker.step.reset(chosen->state->CreateStep(item->task, ERecordType(item->recordType),
+                                                        item->recordNumber, item->request, stage, subStep));
+        } catch (const std::bad_alloc&) {
+            worker.step.reset();
+        }
+        // A step is missing only when it could not be allocated; its sub-step counts as finished.
+        if (!worker.step)
+            chosen->outOfMemory = true;
     }
     // Only a stage of one sub-step gets the buffer, so that one Work at a time uses it.
     if (worker.step && chosen->stagePlan.at(stage) == 1 && chosen->holdsWorkBuffer) {
@@ -936,9 +1022,14 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
 
 void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker)
 {
-    if (worker.step)
+    if (!worker.step)
+        return;
+    try {
         worker.step->Work(&recordSet, &worker.abandon, &worker.stop, worker.workBuffer, worker.workBufferSize,
                           &worker.peakUse);
+    } catch (const std::bad_alloc&) {
+        worker.outOfMemory = true;
+    }
 }
 
 void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
@@ -946,7 +1037,8 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
     CRecordSetRunningWorkItem* runningItem = worker.current;
     if (worker.holdsWorkBuffer)
         peakWorkBufferUse = qMax(peakWorkBufferUse, worker.peakUse);
-    if (runningItem && !worker.abandon) {
+    // A stopped worker's item goes back to the queue once every thread has ended.
+    if (runningItem && !worker.abandon && !worker.stop) {
         runningItem->threadMask &= ~worker.Bit();
         if (worker.holdsWorkBuffer) {
             runningItem->holdsWorkBuffer = true;
@@ -957,11 +1049,18 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
             worker.workBufferSize = 0;
         }
         const CRecordSetQueuedWorkItem* item = runningItem->item;
-        if (worker.step && runningItem->state) {
+        if (worker.outOfMemory) {
+            runningItem->outOfMemory = true;
+        } else if (worker.step && runningItem->state) {
             quint64 peak = 0;
-            worker.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType), item->recordNumber,
-                                        item->task, item->request, runningItem->started.elapsed(),
-                                        runningItem->workBuffer, runningItem->workBufferSize, &peak);
+            try {
+                worker.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType),
+                                            item->recordNumber, item->task, item->request,
+                                            runningItem->started.elapsed(), runningItem->workBuffer,
+                                            runningItem->workBufferSize, &peak);
+            } catch (const std::bad_alloc&) {
+                runningItem->outOfMemory = true;
+            }
             if (runningItem->holdsWorkBuffer)
                 peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
         }
@@ -984,6 +1083,8 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
         worker.workBuffer = nullptr;
         worker.workBufferSize = 0;
     }
+    // Released dependents, a freed work buffer or the next stage may give idle workers something to do.
+    WakeIdleWorkers();
 }
 
 void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* runningItem)
@@ -991,14 +1092,30 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* running
     CRecordSetQueuedWorkItem* item = runningItem->item;
     const ERecordType type = ERecordType(item->recordType);
     CRecordSetResultsCacheEntry* entry = nullptr;
+    CRecordSetExtendedWorkResultsPtr results;
     if (CRecordSetWorkItemState* state = runningItem->state.get()) {
         quint64 peak = 0;
-        state->ResultsReady(type, item->recordNumber, item->task, item->request, runningItem->started.elapsed(),
-                            runningItem->workBuffer, runningItem->workBufferSize, &peak);
+        try {
+            state->ResultsReady(type, item->recordNumber, item->task, item->request, runningItem->started.elapsed(),
+                                runningItem->workBuffer, runningItem->workBufferSize, &peak);
+        } catch (const std::bad_alloc&) {
+            runningItem->outOfMemory = true;
+        }
         if (runningItem->holdsWorkBuffer)
             peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
-        if (state->results)
-            entry = cache.Insert(type, item->recordNumber, item->task, item->request, state->results);
+        results = state->results;
+    }
+    try {
+        // The requesters learn that memory ran out instead of asking again and again.
+        if (runningItem->outOfMemory && !results)
+            results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults);
+        if (results) {
+            if (runningItem->outOfMemory)
+                results->insufficientMemory = true;
+            entry = cache.Insert(type, item->recordNumber, item->task, item->request, results);
+        }
+    } catch (const std::bad_alloc&) {
+        qWarning("Out of memory: the results of task 0x%08X were not kept", unsigned(item->task));
     }
     RetireRunningWorkItem(runningItem);
     for (const HintNode& node : qAsConst(hints)) {
@@ -1010,8 +1127,19 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* running
     RecycleQueuedWorkItem(item);
     if (waitingUnits == 0 && queuedUnits == 0 && runningUnits == 0) {
         for (QObject* listener : qAsConst(listeners))
-            QMetaObject::invokeMethod(listener, "Slot_AllWorkComplete", Qt::QueuedConnection);
+            InvokeQueued(listener, "Slot_AllWorkComplete");
     }
+}
+
+void CRecordSetWorkQueue::InvokeQueued(QObject* receiver, const char* slot)
+{
+    bool queued = false;
+    try {
+        queued = QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!queued)
+        qWarning("Could not queue %s on a %s", slot, receiver->metaObject()->className());
 }
 
 CRecordSetWorkQueue* WorkQueueOf(const CRecordSet& recordSet)

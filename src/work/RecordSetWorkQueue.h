@@ -16,10 +16,14 @@
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class CRecordSet;
+class CRecordSetWorkThread;
 class CRecordSetWorkItemState;
 class CRecordSetWorkItemStep;
 struct CWorkPrerequisiteLink;
@@ -89,6 +93,8 @@ struct CRecordSetRunningWorkItem
     int nextSubStep = 0;
     std::unique_ptr<CRecordSetWorkItemState> state;
     QElapsedTimer started;
+    // A step or the state ran out of memory: the item completes with results that say so.
+    bool outOfMemory = false;
     // The large work buffer while the item (and not one of its workers) holds it.
     bool holdsWorkBuffer = false;
     void* workBuffer = nullptr;
@@ -114,7 +120,38 @@ struct CRecordSetWorker
     void* workBuffer = nullptr;
     qint64 workBufferSize = 0;
     quint64 peakUse = 0;
+    // The step's Work ran out of memory.
+    bool outOfMemory = false;
 };
+
+// The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
+// value lock, under which the views read computed values while the engine writes them. The engine's own
+// mutex is always taken first, and holders of the value lock alone never call the engine.
+class CWorkEngineMutex
+{
+public:
+    explicit CWorkEngineMutex(QMutex& valueLock)
+        : values(valueLock)
+    {
+    }
+
+    void lock()
+    {
+        own.lock();
+        values.lock();
+    }
+    void unlock()
+    {
+        values.unlock();
+        own.unlock();
+    }
+
+private:
+    std::mutex own;
+    QMutex& values;
+};
+
+using CWorkEngineLocker = std::unique_lock<CWorkEngineMutex>;
 
 // The work engine of one record set: requests answered from the results cache or queued behind the
 // per-record property work they need, priority hints, removal, and the run loop's steps. Everything is
@@ -185,9 +222,12 @@ public:
     // number of sub-steps run. Completion calls are queued; the caller's event loop delivers them.
     int RunQueuedWork(int maxSubSteps = -1);
 
-    // CRecordSetWorkEngine
+    // CRecordSetWorkEngine. Starting queues the missing work when asked, then tops the threads up to
+    // WorkThreadCount; stopping joins them and puts running work back at the queue head.
     void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) override;
     void StopWorkThreads() override;
+    // The work threads started (0 while stopped).
+    int StartedWorkThreadCount() const;
     QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const override;
     void ClearWork() override;
 
@@ -243,14 +283,22 @@ private:
     void RemoveWorkInList(ERecordType type, qint32 recordNumber, const RemovalScope& scope);
     void RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item);
     void UnlinkPrerequisite(CWorkPrerequisiteLink* link);
-    void SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
-    void ApplyPriorityHints();
+    // Returns whether the hints changed; reinstalling an equal hint changes nothing.
+    bool SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Moves hinted work ahead, in the order of the hint values; running work may have to give way.
+    void ApplyPriorityHints(bool mayAbandon);
     void CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
                                    QVector<QPair<CRecordSetQueuedWorkItem*, qint32>>& matches) const;
     CRecordSetRunningWorkItem* RunningItemOf(const CRecordSetQueuedWorkItem* item) const;
     CRecordSetQueuedWorkItem* RetireRunningWorkItem(CRecordSetRunningWorkItem* running);
     void PushQueueFront(CRecordSetQueuedWorkItem* item);
-    void AbandonCurrentWork(CRecordSetWorker& worker);
+    // Takes a running item from every worker that runs one of its sub-steps (their results are dropped) and
+    // queues it again after the given item (at the head when null); it reruns from its first sub-step.
+    void AbandonRunningItem(CRecordSetRunningWorkItem* runningItem, CRecordSetQueuedWorkItem* after);
+    // Wakes the waiting workers, since work may have become runnable.
+    void WakeIdleWorkers();
+    // A work thread's loop: sub-steps until its stop flag is set.
+    void RunWorkLoop(CRecordSetWorker& worker);
     qint64 OutstandingUnitsLocked() const;
     void LogRefusedTask(ETask task);
 
@@ -261,9 +309,15 @@ private:
     void RunSubStep(CRecordSetWorker& worker);
     void FinishSubStep(CRecordSetWorker& worker);
     void CompleteRunningItem(CRecordSetRunningWorkItem* running);
+    // Queued calls to the GUI thread; a refused call is logged.
+    static void InvokeQueued(QObject* receiver, const char* slot);
 
     CRecordSet& recordSet;
-    QMutex& mutex;
+    mutable CWorkEngineMutex mutex;
+    std::condition_variable_any workAvailable;
+    int idleWorkers = 0;
+    // Touched on the GUI thread only.
+    std::vector<std::unique_ptr<CRecordSetWorkThread>> threads;
     ItemList waiting;
     ItemList queue;
     ItemList itemPool;
@@ -285,7 +339,7 @@ private:
     quint64 peakWorkBufferUse = 0;
     bool workBufferInUse = false;
     std::atomic<bool> computedResults{false};
-    QMutex idVectorMutex;
+    std::mutex idVectorMutex;
     QVector<QVector<qint32>> idVectorPool;
 };
 

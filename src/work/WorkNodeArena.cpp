@@ -1,8 +1,7 @@
 #include "WorkNodeArena.h"
 
-#include <QMutexLocker>
-
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -67,7 +66,7 @@ void CWorkNodeArena::Unlink(Block* block)
 
 void* CWorkNodeArena::Allocate()
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     if (!available) {
         available = NewBlock();
         available->listed = true;
@@ -88,7 +87,7 @@ void CWorkNodeArena::Free(void* node)
 {
     if (!node)
         return;
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(node) & ~(std::uintptr_t(BlockSize) - 1));
     *static_cast<void**>(node) = block->freeNodes;
     block->freeNodes = node;
@@ -111,6 +110,6 @@ void CWorkNodeArena::Free(void* node)
 
 qint64 CWorkNodeArena::Bytes() const
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     return bytes;
 }

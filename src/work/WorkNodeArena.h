@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMutex>
 #include <QtGlobal>
 
 #include <cstddef>
+#include <mutex>
 
 // Fixed-size nodes of the work engine carved from 2 MB blocks. A queue of a million items touches a few
 // hundred megabytes at once; asking for huge pages per block spares the page faults that dominate queueing
@@ -29,7 +29,7 @@ private:
     Block* NewBlock();
     void Unlink(Block* block);
 
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     const std::size_t nodeSize;
     const int nodesPerBlock;
     // Blocks with a free or not yet carved node.

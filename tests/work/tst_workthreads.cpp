@@ -1,0 +1,528 @@
+#include "RecordSet.h"
+#include "RecordSetWaitWorkCompleteDialog.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
+#include "RecordSetWorkThread.h"
+#include "SystemSettings.h"
+
+// The wait dialog needs the widgets of the offscreen platform, whose screen objects are never freed.
+#include "../cmn/controls/CmnOffscreenLeaks.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// What a stand-in step does, chosen by the thousands of its request's discriminator.
+enum EBehaviour : quint32 {
+    Quick = 0,
+    // Waits in Work until the gate opens or a flag is set.
+    Gated = 1,
+    // Waits in Work until two steps have run at the same time.
+    Pair = 2,
+    ThrowInCreateStep = 3,
+    ThrowInWork = 4,
+    ThrowInDeliverResults = 5,
+    ThrowInResultsReady = 6
+};
+
+// Long enough never to end a correct test; only a broken engine makes a wait run out.
+constexpr auto Patience = std::chrono::seconds(20);
+
+// What the stand-in steps did, shared with the test thread.
+struct CStandInLog
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gateOpen = false;
+    int started = 0;
+    int running = 0;
+    int maxRunning = 0;
+    int bufferUsers = 0;
+    int maxBufferUsers = 0;
+    int resultsReady = 0;
+    // "discriminator/sub-step" of every Work call, in order.
+    QStringList starts;
+
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gateOpen = false;
+        started = running = maxRunning = bufferUsers = maxBufferUsers = resultsReady = 0;
+        starts.clear();
+    }
+
+    void OpenGate()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gateOpen = true;
+        changed.notify_all();
+    }
+
+    // Whether so many Work calls have started before the patience ran out.
+    bool WaitForStarts(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, Patience, [&] { return started >= count; });
+    }
+};
+
+CStandInLog standIn;
+
+EBehaviour BehaviourOf(const CRecordSetWorkRequestPtr& request)
+{
+    return EBehaviour(request ? request->discriminator / 1000 : 0);
+}
+
+class CStandInStep : public CRecordSetWorkItemStep
+{
+public:
+    CStandInStep(quint32 newDiscriminator, int newSubStep)
+        : discriminator(newDiscriminator), subStep(newSubStep)
+    {
+    }
+
+    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer, qint64,
+              quint64*) override
+    {
+        const EBehaviour behaviour = EBehaviour(discriminator / 1000);
+        std::unique_lock<std::mutex> lock(standIn.mutex);
+        ++standIn.started;
+        standIn.maxRunning = qMax(standIn.maxRunning, ++standIn.running);
+        if (buffer)
+            standIn.maxBufferUsers = qMax(standIn.maxBufferUsers, ++standIn.bufferUsers);
+        standIn.starts.append(QStringLiteral("%1/%2").arg(discriminator).arg(subStep));
+        standIn.changed.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        // Steps poll the flags, as real ones do.
+        const auto released = [&] {
+            if (*abandon || *stop)
+                return true;
+            return behaviour == Pair ? standIn.maxRunning >= 2 : standIn.gateOpen;
+        };
+        if (behaviour == Gated || behaviour == Pair) {
+            while (!released() && std::chrono::steady_clock::now() < deadline)
+                standIn.changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        --standIn.running;
+        if (buffer)
+            --standIn.bufferUsers;
+        if (behaviour == ThrowInWork)
+            throw std::bad_alloc();
+        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
+    }
+
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 number, ETask task,
+                        const CRecordSetWorkRequestPtr& request, qint64 elapsed, void* buffer, qint64 size,
+                        quint64* peak) override
+    {
+        if (BehaviourOf(request) == ThrowInDeliverResults)
+            throw std::bad_alloc();
+        CRecordSetWorkItemStep::DeliverResults(state, type, number, task, request, elapsed, buffer, size, peak);
+    }
+
+    quint32 discriminator;
+    int subStep;
+};
+
+class CStandInState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
+                                       int subStep) override
+    {
+        if (BehaviourOf(request) == ThrowInCreateStep)
+            throw std::bad_alloc();
+        return new CStandInStep(request ? request->discriminator : 0, subStep);
+    }
+
+    void ResultsReady(ERecordType type, qint32 number, ETask task, const CRecordSetWorkRequestPtr& request,
+                      qint64 elapsed, void* buffer, qint64 size, quint64* peak) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(standIn.mutex);
+            ++standIn.resultsReady;
+        }
+        if (BehaviourOf(request) == ThrowInResultsReady)
+            throw std::bad_alloc();
+        CRecordSetWorkItemState::ResultsReady(type, number, task, request, elapsed, buffer, size, peak);
+    }
+};
+
+CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                            const CRecordSetWorkRequestPtr&)
+{
+    return new CStandInState(recordSet);
+}
+
+CRecordSetWorkRequestPtr Request(EBehaviour behaviour, quint32 number, int identifiers = 1)
+{
+    auto* request = new CRecordSetWorkRequest;
+    for (int id = 1; id <= identifiers; ++id)
+        request->recordIds.append(id);
+    request->discriminator = behaviour * 1000 + number;
+    return CRecordSetWorkRequestPtr(request);
+}
+
+} // namespace
+
+// Stands in for a view: asks for work, is told of completed work and of quiet moments, and drops its hint
+// when it goes.
+class CRequester : public QObject
+{
+    Q_OBJECT
+
+public:
+    CRequester(CRecordSetWorkQueue& newQueue, CRecordSet& set)
+        : queue(newQueue), tag(quint8(set.RegisterRequesterTag(QStringLiteral("R%1").arg(++count))))
+    {
+    }
+    ~CRequester() override { queue.SetWorkPriorityHint(tag, {}); }
+
+    CRecordSetExtendedWorkResultsPtr Ask(ETask task, const CRecordSetWorkRequestPtr& request, bool withHint = true)
+    {
+        if (!withHint)
+            return queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, {});
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetReceiver(this, "Slot_WorkCompleted");
+        hint->SetRecordType(RecordTypeIndividual);
+        hint->SetIdPair(0, 0);
+        // One hint for every task of the test, as a view that shows several analyses has.
+        const ETask tasks[] = {TaskDescendants, TaskRelationshipMatrices};
+        hint->SetTasks(tasks, 2);
+        return queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, CRecordSetWorkPriorityHintPtr(hint));
+    }
+
+    CRecordSetWorkQueue& queue;
+    quint8 tag;
+    QVector<quint32> completed;
+    int allComplete = 0;
+    static int count;
+
+public slots:
+    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator) { completed.append(discriminator); }
+    void Slot_AllWorkComplete() { ++allComplete; }
+};
+
+int CRequester::count = 0;
+
+// A record set with its engine and work threads of a given count.
+struct CEngine
+{
+    explicit CEngine(int threadCount)
+        : queue(InstallWorkQueue(set))
+    {
+        SystemSettings::SetInstance(threadCount, 0);
+        queue.SetWorkBuffer(buffer, sizeof buffer);
+    }
+
+    CRecordSet set;
+    CRecordSetWorkQueue& queue;
+    char buffer[64] = {};
+};
+
+class TestWorkThreads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void threadCount_data();
+    void threadCount();
+    void startKeepsThreadsAndStopJoinsThem();
+    void twoIdentifiersRunOnTwoThreads();
+    void bufferItemsNeverOverlap();
+    void stopAndRestartRerunsRunningWork();
+    void oneAllWorkCompletePerQuietMoment();
+    void waitDialog_data();
+    void waitDialog();
+    void receiverDestroyedWhileItsWorkRuns();
+    void outOfMemoryGivesFlaggedResults_data();
+    void outOfMemoryGivesFlaggedResults();
+    void hintsAbandonOnlyYoungWorkAndQueueItBehind();
+    void destroyingTheRecordSetWithWorkInFlight();
+};
+
+void TestWorkThreads::initTestCase()
+{
+    SystemSettings::CreateInstance();
+    RegisterWorkItemStateCreator(TaskDescendants, &CreateStandInState);
+    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateStandInState);
+}
+
+void TestWorkThreads::cleanupTestCase()
+{
+    SystemSettings::DestroyInstance();
+}
+
+void TestWorkThreads::init()
+{
+    standIn.Reset();
+}
+
+void TestWorkThreads::threadCount_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("default on 8") << 0 << 8 << 7;
+    QTest::newRow("above the processors") << 9 << 8 << 7;
+    QTest::newRow("negative") << -3 << 8 << 7;
+    QTest::newRow("as set") << 3 << 8 << 3;
+    QTest::newRow("all processors") << 8 << 8 << 8;
+    QTest::newRow("default on 1") << 0 << 1 << 1;
+    QTest::newRow("1 on 1") << 1 << 1 << 1;
+    QTest::newRow("unknown processors") << 0 << -1 << 1;
+    QTest::newRow("never above 32") << 100 << 200 << 32;
+    QTest::newRow("default on 200") << 0 << 200 << 32;
+}
+
+void TestWorkThreads::threadCount()
+{
+    QFETCH(int, setting);
+    QFETCH(int, processors);
+    QFETCH(int, threads);
+    QCOMPARE(WorkThreadCount(setting, processors), threads);
+}
+
+void TestWorkThreads::startKeepsThreadsAndStopJoinsThem()
+{
+    CEngine engine(3);
+    engine.queue.StartWorkThreads(false, nullptr);
+    QCOMPARE(engine.queue.StartedWorkThreadCount(), 3);
+    // A smaller setting keeps the running threads.
+    SystemSettings::SetInstance(1, 0);
+    engine.set.StartWorkThreads(false, false, nullptr);
+    QCOMPARE(engine.queue.StartedWorkThreadCount(), 3);
+    engine.set.StopWorkThreads();
+    QCOMPARE(engine.queue.StartedWorkThreadCount(), 0);
+    // Stopping twice, and stopping right after a start, both return.
+    engine.set.StopWorkThreads();
+    engine.set.StartWorkThreads(false, false, nullptr);
+    engine.set.StopWorkThreads();
+    QCOMPARE(engine.queue.StartedWorkThreadCount(), 0);
+}
+
+void TestWorkThreads::twoIdentifiersRunOnTwoThreads()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(2);
+    CRequester requester(engine.queue, engine.set);
+    engine.queue.StartWorkThreads(false, nullptr);
+    const auto request = Request(Pair, 1, 2);
+    QVERIFY(!requester.Ask(TaskDescendants, request));
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 1, 20000);
+    QCOMPARE(standIn.maxRunning, 2);
+    QCOMPARE(standIn.resultsReady, 1);
+    QVERIFY(requester.Ask(TaskDescendants, request));
+    QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
+}
+
+void TestWorkThreads::bufferItemsNeverOverlap()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(2);
+    CRequester requester(engine.queue, engine.set);
+    // The first buffer item holds the buffer until the gate opens; the second waits while quick work passes it.
+    requester.Ask(TaskRelationshipMatrices, Request(Gated, 1));
+    requester.Ask(TaskRelationshipMatrices, Request(Quick, 2));
+    for (quint32 number = 3; number <= 8; ++number)
+        requester.Ask(TaskDescendants, Request(Quick, number));
+    engine.queue.StartWorkThreads(false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 6, 20000);
+    QVERIFY(!requester.completed.contains(2));
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 8, 20000);
+    QCOMPARE(requester.completed.last(), quint32(2));
+    QCOMPARE(standIn.maxBufferUsers, 1);
+}
+
+void TestWorkThreads::stopAndRestartRerunsRunningWork()
+{
+    CEngine engine(1);
+    CRequester requester(engine.queue, engine.set);
+    const quint32 gated = Gated * 1000 + 1;
+    requester.Ask(TaskDescendants, Request(Gated, 1, 2));
+    engine.queue.StartWorkThreads(false, nullptr);
+    QVERIFY(standIn.WaitForStarts(1));
+    // The step polls the stop flag, so stopping returns although the gate is shut.
+    engine.queue.StopWorkThreads();
+    QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(2));
+    QCoreApplication::processEvents();
+    QVERIFY(requester.completed.isEmpty());
+    QCOMPARE(standIn.resultsReady, 0);
+    standIn.OpenGate();
+    engine.queue.StartWorkThreads(false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 1, 20000);
+    QCOMPARE(requester.completed.first(), gated);
+    QCOMPARE(standIn.starts.join(' '), QStringLiteral("%1/0 %1/0 %1/1").arg(gated));
+    QCOMPARE(standIn.resultsReady, 1);
+    QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
+}
+
+void TestWorkThreads::oneAllWorkCompletePerQuietMoment()
+{
+    CEngine engine(4);
+    CRequester requester(engine.queue, engine.set);
+    engine.queue.RegisterAllWorkCompleteListener(&requester);
+    for (int round = 1; round <= 2; ++round) {
+        // Queued while the threads are stopped, so that the work leaves no quiet moment before its end.
+        engine.queue.StopWorkThreads();
+        for (quint32 number = 1; number <= 30; ++number)
+            requester.Ask(TaskDescendants, Request(Quick, round * 100 + number, 3));
+        engine.queue.StartWorkThreads(false, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 30 * round, 20000);
+        // Whatever was queued for this moment has been delivered with the last completion.
+        QCoreApplication::processEvents();
+        QCOMPARE(requester.allComplete, round);
+    }
+    engine.queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+void TestWorkThreads::waitDialog_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("work completes") << false << 1;
+    QTest::newRow("cancel first") << true << 0;
+}
+
+void TestWorkThreads::waitDialog()
+{
+    QFETCH(bool, cancel);
+    QFETCH(int, result);
+
+    CEngine engine(2);
+    CRequester requester(engine.queue, engine.set);
+    requester.Ask(TaskDescendants, Request(Gated, 1, 3));
+    engine.queue.StartWorkThreads(false, nullptr);
+    CRecordSetWaitWorkCompleteDialog dialog(&engine.set);
+    QCOMPARE(dialog.labelText(), QStringLiteral("Waiting for calculations to complete..."));
+    QCOMPARE(dialog.maximum(), 3);
+    // Runs once the dialog's own event loop is going.
+    QTimer::singleShot(0, &dialog, [&] {
+        if (cancel) {
+            QPushButton* button = dialog.findChild<QPushButton*>();
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("Cancel"));
+            button->click();
+        } else {
+            standIn.OpenGate();
+        }
+    });
+    QCOMPARE(dialog.RunModal(), result);
+    QCOMPARE(engine.queue.OutstandingWorkUnits() == 0, !cancel);
+    standIn.OpenGate();
+}
+
+void TestWorkThreads::receiverDestroyedWhileItsWorkRuns()
+{
+    CEngine engine(2);
+    CRequester survivor(engine.queue, engine.set);
+    auto* leaving = new CRequester(engine.queue, engine.set);
+    const auto request = Request(Gated, 1);
+    leaving->Ask(TaskDescendants, request);
+    survivor.Ask(TaskDescendants, request);
+    engine.queue.StartWorkThreads(false, nullptr);
+    QVERIFY(standIn.WaitForStarts(1));
+    // Its destructor drops the hint; no call may reach it afterwards (the sanitizers see one if it does).
+    delete leaving;
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(survivor.completed.size(), 1, 20000);
+    QCOMPARE(survivor.completed.first(), request->discriminator);
+}
+
+void TestWorkThreads::outOfMemoryGivesFlaggedResults_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<int>("identifiers");
+
+    QTest::newRow("in CreateStep") << int(ThrowInCreateStep) << 2;
+    QTest::newRow("in Work") << int(ThrowInWork) << 3;
+    QTest::newRow("in DeliverResults") << int(ThrowInDeliverResults) << 2;
+    QTest::newRow("in ResultsReady") << int(ThrowInResultsReady) << 1;
+}
+
+void TestWorkThreads::outOfMemoryGivesFlaggedResults()
+{
+    QFETCH(int, behaviour);
+    QFETCH(int, identifiers);
+
+    CEngine engine(3);
+    CRequester requester(engine.queue, engine.set);
+    const auto request = Request(EBehaviour(behaviour), 1, identifiers);
+    requester.Ask(TaskDescendants, request);
+    requester.Ask(TaskDescendants, Request(Quick, 2));
+    engine.queue.StartWorkThreads(false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 2, 20000);
+    const CRecordSetExtendedWorkResultsPtr results = requester.Ask(TaskDescendants, request);
+    QVERIFY(results);
+    QVERIFY(results->insufficientMemory);
+    const CRecordSetExtendedWorkResultsPtr quick = requester.Ask(TaskDescendants, Request(Quick, 2));
+    QVERIFY(quick && !quick->insufficientMemory);
+    QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
+}
+
+void TestWorkThreads::hintsAbandonOnlyYoungWorkAndQueueItBehind()
+{
+    // Run on the calling thread, one sub-step at a time, so that items are caught half-way.
+    CEngine engine(1);
+    CRequester requester(engine.queue, engine.set);
+    const quint8 viewTag = quint8(engine.set.RegisterRequesterTag(QStringLiteral("view")));
+    const auto hint = [] {
+        auto* newHint = new CRecordSetWorkPriorityHint;
+        newHint->SetRecordType(RecordTypeIndividual);
+        newHint->SetIdPair(0, 0);
+        newHint->SetTask(TaskDescendants);
+        newHint->SetDiscriminators({Quick * 1000 + 3, Quick * 1000 + 5});
+        return CRecordSetWorkPriorityHintPtr(newHint);
+    };
+    requester.Ask(TaskDescendants, Request(Quick, 1, 2), false);
+    QCOMPARE(engine.queue.RunQueuedWork(1), 1);
+    requester.Ask(TaskDescendants, Request(Quick, 3), false);
+    requester.Ask(TaskDescendants, Request(Quick, 4, 2), false);
+    // The half-run item gives way to the hinted one and queues right behind it, ahead of older work.
+    engine.queue.SetWorkPriorityHint(viewTag, hint());
+    QCOMPARE(engine.queue.RunQueuedWork(2), 2);
+    // A view reinstalls an equal hint on every repaint: the running item keeps its place.
+    requester.Ask(TaskDescendants, Request(Quick, 5), false);
+    engine.queue.SetWorkPriorityHint(viewTag, hint());
+    QCOMPARE(engine.queue.RunQueuedWork(), 4);
+    QCOMPARE(standIn.starts.join(' '), QStringLiteral("1/0 3/0 1/0 1/1 4/0 4/1 5/0"));
+    QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
+    engine.queue.SetWorkPriorityHint(viewTag, {});
+}
+
+void TestWorkThreads::destroyingTheRecordSetWithWorkInFlight()
+{
+    auto engine = std::make_unique<CEngine>(4);
+    {
+        CRequester requester(engine->queue, engine->set);
+        for (quint32 number = 1; number <= 6; ++number)
+            requester.Ask(TaskDescendants, Request(Gated, number, 2));
+    }
+    engine->queue.StartWorkThreads(false, nullptr);
+    QVERIFY(standIn.WaitForStarts(engine->queue.StartedWorkThreadCount()));
+    // The destructor stops the threads (their steps see the stop flag) before anything goes.
+    engine.reset();
+    QCOMPARE(standIn.resultsReady, 0);
+}
+
+QTEST_MAIN(TestWorkThreads)
+#include "tst_workthreads.moc"
