@@ -1,0 +1,482 @@
+#include "ConfigureRecordSet.h"
+
+#include "DerivedProperties.h"
+#include "DocumentSettings.h"
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordRelayout.h"
+#include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
+#include "WorkProgressPacer.h"
+
+#include "CmnDateSpan.h"
+#include "CmnMessageBox.h"
+#include "CmnProgressDialog.h"
+#include "CmnTextUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr quint64 DefaultWorkBufferBytes = 1048576000; // 1000 MiB
+constexpr int PollMask = 511;
+
+// The part of the memory available that the work buffer may take; the rest stays for the records and the
+// program. Linux grants nearly any allocation and lets the out-of-memory killer strike when the pages are
+// used, so a failed allocation cannot be relied on to show the limit.
+quint64 MemoryAvailable(qint64 overrideBytes)
+{
+    if (overrideBytes >= 0)
+        return quint64(overrideBytes);
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return ~quint64(0);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(256);
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const quint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
+            return ok ? kilobytes * 1024 : ~quint64(0);
+        }
+    }
+    return ~quint64(0);
+}
+
+bool IsComputedByWorkItem(ERecordType type, quint32 code)
+{
+    const quint32 group = PropertyGroupOfCode(type, code);
+    return group == PropertyGroupPedigreeAnalysis || (group & 0xFE000000) == PropertyGroupStatistics;
+}
+
+bool ContainsSorted(const CRecordCodePairs& sorted, ERecordType type, quint32 code)
+{
+    return std::binary_search(sorted.cbegin(), sorted.cend(), CRecordCodePair(type, code));
+}
+
+class CConfigurationPass
+{
+public:
+    CConfigurationPass(CRecordSet& newRecordSet, const DocumentGeneralSettings& newGeneral,
+                       const CConfigureRecordSetOptions& newOptions)
+        : recordSet(newRecordSet), general(newGeneral), options(newOptions),
+          pacer(newOptions.progress, newOptions.abandon)
+    {
+    }
+
+    CConfigureRecordSetResult Run();
+
+private:
+    void Step(int step)
+    {
+        if (options.onStep)
+            options.onStep(step);
+    }
+    void Message(const QString& text);
+    void AllocateWorkBuffer();
+    void DropStaleWork();
+    void RelayTables();
+    bool AssumeLivingStatus();
+    bool ComputeDerivedProperties();
+    bool ShouldRun(ERecordType type, quint32 code);
+    void MarkUncomputedAsErrors();
+
+    CRecordSet& recordSet;
+    const DocumentGeneralSettings& general;
+    const CConfigureRecordSetOptions& options;
+    CWorkProgressPacer pacer;
+    CConfigureRecordSetResult result;
+    CRecordCodePairs groups;     // sorted
+    CRecordCodePairs newlyAdded; // sorted
+};
+
+void CConfigurationPass::Message(const QString& text)
+{
+    result.messages.append(text);
+    if (options.showMessages)
+        ShowMessageDontAskAgain(true, options.parent, QCoreApplication::applicationName(), text, nullptr);
+}
+
+void CConfigurationPass::AllocateWorkBuffer()
+{
+    CRecordSetWorkBuffer* buffer = options.workBuffer;
+    if (!buffer)
+        return;
+    quint64 requested = quint64(qint64(general.LargeBufferSize)) << 20;
+    if (general.LargeBufferSize <= 0)
+        requested = DefaultWorkBufferBytes;
+    if (buffer->Data() && buffer->Size() == requested)
+        return;
+    quint64 size = qMin(requested, MemoryAvailable(options.memoryAvailable) / 2);
+    while (size > 0 && !buffer->Allocate(size))
+        size >>= 1;
+    if (size == 0)
+        buffer->Free();
+    if (auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine()))
+        engine->SetWorkBuffer(buffer->Data(), qint64(buffer->Size()));
+    recordSet.ComputeSettings().workBufferSize = buffer->Size();
+    if (size == 0)
+        Message(QStringLiteral("Unable to allocate work buffer of %1; some operations will be unavailable")
+                    .arg(CmnFormatMegabytes(requested)));
+    else if (size < requested)
+        Message(QStringLiteral("Unable to allocate work buffer of %1; using %2")
+                    .arg(CmnFormatMegabytes(requested), CmnFormatMegabytes(size)));
+}
+
+void CConfigurationPass::DropStaleWork()
+{
+    auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine());
+    if (options.full) {
+        if (engine) {
+            engine->RemoveAllWorkItems(recordSet.MatchAnyTag());
+            engine->ClearCachedResults();
+        }
+        for (int type = 0; type < RecordTypeCount; ++type) {
+            const ERecordType kind = ERecordType(type);
+            recordSet.MarkPropertiesPending(
+                kind, recordSet.ExpandPropertyGroups(kind, PropertyGroupsOfCodes(kind, recordSet.PropertyTable(kind).Codes())));
+        }
+        return;
+    }
+    if (engine)
+        engine->RemoveAllWorkItems(recordSet.MissingRolesTag());
+    for (const CRecordCodePair& pair : groups)
+        recordSet.MarkPropertiesPending(ERecordType(pair.first), recordSet.PropertyCodesOfGroup(ERecordType(pair.first), pair.second));
+    // The engine drops cached results as a whole only; dropping the ones that stay valid as well merely
+    // costs their recomputation when asked again.
+    if (engine && (options.dropCache || !groups.isEmpty()))
+        engine->ClearCachedResults();
+}
+
+void CConfigurationPass::RelayTables()
+{
+    CRecordCodePairs wanted;
+    CRecordCodePairs wantedGroups;
+    for (const CRecordCodePair& pair : options.enabled) {
+        if (!recordSet.StoresPropertyOfCode(ERecordType(pair.first), pair.second))
+            continue;
+        wanted.append(pair);
+        const quint32 group = PropertyGroupOfCode(ERecordType(pair.first), pair.second);
+        if (group != PropertyGroupNone && !wantedGroups.contains(CRecordCodePair(pair.first, group)))
+            wantedGroups.append(CRecordCodePair(pair.first, group));
+    }
+    for (const CRecordCodePair& pair : ClosePairsOverPrerequisites(wantedGroups)) {
+        for (quint32 code : recordSet.PropertyCodesOfGroup(ERecordType(pair.first), pair.second))
+            wanted.append(CRecordCodePair(pair.first, code));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    auto relay = [&](ERecordType type, const QVector<quint32>& remove, const QVector<quint32>& add) {
+        QVector<quint32> added;
+        const CRecordPropertyTable table = RebuiltPropertyTable(recordSet, type, remove, add, &added);
+        QString error;
+        if (!RelayRecords(recordSet, type, table, added, &error)) {
+            Message(error);
+            return;
+        }
+        for (quint32 code : added)
+            newlyAdded.append(CRecordCodePair(type, code));
+    };
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+        if (type == RecordTypeLitter && !recordSet.HasLitters())
+            continue;
+        const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+        QVector<quint32> add;
+        for (const CRecordCodePair& pair : wanted) {
+            const quint32 code = pair.second;
+            if (pair.first == type && ((code >= 0x700 && code <= 0x7FF) || (code >= 0x400000 && code <= 0x1FFFFFF))
+                && !table.HasCode(code))
+                add.append(code);
+        }
+        QVector<quint32> remove;
+        for (const CRecordCodePair& pair : options.disabled) {
+            const quint32 code = pair.second;
+            const bool kept = code == 0x500000 || code == 0x530000 || code == 0x4B0000 || (code >= 32 && code <= 42);
+            if (pair.first == type && !kept && table.HasCode(code))
+                remove.append(code);
+        }
+        if (!add.isEmpty() || !remove.isEmpty())
+            relay(type, remove, add);
+    }
+
+    // Statistics: the counts, then the statistics of every derived or user column of the individuals.
+    QVector<quint32> statsCodes{0x10000, 0x10001, 0x10002, 0x10003};
+    QVector<quint32> halves;
+    for (quint32 code : recordSet.IndividualPropertyTable().Codes()) {
+        const quint32 half = code & PropertyCodeGroupMask;
+        if (code >= 0x400000 && code <= 0x1FFFFFF && !halves.contains(half)) {
+            halves.append(half);
+            statsCodes += recordSet.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | half);
+        }
+    }
+    QVector<quint32> removeStats;
+    for (quint32 code : recordSet.StatsPropertyTable().Codes()) {
+        if (!statsCodes.contains(code))
+            removeStats.append(code);
+    }
+    QVector<quint32> addStats;
+    for (quint32 code : statsCodes) {
+        if (!recordSet.StatsPropertyTable().HasCode(code))
+            addStats.append(code);
+    }
+    if (!addStats.isEmpty() || !removeStats.isEmpty())
+        relay(RecordTypeStats, removeStats, addStats);
+    std::sort(newlyAdded.begin(), newlyAdded.end());
+}
+
+bool CConfigurationPass::AssumeLivingStatus()
+{
+    const quint32 recorded = IndividualDeadGiven | IndividualAliveGiven;
+    const quint32 assumed = IndividualDeadDeduced | IndividualAliveDeduced;
+    const int n = recordSet.IndividualCount();
+    const bool byAge = general.AssumeDeadAtAge > 0 && recordSet.HasLitters();
+    const int limit = byAge ? CmnDateUnitsToDays(general.AssumeDeadAtAgeUnit, general.AssumeDeadAtAge) : 0;
+    const CCmnDate today = CCmnDate::CurrentDate();
+    pacer.Begin(n, QStringLiteral("Pondering..."));
+    // Each individual is settled in one visit, so that a stop leaves every individual with a whole status.
+    for (int i = 1; i <= n; ++i) {
+        if ((i & PollMask) == 1 && !pacer.Poll(i - 1))
+            return false;
+        CRecordIndividual* individual = recordSet.IndividualRecord(i);
+        quint32 flags = individual->Flags();
+        if (flags & recorded)
+            continue;
+        flags &= ~assumed;
+        if (byAge && individual->DateOfBirth().IsValid())
+            flags |= individual->DateOfBirth().DaysUntil(today) > limit ? IndividualDeadDeduced : IndividualAliveDeduced;
+        else
+            flags |= general.AssumeDeadIfOtherwiseUnknown ? IndividualDeadDeduced : IndividualAliveDeduced;
+        individual->SetFlags(flags);
+    }
+    return true;
+}
+
+bool CConfigurationPass::ShouldRun(ERecordType type, quint32 code)
+{
+    if (ContainsSorted(newlyAdded, type, code))
+        return true;
+    if (!recordSet.PropertyTable(type).HasCode(code))
+        return false;
+    const quint32 group = PropertyGroupOfCode(type, code);
+    if (group == PropertyGroupGenerationMax || group == PropertyGroupGenerationAvg || group == PropertyGroupAgeAtDeath
+        || group == PropertyGroupAgeIfLiving)
+        return options.full || ContainsSorted(groups, type, group);
+    return options.full;
+}
+
+bool CConfigurationPass::ComputeDerivedProperties()
+{
+    CRecordSet& set = recordSet;
+    CWorkProgressPacer& p = pacer;
+    const bool litters = set.HasLitters();
+    struct Row
+    {
+        ERecordType type;
+        quint32 code;
+        bool littersOnly;
+        std::function<bool()> run;
+    };
+    const QVector<Row> rows{
+        {RecordTypeIndividual, 0x470000, false, [&] { return ComputeGenerationNumberMax(set, RecordTypeIndividual, p); }},
+        {RecordTypeIndividual, 0x480000, false, [&] { return ComputeGenerationNumberAvg(set, RecordTypeIndividual, p); }},
+        {RecordTypeFamily, 0x470000, false, [&] { return ComputeGenerationNumberMax(set, RecordTypeFamily, p); }},
+        {RecordTypeFamily, 0x480000, false, [&] { return ComputeGenerationNumberAvg(set, RecordTypeFamily, p); }},
+        {RecordTypeLitter, 0x470000, true, [&] { return ComputeGenerationNumberMax(set, RecordTypeLitter, p); }},
+        {RecordTypeLitter, 0x480000, true, [&] { return ComputeGenerationNumberAvg(set, RecordTypeLitter, p); }},
+        {RecordTypeIndividual, 0x4A0000, false, [&] { return ComputeAgeAtDeath(set, p); }},
+        {RecordTypeIndividual, 0x4B0000, false, [&] { return ComputeAgeIfLiving(set, p); }},
+        {RecordTypeIndividual, 0x4C0000, false, [&] { return ComputeAgeAtFirstOffspring(set, p); }},
+        {RecordTypeIndividual, 0x4D0000, false, [&] { return ComputeAgeAtLastOffspring(set, p); }},
+        {RecordTypeIndividual, 0x490000, false, [&] { return ComputeGenerationalAge(set, p); }},
+        {RecordTypeIndividual, 0x4E0000, false, [&] { return ComputeSireAgeAtBirth(set, p); }},
+        {RecordTypeIndividual, 0x4F0000, false, [&] { return ComputeDamAgeAtBirth(set, p); }},
+        {RecordTypeLitter, 0x490000, true, [&] { return ComputeLitterGenerationalAge(set, p); }},
+        {RecordTypeLitter, 0x4E0000, true, [&] { return ComputeLitterSireAge(set, p); }},
+        {RecordTypeLitter, 0x4F0000, true, [&] { return ComputeLitterDamAge(set, p); }},
+        {RecordTypeIndividual, 0x450000, false, [&] { return ComputeMatingCount(set, 0x450000, p); }},
+        {RecordTypeIndividual, 0x400000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x400000, p); }},
+        {RecordTypeIndividual, 0x410000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x410000, p); }},
+        {RecordTypeIndividual, 0x420000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x420000, p); }},
+        {RecordTypeIndividual, 0x430000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x430000, p); }},
+        {RecordTypeFamily, 0x400000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x400000, p); }},
+        {RecordTypeFamily, 0x410000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x410000, p); }},
+        {RecordTypeFamily, 0x420000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x420000, p); }},
+        {RecordTypeFamily, 0x430000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x430000, p); }},
+        {RecordTypeIndividual, 0x701, false, [&] { return ComputeSiblingCount(set, 0x701, p); }},
+        {RecordTypeIndividual, 0x704, false, [&] { return ComputeSiblingCount(set, 0x704, p); }},
+        {RecordTypeIndividual, 0x705, false, [&] { return ComputeSiblingCount(set, 0x705, p); }},
+        {RecordTypeIndividual, 0x703, false, [&] { return ComputeSiblingCount(set, 0x703, p); }},
+        {RecordTypeIndividual, 0x700, false, [&] { return ComputeSiblingCount(set, 0x700, p); }},
+        {RecordTypeIndividual, 0x500000, false, [&] {
+             const EDerivedInbreedingOutcome outcome = ComputeInbreedingToMaximumDepth(set, p, options.inbreedingArena);
+             if (outcome == EDerivedInbreedingOutcome::OutOfMemory)
+                 Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
+             else if (outcome == EDerivedInbreedingOutcome::ParentsOutOfOrder)
+                 Message(QStringLiteral("The inbreeding coefficients could not be computed: a parent is numbered after its offspring."));
+             return outcome != EDerivedInbreedingOutcome::Stopped;
+         }},
+        {RecordTypeIndividual, 0x510000, false, [&] { return ComputeAncestralInbreeding(set, p); }},
+        {RecordTypeIndividual, 0x702, true, [&] { return ComputeSiblingCount(set, 0x702, p); }},
+        {RecordTypeIndividual, 0x460000, true, [&] { return ComputeMatingCount(set, 0x460000, p); }},
+        {RecordTypeFamily, 0x460000, true, [&] { return ComputeFamilyLitterCount(set, p); }},
+        {RecordTypeLitter, 0x400000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x400000, p); }},
+        {RecordTypeLitter, 0x410000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x410000, p); }},
+        {RecordTypeLitter, 0x420000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x420000, p); }},
+        {RecordTypeLitter, 0x430000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x430000, p); }},
+        {RecordTypeLitter, 0x500000, true, [&] { return CopyFamilyValueToLitters(set, 0x500000, p); }},
+        {RecordTypeLitter, 0x510000, true, [&] { return CopyFamilyValueToLitters(set, 0x510000, p); }},
+    };
+    for (int row = 0; row < rows.size(); ++row) {
+        const Row& entry = rows.at(row);
+        if (entry.littersOnly && !litters)
+            continue;
+        if (!ShouldRun(entry.type, entry.code))
+            continue;
+        Step(101 + row);
+        if (!entry.run())
+            return false;
+    }
+    return true;
+}
+
+void CConfigurationPass::MarkUncomputedAsErrors()
+{
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+        const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+        QVector<int> indexes;
+        for (int index = 0; index < table.Count(); ++index) {
+            if (!IsComputedByWorkItem(type, table.DefinitionAt(index).code))
+                indexes.append(index);
+        }
+        for (int i = 1; i <= recordSet.RecordCount(type); ++i) {
+            CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+            for (int index : indexes) {
+                if (GetPropertyState(values, index) == PropertyStateAwaiting)
+                    SetPropertyState(values, index, PropertyStateError);
+            }
+        }
+    }
+}
+
+CConfigureRecordSetResult CConfigurationPass::Run()
+{
+    try {
+        Step(1);
+        AllocateWorkBuffer();
+        Step(2);
+        pacer.Begin(0, QStringLiteral("Configuring..."));
+        Step(3);
+        groups = AddDependentGroups(options.groups);
+        Step(4);
+        DropStaleWork();
+        Step(5);
+        RelayTables();
+        Step(6);
+        const bool livingStep = options.full || ContainsSorted(groups, RecordTypeIndividual, 0x04000000);
+        result.cancelled = !((!livingStep || AssumeLivingStatus()) && ComputeDerivedProperties());
+        // Whatever still awaits computation here, stopped or not, no work item would ever compute.
+        MarkUncomputedAsErrors();
+    } catch (const std::bad_alloc&) {
+        MarkUncomputedAsErrors();
+        Message(QStringLiteral("Out of memory"));
+    }
+    result.maxGapMs = pacer.MaxGapMs();
+    return result;
+}
+
+} // namespace
+
+bool CRecordSetWorkBuffer::Allocate(quint64 bytes)
+{
+    Free();
+    if (bytes == 0 || bytes > quint64(PTRDIFF_MAX))
+        return false;
+    data.reset(new (std::nothrow) char[size_t(bytes)]);
+    if (!data)
+        return false;
+    size = bytes;
+    return true;
+}
+
+void CRecordSetWorkBuffer::Free()
+{
+    data.reset();
+    size = 0;
+}
+
+CConfigureRecordSetResult ConfigureRecordSet(CRecordSet& recordSet, const DocumentGeneralSettings& general,
+                                             const CConfigureRecordSetOptions& options)
+{
+    CConfigurationPass pass(recordSet, general, options);
+    return pass.Run();
+}
+
+QVector<quint32> GroupCodesOfRecordType(ERecordType type)
+{
+    switch (type) {
+    case RecordTypeFamily:
+    case RecordTypeLitter:
+        return {PropertyGroupPedigreeAnalysis, PropertyGroupGenerationMax, PropertyGroupGenerationAvg};
+    case RecordTypeIndividual:
+        return {PropertyGroupPedigreeAnalysis, PropertyGroupGenerationMax, PropertyGroupGenerationAvg, 0x04000000,
+                PropertyGroupAgeAtDeath, PropertyGroupAgeIfLiving};
+    default:
+        return {};
+    }
+}
+
+CRecordCodePairs PrerequisiteGroupsOf(ERecordType type, quint32 group)
+{
+    if (group == PropertyGroupPedigreeAnalysis && (type == RecordTypeIndividual || type == RecordTypeLitter))
+        return {CRecordCodePair(RecordTypeFamily, PropertyGroupPedigreeAnalysis)};
+    if ((group == PropertyGroupGenerationMax || group == PropertyGroupGenerationAvg)
+        && (type == RecordTypeFamily || type == RecordTypeLitter))
+        return {CRecordCodePair(RecordTypeIndividual, group)};
+    return {};
+}
+
+CRecordCodePairs AddDependentGroups(const CRecordCodePairs& pairs)
+{
+    CRecordCodePairs result = pairs;
+    for (;;) {
+        CRecordCodePairs collected;
+        for (int type = 0; type < RecordTypeCount; ++type) {
+            for (quint32 group : GroupCodesOfRecordType(ERecordType(type))) {
+                const CRecordCodePair pair(type, group);
+                if (result.contains(pair) || collected.contains(pair))
+                    continue;
+                for (const CRecordCodePair& prerequisite : PrerequisiteGroupsOf(ERecordType(type), group)) {
+                    if (result.contains(prerequisite)) {
+                        collected.append(pair);
+                        break;
+                    }
+                }
+            }
+        }
+        if (collected.isEmpty())
+            break;
+        result += collected;
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+CRecordCodePairs ClosePairsOverPrerequisites(const CRecordCodePairs& pairs)
+{
+    CRecordCodePairs result = pairs;
+    for (int next = 0; next < result.size(); ++next) {
+        const CRecordCodePair pair = result.at(next);
+        for (const CRecordCodePair& prerequisite : PrerequisiteGroupsOf(ERecordType(pair.first), pair.second)) {
+            if (!result.contains(prerequisite))
+                result.append(prerequisite);
+        }
+    }
+    return result;
+}

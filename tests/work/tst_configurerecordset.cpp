@@ -1,0 +1,308 @@
+#include "ConfigureRecordSet.h"
+#include "DocumentSettings.h"
+#include "PropertyCodes.h"
+#include "RecordPropertyValues.h"
+#include "Terminology.h"
+#include "WorkBufferArena.h"
+#include "WorkTestPedigree.h"
+
+#include "CmnTextUtils.h"
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+const QVector<quint32> kDerivedCodes{0x400000, 0x410000, 0x420000, 0x430000, 0x450000, 0x460000, 0x470000,
+                                     0x480000, 0x490000, 0x4A0000, 0x4B0000, 0x4C0000, 0x4D0000, 0x4E0000,
+                                     0x4F0000, 0x500000, 0x510000, 0x520000, 0x700, 0x701, 0x702, 0x703,
+                                     0x704, 0x705};
+
+CRecordCodePairs AllDerivedPairs()
+{
+    CRecordCodePairs pairs;
+    for (int type = 0; type <= RecordTypeLitter; ++type) {
+        for (quint32 code : kDerivedCodes)
+            pairs.append(CRecordCodePair(type, code));
+    }
+    return pairs;
+}
+
+CConfigureRecordSetOptions FullOptions()
+{
+    CConfigureRecordSetOptions options;
+    options.enabled = AllDerivedPairs();
+    options.full = true;
+    options.showMessages = false;
+    return options;
+}
+
+// Values that wait for a computation no work item will do: there must never be any after a pass.
+QStringList StrandedValues(const CRecordSet& set)
+{
+    QStringList stranded;
+    for (int type = 0; type < RecordTypeCount; ++type) {
+        const CRecordPropertyTable& table = set.PropertyTable(ERecordType(type));
+        for (int i = 1; i <= set.RecordCount(ERecordType(type)); ++i) {
+            const CRecordPropertyValues& values = set.Record(ERecordType(type), i)->PropertyValues();
+            if (values.Table() != &table)
+                stranded.append(QStringLiteral("type %1 record %2 has another layout").arg(type).arg(i));
+            for (int index = 0; index < table.Count(); ++index) {
+                const quint32 code = table.DefinitionAt(index).code;
+                const quint32 group = PropertyGroupOfCode(ERecordType(type), code);
+                const bool byWorkItem = group == PropertyGroupPedigreeAnalysis || (group & 0xFE000000) == PropertyGroupStatistics;
+                if (!byWorkItem && GetPropertyState(values, index) == PropertyStateAwaiting)
+                    stranded.append(QStringLiteral("type %1 record %2 code %3").arg(type).arg(i).arg(code, 0, 16));
+            }
+        }
+    }
+    return stranded;
+}
+
+ERecordPropertyState State(const CRecordSet& set, ERecordType type, int number, quint32 code)
+{
+    return GetPropertyState(set.Record(type, number)->PropertyValues(), set.PropertyTable(type).IndexOfCode(code));
+}
+
+float Float(const CRecordSet& set, int individual, quint32 code)
+{
+    return GetPropertyFloat(set.IndividualRecord(individual)->PropertyValues(),
+                            set.IndividualPropertyTable().IndexOfCode(code));
+}
+
+qint32 Int(const CRecordSet& set, int individual, quint32 code)
+{
+    return GetPropertyInt32(set.IndividualRecord(individual)->PropertyValues(),
+                            set.IndividualPropertyTable().IndexOfCode(code));
+}
+
+// Founders 1 and 2, their offspring 3 and 4 (one litter), 5 of 3 x 4.
+QVector<CTestIndividual> SmallFixture()
+{
+    return {{0, 0, IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()},
+            {0, 0, IndividualFemaleGiven, Day(1, 1, 2000), CCmnDate()},
+            {1, 2, IndividualMaleGiven, Day(1, 1, 2003), CCmnDate()},
+            {1, 2, IndividualFemaleGiven, Day(1, 1, 2003), CCmnDate()},
+            {3, 4, 0, Day(1, 1, 2006), CCmnDate()}};
+}
+
+} // namespace
+
+class TestConfigureRecordSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CreateGlobalTerminology(); }
+    void cleanup() { DestroyGlobalTerminology(); }
+    void fullPass();
+    void partialPassRecomputesOnlyItsGroups();
+    void livingStatus_data();
+    void livingStatus();
+    void workBuffer_data();
+    void workBuffer();
+    void cancelAtEachStep();
+    void inbreedingOutOfMemory();
+};
+
+void TestConfigureRecordSet::fullPass()
+{
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    DocumentGeneralSettings general;
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, FullOptions());
+    QVERIFY(!result.cancelled);
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    const QStringList stranded = StrandedValues(set);
+    QVERIFY2(stranded.isEmpty(), qPrintable(stranded.join(QLatin1Char('\n'))));
+    QCOMPARE(Float(set, 5, 0x500000), 0.25f);
+    QCOMPARE(Int(set, 5, 0x470000), 3);
+    QCOMPARE(Int(set, 3, 0x701), 1);
+    QCOMPARE(Int(set, 3, 0x702), 1);
+    QCOMPARE(Int(set, 1, 0x400000), 2);
+    // Pedigree analysis is the work engine's: it waits for it.
+    QCOMPARE(State(set, RecordTypeIndividual, 5, 0x520000), PropertyStateAwaiting);
+    QVERIFY(set.StatsPropertyTable().HasCode(0x10000));
+    QVERIFY(set.LitterPropertyTable().HasCode(0x500000));
+    QCOMPARE(GetPropertyFloat(set.LitterRecord(set.IndividualRecord(5)->LitterNumber())->PropertyValues(),
+                              set.LitterPropertyTable().IndexOfCode(0x500000)), 0.25f);
+
+    // Disabling a column removes it, except the ones that stay whatever the columns say.
+    CConfigureRecordSetOptions options = FullOptions();
+    options.full = false;
+    options.enabled.clear();
+    options.disabled = {{RecordTypeIndividual, 0x703}, {RecordTypeIndividual, 0x500000}, {RecordTypeIndividual, 40}};
+    QVERIFY(!ConfigureRecordSet(set, general, options).cancelled);
+    QVERIFY(!set.IndividualPropertyTable().HasCode(0x703));
+    QVERIFY(set.IndividualPropertyTable().HasCode(0x500000));
+    QCOMPARE(Float(set, 5, 0x500000), 0.25f);
+    QCOMPARE(Int(set, 3, 0x701), 1);
+}
+
+void TestConfigureRecordSet::partialPassRecomputesOnlyItsGroups()
+{
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    DocumentGeneralSettings general;
+    general.AssumeDeadAtAge = 0;
+    QVERIFY(!ConfigureRecordSet(set, general, FullOptions()).cancelled);
+    // Values as a stored document would bring them back; the pass must keep what it is not asked to redo.
+    CRecordPropertyValues& values = set.IndividualRecord(5)->PropertyValues();
+    SetPropertyInt32(values, set.IndividualPropertyTable().IndexOfCode(0x470000), 77);
+    SetPropertyState(values, set.IndividualPropertyTable().IndexOfCode(0x4B0000), PropertyStateNone);
+    set.IndividualRecord(5)->SetFlags(set.IndividualRecord(5)->Flags() | IndividualDeadDeduced);
+
+    CConfigureRecordSetOptions options = FullOptions();
+    options.full = false;
+    options.groups = {{RecordTypeIndividual, 0x04000000}, {RecordTypeIndividual, PropertyGroupAgeIfLiving}};
+    QVERIFY(!ConfigureRecordSet(set, general, options).cancelled);
+    QCOMPARE(Int(set, 5, 0x470000), 77);
+    QVERIFY(!set.IndividualRecord(5)->IsDead());
+    QCOMPARE(State(set, RecordTypeIndividual, 5, 0x4B0000), PropertyStatePresent);
+    QVERIFY(StrandedValues(set).isEmpty());
+
+    // A recomputed generation group takes the families and litters along.
+    options.groups = {{RecordTypeIndividual, PropertyGroupGenerationMax}};
+    QVERIFY(!ConfigureRecordSet(set, general, options).cancelled);
+    QCOMPARE(Int(set, 5, 0x470000), 3);
+}
+
+void TestConfigureRecordSet::livingStatus_data()
+{
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("bornYearsAgo"); // -1: no date of birth
+    QTest::addColumn<bool>("litters");
+    QTest::addColumn<bool>("deadIfUnknown");
+    QTest::addColumn<bool>("dead");
+    QTest::addColumn<quint32>("assumed");
+
+    const quint32 deadAssumed = IndividualDeadDeduced;
+    const quint32 aliveAssumed = IndividualAliveDeduced;
+    QTest::newRow("young") << 0u << 3 << true << true << false << aliveAssumed;
+    QTest::newRow("old") << 0u << 30 << true << false << true << deadAssumed;
+    QTest::newRow("recorded alive stays") << quint32(IndividualAliveGiven) << 30 << true << true << false << 0u;
+    QTest::newRow("recorded dead stays") << quint32(IndividualDeadGiven) << 3 << true << false << true << 0u;
+    QTest::newRow("no date, assumed dead") << 0u << -1 << true << true << true << deadAssumed;
+    QTest::newRow("no date, assumed alive") << 0u << -1 << true << false << false << aliveAssumed;
+    QTest::newRow("ages unused without litters") << 0u << 30 << false << false << false << aliveAssumed;
+    QTest::newRow("old assumption replaced") << quint32(IndividualDeadDeduced) << 3 << true << false << false << aliveAssumed;
+}
+
+void TestConfigureRecordSet::livingStatus()
+{
+    QFETCH(quint32, flags);
+    QFETCH(int, bornYearsAgo);
+    QFETCH(bool, litters);
+    QFETCH(bool, deadIfUnknown);
+    QFETCH(bool, dead);
+    QFETCH(quint32, assumed);
+    const int year = QDate::currentDate().year();
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, {{0, 0, flags, bornYearsAgo < 0 ? CCmnDate() : Day(1, 1, year - bornYearsAgo), CCmnDate()}})
+                .isEmpty());
+    set.IndividualRecord(1)->SetFlags(flags);
+    set.SetHasLitters(litters);
+    DocumentGeneralSettings general;
+    general.AssumeDeadAtAge = 10;
+    general.AssumeDeadAtAgeUnit = 2;
+    general.AssumeDeadIfOtherwiseUnknown = deadIfUnknown;
+    QVERIFY(!ConfigureRecordSet(set, general, FullOptions()).cancelled);
+    QCOMPARE(set.IndividualRecord(1)->IsDead(), dead);
+    QCOMPARE(set.IndividualRecord(1)->Flags() & (IndividualDeadDeduced | IndividualAliveDeduced), assumed);
+}
+
+void TestConfigureRecordSet::workBuffer_data()
+{
+    QTest::addColumn<qint64>("available"); // memory available, in parts of the request
+    QTest::addColumn<qint64>("obtained");  // size obtained, in parts of the request: 0 none
+
+    // Half of the memory available may go to the buffer.
+    QTest::newRow("granted") << qint64(4) << qint64(1);
+    QTest::newRow("capped by the memory available") << qint64(-4) << qint64(-8);
+    QTest::newRow("nothing available") << qint64(0) << qint64(0);
+}
+
+void TestConfigureRecordSet::workBuffer()
+{
+    QFETCH(qint64, available);
+    QFETCH(qint64, obtained);
+    // A part p > 0 is p times the request, p < 0 the request divided by -p.
+    const qint64 requested = qint64(2) << 20;
+    auto part = [requested](qint64 p) { return p > 0 ? requested * p : p < 0 ? requested / -p : 0; };
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    DocumentGeneralSettings general;
+    general.LargeBufferSize = 2;
+    CRecordSetWorkBuffer buffer;
+    CConfigureRecordSetOptions options = FullOptions();
+    options.workBuffer = &buffer;
+    options.memoryAvailable = part(available);
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, options);
+    QCOMPARE(qint64(buffer.Size()), part(obtained));
+    QCOMPARE(set.ComputeSettings().workBufferSize, buffer.Size());
+    QStringList expected;
+    if (obtained == 0)
+        expected << QStringLiteral("Unable to allocate work buffer of %1; some operations will be unavailable")
+                        .arg(CmnFormatMegabytes(requested));
+    else if (obtained != 1)
+        expected << QStringLiteral("Unable to allocate work buffer of %1; using %2")
+                        .arg(CmnFormatMegabytes(requested), CmnFormatMegabytes(buffer.Size()));
+    QCOMPARE(result.messages, expected);
+    if (obtained == 1) {
+        // The same size again: the buffer stays, without a message.
+        const void* data = buffer.Data();
+        QVERIFY(ConfigureRecordSet(set, general, options).messages.isEmpty());
+        QCOMPARE(buffer.Data(), data);
+    }
+}
+
+void TestConfigureRecordSet::cancelAtEachStep()
+{
+    QVector<int> steps;
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(5, 300)).isEmpty());
+        CConfigureRecordSetOptions options = FullOptions();
+        options.onStep = [&steps](int step) { steps.append(step); };
+        QVERIFY(!ConfigureRecordSet(set, DocumentGeneralSettings(), options).cancelled);
+    }
+    QVERIFY(steps.size() > 30);
+    for (int cancelStep : steps) {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(5, 300)).isEmpty());
+        std::atomic<bool> abandon{false};
+        CConfigureRecordSetOptions options = FullOptions();
+        options.abandon = &abandon;
+        options.onStep = [&abandon, cancelStep](int step) {
+            if (step == cancelStep)
+                abandon = true;
+        };
+        const CConfigureRecordSetResult result = ConfigureRecordSet(set, DocumentGeneralSettings(), options);
+        QVERIFY2(result.cancelled, qPrintable(QString::number(cancelStep)));
+        const QStringList stranded = StrandedValues(set);
+        QVERIFY2(stranded.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(cancelStep).arg(stranded.value(0))));
+    }
+}
+
+void TestConfigureRecordSet::inbreedingOutOfMemory()
+{
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    char buffer[64];
+    WorkBufferArena arena(buffer, sizeof buffer);
+    CConfigureRecordSetOptions options = FullOptions();
+    options.inbreedingArena = &arena;
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, DocumentGeneralSettings(), options);
+    QVERIFY(!result.cancelled);
+    QVERIFY2(result.messages.size() == 1, qPrintable(result.messages.join(QLatin1Char('\n'))));
+    // The founders' 0 needs no work array; every other coefficient is unknown, not 0.
+    for (int i = 3; i <= 5; ++i)
+        QCOMPARE(State(set, RecordTypeIndividual, i, 0x500000), PropertyStateError);
+    QCOMPARE(State(set, RecordTypeIndividual, 5, 0x510000), PropertyStateError);
+    QCOMPARE(State(set, RecordTypeFamily, set.IndividualRecord(5)->FamilyNumber(), 0x500000), PropertyStateError);
+    QVERIFY(StrandedValues(set).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfigureRecordSet)
+#include "tst_configurerecordset.moc"
