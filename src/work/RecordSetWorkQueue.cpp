@@ -395,16 +395,26 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
     const SystemSettings* settings = SystemSettings::Instance();
     const int count = ::WorkThreadCount(settings ? settings->workerThreadCount : 0, QThread::idealThreadCount());
     // Existing threads stay; the count never shrinks here.
-    while (int(threads.size()) < count) {
-        const int index = int(threads.size());
-        auto thread = std::make_unique<CRecordSetWorkThread>(*this, index);
-        {
-            // Registered before it runs, so that a stop right after the start reaches it.
-            CWorkEngineLocker locker(mutex);
-            workers.append(&thread->Worker());
+    try {
+        threads.reserve(size_t(count));
+        while (int(threads.size()) < count) {
+            auto thread = std::make_unique<CRecordSetWorkThread>(*this, int(threads.size()));
+            {
+                // Registered before it runs, so that a stop right after the start reaches it.
+                CWorkEngineLocker locker(mutex);
+                workers.append(&thread->Worker());
+            }
+            try {
+                thread->Start();
+            } catch (...) {
+                CWorkEngineLocker locker(mutex);
+                workers.removeOne(&thread->Worker());
+                throw;
+            }
+            threads.push_back(std::move(thread));
         }
-        threads.push_back(std::move(thread));
-        threads.back()->start(QThread::LowestPriority);
+    } catch (const std::exception&) {
+        qWarning("Only %d work threads could be started", int(threads.size()));
     }
 }
 
@@ -418,7 +428,7 @@ void CRecordSetWorkQueue::StopWorkThreads()
     }
     // The loops take the lock on their way out, so it is not held while they are joined.
     for (const auto& thread : threads)
-        thread->wait();
+        thread->Join();
     CWorkEngineLocker locker(mutex);
     for (const auto& thread : threads)
         workers.removeOne(&thread->Worker());

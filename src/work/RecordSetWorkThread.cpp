@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int MaxWorkThreads = 32;
-// Added to a work thread's nice value: Linux ignores QThread's lower priorities for ordinary threads.
+// Added to a work thread's nice value: Linux has one static priority for ordinary threads, so that only
+// the nice value keeps the work below the GUI.
 constexpr int WorkThreadNiceIncrement = 10;
 constexpr int LowestNiceValue = 19;
 
@@ -33,15 +34,25 @@ CRecordSetWorkThread::CRecordSetWorkThread(CRecordSetWorkQueue& newQueue, int in
     : queue(newQueue)
     , worker(index)
 {
-    setObjectName(QStringLiteral("Work thread %1").arg(index));
 }
 
 CRecordSetWorkThread::~CRecordSetWorkThread()
 {
-    wait();
+    Join();
 }
 
-void CRecordSetWorkThread::run()
+void CRecordSetWorkThread::Start()
+{
+    thread = std::thread(&CRecordSetWorkThread::Run, this);
+}
+
+void CRecordSetWorkThread::Join()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+void CRecordSetWorkThread::Run()
 {
     LowerCurrentThreadPriority();
     queue.RunWorkLoop(worker);

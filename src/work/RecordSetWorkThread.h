@@ -2,25 +2,33 @@
 
 #include "RecordSetWorkQueue.h"
 
-#include <QThread>
+#include <thread>
 
 // One work thread of a record set's engine: it runs the engine's loop with a worker of its own until the
-// engine sets the worker's stop flag. The engine creates, starts, stops and joins its threads.
-class CRecordSetWorkThread : public QThread
+// engine sets the worker's stop flag. A standard thread rather than a QThread, whose join thread checkers
+// cannot see; the engine creates, starts, stops and joins its threads.
+class CRecordSetWorkThread
 {
 public:
     CRecordSetWorkThread(CRecordSetWorkQueue& queue, int index);
+    // Joins the thread when it still runs.
+    ~CRecordSetWorkThread();
+    CRecordSetWorkThread(const CRecordSetWorkThread&) = delete;
+    CRecordSetWorkThread& operator=(const CRecordSetWorkThread&) = delete;
+
+    // Throws std::system_error when the system has no thread to give.
+    void Start();
     // Waits until the loop has returned.
-    ~CRecordSetWorkThread() override;
+    void Join();
 
     CRecordSetWorker& Worker() { return worker; }
 
-protected:
-    void run() override;
-
 private:
+    void Run();
+
     CRecordSetWorkQueue& queue;
     CRecordSetWorker worker;
+    std::thread thread;
 };
 
 // The number of work threads for the "workerthreadcount" setting on a machine with so many logical

@@ -1,0 +1,283 @@
+#include "RecordSet.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
+#include "SystemSettings.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+// Many requesters asking, re-hinting, removing and going away while eight threads run stand-in work of
+// random sizes, durations and allocation failures, with stops and restarts in between; built with
+// ThreadSanitizer (BRINDLOW_TSAN) it checks the engine's locking, in the normal build its memory.
+
+namespace {
+
+// A request's discriminator: the low 20 bits count, the next 8 name the requester, the top 4 choose where
+// the stand-in runs out of memory (0: nowhere).
+constexpr int RequesterShift = 20;
+constexpr int FailureShift = 28;
+enum EFailure : quint32 { NoFailure, FailInCreateStep, FailInWork, FailInDeliverResults, FailInResultsReady };
+
+EFailure FailureOf(const CRecordSetWorkRequestPtr& request)
+{
+    return EFailure(request ? request->discriminator >> FailureShift : 0);
+}
+
+// Busy for a while, as a computation is, polling the flags as real steps do.
+void Compute(quint32 discriminator, const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
+{
+    static const int microseconds[] = {0, 20, 200, 2000};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds[discriminator % 4]);
+    while (std::chrono::steady_clock::now() < end && !*abandon && !*stop) {
+    }
+}
+
+class CStressStep : public CRecordSetWorkItemStep
+{
+public:
+    explicit CStressStep(quint32 newDiscriminator)
+        : discriminator(newDiscriminator)
+    {
+    }
+
+    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer,
+              qint64 size, quint64* peakUse) override
+    {
+        Compute(discriminator, abandon, stop);
+        if (EFailure(discriminator >> FailureShift) == FailInWork)
+            throw std::bad_alloc();
+        // Only one step at a time holds the buffer: writing it all shows overlapping users to the checkers.
+        if (buffer) {
+            memset(buffer, int(discriminator), size_t(size));
+            *peakUse = quint64(size);
+        }
+        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
+    }
+
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 number, ETask task,
+                        const CRecordSetWorkRequestPtr& request, qint64 elapsed, void* buffer, qint64 size,
+                        quint64* peak) override
+    {
+        if (FailureOf(request) == FailInDeliverResults)
+            throw std::bad_alloc();
+        CRecordSetWorkItemStep::DeliverResults(state, type, number, task, request, elapsed, buffer, size, peak);
+    }
+
+    quint32 discriminator;
+};
+
+class CStressState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
+                                       int) override
+    {
+        if (FailureOf(request) == FailInCreateStep)
+            throw std::bad_alloc();
+        return new CStressStep(request->discriminator);
+    }
+
+    void ResultsReady(ERecordType type, qint32 number, ETask task, const CRecordSetWorkRequestPtr& request,
+                      qint64 elapsed, void* buffer, qint64 size, quint64* peak) override
+    {
+        if (FailureOf(request) == FailInResultsReady)
+            throw std::bad_alloc();
+        CRecordSetWorkItemState::ResultsReady(type, number, task, request, elapsed, buffer, size, peak);
+    }
+};
+
+CRecordSetWorkItemState* CreateStressState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                           const CRecordSetWorkRequestPtr&)
+{
+    return new CStressState(recordSet);
+}
+
+const ETask StressTasks[] = {TaskDescendants, TaskRelationshipMatrices};
+
+} // namespace
+
+// A view: asks for work under its tag and counts the completions of its own requests.
+class CStressRequester : public QObject
+{
+    Q_OBJECT
+
+public:
+    CStressRequester(CRecordSetWorkQueue& newQueue, quint8 newTag, quint32 newId)
+        : queue(newQueue), tag(newTag), id(newId)
+    {
+    }
+    ~CStressRequester() override { queue.SetWorkPriorityHint(tag, {}); }
+
+    CRecordSetWorkPriorityHintPtr Hint(qint32 value) const
+    {
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetReceiver(const_cast<CStressRequester*>(this), "Slot_WorkCompleted");
+        hint->SetRecordType(RecordTypeIndividual);
+        hint->SetIdPair(0, value);
+        hint->SetTasks(StressTasks, 2);
+        return CRecordSetWorkPriorityHintPtr(hint);
+    }
+
+    void Ask(QRandomGenerator& random)
+    {
+        auto* request = new CRecordSetWorkRequest;
+        const int identifiers = random.bounded(1, 5);
+        for (int number = 1; number <= identifiers; ++number)
+            request->recordIds.append(number);
+        const quint32 failure = random.bounded(20) == 0 ? quint32(random.bounded(1, 5)) : 0u;
+        request->discriminator = (failure << FailureShift) | (id << RequesterShift) | ++counter;
+        const CRecordSetWorkRequestPtr shared(request);
+        const ETask task = StressTasks[random.bounded(10) == 0 ? 1 : 0];
+        queue.RequestWork(tag, RecordTypeIndividual, task, shared, 0, Hint(hintValue));
+        asked.insert(request->discriminator, {task, shared});
+    }
+
+    // Removes one of its requests by handle; true when it was still queued or running.
+    void RemoveOne(QRandomGenerator& random)
+    {
+        if (asked.isEmpty())
+            return;
+        const auto entry = std::next(asked.cbegin(), random.bounded(asked.size()));
+        if (queue.RemoveRequestedWork(tag, RecordTypeIndividual, entry->first, entry->second))
+            removed.insert(entry.key());
+    }
+
+    void RemoveAll()
+    {
+        queue.RemoveWorkItemsOfKind(RecordTypeIndividual, tag);
+        for (auto entry = asked.cbegin(); entry != asked.cend(); ++entry)
+            removed.insert(entry.key());
+    }
+
+    // The first fault found in the answers, or an empty text.
+    QString CheckAnswers() const
+    {
+        for (auto entry = asked.cbegin(); entry != asked.cend(); ++entry) {
+            const int count = answers.value(entry.key());
+            if (count > 1 || (count == 0 && !removed.contains(entry.key())))
+                return QStringLiteral("request %1 answered %2 times").arg(entry.key(), 0, 16).arg(count);
+        }
+        for (auto entry = answers.cbegin(); entry != answers.cend(); ++entry) {
+            if (!asked.contains(entry.key()))
+                return QStringLiteral("answer to %1, never asked").arg(entry.key(), 0, 16);
+        }
+        return {};
+    }
+
+    CRecordSetWorkQueue& queue;
+    quint8 tag;
+    quint32 id;
+    quint32 counter = 0;
+    qint32 hintValue = 0;
+    QHash<quint32, QPair<ETask, CRecordSetWorkRequestPtr>> asked;
+    QSet<quint32> removed;
+    QHash<quint32, int> answers;
+
+public slots:
+    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator)
+    {
+        // Every requester's hint matches all stress work; only its own requests concern it.
+        if ((discriminator >> RequesterShift & 0xFF) == id)
+            ++answers[discriminator];
+    }
+};
+
+class TestWorkStress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void requestsSurviveEverything();
+};
+
+void TestWorkStress::initTestCase()
+{
+    SystemSettings::CreateInstance();
+    SystemSettings::SetInstance(8, 0);
+    for (ETask task : StressTasks)
+        RegisterWorkItemStateCreator(task, &CreateStressState);
+}
+
+void TestWorkStress::cleanupTestCase()
+{
+    SystemSettings::DestroyInstance();
+}
+
+void TestWorkStress::requestsSurviveEverything()
+{
+    constexpr int Requesters = 4;
+    constexpr int Operations = 3000;
+    QRandomGenerator random(20261212);
+    auto set = std::make_unique<CRecordSet>();
+    CRecordSetWorkQueue& queue = InstallWorkQueue(*set);
+    QByteArray buffer(4096, 0);
+    queue.SetWorkBuffer(buffer.data(), buffer.size());
+    quint8 tags[Requesters];
+    std::unique_ptr<CStressRequester> requesters[Requesters];
+    quint32 nextId = 1;
+    for (int slot = 0; slot < Requesters; ++slot) {
+        tags[slot] = quint8(set->RegisterRequesterTag(QStringLiteral("stress %1").arg(slot)));
+        requesters[slot] = std::make_unique<CStressRequester>(queue, tags[slot], nextId++);
+    }
+    queue.StartWorkThreads(false, nullptr);
+
+    for (int operation = 0; operation < Operations; ++operation) {
+        CStressRequester& requester = *requesters[random.bounded(Requesters)];
+        const int choice = random.bounded(100);
+        if (choice < 60) {
+            requester.Ask(random);
+        } else if (choice < 75) {
+            // A repaint: mostly the same hint again, sometimes another one.
+            if (random.bounded(4) == 0)
+                requester.hintValue = random.bounded(3);
+            queue.SetWorkPriorityHint(requester.tag, requester.Hint(requester.hintValue));
+        } else if (choice < 85) {
+            requester.RemoveOne(random);
+        } else if (choice < 88) {
+            requester.RemoveAll();
+        } else if (choice < 92) {
+            queue.StopWorkThreads();
+            queue.StartWorkThreads(false, nullptr);
+        } else if (choice < 94 && nextId < 250) {
+            // A view closes while its work runs; another takes its place.
+            const int slot = random.bounded(Requesters);
+            requesters[slot] = std::make_unique<CStressRequester>(queue, tags[slot], nextId++);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Let everything finish, then every surviving request must have been answered exactly once.
+    QElapsedTimer patience;
+    patience.start();
+    while (queue.OutstandingWorkUnits() > 0 && patience.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCoreApplication::processEvents();
+    for (const auto& requester : requesters) {
+        const QString fault = requester->CheckAnswers();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // Ends with work in flight: the record set's destructor stops the threads.
+    for (int count = 0; count < 200; ++count)
+        requesters[count % Requesters]->Ask(random);
+    for (auto& requester : requesters)
+        requester.reset();
+    set.reset();
+}
+
+QTEST_GUILESS_MAIN(TestWorkStress)
+#include "tst_workstress.moc"
