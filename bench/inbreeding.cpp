@@ -1,12 +1,23 @@
 // Inbreeding of every individual of random-mating pedigrees shaped like a herdbook: 30 birth years of about
 // N / 30 births, the first year's births founders; each year about sqrt(births) / 2 sires drawn from the
 // males aged 1 to 4 and used unevenly, dams from the females aged 1 to 8; 2% unknown sires and 2% unknown
-// dams. Prints the time of the whole computation and its working memory per animal. With --quick only
-// the small sizes run.
+// dams. Prints the time of the whole computation and its working memory per animal, then the time of a
+// full configuration pass over such a pedigree of individuals with dates of birth, families and litters,
+// and the longest stretch in which that pass kept the GUI from processing events. With --quick only the
+// small sizes run.
 
+#include "ConfigureRecordSet.h"
+#include "DerivedRecords.h"
+#include "DocumentSettings.h"
 #include "Inbreeding.h"
+#include "Record.h"
 #include "RecordSet.h"
+#include "Terminology.h"
 #include "WorkBufferArena.h"
+
+#include "CmnDate.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 
@@ -24,6 +35,8 @@ constexpr int Years = 30;
 struct Herdbook
 {
     QVector<CParentsEntry> parents; // entry 0 is (0, 0)
+    std::vector<char> male;
+    std::vector<int> year;
 };
 
 // siresPerYear 0: about sqrt(births) / 2.
@@ -34,7 +47,9 @@ Herdbook MakeHerdbook(int n, int siresPerYear)
     Herdbook book;
     book.parents.reserve(n + 1);
     book.parents.append(CParentsEntry{0, 0});
-    std::vector<char> male(size_t(n) + 1, 0);
+    std::vector<char>& male = book.male;
+    male.assign(size_t(n) + 1, 0);
+    book.year.assign(size_t(n) + 1, 0);
     std::vector<int> yearStart(Years + 1, 1);
     const int perYear = std::max(1, n / Years);
     for (int year = 0; year < Years; ++year) {
@@ -69,6 +84,7 @@ Herdbook MakeHerdbook(int n, int siresPerYear)
         for (int b = 0; b < births; ++b) {
             const int r = book.parents.size();
             male[r] = unit(random) < 0.5;
+            book.year[r] = year;
             CParentsEntry entry;
             if (!sires.empty() && !dams.empty()) {
                 const double pick = unit(random) * weights.back();
@@ -116,10 +132,66 @@ Run Measure(int n, int siresPerYear)
     return run;
 }
 
+struct ConfigRun
+{
+    double seconds = 0.0;
+    qint64 maxGapMs = 0;
+};
+
+ConfigRun MeasureConfigurationPass(int n)
+{
+    const Herdbook book = MakeHerdbook(n, 0);
+    CRecordSet set;
+    set.ClearRecordSet();
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    QStringList ids{QString()};
+    set.ReserveRecords(RecordTypeIndividual, n);
+    for (int i = 1; i <= n; ++i) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(book.parents[i].sire);
+        individual->SetDamNumber(book.parents[i].dam);
+        individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
+        CCmnDate birth;
+        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1990 + book.year[size_t(i)]);
+        individual->SetDateOfBirth(birth);
+        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        set.AppendRecord(individual);
+        ids.append(QString::number(i));
+    }
+    set.TextIds() = ids;
+    set.SetHasLitters(true);
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    QStringList warnings;
+    const QString error = BuildDerivedRecords(set, nullptr, warnings);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
+
+    CConfigureRecordSetOptions options;
+    options.full = true;
+    options.showMessages = false;
+    for (int type = 0; type <= RecordTypeLitter; ++type) {
+        for (quint32 code : {0x400000u, 0x410000u, 0x420000u, 0x430000u, 0x450000u, 0x460000u, 0x470000u, 0x480000u,
+                             0x490000u, 0x4A0000u, 0x4B0000u, 0x4C0000u, 0x4D0000u, 0x4E0000u, 0x4F0000u, 0x500000u,
+                             0x510000u, 0x700u, 0x701u, 0x702u, 0x703u, 0x704u, 0x705u})
+            options.enabled.append(CRecordCodePair(type, code));
+    }
+    DocumentGeneralSettings general;
+    QElapsedTimer clock;
+    clock.start();
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, options);
+    ConfigRun run;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.maxGapMs = result.maxGapMs;
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication application(argc, argv);
+    CreateGlobalTerminology();
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::printf("inbreeding_all_1e4_seconds=%.4f\n", Measure(10000, 0).seconds);
     const Run medium = Measure(100000, 0);
@@ -132,5 +204,9 @@ int main(int argc, char** argv)
         std::printf("inbreeding_peak_bytes_per_animal=%.1f\n", large.bytesPerAnimal);
         std::printf("inbreeding_all_1e6_25_sires_seconds=%.4f\n", Measure(1000000, 25).seconds);
     }
+    const ConfigRun config = MeasureConfigurationPass(quick ? 100000 : 1000000);
+    std::printf("%s=%.4f\n", quick ? "config_pass_full_1e5_seconds" : "config_pass_full_1e6_seconds", config.seconds);
+    std::printf("config_pass_max_gap_ms=%lld\n", static_cast<long long>(config.maxGapMs));
+    DestroyGlobalTerminology();
     return 0;
 }

@@ -85,6 +85,8 @@ private:
     bool ComputeDerivedProperties();
     bool ShouldRun(ERecordType type, quint32 code);
     void MarkUncomputedAsErrors();
+    // Sets the codes awaiting computation in every record of the kind.
+    void MarkPending(ERecordType type, const QVector<quint32>& codes);
 
     CRecordSet& recordSet;
     const DocumentGeneralSettings& general;
@@ -138,15 +140,14 @@ void CConfigurationPass::DropStaleWork()
         }
         for (int type = 0; type < RecordTypeCount; ++type) {
             const ERecordType kind = ERecordType(type);
-            recordSet.MarkPropertiesPending(
-                kind, recordSet.ExpandPropertyGroups(kind, PropertyGroupsOfCodes(kind, recordSet.PropertyTable(kind).Codes())));
+            MarkPending(kind, recordSet.ExpandPropertyGroups(kind, PropertyGroupsOfCodes(kind, recordSet.PropertyTable(kind).Codes())));
         }
         return;
     }
     if (engine)
         engine->RemoveAllWorkItems(recordSet.MissingRolesTag());
     for (const CRecordCodePair& pair : groups)
-        recordSet.MarkPropertiesPending(ERecordType(pair.first), recordSet.PropertyCodesOfGroup(ERecordType(pair.first), pair.second));
+        MarkPending(ERecordType(pair.first), recordSet.PropertyCodesOfGroup(ERecordType(pair.first), pair.second));
     // The engine drops cached results as a whole only; dropping the ones that stay valid as well merely
     // costs their recomputation when asked again.
     if (engine && (options.dropCache || !groups.isEmpty()))
@@ -176,7 +177,7 @@ void CConfigurationPass::RelayTables()
         QVector<quint32> added;
         const CRecordPropertyTable table = RebuiltPropertyTable(recordSet, type, remove, add, &added);
         QString error;
-        if (!RelayRecords(recordSet, type, table, added, &error)) {
+        if (!RelayRecords(recordSet, type, table, added, &error, &pacer)) {
             Message(error);
             return;
         }
@@ -345,6 +346,16 @@ bool CConfigurationPass::ComputeDerivedProperties()
     return true;
 }
 
+void CConfigurationPass::MarkPending(ERecordType type, const QVector<quint32>& codes)
+{
+    const int count = recordSet.RecordCount(type);
+    for (int i = 1; i <= count; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), codes, PropertyStateAwaiting);
+    }
+}
+
 void CConfigurationPass::MarkUncomputedAsErrors()
 {
     for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
@@ -355,6 +366,8 @@ void CConfigurationPass::MarkUncomputedAsErrors()
                 indexes.append(index);
         }
         for (int i = 1; i <= recordSet.RecordCount(type); ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(0);
             CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
             for (int index : indexes) {
                 if (GetPropertyState(values, index) == PropertyStateAwaiting)

@@ -263,6 +263,12 @@ bool ComputeFamilyLitterCount(CRecordSet& recordSet, CWorkProgressPacer& pacer)
     const int families = recordSet.FamilyCount();
     std::vector<qint32> counts(size_t(families) + 1, 0);
     for (int r = 1; r <= recordSet.LitterCount(); ++r) {
+        if ((r & PollMask) == 0 && !pacer.Poll(0)) {
+            const int index = recordSet.FamilyPropertyTable().IndexOfCode(0x460000);
+            if (index >= 0)
+                MarkNotComputed(recordSet, RecordTypeFamily, index, 1);
+            return false;
+        }
         const CRecordLitter* litter = recordSet.LitterRecord(r);
         const qint32 family = recordSet.FindFamilyOfParents(litter->SireNumber(), litter->DamNumber());
         if (family > 0 && family <= families)
@@ -351,6 +357,8 @@ EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet,
         outcome = EInbreedingOutcome::OutOfMemory;
     }
     for (int i = 1; i <= n; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(n); // the values are stored even after a stop: they are computed
         CRecordIndividual* record = recordSet.IndividualRecord(i);
         const bool computed = size_t(i) < F.size() && !std::isnan(F[size_t(i)]);
         CRecord* family = familyIndex >= 0 && record->FamilyNumber() > 0 && record->FamilyNumber() <= recordSet.FamilyCount()

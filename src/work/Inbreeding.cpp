@@ -98,6 +98,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     qint32 parentCount = 0;
     qint32 withBothParents = 0;
     for (qint32 i = 1; i <= n; ++i) {
+        if ((i & (PollStride - 1)) == 0 && !pacer.Poll(0))
+            return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
         const qint32 dam = parents[i].dam;
         if (sire && !positionOf[sire])
@@ -124,6 +126,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     recordOf[0] = 0;
     reduced[0] = {0, 0};
     for (qint32 r = 1; r <= n; ++r) {
+        if ((r & (PollStride - 1)) == 0 && !pacer.Poll(0))
+            return finish(EInbreedingOutcome::Stopped);
         const qint32 position = positionOf[r];
         if (!position)
             continue;
@@ -134,6 +138,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
     for (qint32 i = 1; i <= n; ++i) {
+        if ((i & (PollStride - 1)) == 0 && !pacer.Poll(0))
+            return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
         const qint32 dam = parents[i].dam;
         if (!sire || !dam)
@@ -145,6 +151,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     for (qint32 k = 1; k <= parentCount + 1; ++k)
         groupStart[k] += groupStart[k - 1];
     for (qint32 i = n; i >= 1; --i) {
+        if ((i & (PollStride - 1)) == 0 && !pacer.Poll(0))
+            return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
         if (sire && parents[i].dam)
             offspring[--groupStart[positionOf[sire]]] = i;

@@ -4,6 +4,7 @@
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
+#include "WorkProgressPacer.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,43 +12,65 @@
 #include <vector>
 
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
-                  const QVector<quint32>& awaitingCodes, QString* error)
+                  const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer)
 {
     const int count = recordSet.RecordCount(type);
+    auto poll = [pacer](int value) {
+        if (pacer)
+            pacer->Poll(value);
+    };
     // Values are bound to a table by address, so the new values are first made against a staging copy of
-    // the new table; only when all of them exist are the old ones given up.
-    CRecordPropertyTable staging = newTable;
+    // the new table; only when all of them exist are the old ones given up. Until then the records are
+    // untouched, so the GUI may process events in between.
+    auto staging = std::make_unique<CRecordPropertyTable>(newTable);
     std::vector<CRecordPropertyValues> staged;
     try {
-        staged.resize(size_t(count) + 1);
-        for (int i = 1; i <= count; ++i)
-            staged[size_t(i)].CopyFrom(&staging, recordSet.Record(type, i)->PropertyValues(), QString());
+        // Filled as it goes: fresh pages cost time, and the GUI is kept live meanwhile.
+        staged.reserve(size_t(count) + 1);
+        staged.emplace_back();
+        for (int i = 1; i <= count; ++i) {
+            staged.emplace_back();
+            staged.back().CopyFrom(staging.get(), recordSet.Record(type, i)->PropertyValues(), QString());
+            if ((i & 127) == 0)
+                poll(i);
+        }
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Out of memory");
         return false;
     }
-    // The prototype is owned by the record set; it must let go of the old layout before the table changes.
+    // Each record takes its new values, bound to the staging table, and the old ones are freed while the
+    // kind's table still describes them; the prototype lets go of the old layout too.
+    for (int i = 1; i <= count; ++i) {
+        std::swap(recordSet.Record(type, i)->PropertyValues(), staged[size_t(i)]);
+        staged[size_t(i)].Free();
+    }
+    staged = std::vector<CRecordPropertyValues>();
     CRecord* prototype = const_cast<CRecord*>(recordSet.Prototype(type));
-    for (int i = 1; i <= count; ++i)
-        recordSet.Record(type, i)->PropertyValues().Free();
     if (prototype)
         prototype->PropertyValues().Free();
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
     table = newTable;
-    // Each record's old buffer is gone already, so moving a staged buffer over needs only one more buffer at
-    // a time, which the freed ones leave room for.
+    // The staging table and the kind's table now share their definitions and layout, so records bound to
+    // either read alike while they are moved over one by one, each move needing one buffer at a time.
+    int moved = 0;
     try {
-        for (int i = 1; i <= count; ++i) {
-            CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
-            values.CopyFrom(&table, staged[size_t(i)], QString());
-            staged[size_t(i)].Free();
+        for (moved = 1; moved <= count; ++moved) {
+            CRecordPropertyValues& values = recordSet.Record(type, moved)->PropertyValues();
+            values.CopyFrom(&table, values, QString());
             SetPropertyStatesOfCodes(values, awaitingCodes, PropertyStateAwaiting);
+            if ((moved & 127) == 0)
+                poll(count);
         }
         if (prototype)
             prototype->PropertyValues().Allocate(&table);
     } catch (const std::bad_alloc&) {
-        // Records not yet moved keep an unbound, empty value set: every value reads as absent.
+        // Records not yet moved stay bound to the staging table, which must then live on: their values are
+        // whole and read as if bound to the kind's table.
+        for (int i = moved; i <= count; ++i)
+            SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), awaitingCodes, PropertyStateAwaiting);
+        if (moved <= count)
+            staging.release();
         if (error)
             *error = QStringLiteral("Out of memory");
         return false;

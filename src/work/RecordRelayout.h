@@ -7,14 +7,16 @@
 
 class CRecordPropertyTable;
 class CRecordSet;
+class CWorkProgressPacer;
 
 // Gives a record kind a new property table: every record's values are carried into the new layout by code
 // (a value both layouts hold keeps its value or state, a new one starts at state 0), the listed codes are
 // then set awaiting computation, and the kind's prototype gets a fresh buffer. Every new buffer is
 // allocated before the first old one is given up, so that running out of memory leaves the old table and
-// values whole; the error is then "Out of memory" and false returned.
+// values whole; the error is then "Out of memory" and false returned. The pacer, when given, keeps the GUI
+// live; the records read consistently whenever it processes events.
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
-                  const QVector<quint32>& awaitingCodes, QString* error);
+                  const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer = nullptr);
 
 // A copy of a kind's table with the codes removed and the codes added that it lacks (definitions from the
 // record set's attributes of each code, headings empty), laid out. Added codes whose value type is none
