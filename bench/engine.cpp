@@ -1,7 +1,9 @@
 // Measures the work engine over a herdbook-sized record set (individuals in sibships of five with their
 // families and litters, every pedigree-analysis property awaiting computation): queueing the missing
 // property work, the engine's memory per queued item, a results-cache hit among 1000 entries and the
-// installation of a priority hint of 200 identifier pairs while a million items are queued.
+// installation of a priority hint of 200 identifier pairs while a million items are queued; then the run
+// loop: its overhead per sub-step, tiny items per second on one and on seven work threads, and how long
+// stopping the threads takes while their steps run.
 
 #include "PropertyCodes.h"
 #include "Record.h"
@@ -12,12 +14,16 @@
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
+#include "SystemSettings.h"
 
 #include "CmnDate.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -59,6 +65,81 @@ CRecordSetWorkItemState* CreateBenchState(CRecordSet* recordSet, ETask, ERecordT
                                           const CRecordSetWorkRequestPtr&)
 {
     return new CBenchState(recordSet);
+}
+
+// A tiny item: a step that computes nothing and leaves no results, so that only the run loop is measured.
+// The property stays awaiting, so that the same work can be queued again.
+class CTinyStep : public CRecordSetWorkItemStep
+{
+public:
+    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override {}
+};
+
+class CTinyState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
+                                       int) override
+    {
+        return new CTinyStep;
+    }
+};
+
+CRecordSetWorkItemState* CreateTinyState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                         const CRecordSetWorkRequestPtr&)
+{
+    return new CTinyState(recordSet);
+}
+
+// Steps that run until they are stopped, as long analyses do, polling the flags.
+std::atomic<int> pollingSteps{0};
+
+class CPollingStep : public CRecordSetWorkItemStep
+{
+public:
+    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void*, qint64,
+              quint64*) override
+    {
+        ++pollingSteps;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*abandon && !*stop && std::chrono::steady_clock::now() < end) {
+        }
+        --pollingSteps;
+    }
+};
+
+class CPollingState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
+                                       int) override
+    {
+        return new CPollingStep;
+    }
+};
+
+CRecordSetWorkItemState* CreatePollingState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                            const CRecordSetWorkRequestPtr&)
+{
+    return new CPollingState(recordSet);
+}
+
+// Tiny items per second of the queued property work on so many work threads.
+double TinyItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
+{
+    queue.QueueMissingPropertyWork(nullptr);
+    const qint64 items = queue.OutstandingWorkUnits();
+    SystemSettings::SetInstance(threads, 0);
+    QElapsedTimer timer;
+    timer.start();
+    queue.StartWorkThreads(false, nullptr);
+    while (queue.OutstandingWorkUnits() > 0)
+        QThread::usleep(200);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    queue.StopWorkThreads();
+    return seconds > 0 ? double(items) / seconds : 0.0;
 }
 
 void AddPedigreeProperties(CRecordSet& set, ERecordType type)
@@ -134,11 +215,54 @@ CRecordSetWorkRequestPtr Request(int first, int count)
 
 } // namespace
 
+// Runs the queued tiny work: the run loop on the calling thread, then on one and on seven work threads;
+// last, how long stopping seven threads takes while their steps run.
+void MeasureRunLoop(int count)
+{
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateTinyState);
+    RegisterWorkItemStateCreator(TaskDescendants, &CreatePollingState);
+    SystemSettings::CreateInstance();
+    {
+        CRecordSet set;
+        BuildPedigree(set, count);
+        CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+        queue.QueueMissingPropertyWork(nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        std::printf("tiny_items=%lld\n", queue.OutstandingWorkUnits());
+        const int subSteps = queue.RunQueuedWork();
+        std::printf("substep_overhead_microseconds=%.3f\n", subSteps ? timer.nsecsElapsed() / 1e3 / subSteps : 0.0);
+        std::printf("tiny_items_per_second_1_thread=%.0f\n", TinyItemsPerSecond(queue, 1));
+        std::printf("tiny_items_per_second_7_threads=%.0f\n", TinyItemsPerSecond(queue, 7));
+    }
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    SystemSettings::SetInstance(7, 0);
+    queue.StartWorkThreads(false, nullptr);
+    const int threads = queue.StartedWorkThreadCount();
+    // Seven sub-steps of one item, and more items behind them.
+    for (int item = 0; item < 20; ++item) {
+        auto* request = new CRecordSetWorkRequest;
+        request->recordIds.fill(1, 7);
+        request->discriminator = quint32(item);
+        queue.RequestWork(0, RecordTypeIndividual, TaskDescendants, CRecordSetWorkRequestPtr(request), 0, {});
+    }
+    while (pollingSteps < threads)
+        QThread::usleep(100);
+    QElapsedTimer timer;
+    timer.start();
+    queue.StopWorkThreads();
+    std::printf("stop_with_work_in_flight_ms=%.3f\n", timer.nsecsElapsed() / 1e6);
+    SystemSettings::DestroyInstance();
+}
+
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 10000 : 1000000;
     const char* label = quick ? "1e4" : "1e6";
+    // About 100,000 tiny items (10,000 with --quick): the property work of a pedigree of 72,000.
+    MeasureRunLoop(quick ? 7200 : 72000);
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateBenchState);
     RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateBenchState);
 

@@ -18,6 +18,10 @@ public:
     virtual void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) = 0;
     // Stops and joins every work thread; afterwards no work thread touches the record set.
     virtual void StopWorkThreads() = 0;
+    // Whether property work was queued for families, individuals or litters since the flag was last cleared
+    // (the save question asks); StartWorkThreads with its clear-flags argument clears it before queueing.
+    virtual bool HasComputedResults() const { return false; }
+    virtual void ClearComputedResults() {}
     // The statistic result codes that a statistics group (0x4C000000 with a property's high bits) computes
     // for a record kind.
     virtual QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const = 0;

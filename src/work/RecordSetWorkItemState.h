@@ -35,7 +35,9 @@ public:
 };
 
 // One unit of computation: created under the engine lock, Work runs without it, then DeliverResults and
-// ReleaseBuffers run under it again before the step is deleted.
+// ReleaseBuffers run under it again before the step is deleted. Other steps write record values and states
+// under the lock while Work runs, and an abandoned item's state is deleted meanwhile: Work reads only what
+// CreateStep copied for it (or data that stays unchanged while the threads run), never its state.
 class CRecordSetWorkItemStep
 {
 public:

@@ -195,9 +195,6 @@ public:
     void TrimFreeLists(int divisor);
     int SpareItemCount() const;
     int SpareLinkCount() const;
-    // Whether property work was queued for families, individuals or litters (the save question asks).
-    bool HasComputedResults() const { return computedResults; }
-    void ClearComputedResults() { computedResults = false; }
 
     // Record-number vectors of n + 1 elements for states and steps, recycled when large. They take a lock of
     // their own, so that any thread may call them with or without the engine lock.
@@ -228,6 +225,8 @@ public:
     void StopWorkThreads() override;
     // The work threads started (0 while stopped).
     int StartedWorkThreadCount() const;
+    bool HasComputedResults() const override { return computedResults; }
+    void ClearComputedResults() override { computedResults = false; }
     QVector<quint32> StatisticCodesOfGroup(ERecordType type, quint32 group) const override;
     void ClearWork() override;
 
