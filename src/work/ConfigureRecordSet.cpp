@@ -226,8 +226,16 @@ void CConfigurationPass::RelayTables()
         if (!recordSet.StatsPropertyTable().HasCode(code))
             addStats.append(code);
     }
-    if (!addStats.isEmpty() || !removeStats.isEmpty())
+    if (!addStats.isEmpty() || !removeStats.isEmpty()) {
         relay(RecordTypeStats, removeStats, addStats);
+        // The counts of existing statistics records come from their member lists, not from a work item.
+        for (int k = 1; k <= recordSet.StatsCount(); ++k) {
+            CRecordStats* record = recordSet.StatsRecord(k);
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+                SetPropertyInt32ByCode(record->PropertyValues(), 0x10000 + quint32(list),
+                                       record->MemberList(EOffspringList(list)).size());
+        }
+    }
     std::sort(newlyAdded.begin(), newlyAdded.end());
 }
 
@@ -358,7 +366,7 @@ void CConfigurationPass::MarkPending(ERecordType type, const QVector<quint32>& c
 
 void CConfigurationPass::MarkUncomputedAsErrors()
 {
-    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter, RecordTypeStats}) {
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         QVector<int> indexes;
         for (int index = 0; index < table.Count(); ++index) {

@@ -2,11 +2,15 @@
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
 #include "RecordPropertyValues.h"
+#include "StatsRecords.h"
+#include "WorkProgressPacer.h"
 #include "Terminology.h"
 #include "WorkBufferArena.h"
 #include "WorkTestPedigree.h"
 
 #include "CmnTextUtils.h"
+
+#include "CmnBitArray.h"
 
 #include <QtTest>
 
@@ -110,6 +114,8 @@ void TestConfigureRecordSet::fullPass()
 {
     CRecordSet set;
     QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
     DocumentGeneralSettings general;
     const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, FullOptions());
     QVERIFY(!result.cancelled);
@@ -124,6 +130,10 @@ void TestConfigureRecordSet::fullPass()
     // Pedigree analysis is the work engine's: it waits for it.
     QCOMPARE(State(set, RecordTypeIndividual, 5, 0x520000), PropertyStateAwaiting);
     QVERIFY(set.StatsPropertyTable().HasCode(0x10000));
+    // Statistics records made before their count columns existed get their counts with the columns.
+    QCOMPARE(set.StatsCount(), 4); // 2000, 2003, 2006 and the whole population
+    QCOMPARE(GetPropertyInt32(set.StatsRecord(4)->PropertyValues(), set.StatsPropertyTable().IndexOfCode(0x10000)), 5);
+
     QVERIFY(set.LitterPropertyTable().HasCode(0x500000));
     QCOMPARE(GetPropertyFloat(set.LitterRecord(set.IndividualRecord(5)->LitterNumber())->PropertyValues(),
                               set.LitterPropertyTable().IndexOfCode(0x500000)), 0.25f);
