@@ -1,4 +1,5 @@
 #include "RecordPropertyValues.h"
+#include "SiblingHelpers.h"
 #include "StatsRecords.h"
 #include "StatsSpecification.h"
 #include "Terminology.h"
@@ -87,6 +88,8 @@ private slots:
     void optionsForProperty();
     void codesForProperty_data();
     void codesForProperty();
+    void columnSetMask_data();
+    void columnSetMask();
 };
 
 void TestStatsRecords::build_data()
@@ -218,6 +221,41 @@ void TestStatsRecords::codesForProperty()
         QCOMPARE(StatisticCodesOfGroup(set, RecordTypeStats, 0x4C000000 | code, StatisticAll), codes);
         QVERIFY(StatisticCodesOfGroup(set, RecordTypeIndividual, 0x4C000000 | code, StatisticAll).isEmpty());
     }
+}
+
+void TestStatsRecords::columnSetMask_data()
+{
+    QTest::addColumn<int>("context");
+    QTest::addColumn<bool>("datesAndDeaths");
+    QTest::addColumn<quint32>("expected");
+
+    // Role words: main list 0x11, relations 0x22, statistics 0x44, tooltip 0x800088.
+    QTest::newRow("unknown context, bare record set") << 9 << false << 0xFF44D9u;
+    QTest::newRow("unknown context, dates of birth and death") << 9 << true << 0xFF7FF9u;
+    QTest::newRow("relations") << 1 << true << 0x22u;
+    QTest::newRow("main list") << 2 << true << 0x11u;
+    QTest::newRow("tooltip") << 3 << true << 0x800088u;
+    QTest::newRow("all words") << 4 << true << 0x8000FBu;
+    QTest::newRow("litter count needs dates of birth") << 1 << false << 0x2u;
+}
+
+void TestStatsRecords::columnSetMask()
+{
+    QFETCH(int, context);
+    QFETCH(bool, datesAndDeaths);
+    QFETCH(quint32, expected);
+    CRecordSet set;
+    set.ClearRecordSet();
+    set.SetHasLitters(datesAndDeaths);
+    set.SetHasDatesOfDeath(datesAndDeaths);
+    quint32* words = set.ComputeSettings().roleMasks;
+    if (context != 9) {
+        words[0] = 0x11;
+        words[1] = 0x22;
+        words[2] = 0x44;
+        words[3] = 0x800088;
+    }
+    QCOMPARE(ColumnSetMask(set, context), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStatsRecords)
