@@ -152,9 +152,13 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
         bool queued = false;
         for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
             queued = item->task == task && SameWorkRequest(item->request, request);
-        const bool added = !queued && EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task));
-        if (added)
+        const CRecordSetQueuedWorkItem* item =
+            queued ? nullptr : EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task));
+        const bool added = item;
+        if (added) {
             outstandingSnapshot = OutstandingUnitsLocked();
+            runnableUnits += item->units;
+        }
         // New work joins the block of the unchanged hint without making running work give way.
         if (hint && !SetWorkPriorityHintLocked(tag, hint) && added)
             ApplyPriorityHints(false);
@@ -229,6 +233,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
     if (computed)
         computedResults = true;
     outstandingSnapshot = OutstandingUnitsLocked();
+    // Threads left running from an earlier start may be waiting.
+    runnableUnits += queuedUnits;
+    WakeIdleWorkers();
 }
 
 void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed)
@@ -468,8 +475,17 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
 
 void CRecordSetWorkQueue::WakeIdleWorkers()
 {
-    if (idleWorkers > 0)
+    const qint64 runnable = runnableUnits;
+    runnableUnits = 0;
+    if (idleWorkers == 0 || runnable == 0)
+        return;
+    // Waking more workers than there are sub-steps to take only makes them fight for the lock.
+    if (runnable >= idleWorkers) {
         workAvailable.notify_all();
+        return;
+    }
+    for (qint64 wake = 0; wake < runnable; ++wake)
+        workAvailable.notify_one();
 }
 
 QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType, quint32) const
@@ -649,6 +665,7 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
         waitingUnits -= waiter->units;
         queue.InsertAfter(lastReleased, waiter);
         queuedUnits += waiter->units;
+        runnableUnits += waiter->units;
         waiter->place = CRecordSetQueuedWorkItem::Queued;
         lastReleased = waiter;
     }
@@ -886,6 +903,8 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetR
         runningItem->workBuffer = nullptr;
         runningItem->workBufferSize = 0;
         workBufferInUse = false;
+        // Work waiting for the buffer may start.
+        ++runnableUnits;
     }
     runningItem->item = nullptr;
     runningItem->threadMask = 0;
@@ -913,6 +932,7 @@ void CRecordSetWorkQueue::AbandonRunningItem(CRecordSetRunningWorkItem* runningI
     CRecordSetQueuedWorkItem* item = RetireRunningWorkItem(runningItem);
     queue.InsertAfter(after, item);
     queuedUnits += item->units;
+    runnableUnits += item->units;
     item->place = CRecordSetQueuedWorkItem::Queued;
 }
 
@@ -1000,6 +1020,11 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
             return false;
         }
     }
+    // The other sub-steps of a stage just begun are for idle workers to help with.
+    if (subStep == 0 && chosen->stagePlan.at(stage) > 1) {
+        runnableUnits += chosen->stagePlan.at(stage) - 1;
+        WakeIdleWorkers();
+    }
     worker.abandon = false;
     chosen->threadMask |= worker.Bit();
     worker.current = chosen;
@@ -1086,14 +1111,15 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
         worker.step->ReleaseBuffers(&recordSet);
         worker.step.reset();
     }
-    // Only an abandoned step still holds the buffer here; its item no longer needs it.
+    // Only an abandoned or stopped step still holds the buffer here; its item no longer needs it.
     if (worker.holdsWorkBuffer) {
         workBufferInUse = false;
+        ++runnableUnits;
         worker.holdsWorkBuffer = false;
         worker.workBuffer = nullptr;
         worker.workBufferSize = 0;
     }
-    // Released dependents, a freed work buffer or the next stage may give idle workers something to do.
+    // Released dependents or a freed work buffer give idle workers something to do.
     WakeIdleWorkers();
 }
 

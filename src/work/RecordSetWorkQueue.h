@@ -294,7 +294,7 @@ private:
     // Takes a running item from every worker that runs one of its sub-steps (their results are dropped) and
     // queues it again after the given item (at the head when null); it reruns from its first sub-step.
     void AbandonRunningItem(CRecordSetRunningWorkItem* runningItem, CRecordSetQueuedWorkItem* after);
-    // Wakes the waiting workers, since work may have become runnable.
+    // Wakes as many waiting workers as sub-steps became runnable.
     void WakeIdleWorkers();
     // A work thread's loop: sub-steps until its stop flag is set.
     void RunWorkLoop(CRecordSetWorker& worker);
@@ -315,6 +315,8 @@ private:
     mutable CWorkEngineMutex mutex;
     std::condition_variable_any workAvailable;
     int idleWorkers = 0;
+    // Sub-steps that became runnable since idle workers were last woken.
+    qint64 runnableUnits = 0;
     // Touched on the GUI thread only.
     std::vector<std::unique_ptr<CRecordSetWorkThread>> threads;
     ItemList waiting;
