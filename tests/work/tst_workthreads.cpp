@@ -14,10 +14,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,8 @@ struct CStandInLog
     int bufferUsers = 0;
     int maxBufferUsers = 0;
     int resultsReady = 0;
+    // The nice value of the thread that ran the last Work call.
+    int workNice = 0;
     // "discriminator/sub-step" of every Work call, in order.
     QStringList starts;
 
@@ -77,6 +84,12 @@ struct CStandInLog
 
 CStandInLog standIn;
 
+int CurrentThreadNice()
+{
+    errno = 0;
+    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+}
+
 EBehaviour BehaviourOf(const CRecordSetWorkRequestPtr& request)
 {
     return EBehaviour(request ? request->discriminator / 1000 : 0);
@@ -94,7 +107,9 @@ public:
               quint64*) override
     {
         const EBehaviour behaviour = EBehaviour(discriminator / 1000);
+        const int nice = CurrentThreadNice();
         std::unique_lock<std::mutex> lock(standIn.mutex);
+        standIn.workNice = nice;
         ++standIn.started;
         standIn.maxRunning = qMax(standIn.maxRunning, ++standIn.running);
         if (buffer)
@@ -242,6 +257,7 @@ private slots:
     void threadCount_data();
     void threadCount();
     void startKeepsThreadsAndStopJoinsThem();
+    void workersRunBelowTheGui();
     void twoIdentifiersRunOnTwoThreads();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
@@ -314,6 +330,19 @@ void TestWorkThreads::startKeepsThreadsAndStopJoinsThem()
     engine.set.StartWorkThreads(false, false, nullptr);
     engine.set.StopWorkThreads();
     QCOMPARE(engine.queue.StartedWorkThreadCount(), 0);
+}
+
+void TestWorkThreads::workersRunBelowTheGui()
+{
+    const int guiNice = CurrentThreadNice();
+    if (guiNice >= 19)
+        QSKIP("The test runs at the lowest priority already");
+    CEngine engine(1);
+    CRequester requester(engine.queue, engine.set);
+    requester.Ask(TaskDescendants, Request(Quick, 1));
+    engine.queue.StartWorkThreads(false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 1, 20000);
+    QVERIFY2(standIn.workNice > guiNice, qPrintable(QStringLiteral("%1 %2").arg(standIn.workNice).arg(guiNice)));
 }
 
 void TestWorkThreads::twoIdentifiersRunOnTwoThreads()
