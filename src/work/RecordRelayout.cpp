@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <vector>
+#include <deque>
 
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
                   const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer)
@@ -23,10 +23,9 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     // the new table; only when all of them exist are the old ones given up. Until then the records are
     // untouched, so the GUI may process events in between.
     auto staging = std::make_unique<CRecordPropertyTable>(newTable);
-    std::vector<CRecordPropertyValues> staged;
+    // In small blocks: one large array would be mapped and unmapped whole, which pauses for long.
+    std::deque<CRecordPropertyValues> staged;
     try {
-        // Filled as it goes: fresh pages cost time, and the GUI is kept live meanwhile.
-        staged.reserve(size_t(count) + 1);
         staged.emplace_back();
         for (int i = 1; i <= count; ++i) {
             staged.emplace_back();
@@ -39,13 +38,11 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             *error = QStringLiteral("Out of memory");
         return false;
     }
-    // Each record takes its new values, bound to the staging table, and the old ones are freed while the
-    // kind's table still describes them; the prototype lets go of the old layout too.
-    for (int i = 1; i <= count; ++i) {
-        std::swap(recordSet.Record(type, i)->PropertyValues(), staged[size_t(i)]);
-        staged[size_t(i)].Free();
-    }
-    staged = std::vector<CRecordPropertyValues>();
+    // Each record takes its new values, bound to the staging table, and its old ones are freed while the
+    // kind's table still describes them; the prototype lets go of the old layout too. No events may be
+    // processed until the kind's table describes the new layout.
+    for (int i = 1; i <= count; ++i)
+        recordSet.Record(type, i)->PropertyValues() = std::move(staged[size_t(i)]);
     CRecord* prototype = const_cast<CRecord*>(recordSet.Prototype(type));
     if (prototype)
         prototype->PropertyValues().Free();
@@ -64,6 +61,12 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         }
         if (prototype)
             prototype->PropertyValues().Allocate(&table);
+        // The emptied staging values go piece by piece: touching them all at once is a pause of its own.
+        while (!staged.empty()) {
+            staged.pop_back();
+            if ((staged.size() & 1023) == 0)
+                poll(count);
+        }
     } catch (const std::bad_alloc&) {
         // Records not yet moved stay bound to the staging table, which must then live on: their values are
         // whole and read as if bound to the kind's table.
