@@ -1,4 +1,3 @@
-#include "../cmn/controls/CmnOffscreenLeaks.h"
 #include "../cmn/app/CmnModalAnswerer.h"
 
 #include "CmnAppInfo.h"

@@ -5,7 +5,6 @@
 
 #include "CmnProgressDialog.h"
 // The progress dialog needs the widgets of the offscreen platform, which keeps a few objects to the end.
-#include "../cmn/controls/CmnOffscreenLeaks.h"
 
 #include <QProgressBar>
 #include <QtTest>

@@ -3,7 +3,6 @@
 #include "TerminologyCombos.h"
 
 // The offscreen platform's own leaks, shared with the framework control tests.
-#include "../cmn/controls/CmnOffscreenLeaks.h"
 
 #include <QtTest>
 

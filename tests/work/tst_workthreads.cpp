@@ -8,7 +8,6 @@
 #include "SystemSettings.h"
 
 // The wait dialog needs the widgets of the offscreen platform, whose screen objects are never freed.
-#include "../cmn/controls/CmnOffscreenLeaks.h"
 
 #include <QPushButton>
 #include <QTimer>

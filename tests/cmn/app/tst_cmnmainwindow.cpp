@@ -1,4 +1,3 @@
-#include "../controls/CmnOffscreenLeaks.h"
 #include "CmnModalAnswerer.h"
 
 #include "CmnAppInfo.h"

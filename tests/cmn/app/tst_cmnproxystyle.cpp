@@ -1,5 +1,3 @@
-#include "../controls/CmnOffscreenLeaks.h"
-
 #include "CmnHeaderView.h"
 #include "CmnProxyStyleEx.h"
 

@@ -1,4 +1,3 @@
-#include "CmnBaseOffscreenLeaks.h"
 #include "CmnBusyCursor.h"
 
 #include <QCursor>

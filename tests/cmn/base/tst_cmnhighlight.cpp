@@ -1,4 +1,3 @@
-#include "CmnBaseOffscreenLeaks.h"
 #include "CmnHighlight.h"
 
 #include <QDataStream>

@@ -1,5 +1,4 @@
 #include "CmnAccelerators.h"
-#include "CmnOffscreenLeaks.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

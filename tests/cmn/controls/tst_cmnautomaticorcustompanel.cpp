@@ -2,7 +2,6 @@
 #include "CmnControls.h"
 #include "CmnDataExchange.h"
 #include "CmnLabel.h"
-#include "CmnOffscreenLeaks.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,6 @@
 #include "CmnAppSettings.h"
 #include "CmnControls.h"
 #include "CmnEnumSelectDialog.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 
 #include <QLabel>

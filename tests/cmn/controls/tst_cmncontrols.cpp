@@ -3,7 +3,6 @@
 #include "CmnLengthUnits.h"
 #include "CmnLineEdit.h"
 #include "CmnHighlight.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnTextEncodingCombos.h"
 #include "CmnWidgetFactories.h"
 #include "CmnWidgetUtils.h"

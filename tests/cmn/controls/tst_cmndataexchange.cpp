@@ -5,7 +5,6 @@
 #include "CmnDialog.h"
 #include "CmnExchangeFields.h"
 #include "CmnLengthValue.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPixmapButton.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"

@@ -1,7 +1,6 @@
 #include "CmnControls.h"
 #include "CmnDate.h"
 #include "CmnDateCombos.h"
-#include "CmnOffscreenLeaks.h"
 
 #include <QtTest>
 

@@ -3,7 +3,6 @@
 #include "CmnDataExchange.h"
 #include "CmnDialogEx.h"
 #include "CmnExchangeFields.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnOptionsDialog.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPanel.h"

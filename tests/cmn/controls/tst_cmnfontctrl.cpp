@@ -6,7 +6,6 @@
 #include "CmnMaskComboGroup.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnAppSettings.h"
-#include "CmnOffscreenLeaks.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>

@@ -2,7 +2,6 @@
 #include "CmnDataExchange.h"
 #include "CmnHighlightCtrl.h"
 #include "CmnLabel.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPixmapButton.h"
 #include "CmnWidgetFactories.h"

@@ -1,5 +1,4 @@
 #include "CmnColorButton.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPixmapButton.h"
 #include "CmnWidgetFactories.h"
 

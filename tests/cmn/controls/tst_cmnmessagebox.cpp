@@ -1,7 +1,6 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnMessageBox.h"
-#include "CmnOffscreenLeaks.h"
 
 #include <QCheckBox>
 #include <QPushButton>

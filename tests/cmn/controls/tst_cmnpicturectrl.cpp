@@ -1,6 +1,5 @@
 #include "CmnAppSettings.h"
 #include "CmnLabel.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPictureCtrl.h"
 #include "CmnPushButton.h"

@@ -1,4 +1,3 @@
-#include "CmnOffscreenLeaks.h"
 #include "CmnProgressDialog.h"
 
 #include <QPushButton>

@@ -5,7 +5,6 @@
 #include "CmnHeaderView.h"
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPushButton.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnTableView.h"

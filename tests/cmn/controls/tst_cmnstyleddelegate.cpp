@@ -1,6 +1,5 @@
 #include "CmnControls.h"
 #include "CmnHighlight.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnStyledItemDelegate.h"
 #include "CmnTableModel.h"
 #include "CmnTextUtils.h"

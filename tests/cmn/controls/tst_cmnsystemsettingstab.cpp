@@ -2,7 +2,6 @@
 #include "CmnControls.h"
 #include "CmnDataExchange.h"
 #include "CmnDatePatterns.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPushButton.h"
 #include "CmnSystemSettingsTab.h"

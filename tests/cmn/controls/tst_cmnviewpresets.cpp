@@ -1,5 +1,4 @@
 #include "CmnNamedItemsCtrl.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnViewPresets.h"
 
 #include <QHeaderView>

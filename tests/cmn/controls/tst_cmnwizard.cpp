@@ -2,7 +2,6 @@
 #include "CmnAppSettings.h"
 #include "CmnDataExchange.h"
 #include "CmnExchangeFields.h"
-#include "CmnOffscreenLeaks.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnWizardEx.h"
 #include "CmnWizardPageEx.h"

@@ -1,8 +1,6 @@
-#pragma once
-
-// Qt's offscreen platform never frees its screen and cursor objects; the sanitizer's stacks of those
-// allocations are cut short, so they are named here by their innermost frames. Include in exactly one
-// file of a test program.
+// Linked into every test program. Qt's offscreen platform never frees its screen and cursor objects; the
+// sanitizer's stacks of those allocations are cut short inside Qt, so they are named by their innermost
+// frames. A leaked object of our own is still reported: its allocation is made from our code.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen\n"
