@@ -12,3 +12,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The work engine's threads again under ThreadSanitizer (it excludes AddressSanitizer, so a build of its own).
+tsan="$build-tsan"
+work_tests='tst_workstress|tst_workthreads|tst_workqueue'
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLOW_TSAN=ON -DBRINDLOW_SANITIZE=OFF \
+  -DBRINDLOW_BUILD_BENCH=OFF
+cmake --build "$tsan" -j "$(nproc)" --target ${work_tests//|/ }
+ctest --test-dir "$tsan" --output-on-failure -R "^($work_tests)\$"
