@@ -225,8 +225,12 @@ void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
 
 void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress)
 {
-    if (clearModified)
+    if (clearModified) {
         modified = false;
+        // Cleared before queueing, so that only work queued from now on counts as newly computed results.
+        if (workEngine)
+            workEngine->ClearComputedResults();
+    }
     if (workEngine)
         workEngine->StartWorkThreads(queueMissingWork, progress);
 }

@@ -190,7 +190,8 @@ public:
     // Guards the engine's state and the computed values it writes into records.
     QMutex& EngineMutex() const { return engineMutex; }
     QWaitCondition& EngineWaitCondition() const { return engineWaitCondition; }
-    // Clears the modified flag when asked, then has the engine start its threads (nothing without an engine).
+    // Clears the modified and computed-results flags when asked, then has the engine start its threads (queueing
+    // missing work first when asked, which may set the computed-results flag again; nothing without an engine).
     void StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress);
     void StopWorkThreads();
 

@@ -183,6 +183,8 @@ private slots:
     void waitForDataArrivesAfterThePropertyIsComputed();
     void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
+    void startingClearsComputedResultsWhenAsked_data();
+    void startingClearsComputedResultsWhenAsked();
 };
 
 void TestWorkQueue::initTestCase()
@@ -473,5 +475,36 @@ void TestWorkQueue::trimFreeLists()
     QCOMPARE(WorkNodeArenaBytes(), qint64(0));
 }
 
+void TestWorkQueue::startingClearsComputedResultsWhenAsked_data()
+{
+    QTest::addColumn<bool>("clearFlags");
+    QTest::addColumn<bool>("pendingAgain");
+    QTest::addColumn<bool>("computed");
+    QTest::newRow("kept without clearing") << false << false << true;
+    QTest::newRow("cleared") << true << false << false;
+    QTest::newRow("cleared, then set by newly queued work") << true << true << true;
+}
+
+void TestWorkQueue::startingClearsComputedResultsWhenAsked()
+{
+    QFETCH(bool, clearFlags);
+    QFETCH(bool, pendingAgain);
+    QFETCH(bool, computed);
+
+    CPedigree pedigree({}, {3});
+    pedigree.queue.QueueMissingPropertyWork(nullptr);
+    QVERIFY(pedigree.queue.HasComputedResults());
+    QCOMPARE(pedigree.queue.RunQueuedWork(), 1);
+    if (pendingAgain)
+        SetPropertyStatesOfCodes(pedigree.set.Record(RecordTypeIndividual, 5)->PropertyValues(), {CodeA},
+                                 PropertyStateAwaiting);
+    pedigree.set.SetModified(true);
+    pedigree.set.StartWorkThreads(clearFlags, true, nullptr);
+    pedigree.set.StopWorkThreads();
+    QCOMPARE(pedigree.queue.HasComputedResults(), computed);
+    QCOMPARE(pedigree.set.IsModified(), !clearFlags);
+}
+
 QTEST_GUILESS_MAIN(TestWorkQueue)
+
 #include "tst_workqueue.moc"
