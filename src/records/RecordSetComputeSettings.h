@@ -10,6 +10,9 @@ struct CRecordSetComputeSettings
     bool pedigreeMetrics = true;
     // Per-sex results of the role statistics.
     bool offspringGenderSpecificMetrics = true;
+    // The statistics switched on, one bit each: range 0x1, median 0x2, mean 0x4, mode 0x8, standard deviation
+    // 0x10, variance 0x20, coefficient of variation 0x40 (range, mean and standard deviation by default).
+    quint32 enabledStatistics = 0x15;
     // Column-set role masks: main list, relations, statistics, tooltip.
     quint32 roleMasks[4] = {0xFFFFFD, 0xFFFFFD, 0xFFFFFD, 0xFFFFFD};
     // Size of the work engine's large buffer in bytes (200 MiB).

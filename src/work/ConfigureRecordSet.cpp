@@ -9,6 +9,7 @@
 #include "RecordRelayout.h"
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
+#include "StatsSpecification.h"
 #include "WorkProgressPacer.h"
 
 #include "CmnDateSpan.h"
@@ -389,6 +390,8 @@ CConfigureRecordSetResult CConfigurationPass::Run()
 {
     try {
         Step(1);
+        // The statistics columns laid out below follow the document's choice of statistics.
+        recordSet.ComputeSettings().enabledStatistics = EnabledStatistics(general);
         AllocateWorkBuffer();
         Step(2);
         pacer.Begin(0, QStringLiteral("Configuring..."));

@@ -5,6 +5,7 @@
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
+#include "StatsSpecification.h"
 #include "SystemSettings.h"
 #include "WorkNodeArena.h"
 
@@ -488,10 +489,9 @@ void CRecordSetWorkQueue::WakeIdleWorkers()
         workAvailable.notify_one();
 }
 
-QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType, quint32) const
+QVector<quint32> CRecordSetWorkQueue::StatisticCodesOfGroup(ERecordType type, quint32 group) const
 {
-    // The statistics of a property are specified with the statistics analyses, which provide them.
-    return {};
+    return ::StatisticCodesOfGroup(recordSet, type, group, recordSet.ComputeSettings().enabledStatistics);
 }
 
 void CRecordSetWorkQueue::ClearWork()

@@ -1,6 +1,7 @@
 #include "ConfigureRecordSet.h"
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
+#include "RecordSetWorkQueue.h"
 #include "RecordPropertyValues.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
@@ -108,6 +109,8 @@ private slots:
     void workBuffer();
     void cancelAtEachStep();
     void inbreedingOutOfMemory();
+    void statisticsColumnsFollowTheSettings_data();
+    void statisticsColumnsFollowTheSettings();
 };
 
 void TestConfigureRecordSet::fullPass()
@@ -312,6 +315,77 @@ void TestConfigureRecordSet::inbreedingOutOfMemory()
     QCOMPARE(State(set, RecordTypeIndividual, 5, 0x510000), PropertyStateError);
     QCOMPARE(State(set, RecordTypeFamily, set.IndividualRecord(5)->FamilyNumber(), 0x500000), PropertyStateError);
     QVERIFY(StrandedValues(set).isEmpty());
+}
+
+void TestConfigureRecordSet::statisticsColumnsFollowTheSettings_data()
+{
+    QTest::addColumn<bool>("range");
+    QTest::addColumn<bool>("mean");
+    QTest::addColumn<bool>("standardDeviation");
+    QTest::addColumn<bool>("median");
+    QTest::addColumn<bool>("variance");
+    QTest::addColumn<bool>("mode");
+    QTest::addColumn<QVector<quint32>>("inbreedingCodes");
+    QTest::addColumn<QVector<quint32>>("offspringCodes");
+
+    QTest::newRow("defaults") << true << true << true << false << false << false
+                              << QVector<quint32>{0x500100, 0x500104, 0x500108, 0x500200, 0x500204, 0x500208,
+                                                  0x500300, 0x500600, 0x50000C}
+                              << QVector<quint32>{0x400100, 0x400104, 0x400108, 0x400200, 0x400204, 0x400208,
+                                                  0x400300, 0x400600, 0x40000C, 0x400101, 0x400105, 0x400109,
+                                                  0x400201, 0x400205, 0x400209, 0x400301, 0x400601, 0x40000D,
+                                                  0x400102, 0x400106, 0x40010A, 0x400202, 0x400206, 0x40020A,
+                                                  0x400302, 0x400602, 0x40000E, 0x400103, 0x400107, 0x40010B,
+                                                  0x400203, 0x400207, 0x40020B, 0x400303, 0x400603, 0x40000F};
+    QTest::newRow("median and variance") << false << false << false << true << true << false
+                                         << QVector<quint32>{0x500700, 0x500400, 0x50000C}
+                                         << QVector<quint32>{0x400700, 0x400400, 0x40000C, 0x400701, 0x400401,
+                                                             0x40000D, 0x400702, 0x400402, 0x40000E, 0x400703,
+                                                             0x400403, 0x40000F};
+    // Inbreeding has no mode: nothing of it is left to show.
+    QTest::newRow("mode only") << false << false << false << false << false << true << QVector<quint32>{}
+                               << QVector<quint32>{0x400500, 0x40000C, 0x400501, 0x40000D, 0x400502, 0x40000E,
+                                                   0x400503, 0x40000F};
+}
+
+void TestConfigureRecordSet::statisticsColumnsFollowTheSettings()
+{
+    QFETCH(bool, range);
+    QFETCH(bool, mean);
+    QFETCH(bool, standardDeviation);
+    QFETCH(bool, median);
+    QFETCH(bool, variance);
+    QFETCH(bool, mode);
+    QFETCH(QVector<quint32>, inbreedingCodes);
+    QFETCH(QVector<quint32>, offspringCodes);
+
+    CRecordSet set;
+    InstallWorkQueue(set);
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    DocumentGeneralSettings general;
+    general.MinMax = range;
+    general.Mean = mean;
+    general.StandardDeviation = standardDeviation;
+    general.Median = median;
+    general.Variance = variance;
+    general.Mode = mode;
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, FullOptions());
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(set.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | 0x500000), inbreedingCodes);
+    QCOMPARE(set.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | 0x400000), offspringCodes);
+    // The statistics table holds exactly the counts and the statistics of the individuals' columns.
+    QVector<quint32> expected{0x10000, 0x10001, 0x10002, 0x10003};
+    for (quint32 code : set.IndividualPropertyTable().Codes()) {
+        if (code >= 0x400000 && code <= 0x1FFFFFF)
+            expected += set.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | (code & PropertyCodeGroupMask));
+    }
+    QVector<quint32> held = set.StatsPropertyTable().Codes();
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::sort(held.begin(), held.end());
+    QCOMPARE(held, expected);
+    for (quint32 code : inbreedingCodes + offspringCodes)
+        QVERIFY(set.StatsPropertyTable().HasCode(code));
 }
 
 QTEST_GUILESS_MAIN(TestConfigureRecordSet)
