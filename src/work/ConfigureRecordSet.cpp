@@ -437,6 +437,8 @@ void CRecordSetWorkBuffer::Free()
 CConfigureRecordSetResult ConfigureRecordSet(CRecordSet& recordSet, const DocumentGeneralSettings& general,
                                              const CConfigureRecordSetOptions& options)
 {
+    // The pass processes events while records change layout: requests made meanwhile wait until it ends.
+    const CWorkRequestHold hold(recordSet);
     CConfigurationPass pass(recordSet, general, options);
     return pass.Run();
 }

@@ -146,6 +146,23 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
     CWorkEngineLocker locker(mutex);
     if (CRecordSetExtendedWorkResultsPtr results = cache.Find(type, 0, task, request, tag))
         return results;
+    if (holdDepth > 0) {
+        try {
+            heldCalls.append(HeldCall{true, tag, dropTag, type, task, request, hint});
+        } catch (const std::bad_alloc&) {
+            qWarning("Out of memory: a request was not queued");
+        }
+        return {};
+    }
+    RequestWorkLocked(tag, type, task, request, dropTag, hint);
+    WakeIdleWorkers();
+    return {};
+}
+
+void CRecordSetWorkQueue::RequestWorkLocked(quint8 tag, ERecordType type, ETask task,
+                                            const CRecordSetWorkRequestPtr& request, quint8 dropTag,
+                                            const CRecordSetWorkPriorityHintPtr& hint)
+{
     if (dropTag != 0)
         RemoveWorkInList(type, 0, RemovalScope{1u << type, dropTag, false});
     // A duplicate is not queued again, but its requester's hint still goes in, so that it is notified too.
@@ -167,14 +184,77 @@ CRecordSetExtendedWorkResultsPtr CRecordSetWorkQueue::RequestWork(quint8 tag, ER
         // The requester asks again when it repaints; until then the work is not queued.
         qWarning("Out of memory: a request was not queued");
     }
-    WakeIdleWorkers();
-    return {};
 }
 
 void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
 {
     CWorkEngineLocker locker(mutex);
+    if (holdDepth > 0 && hint) {
+        try {
+            heldCalls.append(HeldCall{false, tag, 0, RecordTypeNone, TaskNone, {}, hint});
+        } catch (const std::bad_alloc&) {
+            qWarning("Out of memory: a priority hint was not installed");
+        }
+        return;
+    }
+    // A removed hint never reaches its receiver again, not even through a held call.
+    if (!hint) {
+        for (int i = heldCalls.size() - 1; i >= 0; --i) {
+            HeldCall& call = heldCalls[i];
+            if (call.tag != tag)
+                continue;
+            if (call.isRequest)
+                call.hint.reset();
+            else
+                heldCalls.removeAt(i);
+        }
+    }
     SetWorkPriorityHintLocked(tag, hint);
+}
+
+void CRecordSetWorkQueue::BeginHoldingRequests()
+{
+    CWorkEngineLocker locker(mutex);
+    ++holdDepth;
+}
+
+void CRecordSetWorkQueue::EndHoldingRequests()
+{
+    CWorkEngineLocker locker(mutex);
+    if (holdDepth == 0 || --holdDepth > 0)
+        return;
+    const QVector<HeldCall> calls = std::move(heldCalls);
+    heldCalls.clear();
+    for (const HeldCall& call : calls) {
+        if (!call.isRequest) {
+            SetWorkPriorityHintLocked(call.tag, call.hint);
+            continue;
+        }
+        // The requester was told to wait: if the answer is at hand after all, it hears so as from finished work.
+        if (cache.Find(call.type, 0, call.task, call.request)) {
+            if (call.hint)
+                SetWorkPriorityHintLocked(call.tag, call.hint);
+            NotifyRequesters(call.type, 0, call.task, call.request, nullptr);
+        } else {
+            RequestWorkLocked(call.tag, call.type, call.task, call.request, call.dropTag, call.hint);
+        }
+    }
+    WakeIdleWorkers();
+}
+
+bool CRecordSetWorkQueue::DropHeldRequests(const RemovalScope& scope, ETask task,
+                                           const CRecordSetWorkRequestPtr* request)
+{
+    bool dropped = false;
+    for (int i = heldCalls.size() - 1; i >= 0; --i) {
+        const HeldCall& call = heldCalls.at(i);
+        if (call.isRequest && Covers(scope, call.type, call.tag)
+            && (!request || (call.task == task && SameWorkRequest(call.request, *request)))) {
+            heldCalls.removeAt(i);
+            dropped = true;
+        }
+    }
+    return dropped;
 }
 
 bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETask task,
@@ -184,11 +264,12 @@ bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETas
         return false;
     CWorkEngineLocker locker(mutex);
     const RemovalScope scope{1u << type, tag, false};
+    const bool held = DropHeldRequests(scope, task, &request);
     for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item; item = item->recordNext) {
         if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request))
-            return RemoveWorkItem(item, scope);
+            return RemoveWorkItem(item, scope) || held;
     }
-    return false;
+    return held;
 }
 
 void CRecordSetWorkQueue::RemoveWorkItemsOfKind(ERecordType type, quint8 tag)
@@ -196,13 +277,16 @@ void CRecordSetWorkQueue::RemoveWorkItemsOfKind(ERecordType type, quint8 tag)
     if (tag == 0 || !IsValidRecordType(type))
         return;
     CWorkEngineLocker locker(mutex);
-    RemoveWorkOfKind(type, RemovalScope{1u << type, tag, false});
+    const RemovalScope scope{1u << type, tag, false};
+    DropHeldRequests(scope);
+    RemoveWorkOfKind(type, scope);
 }
 
 void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
 {
     CWorkEngineLocker locker(mutex);
     const RemovalScope scope{(1u << RecordTypeCount) - 1, tag, tag == 0};
+    DropHeldRequests(scope);
     for (ERecordType type : AllKinds)
         RemoveWorkOfKind(type, scope);
 }
@@ -498,6 +582,7 @@ void CRecordSetWorkQueue::ClearWork()
 {
     CWorkEngineLocker locker(mutex);
     const RemovalScope everything{(1u << RecordTypeCount) - 1, 0, true};
+    DropHeldRequests(everything);
     for (ERecordType type : AllKinds) {
         RemoveWorkOfKind(type, everything);
         workLists[type] = QVector<CRecordSetQueuedWorkItem*>();
@@ -673,10 +758,14 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
 
 bool CRecordSetWorkQueue::Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const
 {
+    return Covers(scope, item->recordType, item->tag);
+}
+
+bool CRecordSetWorkQueue::Covers(const RemovalScope& scope, int recordType, quint8 tag) const
+{
     if (scope.everything)
         return true;
-    return (scope.kinds & (1u << item->recordType)) &&
-           (scope.tag == recordSet.MatchAnyTag() || item->tag == scope.tag);
+    return (scope.kinds & (1u << recordType)) && (scope.tag == recordSet.MatchAnyTag() || tag == scope.tag);
 }
 
 bool CRecordSetWorkQueue::DependentsCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const
@@ -1154,16 +1243,22 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* running
         qWarning("Out of memory: the results of task 0x%08X were not kept", unsigned(item->task));
     }
     RetireRunningWorkItem(runningItem);
-    for (const HintNode& node : qAsConst(hints)) {
-        // A notified requester will ask again: its result stays until it does.
-        if (node.hint->NotifyWorkCompleted(type, item->recordNumber, item->task, item->request) && entry)
-            CRecordSetResultsCache::Pin(entry, node.tag);
-    }
+    NotifyRequesters(type, item->recordNumber, item->task, item->request, entry);
     ReleaseDependentWork(item);
     RecycleQueuedWorkItem(item);
     if (waitingUnits == 0 && queuedUnits == 0 && runningUnits == 0) {
         for (QObject* listener : qAsConst(listeners))
             InvokeQueued(listener, "Slot_AllWorkComplete");
+    }
+}
+
+void CRecordSetWorkQueue::NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task,
+                                           const CRecordSetWorkRequestPtr& request, CRecordSetResultsCacheEntry* entry)
+{
+    for (const HintNode& node : qAsConst(hints)) {
+        // A notified requester will ask again: its result stays until it does.
+        if (node.hint->NotifyWorkCompleted(type, recordNumber, task, request) && entry)
+            CRecordSetResultsCache::Pin(entry, node.tag);
     }
 }
 
@@ -1176,6 +1271,19 @@ void CRecordSetWorkQueue::InvokeQueued(QObject* receiver, const char* slot)
     }
     if (!queued)
         qWarning("Could not queue %s on a %s", slot, receiver->metaObject()->className());
+}
+
+CWorkRequestHold::CWorkRequestHold(const CRecordSet& recordSet)
+    : queue(WorkQueueOf(recordSet))
+{
+    if (queue)
+        queue->BeginHoldingRequests();
+}
+
+CWorkRequestHold::~CWorkRequestHold()
+{
+    if (queue)
+        queue->EndHoldingRequests();
 }
 
 CRecordSetWorkQueue* WorkQueueOf(const CRecordSet& recordSet)

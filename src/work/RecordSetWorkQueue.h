@@ -175,6 +175,13 @@ public:
                                                  const CRecordSetWorkPriorityHintPtr& hint);
     // Installs or replaces the requester's hint (null removes it) and moves matching work ahead.
     void SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Holds requests and hint changes while the records are being re-laid (the configuration pass processes
+    // events, so queued completion calls ask again meanwhile): they are only noted, without reading records,
+    // and replayed in their order when the last hold ends. Requests the cache answers are still answered at
+    // once; a removed hint is removed at once, so that its receiver is never called afterwards; removals drop
+    // the held requests they cover as they drop queued work. Holds nest; see CWorkRequestHold.
+    void BeginHoldingRequests();
+    void EndHoldingRequests();
     // Removes the requester's queued or running request of a record type with that task and request; the tag
     // "_matchany" matches any requester. Returns whether there was one.
     bool RemoveRequestedWork(quint8 tag, ERecordType type, ETask task, const CRecordSetWorkRequestPtr& request);
@@ -254,10 +261,30 @@ private:
         bool everything = false;
     };
 
+    // A request or a hint change noted while requests are held.
+    struct HeldCall
+    {
+        bool isRequest = false;
+        quint8 tag = 0;
+        quint8 dropTag = 0;
+        ERecordType type = RecordTypeNone;
+        ETask task = TaskNone;
+        CRecordSetWorkRequestPtr request;
+        CRecordSetWorkPriorityHintPtr hint;
+    };
+
     // Takes the lock once per record.
     void QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed);
 
     // Below, the caller holds the engine lock.
+    void RequestWorkLocked(quint8 tag, ERecordType type, ETask task, const CRecordSetWorkRequestPtr& request,
+                           quint8 dropTag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Forgets the held requests that a removal covers; returns whether there were any.
+    bool DropHeldRequests(const RemovalScope& scope, ETask task = TaskNone,
+                          const CRecordSetWorkRequestPtr* request = nullptr);
+    // Queues calls to the receivers of the hints that match finished work; pins the entry for them if given.
+    void NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task, const CRecordSetWorkRequestPtr& request,
+                          CRecordSetResultsCacheEntry* entry);
     CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
     void SizeWorkLists(ERecordType type);
     CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;
@@ -273,6 +300,7 @@ private:
     void LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites);
     void ReleaseDependentWork(CRecordSetQueuedWorkItem* finished);
     bool Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
+    bool Covers(const RemovalScope& scope, int recordType, quint8 tag) const;
     bool DependentsCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
     // Removes an item with its dependents, unless a dependent outside the scope needs it: then it stays as
     // engine work. Returns whether it was removed.
@@ -331,6 +359,8 @@ private:
     qint64 outstandingSnapshot = 0;
     LinkPool linkPool;
     QVector<HintNode> hints;
+    int holdDepth = 0;
+    QVector<HeldCall> heldCalls;
     QVector<CRecordSetWorker*> workers;
     QList<QObject*> listeners;
     CRecordSetResultsCache cache;
@@ -342,6 +372,19 @@ private:
     std::atomic<bool> computedResults{false};
     std::mutex idVectorMutex;
     QVector<QVector<qint32>> idVectorPool;
+};
+
+// Holds the requests of a record set's engine (if it has one of this kind) for its lifetime.
+class CWorkRequestHold
+{
+public:
+    explicit CWorkRequestHold(const CRecordSet& recordSet);
+    ~CWorkRequestHold();
+    CWorkRequestHold(const CWorkRequestHold&) = delete;
+    CWorkRequestHold& operator=(const CWorkRequestHold&) = delete;
+
+private:
+    CRecordSetWorkQueue* queue;
 };
 
 // The engine of a record set, or null when it has none of this kind.

@@ -1,7 +1,10 @@
 #include "ConfigureRecordSet.h"
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
+#include "RecordSetWorkItemState.h"
+#include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
 #include "RecordPropertyValues.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
@@ -92,7 +95,75 @@ QVector<CTestIndividual> SmallFixture()
             {3, 4, 0, Day(1, 1, 2006), CCmnDate()}};
 }
 
+// Stands in for an analysis of individuals: it checks that every record it reads has its kind's layout.
+class CLayoutCheckStep : public CRecordSetWorkItemStep
+{
+public:
+    explicit CLayoutCheckStep(qint32 newIndividual)
+        : individual(newIndividual)
+    {
+    }
+
+    void Work(CRecordSet* recordSet, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64,
+              quint64*) override
+    {
+        consistent = recordSet->IndividualRecord(individual)->PropertyValues().Table()
+                     == &recordSet->IndividualPropertyTable();
+    }
+
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32, ETask, const CRecordSetWorkRequestPtr&,
+                        qint64, void*, qint64, quint64*) override
+    {
+        auto* results = new CRecordSetExtendedWorkResults_Bool;
+        results->value = consistent;
+        state->results = CRecordSetExtendedWorkResultsPtr(results);
+    }
+
+    qint32 individual;
+    bool consistent = false;
+};
+
+class CLayoutCheckState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
+                                       int subStep) override
+    {
+        return new CLayoutCheckStep(request->recordIds.value(subStep));
+    }
+};
+
+CRecordSetWorkItemState* CreateLayoutCheckState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                                const CRecordSetWorkRequestPtr&)
+{
+    return new CLayoutCheckState(recordSet);
+}
+
 } // namespace
+
+// Stands in for a pane that asks for an analysis and is told when it is ready.
+class CLayoutRequester : public QObject
+{
+    Q_OBJECT
+
+public:
+    QVector<quint32> completed;
+
+    CRecordSetWorkPriorityHintPtr Hint()
+    {
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetReceiver(this, "Slot_WorkCompleted");
+        hint->SetRecordType(RecordTypeIndividual);
+        hint->SetIdPairs({{0, 0}});
+        hint->SetTask(TaskDescendants);
+        return CRecordSetWorkPriorityHintPtr(hint);
+    }
+
+public slots:
+    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator) { completed.append(discriminator); }
+};
 
 class TestConfigureRecordSet : public QObject
 {
@@ -111,6 +182,8 @@ private slots:
     void inbreedingOutOfMemory();
     void statisticsColumnsFollowTheSettings_data();
     void statisticsColumnsFollowTheSettings();
+    void requestsInThePassAreQueuedAfterIt_data();
+    void requestsInThePassAreQueuedAfterIt();
 };
 
 void TestConfigureRecordSet::fullPass()
@@ -386,6 +459,65 @@ void TestConfigureRecordSet::statisticsColumnsFollowTheSettings()
     QCOMPARE(held, expected);
     for (quint32 code : inbreedingCodes + offspringCodes)
         QVERIFY(set.StatsPropertyTable().HasCode(code));
+}
+
+void TestConfigureRecordSet::requestsInThePassAreQueuedAfterIt_data()
+{
+    QTest::addColumn<QString>("inThePass");
+    QTest::addColumn<qint64>("unitsAfter");
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("request") << "" << qint64(2) << true;
+    QTest::newRow("request, then its hint removed") << "unhint" << qint64(2) << false;
+    QTest::newRow("request, then the request removed") << "remove" << qint64(0) << false;
+    QTest::newRow("request, then the requester's work removed") << "removeall" << qint64(0) << false;
+}
+
+void TestConfigureRecordSet::requestsInThePassAreQueuedAfterIt()
+{
+    QFETCH(QString, inThePass);
+    QFETCH(qint64, unitsAfter);
+    QFETCH(bool, notified);
+
+    RegisterWorkItemStateCreator(TaskDescendants, &CreateLayoutCheckState);
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("pane")));
+    auto* newRequest = new CRecordSetWorkRequest;
+    newRequest->recordIds = {3, 5};
+    newRequest->discriminator = 7;
+    const CRecordSetWorkRequestPtr request(newRequest);
+    CLayoutRequester requester;
+    CConfigureRecordSetOptions options = FullOptions();
+    // The individuals' layout changes in step 5; the request comes from the step before the change and has
+    // to wait until every record has its new layout.
+    qint64 unitsInThePass = -1;
+    options.onStep = [&](int step) {
+        if (step != 5)
+            return;
+        QVERIFY(!queue.RequestWork(tag, RecordTypeIndividual, TaskDescendants, request, 0, requester.Hint()));
+        unitsInThePass = queue.OutstandingWorkUnits();
+        if (inThePass == QLatin1String("unhint"))
+            queue.SetWorkPriorityHint(tag, {});
+        else if (inThePass == QLatin1String("remove"))
+            QVERIFY(queue.RemoveRequestedWork(tag, RecordTypeIndividual, TaskDescendants, request));
+        else if (inThePass == QLatin1String("removeall"))
+            queue.RemoveAllWorkItems(tag);
+    };
+    const CConfigureRecordSetResult result = ConfigureRecordSet(set, DocumentGeneralSettings(), options);
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(unitsInThePass, qint64(0));
+    QCOMPARE(queue.OutstandingWorkUnits(), unitsAfter);
+
+    QCOMPARE(queue.RunQueuedWork(), int(unitsAfter));
+    QCoreApplication::processEvents();
+    QCOMPARE(requester.completed, notified ? QVector<quint32>{7} : QVector<quint32>());
+    if (unitsAfter == 0)
+        return;
+    const auto results = queue.RequestWork(tag, RecordTypeIndividual, TaskDescendants, request, 0, requester.Hint());
+    QVERIFY(results);
+    QVERIFY(static_cast<const CRecordSetExtendedWorkResults_Bool&>(*results).value);
+    queue.SetWorkPriorityHint(tag, {});
 }
 
 QTEST_GUILESS_MAIN(TestConfigureRecordSet)
