@@ -217,6 +217,14 @@ void CRecordSet::SetLabelStyle(bool symbolicLabels, bool conciseLabels)
     computeSettings.conciseLabels = conciseLabels;
 }
 
+void CRecordSet::ResetRecordNumbers(ERecordType type)
+{
+    QVector<qint32>& numbers = recordNumbers[type];
+    numbers.resize(RecordCount(type));
+    for (int index = 0; index < numbers.size(); ++index)
+        numbers[index] = index + 1;
+}
+
 void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
 {
     StopWorkThreads();

@@ -107,6 +107,9 @@ public:
     void BuildFamilyParentsTable();
     // The record numbers 1 to the count of a kind, ascending, as of the last FinalizeRecordSet.
     const QVector<qint32>& RecordNumbers(ERecordType type) const { return recordNumbers[type]; }
+    // Sets that order to 1 to the kind's present count, for builders that replace a kind's records (throws
+    // std::bad_alloc).
+    void ResetRecordNumbers(ERecordType type);
     // Sets the listed codes that the kind's table holds to awaiting computation in every record of the kind.
     void MarkPropertiesPending(ERecordType type, const QVector<quint32>& codes);
     // The codes, in their order, that apply to the kind (type 4: none) or that the table (may be null) holds.

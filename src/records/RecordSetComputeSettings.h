@@ -5,7 +5,9 @@
 // The record set's copy of the computation part of the document settings, with the document defaults.
 struct CRecordSetComputeSettings
 {
+    // Grouping and tagged-only choice of the last build of the statistics records.
     quint8 statsDateGrouping = 3;
+    bool statsTaggedOnly = false;
     bool ancestralInbreeding = false;
     bool pedigreeMetrics = true;
     // Per-sex results of the role statistics.

@@ -44,12 +44,14 @@ void ClearStatsRecords(CRecordSet& recordSet)
     }
     QMutexLocker locker(&recordSet.EngineMutex());
     recordSet.FreeRecords(RecordTypeStats);
+    recordSet.ResetRecordNumbers(RecordTypeStats);
 }
 
 bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& tags, bool taggedOnly,
                        CWorkProgressPacer& pacer)
 {
     recordSet.ComputeSettings().statsDateGrouping = quint8(grouping);
+    recordSet.ComputeSettings().statsTaggedOnly = taggedOnly;
     ClearStatsRecords(recordSet);
     if (!(recordSet.ComputeSettings().roleMasks[2] & 0x1))
         return true;
@@ -93,6 +95,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
             }
             recordSet.AppendRecord(record);
         }
+        recordSet.ResetRecordNumbers(RecordTypeStats);
 
         pacer.Begin(individuals, QStringLiteral("Building %1 lists for stats records...")
                                      .arg(TermWord(TermAnimal).toLower()));

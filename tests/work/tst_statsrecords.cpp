@@ -129,14 +129,22 @@ void TestStatsRecords::build()
             tags.SetBit(number, true);
     }
     CWorkProgressPacer pacer(nullptr);
-    QVERIFY(BuildStatsRecords(set, 3, tags, !tagged.isEmpty(), pacer));
+    const bool taggedOnly = !tagged.isEmpty();
+    // A build by centuries with the other tag choice first: the rebuild replaces every record and what it was
+    // built with.
+    QVERIFY(BuildStatsRecords(set, 0, tags, !taggedOnly, pacer));
+    QCOMPARE(set.ComputeSettings().statsTaggedOnly, !taggedOnly);
+    QVERIFY(BuildStatsRecords(set, 3, tags, taggedOnly, pacer));
     QCOMPARE(Describe(set), expected);
     QCOMPARE(int(set.ComputeSettings().statsDateGrouping), 3);
-    // A rebuild replaces every record.
-    QVERIFY(BuildStatsRecords(set, 3, tags, !tagged.isEmpty(), pacer));
-    QCOMPARE(Describe(set), expected);
+    QCOMPARE(set.ComputeSettings().statsTaggedOnly, taggedOnly);
+    QVector<qint32> listed;
+    for (qint32 number = 1; number <= set.StatsCount(); ++number)
+        listed.append(number);
+    QCOMPARE(set.RecordNumbers(RecordTypeStats), listed);
     ClearStatsRecords(set);
     QCOMPARE(set.StatsCount(), 0);
+    QVERIFY(set.RecordNumbers(RecordTypeStats).isEmpty());
 }
 
 void TestStatsRecords::optionsForProperty_data()
