@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <zlib.h>
@@ -14,6 +16,9 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void readsStreamMadeByZlib();
+    void pythonReadsOurStream();
+    void readsPythonStream_data();
+    void readsPythonStream();
     void dataStreamOverDevice();
     void nothingWrittenWritesNothing();
     void emptyDeviceReadsNothing();
@@ -64,6 +69,25 @@ QByteArray ReadAll(QIODevice& device, int piece)
         result.append(chunk.constData(), int(got));
     }
     return result;
+}
+
+// Runs a Python 3 script with input on its standard input; returns its standard output, or sets
+// failure when the script did not exit cleanly.
+QByteArray RunPython(const QString& python, const QString& script, const QByteArray& input, QString* failure)
+{
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), script});
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        *failure = QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
+    return process.readAllStandardOutput();
+}
+
+QString Python()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 // A device that accepts a fixed number of bytes and then fails every write.
@@ -151,6 +175,55 @@ void TestCmnIOCompressor::readsStreamMadeByZlib()
     QVERIFY(reader.open(QIODevice::ReadOnly));
     QVERIFY(ReadAll(reader, 65536) == data);
     QVERIFY(!reader.HasError());
+}
+
+// Another zlib (Python's) must read what the device writes, or documents could not be read elsewhere.
+void TestCmnIOCompressor::pythonReadsOurStream()
+{
+    const QString python = Python();
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    const QByteArray data = Sample(300000, true) + Sample(100000, false);
+    QString failure;
+    const QByteArray back = RunPython(
+        python, QStringLiteral("import sys, zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"),
+        Compress(data, 65500), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(back.size(), data.size());
+    QVERIFY(back == data);
+}
+
+void TestCmnIOCompressor::readsPythonStream_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("stored blocks") << 0;
+    QTest::newRow("fastest") << 1;
+    QTest::newRow("best") << 9;
+}
+
+void TestCmnIOCompressor::readsPythonStream()
+{
+    QFETCH(int, level);
+    const QString python = Python();
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    const QByteArray data = Sample(200000, true) + Sample(70000, false);
+    QString failure;
+    const QByteArray stream = RunPython(
+        python,
+        QStringLiteral("import sys, zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), %1))").arg(level),
+        data, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QBuffer source;
+    source.setData(stream);
+    CCmnIOCompressor reader(&source, 6, 65500);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    const QByteArray back = ReadAll(reader, 4096);
+    QVERIFY2(!reader.HasError(), qPrintable(reader.errorString()));
+    QCOMPARE(back.size(), data.size());
+    QVERIFY(back == data);
+    QCOMPARE(reader.State(), ECmnCompressorState::ReadEndOfStream);
 }
 
 void TestCmnIOCompressor::dataStreamOverDevice()
