@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cfloat>
+#include <numeric>
 
 class TestCmnAccelerators : public QObject
 {
@@ -24,6 +26,8 @@ private slots:
     void solveAssignment_data();
     void solveAssignment();
     void solverEndsOnImpossibleMatrices();
+    void solverFindsTheCheapestAssignment_data();
+    void solverFindsTheCheapestAssignment();
     void widgetTexts();
     void menuTexts();
 };
@@ -131,6 +135,77 @@ void TestCmnAccelerators::solverEndsOnImpossibleMatrices()
 
     const CmnCostMatrix infinite{{qInf(), 1}, {1, qInf()}};
     QCOMPARE(SolveAssignment(infinite), (Pairs{{0, 1}, {1, 0}}));
+}
+
+void TestCmnAccelerators::solverFindsTheCheapestAssignment_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    for (int rows = 1; rows <= 5; ++rows)
+        for (int columns = 1; columns <= 5; ++columns)
+            QTest::addRow("%dx%d", rows, columns) << rows << columns;
+}
+
+void TestCmnAccelerators::solverFindsTheCheapestAssignment()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    // Small costs with many ties and impossible entries, checked against every assignment: the solver must
+    // give as many rows as possible a possible column, and among those assignments one of least cost.
+    QRandomGenerator random(quint32(rows * 10 + columns));
+    const int n = qMax(rows, columns);
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        CmnCostMatrix costs(rows, QVector<double>(columns));
+        for (QVector<double>& row : costs)
+            for (double& entry : row)
+            {
+                const int draw = random.bounded(12);
+                entry = draw >= 9 ? DBL_MAX : draw;
+            }
+        auto possible = [&](int r, int c) { return r < rows && c < columns && costs[r][c] < DBL_MAX; };
+
+        QVector<int> permutation(n);
+        std::iota(permutation.begin(), permutation.end(), 0);
+        int bestCount = -1;
+        double bestCost = 0;
+        do
+        {
+            int count = 0;
+            double cost = 0;
+            for (int r = 0; r < rows; ++r)
+                if (possible(r, permutation[r]))
+                {
+                    ++count;
+                    cost += costs[r][permutation[r]];
+                }
+            if (count > bestCount || (count == bestCount && cost < bestCost))
+            {
+                bestCount = count;
+                bestCost = cost;
+            }
+        } while (std::next_permutation(permutation.begin(), permutation.end()));
+
+        const Pairs pairs = SolveAssignment(costs);
+        QSet<int> usedRows;
+        QSet<int> usedColumns;
+        int count = 0;
+        double cost = 0;
+        for (const auto& p : pairs)
+        {
+            QVERIFY(p.first >= 0 && p.first < rows && p.second >= 0 && p.second < columns);
+            QVERIFY(!usedRows.contains(p.first) && !usedColumns.contains(p.second));
+            usedRows.insert(p.first);
+            usedColumns.insert(p.second);
+            if (possible(p.first, p.second))
+            {
+                ++count;
+                cost += costs[p.first][p.second];
+            }
+        }
+        QCOMPARE(count, bestCount);
+        QCOMPARE(cost, bestCost);
+    }
 }
 
 void TestCmnAccelerators::widgetTexts()

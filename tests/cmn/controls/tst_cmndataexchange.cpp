@@ -119,6 +119,12 @@ void TestCmnDataExchange::intEdit_data()
                                 << "<p>Maximum value 2147483647 expected in the 'Count' box</p>";
     QTest::newRow("below int") << "-3000000000" << none << 0 << 0 << "Count" << true << false << 99
                                << "<p>Minimum value -2147483648 expected in the 'Count' box</p>";
+    // 2^32 + 5 and -(2^32 - 5) would both read as 5 if the number were cut to an int before the check.
+    QTest::newRow("beyond int, inside the range when cut") << "4294967301" << none << 1 << 10 << "Count" << true
+                                                           << false << 99
+                                                           << "<p>Maximum value 10 expected in the 'Count' box</p>";
+    QTest::newRow("below int, inside the range when cut") << "-4294967291" << none << 1 << 10 << "" << true << false
+                                                          << 99 << "<p>Minimum value 1 expected here</p>";
     QTest::newRow("beyond int, not validated") << "3000000000" << unsigned(CmnDxNoValidation) << 0 << 0 << "Count"
                                                << true << true << INT_MAX << "";
     QTest::newRow("below int, exchange without validation")
