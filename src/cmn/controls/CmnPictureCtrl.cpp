@@ -93,7 +93,9 @@ void CmnPicture::SetGamma(int value)
 
 QString CmnPicture::CacheKey() const
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(path).arg(brightness).arg(contrast).arg(gamma);
+    // One pass over the pattern: a path holding "%2" must not take the numbers meant for the pattern.
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(path, QString::number(brightness), QString::number(contrast), QString::number(gamma));
 }
 
 void CmnPicture::EnsurePixmap()

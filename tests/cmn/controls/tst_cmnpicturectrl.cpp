@@ -37,6 +37,7 @@ private slots:
     void levelSettersClamp_data();
     void levelSettersClamp();
     void pixmapIsSharedThroughTheCache();
+    void pathsHoldingMarkersKeepTheirOwnPixmaps();
     void fitToSize_data();
     void fitToSize();
     void selectAndRemove();
@@ -213,6 +214,25 @@ void TestCmnPictureCtrl::pixmapIsSharedThroughTheCache()
     missing.SetPath(dir.filePath(QStringLiteral("absent.png")));
     missing.EnsurePixmap();
     QVERIFY(missing.pixmap.isNull());
+}
+
+void TestCmnPictureCtrl::pathsHoldingMarkersKeepTheirOwnPixmaps()
+{
+    // "level%2.png" at brightness 0 must not share the cache entry of "level0.png".
+    const QString marked = dir.filePath(QStringLiteral("level%2.png"));
+    const QString plain = dir.filePath(QStringLiteral("level0.png"));
+    QVERIFY(GreyImage(40).save(marked));
+    QVERIFY(GreyImage(220).save(plain));
+
+    CmnPicture first;
+    first.SetPath(marked);
+    QCOMPARE(first.CacheKey(), marked + QStringLiteral(",0,100,100"));
+    first.EnsurePixmap();
+    CmnPicture second;
+    second.SetPath(plain);
+    second.EnsurePixmap();
+    QCOMPARE(first.pixmap.toImage().pixelColor(0, 0), QColor(40, 40, 40));
+    QCOMPARE(second.pixmap.toImage().pixelColor(0, 0), QColor(220, 220, 220));
 }
 
 void TestCmnPictureCtrl::fitToSize_data()
