@@ -7,6 +7,7 @@
 #include "CmnInbuiltSampleSelectDialog.h"
 #include "CmnMessageBox.h"
 #include "CmnRunApplication.h"
+#include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 #include "CmnTextFiles.h"
 #include "DocumentFile.h"
@@ -119,16 +120,23 @@ void TestAppEntry::exitCodeDecidesWindowSettings_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("groups");
 
+    const QStringList processGroups{"cmnsystemsettings", "cmnpreferencehiddensettings",
+                                    "cmnfilespecifichiddensettings", "bioterminologysettings", "systemsettings"};
     QTest::newRow("clean exit") << 0
-                                << QStringList{"bioterminologysettings", "cmnsystemsettings", "defaultdocumentsettings",
-                                               "preferencesettings", "simulationsettings", "systemsettings"};
-    QTest::newRow("failed exit keeps only the process groups")
-        << 1 << QStringList{"bioterminologysettings", "cmnsystemsettings", "systemsettings"};
+                                << processGroups + QStringList{"defaultdocumentsettings", "preferencesettings",
+                                                               "simulationsettings"};
+    QTest::newRow("failed exit keeps only the process groups") << 1 << processGroups;
 }
 
 void TestAppEntry::exitCodeDecidesWindowSettings()
 {
     QFETCH(int, code);
+    // The hidden maps store nothing while empty: fill them once the stored groups have been loaded.
+    QTimer::singleShot(0, [] {
+        CmnGetPreferenceHiddenSettings()->insert(QStringLiteral("listing"), QByteArray("layout"));
+        SetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), QStringLiteral("/data/herd.csv"),
+                                      QStringLiteral("columns"), QStringLiteral("Name,Sire,Dam"));
+    });
     CmnModalAnswerer answerer; // the welcome window is cancelled
     ExitMainLoopWith(code);
     QCOMPARE(RunMainWindow(*qApp), code);

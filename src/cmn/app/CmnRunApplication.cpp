@@ -160,12 +160,17 @@ void CmnRunWelcomeSequence(CCmnMainWindowEx& mainWindow)
     }
 }
 
+void CmnOpenStartDocument(CCmnMainWindowEx& mainWindow, const QStringList& arguments)
+{
+    if (!CmnOpenCommandLineDocument(mainWindow, arguments))
+        CmnRunWelcomeSequence(mainWindow);
+}
+
 int CmnRunApplication(QApplication& application, CCmnMainWindowEx& mainWindow)
 {
     mainWindow.show();
     CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
-    if (!CmnOpenCommandLineDocument(mainWindow, QCoreApplication::arguments()))
-        CmnRunWelcomeSequence(mainWindow);
+    CmnOpenStartDocument(mainWindow, QCoreApplication::arguments());
     const int exitCode = application.exec();
     if (exitCode == 0)
         mainWindow.SaveWindowSettings();

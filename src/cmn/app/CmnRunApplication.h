@@ -22,3 +22,6 @@ bool CmnOpenCommandLineDocument(CCmnMainWindowEx& mainWindow, const QStringList&
 
 // The welcome window and its fallbacks: reopen the last file, start a new document or ask for one.
 void CmnRunWelcomeSequence(CCmnMainWindowEx& mainWindow);
+
+// The start before the event loop: the document named by the arguments, else the welcome sequence.
+void CmnOpenStartDocument(CCmnMainWindowEx& mainWindow, const QStringList& arguments);

@@ -139,6 +139,14 @@ void TestCmnRunApplication::commandLine()
     QCOMPARE(CmnOpenCommandLineDocument(window, arguments), handled);
     // A document that fails to open still counts as handled.
     QCOMPARE(window.calls, handled ? QStringList{"open " + arguments.at(1)} : QStringList{});
+
+    // The whole start: a handled argument is all there is, anything else gets the welcome window (here
+    // cancelled, which opens nothing).
+    TestWindow starting;
+    CmnModalAnswerer answerer;
+    CmnOpenStartDocument(starting, arguments);
+    QCOMPARE(answerer.seen, handled ? QStringList{} : QStringList{"CCmnEnumRadioSelectDialog"});
+    QCOMPARE(starting.calls, window.calls);
 }
 
 void TestCmnRunApplication::welcomeChoices()
