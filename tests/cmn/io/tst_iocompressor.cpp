@@ -28,6 +28,7 @@ private slots:
     void rejectsWrongModes();
     void managesOnlyDeviceItOpened();
     void failedFinalFlushIsReported();
+    void failedFileFlushOnCloseIsReported();
 };
 
 namespace {
@@ -406,6 +407,23 @@ void TestCmnIOCompressor::failedFinalFlushIsReported()
     QCOMPARE(compressor.write(data), qint64(-1));
     compressor.close();
     QVERIFY(compressor.HasError());
+}
+
+// A file buffers what it is given, so a full disk shows only when the compressor closes the file it
+// opened itself; that late failure must not pass for a successful save.
+void TestCmnIOCompressor::failedFileFlushOnCloseIsReported()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.exists())
+        QSKIP("this system has no /dev/full");
+    CCmnIOCompressor compressor(&full, 6, 65500);
+    QVERIFY(compressor.open(QIODevice::WriteOnly));
+    QCOMPARE(compressor.write("Bella"), qint64(5));
+    compressor.close();
+    QVERIFY(!full.isOpen());
+    QVERIFY(compressor.HasError());
+    QVERIFY2(compressor.errorString().startsWith(QStringLiteral("Error writing to underlying device: ")),
+             qPrintable(compressor.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestCmnIOCompressor)
