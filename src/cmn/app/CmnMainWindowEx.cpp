@@ -371,8 +371,17 @@ bool CCmnMainWindowEx::SaveAs()
     QString name = AskSaveFileName();
     if (name.isEmpty())
         return false;
-    if (CmnFileSuffix(name).isEmpty())
+    if (CmnFileSuffix(name).isEmpty()) {
         name += QLatin1Char('.') + CmnGetAppInfo()->documentExtension;
+        // A platform dialog that ignores the default suffix asked about the name as typed, if at all.
+        if (QFileInfo::exists(name)
+            && CmnAskYesNo(true, this, ApplicationName(),
+                           tr("<p>%1 already exists.</p><p>Do you want to replace it?</p>")
+                               .arg(QFileInfo(name).fileName().toHtmlEscaped()),
+                           nullptr)
+                   != QMessageBox::Yes)
+            return SaveAs();
+    }
     return SaveToFile(name, 0);
 }
 

@@ -41,6 +41,8 @@ public:
     virtual bool QuerySaveChanges(bool* save);
     virtual void DocumentFileChanged() {}
     void OpenExistingDocument();
+    // Asks for a name and saves there; a name without extension gets the document extension, and an
+    // existing file of that name is replaced only when the user agrees. False when cancelled or failed.
     bool SaveAs();
     // True when nothing is open or the user has settled unsaved changes.
     bool CanCloseDocument();

@@ -7,6 +7,7 @@
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -204,17 +206,44 @@ void TestCmnMainWindow::saveAs_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<int>("extensionMessages");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("replaceQuestions");
 
-    QTest::newRow("no extension") << QStringList{"herd"} << true << QStringList{"herd.brw"} << 0;
-    QTest::newRow("upper-case extension") << QStringList{"herd.BRW"} << true << QStringList{"herd.BRW"} << 0;
+    QTest::newRow("no extension") << QStringList{"herd"} << true << QStringList{"herd.brw"} << 0 << false << 0;
+    QTest::newRow("upper-case extension") << QStringList{"herd.BRW"} << true << QStringList{"herd.BRW"} << 0
+                                          << false << 0;
     QTest::newRow("wrong extension asks again") << QStringList{"herd.txt", "herd2.brw"} << true
-                                                << QStringList{"herd2.brw"} << 1;
-    QTest::newRow("cancelled") << QStringList{} << false << QStringList{} << 0;
+                                                << QStringList{"herd2.brw"} << 1 << false << 0;
+    QTest::newRow("cancelled") << QStringList{} << false << QStringList{} << 0 << false << 0;
+    // A dialog that ignores its default suffix gives back the bare name of an existing document.
+    QTest::newRow("existing document kept") << QStringList{"kept", "other"} << true << QStringList{"other.brw"} << 0
+                                            << false << 1;
+    QTest::newRow("existing document replaced") << QStringList{"kept"} << true << QStringList{"kept.brw"} << 0
+                                                << true << 1;
+    QTest::newRow("existing document named in full") << QStringList{"kept.brw"} << true
+                                                     << QStringList{"kept.brw"} << 0 << false << 0;
 }
 
 void TestCmnMainWindow::saveAs()
 {
     QFETCH(QStringList, answers);
+    QFETCH(bool, replace);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    QFile kept(QStringLiteral("kept.brw"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    CmnSetMessageBoxResponder([this, replace](CCmnMessageBoxEx* box) {
+        messages.append(box->text());
+        if (replace && box->button(QMessageBox::Yes))
+            box->button(QMessageBox::Yes)->click();
+        else
+            box->close();
+    });
+
     TestWindow window;
     window.open = true;
     window.saveAnswers = answers;
@@ -223,6 +252,8 @@ void TestCmnMainWindow::saveAs()
     QFETCH(int, extensionMessages);
     QCOMPARE(messages.count(QStringLiteral("<p>You must use the file extension 'brw' when saving.</p>")),
              extensionMessages);
+    QTEST(int(messages.count(QStringLiteral("<p>kept.brw already exists.</p><p>Do you want to replace it?</p>"))),
+          "replaceQuestions");
 }
 
 void TestCmnMainWindow::saveDialogAsksBeforeOverwritingSuffixedName()
