@@ -329,7 +329,7 @@ bool CmnCalendarMonthExists(int calendar, int month, int year)
 
 int CmnCalendarMonthOrdinal(int calendar, int month, int year)
 {
-    if (BaseCalendar(calendar) == eCmnCalendarHebrew && month > 7 && !IsHebrewLeap(year))
+    if (BaseCalendar(calendar) == eCmnCalendarHebrew && month >= 7 && !IsHebrewLeap(year))
         return month - 1;
     return month;
 }

@@ -31,7 +31,8 @@ int CmnCalendarMonthCount(int calendar);
 int CmnCalendarMonthsInYear(int calendar, int year);
 // False for month 7 of a common Hebrew year, whose number shares the days of month 6.
 bool CmnCalendarMonthExists(int calendar, int month, int year);
-// Position of an existing month within its year, from 1 (skips the missing Hebrew month 7).
+// Position of a month within the given year, from 1. A common Hebrew year has no month 7 (Adar Sheni):
+// the later months move up one, and month 7 itself takes the place of Adar, where its anniversary falls.
 int CmnCalendarMonthOrdinal(int calendar, int month, int year);
 // Length in days of an existing month; 0 when there is no such month.
 int CmnCalendarMonthLength(int calendar, int month, int year);

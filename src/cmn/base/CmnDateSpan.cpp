@@ -186,18 +186,22 @@ CCmnDateSpan CCmnDate::PeriodBetween(const CCmnDate& a, const CCmnDate& b)
     int months = 0;
     int days = 0;
     if (earlier.HasMonth() && later.HasMonth()) {
-        // Months are counted by their place in the year: a common Hebrew year has no Adar Sheni.
-        months = CmnCalendarMonthOrdinal(calendar, to.month, to.year)
-            - CmnCalendarMonthOrdinal(calendar, from.month, from.year);
+        // Months are counted from the earlier month's anniversary in the later year, or in the year
+        // before it, by their place in that year: Hebrew years differ in their months.
+        int borrowed = 0;
         if (earlier.IsExactDay() && later.IsExactDay()) {
             days = to.day - from.day;
             if (days < 0) {
                 days += CmnCalendarMonthLength(calendar, from.month, from.year);
-                --months;
+                borrowed = 1;
             }
         }
+        const int toOrdinal = CmnCalendarMonthOrdinal(calendar, to.month, to.year);
+        months = toOrdinal - CmnCalendarMonthOrdinal(calendar, from.month, to.year) - borrowed;
         if (months < 0) {
-            months += CmnCalendarMonthsInYear(calendar, CmnCalendarAddYears(to.year, -1));
+            const int yearBefore = CmnCalendarAddYears(to.year, -1);
+            months = CmnCalendarMonthsInYear(calendar, yearBefore)
+                - CmnCalendarMonthOrdinal(calendar, from.month, yearBefore) + toOrdinal - borrowed;
             --years;
         }
     }

@@ -183,6 +183,15 @@ void TestCmnDateSpan::periodBetween_data()
     QTest::newRow("hebrew 30 days of Adar I") << MakeDate(3, 30, 6, 5784) << MakeDate(3, 1, 8, 5784)
                                               << Span(0, 1, 1);
     QTest::newRow("hebrew whole year") << MakeDate(3, 1, 1, 5783) << MakeDate(3, 1, 1, 5784) << Span(1, 0, 0);
+    // 5782 and 5784 have thirteen months, 5783 and 5785 twelve: a month keeps its name, not its place.
+    QTest::newRow("hebrew leap to common year") << MakeDate(3, 15, 9, 5782) << MakeDate(3, 15, 9, 5783)
+                                                << Span(1, 0, 0);
+    QTest::newRow("hebrew common to leap year") << MakeDate(3, 15, 8, 5783) << MakeDate(3, 15, 8, 5784)
+                                                << Span(1, 0, 0);
+    QTest::newRow("hebrew months over a common year") << MakeDate(3, 0, 13, 5782) << MakeDate(3, 0, 1, 5784)
+                                                      << Span(1, 1, 0);
+    QTest::newRow("hebrew adar sheni falls on adar") << MakeDate(3, 0, 7, 5784) << MakeDate(3, 0, 6, 5785)
+                                                     << Span(1, 0, 0);
     QTest::newRow("french complementary days") << MakeDate(4, 1, 13, 3) << MakeDate(4, 1, 1, 4) << Span(0, 1, 0);
     QTest::newRow("french across year") << MakeDate(4, 0, 12, 3) << MakeDate(4, 0, 2, 4) << Span(0, 3, 0);
     QTest::newRow("french borrowing complementary days") << MakeDate(4, 6, 13, 3) << MakeDate(4, 2, 1, 4)
