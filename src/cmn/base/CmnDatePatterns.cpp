@@ -341,54 +341,79 @@ QString FormatToken(const QString& token, const SFormatContext& context)
     return QString();
 }
 
-// Formats pattern[begin, end); an optional part loses the separators after a first field with no text.
-QString FormatPart(const QString& pattern, int begin, int end, bool optional, const SFormatContext& context)
+// Where each "[" ends: the index of its "]", or the pattern's end for an "[" that is never closed
+// (it then runs to the end, as do the parts around it). Other indexes hold -1.
+QVector<int> OptionalPartEnds(const QString& pattern)
 {
-    QString out;
-    QString token;
-    bool firstField = optional;
-    bool skipping = false;
-    int i = begin;
-    while (i < end) {
-        const QChar c = pattern[i];
-        if (c == QLatin1Char('[')) {
-            out += FormatToken(token, context);
-            if (!token.isEmpty())
-                firstField = false;
-            token.clear();
-            int depth = 1;
-            int close = i + 1;
-            while (close < end) {
-                if (pattern[close] == QLatin1Char('['))
-                    ++depth;
-                else if (pattern[close] == QLatin1Char(']') && --depth == 0)
-                    break;
-                ++close;
-            }
-            out += FormatPart(pattern, i + 1, close, true, context);
-            i = close + 1;
+    QVector<int> ends(pattern.size(), -1);
+    QVector<int> open;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('['))
+            open.append(i);
+        else if (pattern[i] == QLatin1Char(']') && !open.isEmpty())
+            ends[open.takeLast()] = i;
+    }
+    for (const int i : open)
+        ends[i] = pattern.size();
+    return ends;
+}
+
+// Formats the pattern; an optional part loses the separators after a first field with no text. The
+// parts are walked with a stack of their own rather than by recursion, so that a pattern from a user
+// file with thousands of nested brackets neither exhausts the call stack nor rescans its text.
+QString FormatPattern(const QString& pattern, const SFormatContext& context)
+{
+    struct SPart
+    {
+        QString out;
+        QString token;
+        bool firstField = false;
+        bool skipping = false;
+        int end = 0; // index of the part's "]", or the pattern's end
+    };
+    const QVector<int> partEnds = OptionalPartEnds(pattern);
+    QVector<SPart> parts(1);
+    parts[0].end = pattern.size();
+    int i = 0;
+    while (true) {
+        SPart& part = parts.last();
+        if (i >= part.end) {
+            const QString text = part.out + FormatToken(part.token, context);
+            if (parts.size() == 1)
+                return text;
+            i = part.end + 1;
+            parts.removeLast();
+            parts.last().out += text;
             continue;
         }
-        if (c.isLetter()) {
-            token += c;
-            skipping = false;
-        } else if (!token.isEmpty()) {
-            const QString text = FormatToken(token, context);
-            token.clear();
-            if (firstField && text.isEmpty()) {
-                skipping = true;
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('[')) {
+            part.out += FormatToken(part.token, context);
+            if (!part.token.isEmpty())
+                part.firstField = false;
+            part.token.clear();
+            SPart inner;
+            inner.firstField = true;
+            inner.end = partEnds[i];
+            parts.append(inner);
+        } else if (c.isLetter()) {
+            part.token += c;
+            part.skipping = false;
+        } else if (!part.token.isEmpty()) {
+            const QString text = FormatToken(part.token, context);
+            part.token.clear();
+            if (part.firstField && text.isEmpty()) {
+                part.skipping = true;
             } else {
-                out += text;
-                out += c;
+                part.out += text;
+                part.out += c;
             }
-            firstField = false;
-        } else if (!skipping) {
-            out += c;
+            part.firstField = false;
+        } else if (!part.skipping) {
+            part.out += c;
         }
         ++i;
     }
-    out += FormatToken(token, context);
-    return out;
 }
 
 } // namespace
@@ -479,7 +504,7 @@ QString CCmnDate::Format(const CCmnDate& date, const QString& pattern, int calen
     context.dualDated = calendar == eCmnCalendarGregorianDual;
     if (context.hasMonth)
         CmnMonthNames(calendar, context.fields.month, context.shortMonth, context.fullMonth);
-    return FormatPart(pattern, 0, pattern.size(), false, context);
+    return FormatPattern(pattern, context);
 }
 
 QString CCmnDate::ToSpreadsheetDateTime(const CCmnDate& date)

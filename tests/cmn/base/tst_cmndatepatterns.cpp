@@ -27,6 +27,8 @@ private slots:
     void monthNames();
     void manyOptionalParts_data();
     void manyOptionalParts();
+    void formatManyOptionalParts_data();
+    void formatManyOptionalParts();
     void parseOnManyThreads();
 };
 
@@ -337,6 +339,34 @@ void TestCmnDatePatterns::manyOptionalParts()
     // Twice: the second time from the cache.
     for (int i = 0; i < 2; ++i)
         QCOMPARE(CCmnDate::Parse(text, pattern, eCmnCalendarGregorian).IsValid(), parses);
+}
+
+void TestCmnDatePatterns::formatManyOptionalParts_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<CCmnDate>("date");
+    QTest::addColumn<QString>("text");
+
+    // The input pattern comes from the settings file and formats every date shown: nesting this deep
+    // must not exhaust the call stack.
+    const int depth = 100000;
+    const QString open(depth, QLatin1Char('['));
+    const QString close(depth, QLatin1Char(']'));
+    QTest::newRow("deeply nested year") << open + "yyyy" + close << MakeDate(1, 0, 0, 1990) << "1990";
+    QTest::newRow("deeply nested day") << open + "dd/" + close + "yyyy" << MakeDate(1, 17, 5, 1990) << "17/1990";
+    QTest::newRow("deeply nested day dropped") << open + "dd/" + close + "yyyy" << MakeDate(1, 0, 5, 1990) << "1990";
+    QTest::newRow("unclosed") << open + "mm/yyyy" << MakeDate(1, 0, 5, 1990) << "05/1990";
+    QTest::newRow("many pairs") << "yyyy" + QStringLiteral("[/mm]").repeated(1000) << MakeDate(1, 0, 5, 1990)
+                                << "1990" + QStringLiteral("/05").repeated(1000);
+}
+
+void TestCmnDatePatterns::formatManyOptionalParts()
+{
+    QFETCH(QString, pattern);
+    QFETCH(CCmnDate, date);
+    QFETCH(QString, text);
+
+    QCOMPARE(CCmnDate::Format(date, pattern, eCmnCalendarGregorian), text);
 }
 
 void TestCmnDatePatterns::parseOnManyThreads()
