@@ -178,7 +178,10 @@ void CConfigurationPass::RelayTables()
         QVector<quint32> added;
         const CRecordPropertyTable table = RebuiltPropertyTable(recordSet, type, remove, add, &added);
         QString error;
-        if (!RelayRecords(recordSet, type, table, added, &error, &pacer)) {
+        const bool relaid = RelayRecords(recordSet, type, table, added, &error, &pacer);
+        // The allocations that follow sort the blocks the old layout gave up: a stretch of its own.
+        pacer.PollNow(recordSet.RecordCount(type));
+        if (!relaid) {
             Message(error);
             return;
         }

@@ -11,12 +11,38 @@
 #include <new>
 #include <deque>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Records give up a million small buffers at once while no events may be processed. The C library keeps
+// such blocks in its fast bins unmerged and merges them all in one go at the next large allocation or
+// release, a pause of tens of milliseconds per million records wherever it happens to fall. While this
+// holds, freed blocks are merged as they come instead, and later allocations sort them a bounded number
+// at a time.
+class CFastBinsOff
+{
+public:
+#ifdef __GLIBC__
+    CFastBinsOff() { mallopt(M_MXFAST, 0); }
+    ~CFastBinsOff() { mallopt(M_MXFAST, DefaultFastBinBytes); }
+
+private:
+    static constexpr int DefaultFastBinBytes = 64 * int(sizeof(size_t)) / 4; // the library's default
+#endif
+};
+
+} // namespace
+
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
                   const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer)
 {
     const int count = recordSet.RecordCount(type);
-    auto poll = [pacer](int value) {
-        if (pacer)
+    // Every few records: one allocation may have many freed blocks to sort first.
+    auto poll = [pacer](int i, int value) {
+        if (pacer && (i & 15) == 0)
             pacer->Poll(value);
     };
     // Values are bound to a table by address, so the new values are first made against a staging copy of
@@ -30,8 +56,7 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         for (int i = 1; i <= count; ++i) {
             staged.emplace_back();
             staged.back().CopyFrom(staging.get(), recordSet.Record(type, i)->PropertyValues(), QString());
-            if ((i & 127) == 0)
-                poll(i);
+            poll(i, i);
         }
     } catch (const std::bad_alloc&) {
         if (error)
@@ -41,13 +66,18 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     // Each record takes its new values, bound to the staging table, and its old ones are freed while the
     // kind's table still describes them; the prototype lets go of the old layout too. No events may be
     // processed until the kind's table describes the new layout.
-    for (int i = 1; i <= count; ++i)
-        recordSet.Record(type, i)->PropertyValues() = std::move(staged[size_t(i)]);
+    if (pacer)
+        pacer->PollNow(count); // the stretch without events starts afresh
     CRecord* prototype = const_cast<CRecord*>(recordSet.Prototype(type));
-    if (prototype)
-        prototype->PropertyValues().Free();
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
-    table = newTable;
+    {
+        const CFastBinsOff fastBinsOff;
+        for (int i = 1; i <= count; ++i)
+            recordSet.Record(type, i)->PropertyValues() = std::move(staged[size_t(i)]);
+        if (prototype)
+            prototype->PropertyValues().Free();
+        table = newTable;
+    }
     // The staging table and the kind's table now share their definitions and layout, so records bound to
     // either read alike while they are moved over one by one, each move needing one buffer at a time.
     int moved = 0;
@@ -56,16 +86,14 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             CRecordPropertyValues& values = recordSet.Record(type, moved)->PropertyValues();
             values.CopyFrom(&table, values, QString());
             SetPropertyStatesOfCodes(values, awaitingCodes, PropertyStateAwaiting);
-            if ((moved & 127) == 0)
-                poll(count);
+            poll(moved, count);
         }
         if (prototype)
             prototype->PropertyValues().Allocate(&table);
         // The emptied staging values go piece by piece: touching them all at once is a pause of its own.
         while (!staged.empty()) {
             staged.pop_back();
-            if ((staged.size() & 1023) == 0)
-                poll(count);
+            poll(int(staged.size()), count);
         }
     } catch (const std::bad_alloc&) {
         // Records not yet moved stay bound to the staging table, which must then live on: their values are
