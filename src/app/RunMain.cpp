@@ -50,9 +50,8 @@ static void InitResources()
 
 void FillBrindlowAppInfo(CmnAppInfo* info)
 {
-    // The second short-code field is the word in companion file names ("herd.txt" has "herd-pop.txt"),
-    // set on its own rather than derived from the short code.
-    info->shortCode = QStringLiteral("Diz");
+    // The short code's lower-case form names companion files: "herd.txt" has "herd-pop.txt".
+    info->shortCode = QStringLiteral("Pop");
     info->shortCodeLower = QStringLiteral("pop");
     info->productName = QStringLiteral("Brindlow");
     info->productNameLower = info->productName.toLower();
