@@ -74,26 +74,6 @@ CRecordSet::~CRecordSet()
     workEngine.reset();
 }
 
-CRecordFamily* CRecordSet::FamilyRecord(qint32 number) const
-{
-    return static_cast<CRecordFamily*>(records[RecordTypeFamily].at(number));
-}
-
-CRecordIndividual* CRecordSet::IndividualRecord(qint32 number) const
-{
-    return static_cast<CRecordIndividual*>(records[RecordTypeIndividual].at(number));
-}
-
-CRecordLitter* CRecordSet::LitterRecord(qint32 number) const
-{
-    return static_cast<CRecordLitter*>(records[RecordTypeLitter].at(number));
-}
-
-CRecordStats* CRecordSet::StatsRecord(qint32 number) const
-{
-    return static_cast<CRecordStats*>(records[RecordTypeStats].at(number));
-}
-
 qint32 CRecordSet::AppendRecord(CRecord* record)
 {
     if (!record)

@@ -57,10 +57,22 @@ public:
 
     // Records by number (1 to the count, not range-checked) and counts, per kind.
     CRecord* Record(ERecordType type, qint32 number) const { return records[type].at(number); }
-    CRecordFamily* FamilyRecord(qint32 number) const;
-    CRecordIndividual* IndividualRecord(qint32 number) const;
-    CRecordLitter* LitterRecord(qint32 number) const;
-    CRecordStats* StatsRecord(qint32 number) const;
+    CRecordFamily* FamilyRecord(qint32 number) const
+    {
+        return static_cast<CRecordFamily*>(records[RecordTypeFamily].at(number));
+    }
+    CRecordIndividual* IndividualRecord(qint32 number) const
+    {
+        return static_cast<CRecordIndividual*>(records[RecordTypeIndividual].at(number));
+    }
+    CRecordLitter* LitterRecord(qint32 number) const
+    {
+        return static_cast<CRecordLitter*>(records[RecordTypeLitter].at(number));
+    }
+    CRecordStats* StatsRecord(qint32 number) const
+    {
+        return static_cast<CRecordStats*>(records[RecordTypeStats].at(number));
+    }
     int RecordCount(ERecordType type) const { return records[type].size() - 1; }
     int FamilyCount() const { return RecordCount(RecordTypeFamily); }
     int IndividualCount() const { return RecordCount(RecordTypeIndividual); }

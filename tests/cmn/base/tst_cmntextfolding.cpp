@@ -62,6 +62,15 @@ const Case kCases[] = {
     {u"", u"a", true, -1},
     {u"a", u"", true, 1},
     {u"Zoë", u"Zoe", false, 0},
+    // Long shared prefixes, where equal ASCII runs are skipped a word at a time.
+    {u"KC12345678", u"KC12345679", true, -1},
+    {u"kc1234567", u"KC12345678", false, -1},
+    {u"HERDBOOKa", u"herdbookB", false, -1},
+    {u"HERDBOOKa", u"herdbookB", true, -1},
+    {u"Herd\u0308book", u"Herdbook", true, 0},
+    {u"Herdbüok", u"Herdbuok", true, 0},
+    {u"Herdbook\u0308", u"Herdbook", true, 1},
+    {u"Herdbook", u"Herdbook", true, 0},
 };
 
 } // namespace
