@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -39,17 +40,24 @@ private:
     int* stops;
 };
 
-// Records the calls and cancels at a chosen progress value.
+// Records the calls and cancels at a chosen progress value; from failAt on, the progress call runs out
+// of memory, as processing events part-way through a document may.
 class TestProgress : public CDocumentProgress
 {
 public:
     explicit TestProgress(int cancelAt = -1) : cancelAt(cancelAt) {}
     void SetStepText(const QString& text) override { steps.append(text); }
     void BeginProgress(int maximum) override { maxima.append(maximum); }
-    void SetProgressValue(int value) override { values.append(value); }
+    void SetProgressValue(int value) override
+    {
+        values.append(value);
+        if (failAt >= 0 && value >= failAt)
+            throw std::bad_alloc();
+    }
     bool WasCanceled() const override { return cancelAt >= 0 && !values.isEmpty() && values.last() >= cancelAt; }
 
     int cancelAt;
+    int failAt = -1;
     QStringList steps;
     QVector<int> maxima;
     QVector<int> values;
@@ -419,6 +427,7 @@ private slots:
     void progressAndCancelLoading();
     void cancelledSaveKeepsFile();
     void failedSaveLeavesNoFile();
+    void outOfMemory();
     void damagedCompressedFile();
 };
 
@@ -710,6 +719,39 @@ void TestDocumentFile::failedSaveLeavesNoFile()
     readOnly.open(QIODevice::ReadOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
+}
+
+void TestDocumentFile::outOfMemory()
+{
+    CRecordSet original;
+    BuildFounders(original, 450);
+    TestProgress loading;
+    loading.failAt = 400;
+    CRecordSet loaded;
+    QCOMPARE(LoadFromBytes(loaded, SaveToBytes(original), nullptr, &loading), QStringLiteral("Out of memory"));
+    QCOMPARE(loading.values, (QVector<int>{200, 400}));
+
+    // A save that runs out of memory keeps the existing file and lets the unchanged record set work on.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    int starts = 0;
+    int stops = 0;
+    CRecordSet big;
+    big.SetWorkEngine(std::make_unique<CountingEngine>(&starts, &stops));
+    BuildFounders(big, 450);
+    starts = stops = 0;
+    TestProgress saving;
+    saving.failAt = 199;
+    QCOMPARE(SaveDocumentFile(big, &saving, path, CViewSettingsHash()), QStringLiteral("Out of memory"));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.brw")});
+    QCOMPARE(stops, 1);
+    QCOMPARE(starts, 1);
 }
 
 void TestDocumentFile::damagedCompressedFile()
