@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
 constexpr quint8 kStreamVersion = 4;
 constexpr quint32 kMaxStoredSetCount = 100000000;
+// The most words whose bits an int can still index (kept even): the capacity is counted in an int.
+constexpr int kMaxWords = (std::numeric_limits<int>::max() / 32) & ~1;
 
 int BitCountOfByte(quint32 byte)
 {
@@ -41,7 +44,7 @@ int HighestBit(quint32 word)
 
 void CCmnBitArray::SetBit(int index, bool value)
 {
-    if (index < 0)
+    if (index < 0 || index >= kMaxWords * 32)
         return;
     if (index >= Capacity()) {
         // Grow in big steps (at least 512 words, doubling small arrays): bits are set one at a time
@@ -51,7 +54,7 @@ void CCmnBitArray::SetBit(int index, bool value)
         int add = std::min(current, 512) + std::max(need, 512);
         if (add % 2)
             ++add;
-        words.resize(current + add);
+        words.resize(int(std::min<qint64>(qint64(current) + add, kMaxWords)));
     }
     quint32& word = words[index / 32];
     const quint32 mask = quint32(1) << (index % 32);
@@ -124,7 +127,7 @@ bool CCmnBitArray::ReadFromStream(QDataStream& stream)
         return false;
     qint32 wordCount = 0;
     stream >> wordCount;
-    if (stream.status() != QDataStream::Ok || wordCount < 0 || wordCount % 2
+    if (stream.status() != QDataStream::Ok || wordCount < 0 || wordCount % 2 || wordCount > kMaxWords
         || quint32(wordCount) < (storedCount + 31) / 32)
         return false;
     // The word count comes from the file: read in bounded chunks so that a corrupt count cannot

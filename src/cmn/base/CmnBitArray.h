@@ -12,7 +12,8 @@ class CCmnBitArray
 public:
     CCmnBitArray() = default;
 
-    // Sets or clears one bit, growing the array when the index lies beyond it; negative indexes are ignored.
+    // Sets or clears one bit, growing the array when the index lies beyond it; negative indexes, and
+    // indexes whose word would take the capacity in bits past an int, are ignored.
     void SetBit(int index, bool value);
     bool TestBit(int index) const;
     // The first set bit at or after start; -1 when there is none or start is outside the array.

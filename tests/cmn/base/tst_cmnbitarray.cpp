@@ -4,6 +4,8 @@
 #include <QDataStream>
 #include <QtTest>
 
+#include <limits>
+
 class TestCmnBitArray : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,11 @@ void TestCmnBitArray::growsInLargeSteps()
     QCOMPARE(bits.WordCount(), 1536);
     bits.SetBit(-5, true);
     QCOMPARE(bits.SetCount(), 2);
+    // Growing for this index would take the capacity in bits past an int.
+    bits.SetBit(std::numeric_limits<int>::max(), true);
+    QCOMPARE(bits.WordCount(), 1536);
+    QCOMPARE(bits.SetCount(), 2);
+    QVERIFY(!bits.TestBit(std::numeric_limits<int>::max()));
 
     CCmnBitArray cleared;
     cleared.SetBit(100, false);
