@@ -84,7 +84,10 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     try {
         for (moved = 1; moved <= count; ++moved) {
             CRecordPropertyValues& values = recordSet.Record(type, moved)->PropertyValues();
-            values.CopyFrom(&table, values, QString());
+            // Copied aside first: a failed allocation then leaves the record its values.
+            CRecordPropertyValues rebound;
+            rebound.CopyFrom(&table, values, QString());
+            values = std::move(rebound);
             SetPropertyStatesOfCodes(values, awaitingCodes, PropertyStateAwaiting);
             poll(moved, count);
         }
