@@ -9,7 +9,7 @@
 #include "RecordRelayout.h"
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
-#include "StatsSpecification.h"
+#include "StatisticCodes.h"
 #include "WorkProgressPacer.h"
 
 #include "CmnDateSpan.h"

@@ -5,7 +5,7 @@
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
-#include "StatsSpecification.h"
+#include "StatisticCodes.h"
 #include "SystemSettings.h"
 #include "WorkNodeArena.h"
 

@@ -1,7 +1,7 @@
 #include "RecordPropertyValues.h"
 #include "SiblingHelpers.h"
 #include "StatsRecords.h"
-#include "StatsSpecification.h"
+#include "StatisticCodes.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"

@@ -1,4 +1,4 @@
-#include "StatsSpecification.h"
+#include "StatisticCodes.h"
 
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
