@@ -11,6 +11,7 @@ if [ -z "$message" ] || [ $# -eq 0 ]; then
   echo "usage: $0 -m \"message\" path..." >&2
   exit 2
 fi
+"$root/scripts/deps.sh" rsync
 work=${BRINDLOW_VERIFY_DIR:-/tmp/brindlow-verify}
 mkdir -p "$work" /tmp/brindlow-verify
 # One lock for every verify folder: a commit must never be built on a HEAD that moves under it.
