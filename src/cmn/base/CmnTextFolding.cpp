@@ -3,8 +3,6 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -78,19 +76,6 @@ int CmnCompareTextFolded(const QString& a, const QString& b, bool caseSensitive)
     const QChar* pb = b.constData();
     const QChar* endA = pa + a.size();
     const QChar* endB = pb + b.size();
-    // Identifiers share long prefixes: skip equal runs of four ASCII characters a word at a time, as
-    // none of them folds or is a skipped mark.
-    constexpr std::uint64_t kNonAscii = 0xFF80FF80FF80FF80ull;
-    while (endA - pa >= 4 && endB - pb >= 4) {
-        std::uint64_t wordA;
-        std::uint64_t wordB;
-        std::memcpy(&wordA, pa, sizeof wordA);
-        std::memcpy(&wordB, pb, sizeof wordB);
-        if (wordA != wordB || (wordA & kNonAscii))
-            break;
-        pa += 4;
-        pb += 4;
-    }
     while (pa < endA && pb < endB) {
         // Equal characters fold alike; shared prefixes are the common case.
         if (pa->unicode() == pb->unicode() && !IsSkippedMark(pa->unicode())) {

@@ -62,7 +62,7 @@ const Case kCases[] = {
     {u"", u"a", true, -1},
     {u"a", u"", true, 1},
     {u"Zoë", u"Zoe", false, 0},
-    // Long shared prefixes, where equal ASCII runs are skipped a word at a time.
+    // Long shared prefixes, as herdbook identifiers have, with folding and marks after them.
     {u"KC12345678", u"KC12345679", true, -1},
     {u"kc1234567", u"KC12345678", false, -1},
     {u"HERDBOOKa", u"herdbookB", false, -1},
