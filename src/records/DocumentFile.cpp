@@ -592,6 +592,10 @@ QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, con
     // The final flush writes the rest of the zlib stream: a failure there is a failed save.
     if (result.isEmpty() && compressor.HasError())
         result = QStringLiteral("Write error: %1").arg(compressor.errorString());
+    // Qt 5's commit ignores a failure of the file's own last flush and would put a cut document in
+    // place: flush first, and give up the save when that fails.
+    if (result.isEmpty() && !file.flush())
+        result = QStringLiteral("Write error: %1").arg(file.errorString());
     if (!result.isEmpty()) {
         file.cancelWriting();
         return result;

@@ -19,8 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <new>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -427,6 +430,8 @@ private slots:
     void progressAndCancelLoading();
     void cancelledSaveKeepsFile();
     void failedSaveLeavesNoFile();
+    void fileFullKeepsFile_data();
+    void fileFullKeepsFile();
     void outOfMemory();
     void damagedCompressedFile();
 };
@@ -719,6 +724,48 @@ void TestDocumentFile::failedSaveLeavesNoFile()
     readOnly.open(QIODevice::ReadOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
+}
+
+void TestDocumentFile::fileFullKeepsFile_data()
+{
+    QTest::addColumn<int>("bytesShort");
+    QTest::newRow("half the document") << -2;
+    // The last bytes leave the compressor and the file's own buffer only as the save ends.
+    QTest::newRow("all but the last byte") << 1;
+}
+
+// A file that cannot take the whole document (here beyond the process's file size limit, as on a
+// full disk) fails the save, and the document already there stays as it was.
+void TestDocumentFile::fileFullKeepsFile()
+{
+    QFETCH(int, bytesShort);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    const QString sizing = dir.filePath(QStringLiteral("sizing.brw"));
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    CRecordSet big;
+    BuildImportedPedigree(big, 400);
+    QVERIFY(SaveDocumentFile(big, nullptr, sizing, CViewSettingsHash()).isEmpty());
+    const qint64 size = QFileInfo(sizing).size();
+    const qint64 limit = bytesShort < 0 ? size / -bytesShort : size - bytesShort;
+
+    rlimit unlimited{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = rlim_t(limit);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString result = SaveDocumentFile(big, nullptr, path, CViewSettingsHash());
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, handler);
+    QVERIFY2(result.startsWith(QLatin1String("Write error")), qPrintable(result));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("herd.brw"), QStringLiteral("sizing.brw")}));
 }
 
 void TestDocumentFile::outOfMemory()
