@@ -31,6 +31,20 @@ QPixmap LoadPixmap(const QString& path)
     return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
+// Qt keeps a stored colour spec it does not know as it is, giving a colour that no QColor function
+// handles; refuse such a colour instead of reading it.
+void ReadColour(QDataStream& stream, QColor& colour)
+{
+    char spec = 0;
+    QIODevice* device = stream.device();
+    if (stream.version() >= QDataStream::Qt_4_0 && device && device->peek(&spec, 1) == 1
+        && (qint8(spec) < QColor::Invalid || qint8(spec) > QColor::ExtendedRgb)) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    stream >> colour;
+}
+
 } // namespace
 
 bool CCmnHighlight::operator==(const CCmnHighlight& other) const
@@ -82,9 +96,9 @@ bool CCmnHighlight::ReadFromStream(QDataStream& stream)
     read.italic = mask & kItalic;
     read.underline = mask & kUnderline;
     if (mask & kTextColour)
-        stream >> read.textColour;
+        ReadColour(stream, read.textColour);
     if (mask & kHatchColour)
-        stream >> read.hatchColour;
+        ReadColour(stream, read.hatchColour);
     if (mask & kHatchStyle) {
         qint8 style = 0;
         stream >> style;

@@ -94,6 +94,9 @@ void TestCmnHighlight::corruptStreams_data()
     QTest::newRow("pixmap cut short") << QByteArray("\x01\x00\x40\x00\x00\x00\x08\x00\x61", 9);
     QTest::newRow("hatch style 15") << QByteArray("\x01\x00\x10\x0f", 4);
     QTest::newRow("hatch style -1") << QByteArray("\x01\x00\x10\xff", 4);
+    // A colour of an unknown spec (the first byte of a stored colour) would be kept as it is.
+    QTest::newRow("text colour spec -1") << QByteArray::fromHex("010004" "ff" "ffff" "0000" "0000" "0000" "0000");
+    QTest::newRow("hatch colour spec 6") << QByteArray::fromHex("010008" "06" "ffff" "0000" "0000" "0000" "0000");
 }
 
 void TestCmnHighlight::corruptStreams()
