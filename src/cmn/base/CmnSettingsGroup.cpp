@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -50,7 +51,12 @@ bool ReadSectionBlock(const QByteArray& block, QHash<QString, QVariant>* values)
 {
     QDataStream in(block);
     in.setVersion(QDataStream::Qt_5_15);
-    in >> *values;
+    // Some of Qt's value readers (a font's family list) reserve whatever count the block gives.
+    try {
+        in >> *values;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return in.status() == QDataStream::Ok;
 }
 

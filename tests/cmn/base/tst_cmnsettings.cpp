@@ -10,6 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// A damaged block may make Qt ask for an impossible allocation: let it fail as in a release build
+// instead of stopping the test.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 class TestCmnSettings : public QObject
 {
     Q_OBJECT
@@ -297,6 +304,11 @@ void TestCmnSettings::undecodableSectionsAreDropped()
     store->setValue(QStringLiteral("data/676f6f64"), good);                     // "good"
     store->setValue(QStringLiteral("data/6261642d636f756e74"), good.left(9));   // "bad-count": cut short
     store->setValue(QStringLiteral("data/7a7a"), QByteArray("\xff\xff\xff\xff")); // "zz": count with no entries
+    // "font": a font value for which Qt's reader asks for an impossible allocation.
+    store->setValue(QStringLiteral("data/666f6e74"),
+                    QByteArray::fromHex("00000001" "00000002006b" "0000004000"
+                                        "000000000000000000000000000000000000000000000000"
+                                        "00000000000000000000000000000035000000"));
     store->setValue(QStringLiteral("data/nothex"), good);
 
     CmnFileSpecificHiddenMap back;
