@@ -139,8 +139,10 @@ bool CCmnBitArray::ReadFromStream(QDataStream& stream)
         words.resize(before + chunk);
         for (int i = 0; i < chunk; ++i)
             stream >> words[before + i];
-        if (stream.status() != QDataStream::Ok)
+        if (stream.status() != QDataStream::Ok) {
+            Clear(); // a failed read leaves the array empty, not holding words its counts do not describe
             return false;
+        }
         done += chunk;
     }
     int recount = 0;
@@ -153,9 +155,11 @@ bool CCmnBitArray::ReadFromStream(QDataStream& stream)
         recount += BitCountOfWord(word);
     }
     setCount = recount;
-    if (words.isEmpty())
-        return storedCount == 0 && stream.status() == QDataStream::Ok;
-    return quint32(recount) == storedCount && stream.status() == QDataStream::Ok;
+    if (quint32(recount) != storedCount) {
+        Clear();
+        return false;
+    }
+    return true;
 }
 
 QDataStream& operator<<(QDataStream& stream, const CCmnBitArray& bits)

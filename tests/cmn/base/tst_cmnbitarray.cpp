@@ -149,8 +149,13 @@ void TestCmnBitArray::corruptStreams()
     QFETCH(QByteArray, bytes);
     QDataStream in(bytes);
     CCmnBitArray bits;
+    bits.SetBit(7, true);
     in >> bits;
     QVERIFY(in.status() != QDataStream::Ok);
+    // Nothing of the old bits or of the words read before the failure is left behind.
+    QCOMPARE(bits.SetCount(), 0);
+    QCOMPARE(bits.Highest(), -1);
+    QCOMPARE(bits.Capacity(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCmnBitArray)
