@@ -243,9 +243,12 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
 bool IndividualsValid(const CRecordSet& recordSet)
 {
     const int individuals = recordSet.IndividualCount();
-    const int idCount = recordSet.HasIntegerIds() ? recordSet.IntIds().size() : recordSet.TextIds().size();
-    if (idCount != individuals + 1
-        || (recordSet.HasIdDisplayTexts() && recordSet.IdDisplayTexts()->size() != individuals + 1))
+    // A record set that never held individuals has no leading empty entry either.
+    const auto listFits = [individuals](int size) {
+        return size == individuals + 1 || (individuals == 0 && size == 0);
+    };
+    if (!listFits(recordSet.HasIntegerIds() ? recordSet.IntIds().size() : recordSet.TextIds().size())
+        || (recordSet.HasIdDisplayTexts() && !listFits(recordSet.IdDisplayTexts()->size())))
         return false;
     for (qint32 number = 1; number <= individuals; ++number) {
         const CRecordIndividual* individual = recordSet.IndividualRecord(number);

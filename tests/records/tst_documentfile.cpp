@@ -420,6 +420,8 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void emptyRecordSetRoundTrip_data();
+    void emptyRecordSetRoundTrip();
     void builtPedigreeRoundTrip();
     void fileRoundTripAndStableBytes();
     void largeDocument();
@@ -470,6 +472,30 @@ void TestDocumentFile::roundTrip()
     QCOMPARE(GetPropertyFloat(loaded.IndividualRecord(3)->PropertyValues(), 6), 0.1f);
     QCOMPARE(GetPropertyState(loaded.IndividualRecord(3)->PropertyValues(), 12), PropertyStatePresent);
     QVERIFY(!GetPropertyBit(loaded.IndividualRecord(3)->PropertyValues(), 12));
+    QCOMPARE(SaveToBytes(loaded), bytes);
+}
+
+void TestDocumentFile::emptyRecordSetRoundTrip_data()
+{
+    QTest::addColumn<bool>("integerIds");
+    QTest::newRow("text identifiers") << false;
+    QTest::newRow("integer identifiers") << true;
+}
+
+// What the program saves, it opens again: also a record set that never held an individual.
+void TestDocumentFile::emptyRecordSetRoundTrip()
+{
+    QFETCH(bool, integerIds);
+    CRecordSet empty;
+    empty.SetIntegerIds(integerIds);
+    const QByteArray bytes = SaveToBytes(empty);
+    QVERIFY(!bytes.isEmpty());
+    CRecordSet loaded;
+    BuildFounders(loaded, 3);
+    const QString result = LoadFromBytes(loaded, bytes);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(loaded.IndividualCount(), 0);
+    QCOMPARE(loaded.HasIntegerIds(), integerIds);
     QCOMPARE(SaveToBytes(loaded), bytes);
 }
 
