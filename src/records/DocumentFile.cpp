@@ -8,6 +8,7 @@
 #include "CmnAppInfo.h"
 #include "CmnIOCompressor.h"
 #include "CmnProgressDialog.h"
+#include "CmnSystemMemory.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -207,13 +208,25 @@ bool ProgressCancelled(CDocumentProgress* progress, int number, int value)
     return progress->WasCanceled();
 }
 
-// Reads one record section into the record set; an empty text on success.
+// What one record of a kind takes: the object and its values, each with what the allocator adds.
+quint64 RecordBytes(ERecordType type, const CRecordPropertyTable& table)
+{
+    constexpr quint64 kAllocationOverhead = 32;
+    constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
+                                                      sizeof(CRecordLitter), sizeof(CRecordStats)};
+    return objectSizes[type] + table.MemoryEstimate() + 2 * kAllocationOverhead;
+}
+
+// Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream
+// can declare records that need far more memory than the machine has, which Linux would grant and then
+// end the program for: the records read are charged to the memory left.
 QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type, CDocumentProgress* progress,
-                    quint32 maxListLength)
+                    quint32 maxListLength, quint64& memoryLeft)
 {
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
     if (!ReadPropertyTable(stream, table))
         return CorruptedText();
+    const quint64 recordBytes = RecordBytes(type, table);
     qint32 count = -1;
     stream >> count;
     if (!StreamOk(stream) || count < 0)
@@ -223,6 +236,9 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     if (progress)
         progress->BeginProgress(count);
     for (qint32 number = 1; number <= count; ++number) {
+        if (recordBytes > memoryLeft)
+            return OutOfMemoryText();
+        memoryLeft -= recordBytes;
         std::unique_ptr<CRecord> record(CreateRecordOfType(type));
         if (!record)
             throw std::bad_alloc();
@@ -337,7 +353,7 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
 }
 
 QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgress* progress,
-                     CViewSettingsHash* viewSettings)
+                     CViewSettingsHash* viewSettings, quint64 memoryLeft)
 {
     stream.setVersion(QDataStream::Qt_5_15);
     quint32 magic = 0;
@@ -383,7 +399,7 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     if (progress)
         progress->SetStepText(QStringLiteral("Loading records..."));
     for (int type = 0; type < RecordTypeCount; ++type) {
-        const QString result = ReadSection(stream, recordSet, ERecordType(type), progress, maxListLength);
+        const QString result = ReadSection(stream, recordSet, ERecordType(type), progress, maxListLength, memoryLeft);
         if (!result.isEmpty())
             return result;
     }
@@ -570,12 +586,13 @@ QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
 }
 
 QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
-                      CViewSettingsHash* viewSettings)
+                      CViewSettingsHash* viewSettings, quint64 memoryLimit)
 {
     try {
         recordSet.ClearRecordSet();
         QDataStream stream(device);
-        return ReadDocument(stream, recordSet, progress, viewSettings);
+        return ReadDocument(stream, recordSet, progress, viewSettings,
+                            memoryLimit ? memoryLimit : CmnMemoryAvailable(true));
     } catch (const std::bad_alloc&) {
         return OutOfMemoryText();
     }

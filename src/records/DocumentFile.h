@@ -53,9 +53,11 @@ QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
 // result). A null hash reads and drops the view settings. "Invalid file format
 // - file does not appear to be a <program> data file", "Unsupported file version", "File is
 // corrupted", "Out of memory" or "Cancelled"; after a failure the record set is partly filled and is
-// to be discarded. The caller starts the work threads once it has installed the record set.
+// to be discarded. "Out of memory" also when the records declared need more than the memory limit, by
+// default (0) the memory and swap the system has free. The caller starts the work threads once it has
+// installed the record set.
 QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
-                      CViewSettingsHash* viewSettings);
+                      CViewSettingsHash* viewSettings, quint64 memoryLimit = 0);
 
 // The file-level save: writes through a QSaveFile and the compressing device and replaces the file
 // only when everything, including the compressor's final flush, succeeded; otherwise an existing file

@@ -15,10 +15,10 @@
 #include "CmnDateSpan.h"
 #include "CmnMessageBox.h"
 #include "CmnProgressDialog.h"
+#include "CmnSystemMemory.h"
 #include "CmnTextUtils.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <new>
@@ -29,24 +29,10 @@ constexpr quint64 DefaultWorkBufferBytes = 1048576000; // 1000 MiB
 constexpr int PollMask = 511;
 
 // The part of the memory available that the work buffer may take; the rest stays for the records and the
-// program. Linux grants nearly any allocation and lets the out-of-memory killer strike when the pages are
-// used, so a failed allocation cannot be relied on to show the limit.
+// program.
 quint64 MemoryAvailable(qint64 overrideBytes)
 {
-    if (overrideBytes >= 0)
-        return quint64(overrideBytes);
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return ~quint64(0);
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(256);
-        if (line.startsWith("MemAvailable:")) {
-            bool ok = false;
-            const quint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
-            return ok ? kilobytes * 1024 : ~quint64(0);
-        }
-    }
-    return ~quint64(0);
+    return overrideBytes >= 0 ? quint64(overrideBytes) : CmnMemoryAvailable();
 }
 
 bool IsComputedByWorkItem(ERecordType type, quint32 code)

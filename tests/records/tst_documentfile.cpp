@@ -373,12 +373,29 @@ QByteArray SaveToBytes(CRecordSet& set, const CViewSettingsHash& hash = SampleVi
 }
 
 QString LoadFromBytes(CRecordSet& set, const QByteArray& bytes, CViewSettingsHash* hash = nullptr,
-                      CDocumentProgress* progress = nullptr)
+                      CDocumentProgress* progress = nullptr, quint64 memoryLimit = 0)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return LoadRecordSet(set, progress, &buffer, hash);
+    return LoadRecordSet(set, progress, &buffer, hash, memoryLimit);
+}
+
+// Individuals with a wide table of doubles that are all absent: megabytes of records from a stream that
+// compresses to almost nothing.
+QByteArray WideDocument(int columns, int individuals)
+{
+    CRecordSet set;
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    for (int i = 0; i < columns; ++i)
+        AddPropertyDefinition(table, 0x1000000 + quint32(i) * 0x10000, PropertyTypeDouble, QString(), 0, i);
+    ComputePropertyLayout(table);
+    set.TextIds().append(QString());
+    for (int i = 1; i <= individuals; ++i) {
+        set.TextIds().append(QStringLiteral("W%1").arg(i));
+        AddIndividual(set, 0, 0, IndividualMaleGiven);
+    }
+    return SaveToBytes(set);
 }
 
 QByteArray SmallDocument(bool integerIds = false)
@@ -435,6 +452,8 @@ private slots:
     void fileFullKeepsFile_data();
     void fileFullKeepsFile();
     void outOfMemory();
+    void recordsBeyondMemoryLimit_data();
+    void recordsBeyondMemoryLimit();
     void damagedCompressedFile();
 };
 
@@ -473,6 +492,28 @@ void TestDocumentFile::roundTrip()
     QCOMPARE(GetPropertyState(loaded.IndividualRecord(3)->PropertyValues(), 12), PropertyStatePresent);
     QVERIFY(!GetPropertyBit(loaded.IndividualRecord(3)->PropertyValues(), 12));
     QCOMPARE(SaveToBytes(loaded), bytes);
+}
+
+void TestDocumentFile::recordsBeyondMemoryLimit_data()
+{
+    QTest::addColumn<quint64>("megabytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the system's free memory") << quint64(0) << QString();
+    QTest::newRow("a gigabyte") << quint64(1024) << QString();
+    QTest::newRow("eight megabytes") << quint64(8) << QStringLiteral("Out of memory");
+}
+
+// A small file may declare more records than memory holds: loading stops before they are made. These
+// ten thousand records need some 20 MB.
+void TestDocumentFile::recordsBeyondMemoryLimit()
+{
+    QFETCH(quint64, megabytes);
+    QFETCH(QString, expected);
+    const QByteArray bytes = WideDocument(250, 10000);
+    CRecordSet set;
+    QCOMPARE(LoadFromBytes(set, bytes, nullptr, nullptr, megabytes << 20), expected);
+    if (expected.isEmpty())
+        QCOMPARE(set.IndividualCount(), 10000);
 }
 
 void TestDocumentFile::emptyRecordSetRoundTrip_data()
