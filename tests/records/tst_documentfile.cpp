@@ -518,9 +518,7 @@ void TestDocumentFile::recordsBeyondMemoryLimit()
 
 void TestDocumentFile::emptyRecordSetRoundTrip_data()
 {
-    QTest::addColumn<bool>("integerIds");
-    QTest::newRow("text identifiers") << false;
-    QTest::newRow("integer identifiers") << true;
+    roundTrip_data();
 }
 
 // What the program saves, it opens again: also a record set that never held an individual.
