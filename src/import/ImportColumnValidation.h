@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+struct ImportColumn;
+
+// Checks the structural rules the import record builder relies on: the three identifier columns
+// exist, no kind but User Field and Ignore occurs twice, the identifier columns share Text or Integer,
+// name and date columns have fitting types, and Alive? and Dead? exclude each other. Sets message to
+// the first problem in the current terminology's words (empty when the list is acceptable) and returns
+// whether it is acceptable. The reading options of the spec are not checked.
+bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& message);

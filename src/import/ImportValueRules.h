@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Rules that the column deduction and the import record builder share about field values, so that a
+// column deduced as Integer reads every sampled value back unchanged.
+
+// An identifier can be stored as an integer when its trimmed text is a 64-bit integer written the one
+// way that integer is written: no plus sign and no leading zero, so that "007" and "7" stay two
+// identifiers. value receives the integer.
+bool ReadImportIntegerId(const QString& text, qint64* value = nullptr);
+
+// A user field's trimmed text is an integer that its 32-bit storage holds.
+bool ReadImportUserInteger(const QString& text, qint32* value = nullptr);
+
+// The trimmed text is one that files write for an unknown parent: "NA" (any case), "-", ".", "?",
+// "-1", or "0" (which integer identifiers already take as no parent).
+bool IsUnknownParentToken(const QString& text);
+// The tokens among them that are no number: they never make a column numeric or textual.
+bool IsNonNumericUnknownParentToken(const QString& text);
