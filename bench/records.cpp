@@ -2,7 +2,8 @@
 // birth and five user columns: two texts 80% filled, two integers, one date) and prints the build time and the
 // resident memory per individual. Then builds the derived records (families, litters and every list) of a
 // pedigree of litters of one to nine, and sorts its individuals by identifier and by date of birth. Each size
-// runs in its own process so that freed memory of one size does not hide the cost of the next.
+// runs in its own process so that freed memory of one size does not hide the cost of the next. Last, the time to
+// put the individuals of a shuffled herdbook parents-first.
 
 #include "BenchHerdbook.h"
 #include "DerivedRecords.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <cstring>
 #include <sys/mman.h>
@@ -53,6 +55,30 @@ void BuildAndReport(int count, const char* label)
     const qint64 after = ResidentBytes();
     std::printf("records_build_%s_seconds=%.3f\n", label, seconds);
     std::printf("records_bytes_per_individual_%s=%.1f\n", label, double(after - before) / count);
+    std::fflush(stdout);
+}
+
+// The herdbook's individuals shuffled with a fixed seed, then put parents-first; the best of three shuffles.
+void MeasureParentsFirst(int count, const char* label)
+{
+    CRecordSet set;
+    BuildHerdbook(set, count);
+    std::mt19937 random(20261212);
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        QVector<CRecord*>& individuals = set.RecordVector(RecordTypeIndividual);
+        std::shuffle(individuals.begin() + 1, individuals.end(), random);
+        set.RenumberIndividuals();
+        QElapsedTimer timer;
+        timer.start();
+        const QString result = set.PutParentsFirst();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        if (!result.isEmpty() || !set.ParentsBeforeOffspring()) {
+            std::fprintf(stderr, "putting parents first failed: %s\n", qPrintable(result));
+            std::exit(1);
+        }
+    }
+    std::printf("parents_first_%s_seconds=%.3f\n", label, best);
     std::fflush(stdout);
 }
 
@@ -217,6 +243,8 @@ int main(int argc, char** argv)
         best.littersPerIndividual = figures->littersPerIndividual;
     }
     munmap(shared, sizeof(CDerivedFigures));
+    if (!RunInChild([&derived] { MeasureParentsFirst(derived.count, derived.label); }))
+        return 1;
     std::printf("derived_records_%s_seconds=%.3f\n", derived.label, best.derivedSeconds);
     std::printf("derived_families_per_individual_%s=%.3f\n", derived.label, best.familiesPerIndividual);
     std::printf("derived_litters_per_individual_%s=%.3f\n", derived.label, best.littersPerIndividual);

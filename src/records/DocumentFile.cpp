@@ -1,5 +1,6 @@
 #include "DocumentFile.h"
 
+#include "ParentsFirstOrder.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -569,20 +570,55 @@ bool CDocumentProgressDialog::WasCanceled() const
     return dialog->WasCanceled();
 }
 
-QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
-                      const CViewSettingsHash& viewSettings)
+namespace {
+
+// Why the loader would refuse the record set, or an empty text.
+QString SaveRefusal(const CRecordSet& recordSet)
+{
+    const QString order = IndividualBeforeParentText(recordSet);
+    if (!order.isEmpty())
+        return QStringLiteral("The document was not saved: %1.").arg(order);
+    bool tablesFit = true;
+    for (int type = 0; type < RecordTypeCount; ++type) {
+        const CRecordPropertyTable& table = recordSet.PropertyTable(ERecordType(type));
+        tablesFit = tablesFit && quint32(table.Count()) <= kMaxDefinitions && table.BufferSize() <= kMaxBufferSize;
+    }
+    if (!tablesFit || !RecordSetConsistent(recordSet))
+        return QStringLiteral("The document was not saved: its records do not agree with one another.");
+    return QString();
+}
+
+QString SaveChecked(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                    const CViewSettingsHash& viewSettings, bool checked)
 {
     recordSet.StopWorkThreads();
     QString result;
     try {
-        CChunkedWriter writer(device);
-        result = WriteDocument(writer, recordSet, progress, viewSettings);
+        if (checked)
+            result = SaveRefusal(recordSet);
+        if (result.isEmpty()) {
+            CChunkedWriter writer(device);
+            result = WriteDocument(writer, recordSet, progress, viewSettings);
+        }
     } catch (const std::bad_alloc&) {
         result = OutOfMemoryText();
     }
     // The record set is unchanged whatever happened to the file.
     recordSet.StartWorkThreads(false, false, nullptr);
     return result;
+}
+
+} // namespace
+
+QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                      const CViewSettingsHash& viewSettings)
+{
+    return SaveChecked(recordSet, progress, device, viewSettings, true);
+}
+
+QString SaveRecordSetUnchecked(CRecordSet& recordSet, QIODevice* device, const CViewSettingsHash& viewSettings)
+{
+    return SaveChecked(recordSet, nullptr, device, viewSettings, false);
 }
 
 QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,

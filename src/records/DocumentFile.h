@@ -44,9 +44,14 @@ private:
 
 // Writes the record set to an open device, with the work threads stopped; they are started again
 // afterwards, also after a cancel or a failure (the record set itself is unchanged). "Write error"
-// when the stream fails.
+// when the stream fails. A record set that LoadRecordSet would refuse is not written at all: "The document
+// was not saved: 'X' is listed before its parent 'P'." (CRecordSet::PutParentsFirst mends that), or "The
+// document was not saved: its records do not agree with one another."
 QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       const CViewSettingsHash& viewSettings);
+// For the tests of the loader: SaveRecordSet without its refusal, to make the documents LoadRecordSet
+// must refuse.
+QString SaveRecordSetUnchecked(CRecordSet& recordSet, QIODevice* device, const CViewSettingsHash& viewSettings);
 
 // Replaces the record set by the document read from an open device, checks that every record number
 // it holds is consistent, builds the parents table and finalises the record set (its text is the

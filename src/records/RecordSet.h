@@ -138,6 +138,14 @@ public:
     // to the positions, parents and identifier lists following.
     void PutFoundersFirst();
     void RenumberIndividuals();
+    // Puts the individuals parents-first (ParentsFirstOrder in ParentsFirstOrder.h: founders first in their
+    // order, then each individual after both its parents, keeping the present order wherever the parents
+    // allow) and renumbers everything that names them: parents, offspring, identifier and name lists, then
+    // families and litters in the order of their first member, with their links, lists and indexes; work
+    // and cached results are dropped first. Works on individuals alone as on a complete record set; a set
+    // already in that order is left as it is. Returns an empty text, "Out of memory", or for an animal that
+    // is its own ancestor "'A' is its own ancestor: 'A' -> 'B' -> 'A'" (nothing changed).
+    QString PutParentsFirst();
 
     // Identifiers of the individuals, indexed by record number: texts, or 64-bit integers when HasIntegerIds;
     // an optional list of display texts takes precedence for display and ordering.

@@ -2,6 +2,7 @@
 
 #include "DerivedProperties.h"
 #include "DocumentSettings.h"
+#include "ParentsFirstOrder.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -41,6 +42,12 @@ bool IsComputedByWorkItem(ERecordType type, quint32 code)
     return group == PropertyGroupPedigreeAnalysis || (group & 0xFE000000) == PropertyGroupStatistics;
 }
 
+// Generation numbers and inbreeding: computed from the parents' values, so in parents-first order only.
+bool DependsOnParentsFirst(quint32 code)
+{
+    return code == 0x470000 || code == 0x480000 || code == 0x500000 || code == 0x510000;
+}
+
 bool ContainsSorted(const CRecordCodePairs& sorted, ERecordType type, quint32 code)
 {
     return std::binary_search(sorted.cbegin(), sorted.cend(), CRecordCodePair(type, code));
@@ -72,8 +79,9 @@ private:
     bool ComputeDerivedProperties();
     bool ShouldRun(ERecordType type, quint32 code);
     void MarkUncomputedAsErrors();
-    // Sets the codes awaiting computation in every record of the kind.
-    void MarkPending(ERecordType type, const QVector<quint32>& codes);
+    // Sets the codes to a state in every record of the kind.
+    void SetStates(ERecordType type, const QVector<quint32>& codes, ERecordPropertyState state);
+    void MarkPending(ERecordType type, const QVector<quint32>& codes) { SetStates(type, codes, PropertyStateAwaiting); }
 
     CRecordSet& recordSet;
     const DocumentGeneralSettings& general;
@@ -316,8 +324,6 @@ bool CConfigurationPass::ComputeDerivedProperties()
              const EDerivedInbreedingOutcome outcome = ComputeInbreedingToMaximumDepth(set, p, options.inbreedingArena);
              if (outcome == EDerivedInbreedingOutcome::OutOfMemory)
                  Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
-             else if (outcome == EDerivedInbreedingOutcome::ParentsOutOfOrder)
-                 Message(QStringLiteral("The inbreeding coefficients could not be computed: a parent is numbered after its offspring."));
              return outcome != EDerivedInbreedingOutcome::Stopped;
          }},
         {RecordTypeIndividual, 0x510000, false, [&] { return ComputeAncestralInbreeding(set, p); }},
@@ -331,6 +337,10 @@ bool CConfigurationPass::ComputeDerivedProperties()
         {RecordTypeLitter, 0x500000, true, [&] { return CopyFamilyValueToLitters(set, 0x500000, p); }},
         {RecordTypeLitter, 0x510000, true, [&] { return CopyFamilyValueToLitters(set, 0x510000, p); }},
     };
+    // Values computed from the parents' values in record order would silently take a parent listed after its
+    // offspring as unknown: with such a parent they are all errors, told once.
+    const QString orderProblem = IndividualBeforeParentText(set);
+    bool orderTold = false;
     for (int row = 0; row < rows.size(); ++row) {
         const Row& entry = rows.at(row);
         if (entry.littersOnly && !litters)
@@ -338,19 +348,29 @@ bool CConfigurationPass::ComputeDerivedProperties()
         if (!ShouldRun(entry.type, entry.code))
             continue;
         Step(101 + row);
+        if (!orderProblem.isEmpty() && DependsOnParentsFirst(entry.code)) {
+            SetStates(entry.type, {entry.code}, PropertyStateError);
+            // The individuals' inbreeding passes fill the families' values too.
+            if (entry.type == RecordTypeIndividual)
+                SetStates(RecordTypeFamily, {entry.code}, PropertyStateError);
+            if (!orderTold)
+                Message(orderProblem + QStringLiteral(": the values that depend on ancestry could not be computed."));
+            orderTold = true;
+            continue;
+        }
         if (!entry.run())
             return false;
     }
     return true;
 }
 
-void CConfigurationPass::MarkPending(ERecordType type, const QVector<quint32>& codes)
+void CConfigurationPass::SetStates(ERecordType type, const QVector<quint32>& codes, ERecordPropertyState state)
 {
     const int count = recordSet.RecordCount(type);
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
-        SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), codes, PropertyStateAwaiting);
+        SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), codes, state);
     }
 }
 

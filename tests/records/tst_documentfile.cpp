@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -225,7 +227,9 @@ void BuildFounders(CRecordSet& set, int count)
 
 // A pedigree as an import builds it: individuals with parents in any order, then founders first,
 // renumbering and the derived families and litters.
-void BuildImportedPedigree(CRecordSet& set, int count)
+// Reversed: the individuals in reverse order, nearly every offspring before its parents, as the
+// record-set interface allows.
+void BuildImportedPedigree(CRecordSet& set, int count, bool reversed = false)
 {
     set.ClearRecordSet();
     CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
@@ -247,7 +251,10 @@ void BuildImportedPedigree(CRecordSet& set, int count)
     }
     set.SetHasLitters(true);
     set.SetHasDatesOfDeath(true);
-    set.PutFoundersFirst();
+    if (reversed)
+        std::reverse(set.RecordVector(RecordTypeIndividual).begin() + 1, set.RecordVector(RecordTypeIndividual).end());
+    else
+        set.PutFoundersFirst();
     set.RenumberIndividuals();
     QStringList warnings;
     const QString result = BuildDerivedRecords(set, nullptr, warnings);
@@ -355,12 +362,75 @@ QStringList Describe(const CRecordSet& set)
     return out;
 }
 
+// Every individual by identifier with its parents, its family's and litter's parents and members, and its
+// offspring, families and litters: what stays when the records are renumbered.
+QStringList DescribeByIdentifier(const CRecordSet& set)
+{
+    const auto ids = [&set](const QVector<qint32>& numbers) {
+        QStringList texts;
+        for (qint32 number : numbers)
+            texts << set.IndividualIdText(number);
+        texts.sort();
+        return texts.join(QLatin1Char(','));
+    };
+    const auto group = [&](const CRecordWithParents& record) {
+        return QStringLiteral("%1x%2[%3]").arg(set.IndividualIdText(record.SireNumber()),
+                                              set.IndividualIdText(record.DamNumber()),
+                                              ids(record.OffspringList(OffspringAll)));
+    };
+    QStringList out;
+    for (int n = 1; n <= set.IndividualCount(); ++n) {
+        const CRecordIndividual* i = set.IndividualRecord(n);
+        QStringList families;
+        for (qint32 family : i->FamilyList())
+            families << group(*set.FamilyRecord(family));
+        QStringList litters;
+        for (qint32 litter : i->LitterList())
+            litters << group(*set.LitterRecord(litter)) + DateText(set.LitterRecord(litter)->DateOfBirth());
+        families.sort();
+        litters.sort();
+        QStringList offspring;
+        for (int l = 0; l < 4; ++l)
+            offspring << ids(i->OffspringList(EOffspringList(l)));
+        out << QStringList{set.IndividualIdText(n), group(*i), group(*set.FamilyRecord(i->FamilyNumber())),
+                           group(*set.LitterRecord(i->LitterNumber())), offspring.join(QLatin1Char(';')),
+                           families.join(QLatin1Char(';')), litters.join(QLatin1Char(';')),
+                           QString::number(i->Flags()), ValueText(i->PropertyValues(), 0)}
+                   .join(QLatin1Char(' '));
+    }
+    out.sort();
+    return out;
+}
+
 CViewSettingsHash SampleViewSettings()
 {
     DocumentSettings settings;
     settings.tags[RecordTypeIndividual].SetBit(3, true);
     settings.filter[RecordTypeLitter] = 9;
     return SaveDocumentViewSettings(settings);
+}
+
+// Changes that leave a record set disagreeing with itself; the first puts a parent after its offspring.
+struct CDamage
+{
+    const char* name;
+    std::function<void(CRecordSet&)> apply;
+};
+
+const QVector<CDamage>& Damages()
+{
+    static const QVector<CDamage> damages{
+        {"parent numbered after its child", [](CRecordSet& set) { set.IndividualRecord(3)->SetSireNumber(6); }},
+        {"family index out of order",
+         [](CRecordSet& set) { std::swap(set.FamilyIndex()[0], set.FamilyIndex()[1]); }},
+        {"litter number out of range", [](CRecordSet& set) { set.IndividualRecord(4)->SetLitterNumber(3); }},
+        {"family of other parents", [](CRecordSet& set) { set.IndividualRecord(6)->SetFamilyNumber(1); }},
+        {"member beyond the individuals",
+         [](CRecordSet& set) { set.StatsRecord(1)->MemberList(OffspringFemale) = {7}; }},
+        {"identifier list short", [](CRecordSet& set) { set.TextIds().removeLast(); }},
+        {"record number not its position", [](CRecordSet& set) { set.IndividualRecord(5)->SetRecordNumber(4); }},
+    };
+    return damages;
 }
 
 // The uncompressed document content.
@@ -444,6 +514,9 @@ private slots:
     void largeDocument();
     void corruptDocuments_data();
     void corruptDocuments();
+    void savesOnlyWhatLoads_data();
+    void savesOnlyWhatLoads();
+    void parentsFirstBeforeSaving();
     void everyTruncation();
     void randomByteFlips();
     void progressAndCancelLoading();
@@ -646,34 +719,95 @@ void TestDocumentFile::corruptDocuments_data()
                                            << corrupted;
     QTest::newRow("section version 1") << Replaced(good, sectionAt + 3, QByteArray(1, 1)) << corrupted;
 
+    // Record sets that disagree with themselves, written as they are.
+    for (const CDamage& damage : Damages()) {
+        CRecordSet set;
+        BuildSmallSet(set, false);
+        damage.apply(set);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(SaveRecordSetUnchecked(set, &buffer, SampleViewSettings()).isEmpty());
+        QTest::newRow(damage.name) << buffer.data() << corrupted;
+    }
+}
+
+void TestDocumentFile::savesOnlyWhatLoads_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("refusal");
+    const QString disagree = QStringLiteral("The document was not saved: its records do not agree with one another.");
+    for (int i = 0; i < Damages().size(); ++i) {
+        const bool order = i == 0;
+        QTest::newRow(Damages().at(i).name)
+            << i << (order ? QStringLiteral("The document was not saved: 'three' is listed before its parent 'six'.")
+                           : disagree);
+    }
+}
+
+// What the loader refuses is never written: the save says why, writes nothing and keeps the old file.
+void TestDocumentFile::savesOnlyWhatLoads()
+{
+    QFETCH(int, damage);
+    QFETCH(QString, refusal);
     CRecordSet set;
     BuildSmallSet(set, false);
-    set.IndividualRecord(3)->SetSireNumber(6);
-    QTest::newRow("parent numbered after its child") << SaveToBytes(set) << corrupted;
-    CRecordSet badIndex;
-    BuildSmallSet(badIndex, false);
-    std::swap(badIndex.FamilyIndex()[0], badIndex.FamilyIndex()[1]);
-    QTest::newRow("family index out of order") << SaveToBytes(badIndex) << corrupted;
-    CRecordSet badLink;
-    BuildSmallSet(badLink, false);
-    badLink.IndividualRecord(4)->SetLitterNumber(3);
-    QTest::newRow("litter number out of range") << SaveToBytes(badLink) << corrupted;
-    CRecordSet wrongFamily;
-    BuildSmallSet(wrongFamily, false);
-    wrongFamily.IndividualRecord(6)->SetFamilyNumber(1);
-    QTest::newRow("family of other parents") << SaveToBytes(wrongFamily) << corrupted;
-    CRecordSet badList;
-    BuildSmallSet(badList, false);
-    badList.StatsRecord(1)->MemberList(OffspringFemale) = {7};
-    QTest::newRow("member beyond the individuals") << SaveToBytes(badList) << corrupted;
-    CRecordSet shortIds;
-    BuildSmallSet(shortIds, false);
-    shortIds.TextIds().removeLast();
-    QTest::newRow("identifier list short") << SaveToBytes(shortIds) << corrupted;
-    CRecordSet renumbered;
-    BuildSmallSet(renumbered, false);
-    renumbered.IndividualRecord(5)->SetRecordNumber(4);
-    QTest::newRow("record number not its position") << SaveToBytes(renumbered) << corrupted;
+    Damages().at(damage).apply(set);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(SaveRecordSet(set, nullptr, &buffer, SampleViewSettings()), refusal);
+    QVERIFY(buffer.data().isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.brw"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old contents");
+    }
+    QCOMPARE(SaveDocumentFile(set, nullptr, path, SampleViewSettings()), refusal);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old contents"));
+}
+
+// A pedigree built in an order with offspring before their parents, as the record-set interface allows: it
+// is refused at save until it is put parents-first, and then it round-trips.
+void TestDocumentFile::parentsFirstBeforeSaving()
+{
+    CreateGlobalTerminology();
+    CRecordSet set;
+    BuildImportedPedigree(set, 400, true);
+    QVERIFY(!set.ParentsBeforeOffspring());
+    QByteArray bytes = SaveToBytes(set);
+    QVERIFY(bytes.isEmpty());
+
+    const QStringList byIdentifier = DescribeByIdentifier(set);
+    QCOMPARE(set.PutParentsFirst(), QString());
+    QVERIFY(set.ParentsBeforeOffspring());
+    // The same pedigree, families and litters, numbered as a build in the new order numbers them.
+    QCOMPARE(DescribeByIdentifier(set), byIdentifier);
+    qint32 lastFamily = 0;
+    qint32 lastLitter = 0;
+    for (int n = 1; n <= set.IndividualCount(); ++n) {
+        QVERIFY(set.IndividualRecord(n)->FamilyNumber() <= lastFamily + 1);
+        QVERIFY(set.IndividualRecord(n)->LitterNumber() <= lastLitter + 1);
+        lastFamily = qMax(lastFamily, set.IndividualRecord(n)->FamilyNumber());
+        lastLitter = qMax(lastLitter, set.IndividualRecord(n)->LitterNumber());
+    }
+    bytes = SaveToBytes(set);
+    QVERIFY(!bytes.isEmpty());
+    CRecordSet loaded;
+    const QString result = LoadFromBytes(loaded, bytes);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(Describe(loaded), Describe(set));
+
+    // An animal that is its own ancestor cannot be put parents-first, and is never saved.
+    CRecordSet looped;
+    BuildSmallSet(looped, false);
+    looped.IndividualRecord(1)->SetDamNumber(3);
+    QCOMPARE(looped.PutParentsFirst(), QStringLiteral("'one' is its own ancestor: 'one' -> 'three' -> 'one'"));
+    QVERIFY(SaveToBytes(looped).isEmpty());
+    DestroyGlobalTerminology();
 }
 
 void TestDocumentFile::corruptDocuments()

@@ -18,6 +18,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -83,6 +86,11 @@ qint32 Int(const CRecordSet& set, int individual, quint32 code)
 {
     return GetPropertyInt32(set.IndividualRecord(individual)->PropertyValues(),
                             set.IndividualPropertyTable().IndexOfCode(code));
+}
+
+qint32 NumberOfId(const CRecordSet& set, const QString& id)
+{
+    return set.TextIds().indexOf(id);
 }
 
 // Founders 1 and 2, their offspring 3 and 4 (one litter), 5 of 3 x 4.
@@ -184,6 +192,8 @@ private slots:
     void statisticsColumnsFollowTheSettings();
     void requestsInThePassAreQueuedAfterIt_data();
     void requestsInThePassAreQueuedAfterIt();
+    void parentListedAfterOffspring();
+    void shuffledPedigreePutParentsFirst();
 };
 
 void TestConfigureRecordSet::fullPass()
@@ -518,6 +528,94 @@ void TestConfigureRecordSet::requestsInThePassAreQueuedAfterIt()
     QVERIFY(results);
     QVERIFY(static_cast<const CRecordSetExtendedWorkResults_Bool&>(*results).value);
     queue.SetWorkPriorityHint(tag, {});
+}
+
+
+// X (I1) is the offspring of P (I7), a son of the full siblings I4 and I5, and of I6, their full sister;
+// listed first, X comes before both of its parents.
+void TestConfigureRecordSet::parentListedAfterOffspring()
+{
+    const CCmnDate none;
+    const QVector<CTestIndividual> pedigree{
+        {7, 6, IndividualFemaleGiven, none, none}, {0, 0, IndividualMaleGiven, none, none},
+        {0, 0, IndividualFemaleGiven, none, none}, {2, 3, IndividualMaleGiven, none, none},
+        {2, 3, IndividualFemaleGiven, none, none}, {2, 3, IndividualFemaleGiven, none, none},
+        {4, 5, IndividualMaleGiven, none, none}};
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, pedigree).isEmpty());
+    QVERIFY(!set.ParentsBeforeOffspring());
+    DocumentGeneralSettings general;
+    CConfigureRecordSetResult result = ConfigureRecordSet(set, general, FullOptions());
+    QCOMPARE(result.messages, QStringList{QStringLiteral("'I1' is listed before its parent 'I7': the values that "
+                                                         "depend on ancestry could not be computed.")});
+    // No value that depends on the order is stored as if the later parents were unknown.
+    qint32 x = NumberOfId(set, QStringLiteral("I1"));
+    for (quint32 code : {0x470000u, 0x480000u, 0x500000u, 0x510000u}) {
+        for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter}) {
+            for (int n = 1; n <= set.RecordCount(type); ++n)
+                QCOMPARE(State(set, type, n, code), PropertyStateError);
+        }
+    }
+    QCOMPARE(Int(set, NumberOfId(set, QStringLiteral("I7")), 0x400000), 1);
+    QVERIFY(StrandedValues(set).isEmpty());
+
+    QCOMPARE(set.PutParentsFirst(), QString());
+    result = ConfigureRecordSet(set, general, FullOptions());
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    x = NumberOfId(set, QStringLiteral("I1"));
+    QCOMPARE(x, 7);
+    QCOMPARE(Float(set, x, 0x500000), 0.25f);
+    QCOMPARE(Float(set, x, 0x510000), 0.125f);
+    QCOMPARE(Int(set, x, 0x470000), 4);
+    QCOMPARE(Float(set, x, 0x480000), 3.5f);
+    const CRecord* family = set.FamilyRecord(set.IndividualRecord(x)->FamilyNumber());
+    QCOMPARE(GetPropertyFloat(family->PropertyValues(), set.FamilyPropertyTable().IndexOfCode(0x500000)), 0.25f);
+}
+
+// The same random pedigree listed in a shuffled order and then put parents-first has the same values by
+// identifier as in its own order.
+void TestConfigureRecordSet::shuffledPedigreePutParentsFirst()
+{
+    const QVector<CTestIndividual> pedigree = RandomTestPedigree(31, 10000);
+    CRecordSet ordered;
+    QVERIFY(BuildTestPedigree(ordered, pedigree).isEmpty());
+    DocumentGeneralSettings general;
+    QVERIFY(ConfigureRecordSet(ordered, general, FullOptions()).messages.isEmpty());
+
+    // Position k of the shuffled list holds individual order[k]; parents follow their new positions.
+    QVector<int> order(pedigree.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    QVector<int> positionOf(pedigree.size());
+    for (int k = 0; k < order.size(); ++k)
+        positionOf[order.at(k)] = k;
+    QVector<CTestIndividual> shuffled;
+    for (int k = 0; k < order.size(); ++k) {
+        CTestIndividual individual = pedigree.at(order.at(k));
+        individual.sire = individual.sire ? positionOf.at(individual.sire - 1) + 1 : 0;
+        individual.dam = individual.dam ? positionOf.at(individual.dam - 1) + 1 : 0;
+        shuffled.append(individual);
+    }
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, shuffled).isEmpty());
+    // Identifiers follow the positions of the shuffled list: I(k + 1) is individual order[k] + 1.
+    QVERIFY(!set.ParentsBeforeOffspring());
+    QCOMPARE(set.PutParentsFirst(), QString());
+    QVERIFY(set.ParentsBeforeOffspring());
+    QVERIFY(ConfigureRecordSet(set, general, FullOptions()).messages.isEmpty());
+    QCOMPARE(set.FamilyCount(), ordered.FamilyCount());
+    QCOMPARE(set.LitterCount(), ordered.LitterCount());
+    int inbred = 0;
+    for (int k = 0; k < order.size(); ++k) {
+        const qint32 here = NumberOfId(set, QStringLiteral("I%1").arg(k + 1));
+        const qint32 there = NumberOfId(ordered, QStringLiteral("I%1").arg(order.at(k) + 1));
+        for (quint32 code : {0x500000u, 0x510000u, 0x480000u})
+            QVERIFY(qAbs(Float(set, here, code) - Float(ordered, there, code)) <= 1e-6f);
+        for (quint32 code : {0x470000u, 0x700u, 0x701u, 0x702u, 0x703u, 0x400000u})
+            QCOMPARE(Int(set, here, code), Int(ordered, there, code));
+        inbred += Float(set, here, 0x500000) > 0.0f;
+    }
+    QVERIFY(inbred > 1000);
 }
 
 QTEST_GUILESS_MAIN(TestConfigureRecordSet)
