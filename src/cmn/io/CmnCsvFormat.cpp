@@ -125,6 +125,39 @@ bool StartsWith(const QString& line, QChar c)
     return !c.isNull() && !line.isEmpty() && line.at(0) == c;
 }
 
+bool HasDigit(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isDigit())
+            return true;
+    }
+    return false;
+}
+
+// A label is a word without blanks; a heading with blanks such as "Date of Birth" counts as one when
+// it holds no digit and some such heading stands above a number or an empty field of the next line,
+// so that a line of registered names ("Champion Rex") is still taken as data.
+bool LooksLikeHeader(const QStringList& fields, const QStringList& next)
+{
+    int labels = 0, headings = 0;
+    bool aboveValue = false;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString& field = fields[i];
+        if (field.isEmpty())
+            return false;
+        if (!field.at(0).isLetter())
+            continue;
+        if (!field.contains(QLatin1Char(' ')))
+            ++labels;
+        if (!HasDigit(field)) {
+            ++headings;
+            aboveValue = aboveValue || (i < next.size() && (next[i].isEmpty() || HasDigit(next[i])));
+        }
+    }
+    const int half = int(fields.size()) / 2;
+    return labels >= half || (headings >= half && aboveValue);
+}
+
 } // namespace
 
 QString CmnCsvFormat::ToText() const
@@ -178,6 +211,11 @@ QStringList CmnCsvFormat::SplitLine(const QString& line) const
     if (line.isEmpty() || StartsWith(line, comment))
         return QStringList();
     return Split(line, separator, quote, EscapesOf(*this), stripSpaces, nullptr);
+}
+
+bool CmnCsvFormat::IsEmptyRow(const QStringList& fields)
+{
+    return fields.isEmpty() || (fields.size() == 1 && fields.first().isEmpty());
 }
 
 QString CmnCsvFormat::JoinFields(const QStringList& fields) const
@@ -255,21 +293,19 @@ void CmnCsvFormat::DeduceFromSampleLines(const QStringList& lines, QChar comment
     }
 
     stripSpaces = true;
+    QStringList first, next;
     for (const QString& line : sample) {
-        const QStringList fields = SplitLine(line);
-        if (fields.isEmpty())
+        QStringList fields = SplitLine(line);
+        if (IsEmptyRow(fields))
             continue;
-        int labelLike = 0;
-        bool anyEmpty = false;
-        for (const QString& field : fields) {
-            if (field.isEmpty())
-                anyEmpty = true;
-            else if (field.at(0).isLetter() && !field.contains(QLatin1Char(' ')))
-                ++labelLike;
+        if (!first.isEmpty()) {
+            next = std::move(fields);
+            break;
         }
-        headerLine = !anyEmpty && labelLike >= fields.size() / 2;
-        break;
+        first = std::move(fields);
     }
+    if (!first.isEmpty())
+        headerLine = LooksLikeHeader(first, next);
 }
 
 QStringList CmnCsvFormat::HeaderLabels(const QStringList& lines) const
@@ -278,7 +314,7 @@ QStringList CmnCsvFormat::HeaderLabels(const QStringList& lines) const
         return QStringList();
     for (const QString& line : lines) {
         QStringList fields = SplitLine(line);
-        if (fields.isEmpty())
+        if (IsEmptyRow(fields))
             continue;
         for (QString& field : fields)
             field = field.trimmed();
@@ -293,7 +329,7 @@ QList<QStringList> CmnCsvFormat::SplitDataRows(const QStringList& lines) const
     bool headerPending = headerLine;
     for (const QString& line : lines) {
         QStringList fields = SplitLine(line);
-        if (fields.isEmpty())
+        if (IsEmptyRow(fields))
             continue;
         if (headerPending)
             headerPending = false;

@@ -34,14 +34,20 @@ struct CmnCsvFormat
 
     // The fields of one line; empty for a comment line or an empty line.
     QStringList SplitLine(const QString& line) const;
+    // Whether split fields hold no data: none (a comment or empty line) or one empty field (a line of
+    // blanks with strip spaces). Such lines are neither a header line nor a data row.
+    static bool IsEmptyRow(const QStringList& fields);
     // One output line without line end; with a quote character every field is quoted.
     QString JoinFields(const QStringList& fields) const;
 
-    // Sets every field from the first lines of a file; comment is the comment character to use.
+    // Sets every field from the first lines of a file; comment is the comment character to use. The
+    // first line with data is a header line when it has no empty field and at least half of its fields
+    // are labels: words without blanks, or words without digits of which one stands above a number or an
+    // empty field in the next line ("Animal ID" over "1042").
     void DeduceFromSampleLines(const QStringList& lines, QChar commentChar);
-    // The trimmed fields of the first line that gives fields, when the format has a header line.
+    // The trimmed fields of the first line with data, when the format has a header line.
     QStringList HeaderLabels(const QStringList& lines) const;
-    // The fields of the lines after the header line (of all lines without one), comment lines left out.
+    // The fields of the lines with data after the header line (of all of them without one).
     QList<QStringList> SplitDataRows(const QStringList& lines) const;
 
     bool operator==(const CmnCsvFormat& other) const;

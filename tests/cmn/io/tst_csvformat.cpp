@@ -18,6 +18,7 @@ private slots:
     void deduceFromSampleLines_data();
     void deduceFromSampleLines();
     void headerLabelsAndDataRows();
+    void linesOfBlanksHoldNoData();
 };
 
 namespace {
@@ -178,6 +179,20 @@ void TestCmnCsvFormat::deduceFromSampleLines_data()
                                                      << "none,1,comma,#,0,1";
     QTest::newRow("header with empty label") << QStringList{"ID\t\tDam", "A1\tB\tC"} << "none,1,tab,#,0,1";
     QTest::newRow("numbers first") << QStringList{"1,2,3", "4,5,6"} << "none,1,comma,#,0,1";
+    QTest::newRow("comma-separated header with a blank")
+        << QStringList{"ID,Sire,Dam,Date of birth", "Rex,Old Sire,Old Dam,unknown"} << "none,1,comma,#,1,1";
+    QTest::newRow("headings with blanks over numbers")
+        << QStringList{"Animal ID,Sire ID,Dam ID,Date of Birth", "1042,1001,1002,12/03/2001"} << "none,1,comma,#,1,1";
+    QTest::newRow("headings with blanks over empty fields")
+        << QStringList{"Animal ID\tSire ID\tDam ID\tSex", "A\t\t\tM"} << "none,1,tab,#,1,1";
+    QTest::newRow("headings with blanks and no next line") << QStringList{"Animal ID,Sire ID,Dam ID"}
+                                                           << "none,1,comma,#,0,1";
+    QTest::newRow("registered names are data")
+        << QStringList{"Champion Rex,Old Sire,Old Dam,M", "Bella Star,Champion Rex,Lady Grey,F"} << "none,1,comma,#,0,1";
+    QTest::newRow("names with digits are data")
+        << QStringList{"Rex 2nd,Old Sire 1st,Old Dam 3rd,M", "12,,,"} << "none,1,comma,#,0,1";
+    QTest::newRow("a line of blanks before the header")
+        << QStringList{"   ", "ID,SIRE,DAM", "\t ", "1,,"} << "none,1,comma,#,1,1";
 }
 
 void TestCmnCsvFormat::deduceFromSampleLines()
@@ -199,6 +214,17 @@ void TestCmnCsvFormat::headerLabelsAndDataRows()
     csv.headerLine = false;
     QVERIFY(csv.HeaderLabels(lines).isEmpty());
     QCOMPARE(csv.SplitDataRows(lines).size(), 3);
+}
+
+void TestCmnCsvFormat::linesOfBlanksHoldNoData()
+{
+    const QStringList lines{"  ", "ID,Name", " \t ", "A1,Bella", "", "# note", " ,"};
+    const CmnCsvFormat csv = Format(QStringLiteral("none,1,comma,#,1,1"));
+    QCOMPARE(csv.HeaderLabels(lines), (QStringList{"ID", "Name"}));
+    QCOMPARE(csv.SplitDataRows(lines), (QList<QStringList>{{"A1", "Bella"}, {"", ""}}));
+    QVERIFY(CmnCsvFormat::IsEmptyRow(csv.SplitLine("  ")));
+    QVERIFY(CmnCsvFormat::IsEmptyRow(csv.SplitLine("# note")));
+    QVERIFY(!CmnCsvFormat::IsEmptyRow(csv.SplitLine(" ,")));
 }
 
 QTEST_GUILESS_MAIN(TestCmnCsvFormat)
