@@ -2,18 +2,31 @@
 
 set(CMAKE_AUTOMOC ON)
 
-# brindlow_add_library(<target> LINKS <libs...>)
-# A layer library built from every .cpp file of the current folder; it links only the libraries it names.
+# brindlow_add_library(<target> [RECURSE] LINKS <libs...>)
+# A layer library built from every .cpp file of the current folder (with RECURSE, of its subfolders too, each
+# of which is then an include folder); it links only the libraries it names.
 function(brindlow_add_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "RECURSE" "" "LINKS" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE subfolders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(folder ${subfolders})
+      if(IS_DIRECTORY ${folder})
+        target_include_directories(${target} PUBLIC ${folder})
+      endif()
+    endforeach()
+  endif()
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_property(GLOBAL APPEND PROPERTY BRINDLOW_LIBRARIES ${target})
   # Incremental builds do not run moc again when a header joins the folder; forget the moc step's
   # time stamp whenever the list of headers changes so that it scans them all again.
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt)
   set(known "")
   if(EXISTS ${list_file})

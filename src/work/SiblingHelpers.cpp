@@ -92,6 +92,11 @@ quint32 ColumnSetMask(const CRecordSet& recordSet, qint32 context)
     case ColumnSetAllRoles: mask = words[0] | words[1] | words[2] | words[3]; break;
     default: break;
     }
+    return CleanColumnSetMask(recordSet, mask);
+}
+
+quint32 CleanColumnSetMask(const CRecordSet& recordSet, quint32 mask)
+{
     if (!recordSet.HasIdDisplayTexts())
         mask &= ~quint32(DocumentRoleExternalID);
     if (!recordSet.HasLitters())

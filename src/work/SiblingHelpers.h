@@ -26,3 +26,5 @@ enum EColumnSetContext : qint32 {
 };
 // The enabled-role word of a column set, cleared of the roles the record set cannot fill.
 quint32 ColumnSetMask(const CRecordSet& recordSet, qint32 context);
+// A role word cleared of the roles the record set cannot fill, as ColumnSetMask clears it.
+quint32 CleanColumnSetMask(const CRecordSet& recordSet, quint32 mask);

@@ -104,3 +104,17 @@ int CmnCompareTextFolded(const QString& a, const QString& b, bool caseSensitive)
         return -1;
     return 0;
 }
+
+QString CmnFoldText(const QString& text, bool caseSensitive)
+{
+    const FoldTable& table = FoldingTable();
+    QString folded(text.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    int length = 0;
+    for (const QChar c : text) {
+        if (!IsSkippedMark(c.unicode()))
+            out[length++] = QChar(Fold(c.unicode(), table, caseSensitive));
+    }
+    folded.truncate(length);
+    return folded;
+}

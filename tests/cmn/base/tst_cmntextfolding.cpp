@@ -19,6 +19,8 @@ private slots:
     void antisymmetric_data();
     void antisymmetric();
     void foldsEveryLetterOfTheTable();
+    void foldedTextsOrderAlike_data();
+    void foldedTextsOrderAlike();
 };
 
 namespace {
@@ -163,6 +165,28 @@ void TestCmnTextFolding::foldsEveryLetterOfTheTable()
             kept << c;
     }
     QCOMPARE(kept, keepers);
+}
+
+void TestCmnTextFolding::foldedTextsOrderAlike_data()
+{
+    compare_data();
+}
+
+// Texts folded once order as the comparison orders them, except that a mark after the last letter makes no
+// difference.
+void TestCmnTextFolding::foldedTextsOrderAlike()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, expected);
+    const auto endsInMark = [](const QString& text) {
+        return !text.isEmpty() && text.back().unicode() >= 0x02B0 && text.back().unicode() <= 0x036F;
+    };
+    if (endsInMark(a) || endsInMark(b))
+        expected = 0;
+    const int order = QString::compare(CmnFoldText(a, caseSensitive), CmnFoldText(b, caseSensitive));
+    QCOMPARE(order < 0 ? -1 : (order > 0 ? 1 : 0), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCmnTextFolding)

@@ -1,0 +1,81 @@
+#include "RecordAssociatedRecordsSummaryModel.h"
+
+#include "RecordSetExtendedWorkResults.h"
+#include "RecordSetWorkPriorityHint.h"
+#include "RecordSetWorkQueue.h"
+
+#include "RecordSet.h"
+
+CRecordAssociatedRecordsSummaryModel::CRecordAssociatedRecordsSummaryModel(const QString& requesterName,
+                                                                           QObject* parent)
+    : CRecordGroupSummaryModel(parent)
+    , requesterName(requesterName)
+{
+}
+
+CRecordAssociatedRecordsSummaryModel::~CRecordAssociatedRecordsSummaryModel()
+{
+    Withdraw();
+}
+
+void CRecordAssociatedRecordsSummaryModel::Withdraw()
+{
+    if (!RecordSet() || requesterTag < 0)
+        return;
+    if (CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet())) {
+        // The hint first: once it is gone no completion is queued for this model.
+        queue->SetWorkPriorityHint(quint8(requesterTag), CRecordSetWorkPriorityHintPtr());
+        for (int type = 0; type < RecordTypeCount; ++type)
+            queue->RemoveWorkItemsOfKind(ERecordType(type), quint8(requesterTag));
+    }
+}
+
+void CRecordAssociatedRecordsSummaryModel::SetRecordSet(const QSharedPointer<CRecordSet>& recordSet)
+{
+    Withdraw();
+    request.reset();
+    task = TaskNone;
+    requestType = RecordTypeNone;
+    requesterTag = recordSet ? recordSet->RegisterRequesterTag(requesterName) : -1;
+    CRecordGroupSummaryModel::SetRecordSet(recordSet);
+}
+
+void CRecordAssociatedRecordsSummaryModel::SetRequest(ETask newTask, ERecordType type,
+                                                      const CRecordSetWorkRequest& newRequest)
+{
+    if (RecordSet() && requesterTag >= 0 && task != TaskNone) {
+        if (CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet()))
+            queue->RemoveRequestedWork(quint8(requesterTag), requestType, task, request);
+    }
+    task = newTask;
+    requestType = type;
+    request = CRecordSetWorkRequestPtr(new CRecordSetWorkRequest(newRequest));
+    Slot_WorkCompleted(type, 0, newTask, newRequest.discriminator);
+}
+
+void CRecordAssociatedRecordsSummaryModel::Slot_WorkCompleted(ERecordType, int, ETask, quint32)
+{
+    if (!RecordSet() || requesterTag < 0 || task == TaskNone || !request || request->recordIds.isEmpty())
+        return;
+    CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet());
+    if (!queue)
+        return;
+    auto hint = QSharedPointer<CRecordSetWorkPriorityHint>::create();
+    hint->SetReceiver(this, "Slot_WorkCompleted");
+    hint->SetRecordType(requestType);
+    hint->SetIdPair(0, 0);
+    hint->SetTask(task);
+    hint->SetDiscriminators({request->discriminator});
+    const CRecordSetExtendedWorkResultsPtr answer =
+        queue->RequestWork(quint8(requesterTag), requestType, task, request, 0, hint);
+    const auto groupResults = answer.dynamicCast<CRecordSetExtendedWorkResults_RecordGroup>();
+    if (!groupResults)
+        return;
+    beginResetModel();
+    TakeResults(groupResults);
+    endResetModel();
+    Reorder();
+    InvalidateRows();
+    Refresh();
+    emit SignalResultsChanged();
+}

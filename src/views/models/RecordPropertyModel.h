@@ -1,0 +1,72 @@
+#pragma once
+
+#include "OurModel.h"
+
+#include "RecordSetWorkPriorityHint.h"
+
+#include <QHash>
+#include <QMap>
+#include <QModelIndexList>
+#include <QPair>
+#include <QStringList>
+
+// Models with one row per property: a first column "Field" with the property's heading, then value columns
+// (one per statistic of the rows' codes, or one per record). The selection stays on its property through
+// every change of the rows.
+class CRecordPropertyModel : public CRecordModel
+{
+    Q_OBJECT
+public:
+    using CRecordModel::CRecordModel;
+
+    virtual int RowCount() const;
+    int ColumnCount() const override { return headerLabels.size(); }
+    // The code a cell shows; 0 for the "Field" column and outside the table.
+    quint32 CellCode(int row, int column) const;
+    // The cells that show a code.
+    QVector<QModelIndex> IndexesOfCode(quint32 code) const;
+    // The priority hint for the visible block: false when the current hint still fits, else true with the new
+    // hint (null: none).
+    virtual bool BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
+                                   const CRecordSetWorkPriorityHintPtr& current,
+                                   int firstRow, int firstColumn, int lastRow, int lastColumn) const;
+    // The cell codes that a finished task fills.
+    virtual QVector<quint32> PropertyCodesOfTask(ERecordType type, qint32 id, ETask task,
+                                                 quint32 discriminator) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    COurDelegate* CreateDelegate(QObject* parent) const override;
+
+protected:
+    virtual void Cell(QVariant& result, const QModelIndex& index, int role, int column, quint32 rowCode,
+                      quint32 cellCode) const = 0;
+    virtual void HorizontalHeader(QVariant& result, int role, int section) const;
+    // Which value column's codes a column shows.
+    virtual int ColumnKind(int column) const { return column; }
+
+    // Rows and value columns from property codes; codes of statistics go to the column of their statistic.
+    void BuildPropertyRows(const QVector<quint32>& codes);
+    void ClearPropertyRows();
+    // The selection by property code around a change of the rows.
+    void SavePropertySelection();
+    void RestorePropertySelection();
+    // "Field": the heading of a row's code for a record type, or of a result column.
+    void FieldCell(QVariant& result, const QModelIndex& index, int role, const QString& heading) const;
+    // The tasks that fill the codes of visible rows the record type has.
+    QVector<ETask> TasksOfRows(ERecordType type, int firstRow, int lastRow, int lastColumn) const;
+
+    QStringList headerLabels;
+    QVector<quint32> rowCodes;
+    QHash<QPair<int, int>, quint32> cellCodes;
+    QHash<quint32, QPair<int, int>> cellOfCode;
+    QMap<int, QString> sectionHeadings;
+
+private:
+    QModelIndexList savedIndexes;
+    QVector<QPair<quint32, int>> savedPlaces;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "RecordTypes.h"
+
+#include "CmnBitArray.h"
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CRecordPropertyTable;
+class CTypedRecordGroup;
+class CRecordPropertyValues;
+class CRecordSet;
+class QObject;
+
+// What the rows of a record listing are made of: the candidates, a filter, the tags and a sort key.
+struct CRecordRowsSpec
+{
+    ERecordType type = RecordTypeNone;
+    // Without candidates every record of the type is one, in record-number order.
+    bool allRecords = true;
+    QVector<qint32> candidates;
+    quint32 filterWord = 0;
+    bool taggedOnly = false;
+    CCmnBitArray tags;
+    // 0 keeps the candidates' order.
+    quint32 sortCode = 0;
+    bool descending = false;
+    // A result whose columns sort its records when the sort code is one of them (null: the records' own).
+    QSharedPointer<CTypedRecordGroup> results;
+    // Up to this many rows the keys are sorted on the calling thread.
+    int foregroundRows = 20000;
+};
+
+// Builds the rows of a listing without holding up the GUI thread: filtering and reading the sort keys run
+// on the calling thread in slices under the record set's value lock (the work threads write computed values),
+// the keys are sorted without the lock on a thread of the builder's own, and columns whose order only a
+// record can tell are merged on the calling thread slice by slice. Destroying the builder cancels it.
+class CRecordRowsBuilder
+{
+public:
+    CRecordRowsBuilder(const QSharedPointer<CRecordSet>& recordSet, CRecordRowsSpec spec);
+    ~CRecordRowsBuilder();
+    CRecordRowsBuilder(const CRecordRowsBuilder&) = delete;
+    CRecordRowsBuilder& operator=(const CRecordRowsBuilder&) = delete;
+
+    // Works until the rows are ready or sliceMilliseconds have passed (negative: to the end, sorting on the
+    // calling thread too). Returns whether the rows are ready. While the key sort runs in the background it
+    // returns false at once; the builder then invokes the notify slot (queued) when the sort is done.
+    bool Run(int sliceMilliseconds);
+    void SetNotify(QObject* receiver, const char* slotName);
+    bool IsSortingInBackground() const { return sortThread.joinable() && !sortDone.load(); }
+    QVector<qint32> TakeRows();
+
+
+private:
+    struct CKey;
+    enum class EPhase { Filter, Keys, Sort, Merge, Done };
+    enum class EKeyKind { None, RecordNumber, IndividualName, IndividualIdentifier, Parent, SequenceNumber, Sex,
+                          Living, DateOfBirth, DateOfDeath, LitterDate, Value };
+
+    bool RunFilter(qint64 deadline);
+    bool RunKeys(qint64 deadline);
+    void StartSort(bool inBackground);
+    void SortKeys();
+    bool RunMerge(qint64 deadline);
+    void ChooseKeyKind();
+    void FillKey(CKey& key, qint32 number);
+    void AddTextKey(CKey& key, const QString& text, bool caseSensitive);
+    void FillIndividualNameKey(CKey& key, qint32 individual);
+    void FillValueKey(CKey& key, const CRecordPropertyValues& values, int index);
+    bool KeyLess(const CKey& a, const CKey& b) const;
+    int CompareText(const CKey& a, const CKey& b) const;
+    bool RecordLess(qint32 a, qint32 b) const;
+
+    QSharedPointer<CRecordSet> recordSet;
+    CRecordRowsSpec spec;
+    EPhase phase = EPhase::Filter;
+    int position = 0;
+    int candidateCount = 0;
+    QVector<qint32> rows;
+
+    EKeyKind keyKind = EKeyKind::None;
+    int definitionIndex = -1;
+    const CRecordPropertyTable* keyTable = nullptr;
+    qint32 keyOptions = 0;
+    std::vector<CKey> keys;
+    std::vector<char16_t> texts;
+
+    // Bottom-up merge of the fallback: runs of width are merged from one buffer into the other.
+    QVector<qint32> mergeTarget;
+    int mergeWidth = 1;
+    int mergeLow = 0, mergeMiddle = 0, mergeHigh = 0, mergeLeft = 0, mergeRight = 0, mergeOut = 0;
+    bool merging = false;
+
+    std::thread sortThread;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> sortDone{false};
+    // Outlives the builder: its owner destroys the builder, which joins the sort thread, before it goes.
+    QObject* notifyReceiver = nullptr;
+    QByteArray notifySlot;
+};

@@ -1,0 +1,251 @@
+#include "RecordSummaryModel.h"
+
+#include "OurDelegate.h"
+#include "RecordRowsBuilder.h"
+
+#include "PropertyCodes.h"
+#include "RecordSet.h"
+
+#include <QTimer>
+
+namespace {
+
+// Longest slice of row building on the GUI thread.
+constexpr int kSliceMilliseconds = 20;
+
+} // namespace
+
+CRecordSummaryModel::CRecordSummaryModel(QObject* parent)
+    : CRecordModel(parent)
+    , sliceTimer(new QTimer(this))
+{
+    sliceTimer->setSingleShot(true);
+    sliceTimer->setInterval(0);
+    connect(sliceTimer, &QTimer::timeout, this, &CRecordSummaryModel::Slot_BuildRows);
+}
+
+CRecordSummaryModel::~CRecordSummaryModel() = default;
+
+void CRecordSummaryModel::ClearRows()
+{
+    builder.reset();
+    sliceTimer->stop();
+    rows.Clear();
+    stale = true;
+}
+
+void CRecordSummaryModel::InvalidateRows()
+{
+    builder.reset();
+    sliceTimer->stop();
+    stale = true;
+}
+
+void CRecordSummaryModel::EnsureRows() const
+{
+    if (!stale || builder)
+        return;
+    CRecordRowsSpec spec;
+    if (!RecordSet() || !MakeRowsSpec(spec)) {
+        rows.Clear();
+        stale = false;
+        return;
+    }
+    const int count = spec.allRecords ? RecordSet()->RecordCount(spec.type) : spec.candidates.size();
+    const bool quick = spec.filterWord == 0 && (spec.sortCode == 0 || spec.sortCode == PropertyCodeRecordNumber);
+    spec.foregroundRows = foregroundRows;
+    auto job = std::make_unique<CRecordRowsBuilder>(RecordSet(), std::move(spec));
+    if (quick || count <= foregroundRows) {
+        job->Run(-1);
+        rows.RecordNumbers() = job->TakeRows();
+        BuildRecordGroup(rows);
+        stale = false;
+        return;
+    }
+    // The old rows stay until the new ones are ready.
+    job->SetNotify(const_cast<CRecordSummaryModel*>(this), "Slot_BuildRows");
+    builder = std::move(job);
+    sliceTimer->start();
+}
+
+void CRecordSummaryModel::Slot_BuildRows()
+{
+    if (!builder)
+        return;
+    if (!builder->Run(kSliceMilliseconds)) {
+        // The sort thread calls again when it is done.
+        if (!builder->IsSortingInBackground())
+            sliceTimer->start();
+        return;
+    }
+    Reorder();
+    rows.RecordNumbers() = builder->TakeRows();
+    BuildRecordGroup(rows);
+    builder.reset();
+    stale = false;
+    Refresh();
+    emit SignalRowsReady();
+}
+
+int CRecordSummaryModel::RecordCount() const
+{
+    EnsureRows();
+    return rows.Count();
+}
+
+qint32 CRecordSummaryModel::RecordNumberAt(int row) const
+{
+    EnsureRows();
+    return row >= 0 && row < rows.Count() ? rows.RecordNumbers().at(row) : 0;
+}
+
+int CRecordSummaryModel::RowOfRecord(qint32 recordNumber) const
+{
+    EnsureRows();
+    return rows.IndexOfId(recordNumber);
+}
+
+QVector<qint32> CRecordSummaryModel::RecordNumbers() const
+{
+    EnsureRows();
+    return rows.RecordNumbers();
+}
+
+void CRecordSummaryModel::SetColumnPropertyCodes(const QVector<quint32>& codes)
+{
+    columnCodes.clear();
+    columnOfCode.clear();
+    for (quint32 code : codes) {
+        if (columnOfCode.contains(code))
+            continue;
+        columnOfCode.insert(code, columnCodes.size());
+        columnCodes.append(code);
+    }
+}
+
+void CRecordSummaryModel::SetSortKey(quint32 code, Qt::SortOrder order)
+{
+    sortCode = code;
+    sortOrder = order;
+}
+
+void CRecordSummaryModel::Reorder()
+{
+    if (reorderDepth++ > 0)
+        return;
+    emit layoutAboutToBeChanged();
+    savedIndexes = persistentIndexList();
+    savedPlaces.clear();
+    savedPlaces.reserve(savedIndexes.size());
+    for (const QModelIndex& index : savedIndexes) {
+        const qint32 number = index.row() < RecordCount() ? RecordNumberAt(index.row()) : 0;
+        savedPlaces.append(qMakePair(number, index.column()));
+    }
+}
+
+void CRecordSummaryModel::Refresh()
+{
+    if (reorderDepth == 0 || --reorderDepth > 0)
+        return;
+    QModelIndexList moved;
+    moved.reserve(savedPlaces.size());
+    const int columns = columnCount();
+    for (const QPair<qint32, int>& place : savedPlaces) {
+        const int row = place.first < 1 ? -1 : RowOfRecord(place.first);
+        moved.append(row < 0 || place.second >= columns ? QModelIndex() : index(row, place.second));
+    }
+    changePersistentIndexList(savedIndexes, moved);
+    savedIndexes.clear();
+    savedPlaces.clear();
+    emit layoutChanged();
+    emit SignalLayoutChangeComplete();
+}
+
+int CRecordSummaryModel::ColumnOfProperty(quint32 code) const
+{
+    return RecordSet() ? columnOfCode.value(code, -1) : -1;
+}
+
+quint32 CRecordSummaryModel::ColumnPropertyCode(int column) const
+{
+    return RecordSet() && column >= 0 && column < columnCodes.size() ? columnCodes.at(column) : 0;
+}
+
+int CRecordSummaryModel::ColumnCount() const
+{
+    return RecordSet() ? columnCodes.size() : 0;
+}
+
+int CRecordSummaryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RecordCount();
+}
+
+int CRecordSummaryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount();
+}
+
+Qt::ItemFlags CRecordSummaryModel::flags(const QModelIndex& index) const
+{
+    return RecordSet() && index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QVariant CRecordSummaryModel::data(const QModelIndex& index, int role) const
+{
+    if (!RecordSet() || !index.isValid())
+        return QVariant();
+    if (role == Qt::ToolTipRole && !settings.preferences.tooltipsEnabled)
+        return QVariant();
+    if (index.row() >= RecordCount() || index.column() >= ColumnCount())
+        return QVariant();
+    const quint32 code = ColumnPropertyCode(index.column());
+    if (code == 0)
+        return QVariant();
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    QVariant result;
+    Cell(result, index, role, RecordNumberAt(index.row()), code);
+    return result;
+}
+
+QVariant CRecordSummaryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!RecordSet() || section < 0)
+        return QVariant();
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    QVariant result;
+    if (orientation == Qt::Horizontal) {
+        const quint32 code = ColumnPropertyCode(section);
+        if (section < ColumnCount() && code != 0)
+            HeaderCell(result, role, code);
+    } else if (section < RecordCount()) {
+        if (role == Qt::TextAlignmentRole)
+            result = int(Qt::AlignRight | Qt::AlignVCenter);
+        VerticalHeaderCell(result, role, section, RecordNumberAt(section));
+    }
+    return result;
+}
+
+void CRecordSummaryModel::VerticalHeaderCell(QVariant& result, int role, int row, qint32 recordNumber) const
+{
+    RecordVerticalHeader(result, role, row, RecordType(), recordNumber);
+}
+
+void CRecordSummaryModel::sort(int column, Qt::SortOrder order)
+{
+    const quint32 code = ColumnPropertyCode(column);
+    if (code == sortCode && order == sortOrder)
+        return;
+    sortCode = code;
+    sortOrder = order;
+    Reorder();
+    InvalidateRows();
+    Refresh();
+}
+
+COurDelegate* CRecordSummaryModel::CreateDelegate(QObject* parent) const
+{
+    return new CRecordSummaryModelDelegate(parent);
+}

@@ -1,0 +1,225 @@
+#include "RecordTableViews.h"
+
+#include "OurDelegate.h"
+#include "RecordPropertyModel.h"
+#include "RecordSummaryModel.h"
+
+#include "RecordSetWorkQueue.h"
+
+#include "PropertyCodes.h"
+#include "RecordSet.h"
+
+#include "CmnViewPresets.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+CRecordModelTableView::CRecordModelTableView(COurDelegate* delegate, const QString& settingsPrefix,
+                                             QWidget* parent)
+    : COurTableView(parent)
+    , delegate(delegate)
+    , settingsPrefix(settingsPrefix)
+{
+    delegate->setParent(this);
+    setItemDelegate(delegate);
+    CmnSetTableSingleRowSelection(this);
+    setWordWrap(false);
+    horizontalHeader()->setStretchLastSection(false);
+}
+
+CRecordModelTableView::~CRecordModelTableView()
+{
+    Withdraw();
+}
+
+void CRecordModelTableView::Withdraw()
+{
+    if (recordSet && requesterTag >= 0) {
+        if (CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet)) {
+            // The hint first: once it is gone no completion is queued for this view.
+            queue->SetWorkPriorityHint(quint8(requesterTag), CRecordSetWorkPriorityHintPtr());
+            for (int type = 0; type < RecordTypeCount; ++type)
+                queue->RemoveWorkItemsOfKind(ERecordType(type), quint8(requesterTag));
+        }
+    }
+    currentHint.reset();
+}
+
+void CRecordModelTableView::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet)
+{
+    Withdraw();
+    recordSet = newRecordSet;
+    requesterTag = recordSet ? recordSet->RegisterRequesterTag(settingsPrefix) : -1;
+    viewport()->update();
+}
+
+void CRecordModelTableView::RegisterHint(const CRecordSetWorkPriorityHintPtr& hint)
+{
+    currentHint = hint;
+    if (CRecordSetWorkQueue* queue = requesterTag >= 0 ? WorkQueueOf(*recordSet) : nullptr)
+        queue->SetWorkPriorityHint(quint8(requesterTag), hint);
+}
+
+void CRecordModelTableView::paintEvent(QPaintEvent* event)
+{
+    QAbstractItemModel* itemModel = model();
+    if (recordSet && itemModel && itemModel->rowCount() > 0 && itemModel->columnCount() > 0) {
+        const QModelIndex topLeft = indexAt(QPoint(0, 0));
+        if (topLeft.isValid()) {
+            const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+            const QModelIndex right = indexAt(QPoint(viewport()->width() - 1, 0));
+            const int lastRow = bottom.isValid() ? bottom.row() : itemModel->rowCount() - 1;
+            const int lastColumn = right.isValid() ? right.column() : itemModel->columnCount() - 1;
+            if (topLeft.row() > lastRow || topLeft.column() > lastColumn) {
+                if (currentHint)
+                    RegisterHint(CRecordSetWorkPriorityHintPtr());
+            } else {
+                QSharedPointer<CRecordSetWorkPriorityHint> hint;
+                if (BuildPriorityHint(hint, currentHint, topLeft.column(), topLeft.row(), lastColumn, lastRow)) {
+                    if (hint)
+                        hint->SetReceiver(this, "Slot_WorkCompleted");
+                    if (hint || currentHint)
+                        RegisterHint(hint);
+                }
+            }
+        }
+    }
+    COurTableView::paintEvent(event);
+}
+
+bool CRecordModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>&,
+                                              const CRecordSetWorkPriorityHintPtr&, int, int, int, int) const
+{
+    return false;
+}
+
+void CRecordModelTableView::UpdateCompletedCells(ERecordType, int, ETask, quint32) {}
+
+void CRecordModelTableView::Slot_WorkCompleted(ERecordType eRecordType, int nID, ETask eTask,
+                                               quint32 u32Discriminator)
+{
+    if (recordSet && model())
+        UpdateCompletedCells(eRecordType, nID, eTask, u32Discriminator);
+}
+
+void CRecordModelTableView::RestoreColumnWidths(QTableView* view, const QHash<int, qint16>& widths)
+{
+    const auto* recordModel = qobject_cast<const CRecordModel*>(view->model());
+    if (!recordModel)
+        return;
+    for (int column = 0; column < recordModel->columnCount(); ++column) {
+        const quint32 code = recordModel->ColumnPropertyCode(column);
+        if (code == 0)
+            continue;
+        view->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+        const qint16 width = widths.value(int(code), 0);
+        if (width > 0)
+            view->setColumnWidth(column, width);
+    }
+}
+
+void CRecordModelTableView::RestoreColumnWidthsByIndex(QTableView* view, const QHash<int, qint16>& widths)
+{
+    if (!view->model())
+        return;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        view->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+        const qint16 width = widths.value(column, 0);
+        if (width > 0)
+            view->setColumnWidth(column, width);
+    }
+}
+
+// ---- CRecordSummaryModelTableView
+
+CRecordSummaryModelTableView::CRecordSummaryModelTableView(const QString& settingsPrefix, QWidget* parent)
+    : CRecordModelTableView(new CRecordSummaryModelDelegate, settingsPrefix, parent)
+{
+}
+
+bool CRecordSummaryModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
+                                                     const CRecordSetWorkPriorityHintPtr& current, int firstColumn,
+                                                     int firstRow, int lastColumn, int lastRow) const
+{
+    const auto* summary = qobject_cast<const CRecordSummaryModel*>(model());
+    if (!summary)
+        return false;
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    const qint32 selectedRecord = selected.isEmpty() ? 0 : summary->RecordNumberAt(selected.first().row());
+    QVector<CWorkIdPair> pairs;
+    pairs.reserve(lastRow - firstRow + 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const qint32 number = summary->RecordNumberAt(row);
+        pairs.append(qMakePair(number, number == selectedRecord ? 0 : 2));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    const ERecordType type = summary->RecordType();
+    QVector<ETask> tasks;
+    if (type != RecordTypeNone) {
+        QVector<quint32> codes;
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const quint32 code = summary->ColumnPropertyCode(column);
+            if (code != 0 && RecordSet()->HasProperty(type, code))
+                codes.append(code);
+        }
+        for (quint32 group : PropertyGroupsOfCodes(type, codes))
+            tasks.append(ETask(group));
+        std::sort(tasks.begin(), tasks.end());
+    }
+    if (current && current->RecordType() == type && current->Tasks() == tasks && current->IdPairs() == pairs)
+        return false;
+    if (tasks.isEmpty() || pairs.isEmpty()) {
+        hint.reset();
+        return true;
+    }
+    hint = QSharedPointer<CRecordSetWorkPriorityHint>::create();
+    hint->SetRecordType(type);
+    hint->SetIdPairs(pairs);
+    hint->SetTasks(tasks.constData(), tasks.size());
+    return true;
+}
+
+void CRecordSummaryModelTableView::UpdateCompletedCells(ERecordType type, int id, ETask task, quint32)
+{
+    const auto* summary = qobject_cast<const CRecordSummaryModel*>(model());
+    if (!summary || summary->RecordType() != type)
+        return;
+    const int row = summary->RowOfRecord(id);
+    if (row < 0)
+        return;
+    for (quint32 code : RecordSet()->PropertyCodesOfGroup(type, task)) {
+        const int column = summary->ColumnOfProperty(code);
+        if (column >= 0)
+            update(summary->index(row, column));
+    }
+}
+
+// ---- CRecordPropertyModelTableView
+
+CRecordPropertyModelTableView::CRecordPropertyModelTableView(const QString& settingsPrefix, QWidget* parent)
+    : CRecordModelTableView(new CRecordPropertyModelDelegate, settingsPrefix, parent)
+{
+    verticalHeader()->hide();
+    verticalHeader()->setSectionsClickable(false);
+}
+
+bool CRecordPropertyModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
+                                                      const CRecordSetWorkPriorityHintPtr& current, int firstColumn,
+                                                      int firstRow, int lastColumn, int lastRow) const
+{
+    const auto* properties = qobject_cast<const CRecordPropertyModel*>(model());
+    return properties && properties->BuildPriorityHint(hint, current, firstRow, firstColumn, lastRow, lastColumn);
+}
+
+void CRecordPropertyModelTableView::UpdateCompletedCells(ERecordType type, int id, ETask task,
+                                                         quint32 discriminator)
+{
+    const auto* properties = qobject_cast<const CRecordPropertyModel*>(model());
+    if (!properties || properties->RecordType() != type)
+        return;
+    for (quint32 code : properties->PropertyCodesOfTask(type, id, task, discriminator)) {
+        for (const QModelIndex& cell : properties->IndexesOfCode(code))
+            update(cell);
+    }
+}

@@ -1,0 +1,174 @@
+#include "ViewPropertyCodes.h"
+
+#include "RelationshipName.h"
+#include "SiblingHelpers.h"
+#include "StatisticCodes.h"
+
+#include "PropertyCodes.h"
+#include "RecordSet.h"
+
+namespace {
+
+void AddInbreedingCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
+{
+    const bool allGenerations = settings.InbreedingGens == -1;
+    codes << (allGenerations ? 0x500000u : 0x520000u);
+    if (settings.AncestralInbreeding)
+        codes << (allGenerations ? 0x510000u : 0x530000u);
+    if (settings.PedigreeMetrics)
+        codes << 0x540000u << 0x550000u << 0x560000u << 0x570000u << 0x580000u;
+}
+
+void AddGenerationNumberCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
+{
+    if (settings.GenerationNumbersAvgParents)
+        codes << 0x480000u;
+    if (settings.GenerationNumbersMaxParents)
+        codes << 0x470000u;
+}
+
+void AddOffspringCountCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
+{
+    codes << 0x400000u;
+    if (settings.OffspringGenderSpecificMetrics)
+        codes << 0x410000u << 0x420000u << 0x430000u;
+}
+
+// The columns of an individual (also the basis of the statistics records' columns).
+void CollectIndividualCodes(const CRecordSet& recordSet, const DocumentGeneralSettings& settings, int context,
+                            quint32 mask, QVector<quint32>& stored, QVector<quint32>& computed)
+{
+    stored << PropertyCodeSex;
+    if (mask & DocumentRoleDateOfBirth)
+        stored << PropertyCodeDateOfBirth;
+    if (context > ViewContextRelations)
+        stored << PropertyCodeSire << PropertyCodeDam;
+    if (mask & DocumentRoleLivingStatus)
+        stored << PropertyCodeLiving;
+
+    if ((mask & DocumentRoleDateOfBirth) && (mask & DocumentRoleAgeIfLiving))
+        computed << 0x4B0000u;
+    if (mask & DocumentRoleDateOfDeath)
+        computed << PropertyCodeDateOfDeath;
+    if ((mask & DocumentRoleDateOfBirth) && (mask & DocumentRoleDateOfDeath) && (mask & DocumentRoleAgeAtDeath))
+        computed << 0x4A0000u;
+    if (mask & DocumentRoleGenerationNumbers)
+        AddGenerationNumberCodes(computed, settings);
+    if (mask & DocumentRoleInbreedingCoefficientAndRelatedMetrics)
+        AddInbreedingCodes(computed, settings);
+    if (mask & DocumentRoleGenerationalAges)
+        computed << 0x4C0000u << 0x4D0000u << 0x490000u << 0x4E0000u << 0x4F0000u;
+    if (mask & DocumentRoleOffspringCount)
+        AddOffspringCountCodes(computed, settings);
+    if (mask & DocumentRoleFamilyCount)
+        computed << 0x450000u;
+    if (mask & DocumentRoleLitterCount)
+        computed << 0x460000u;
+    if (mask & DocumentRoleSibCounts) {
+        computed << 0x701u << 0x702u << 0x703u;
+        if (settings.SeparatedMaternalPaternalMetrics)
+            computed << 0x704u << 0x705u;
+        computed << 0x700u;
+    }
+    if (mask & DocumentRoleUserFields) {
+        const CRecordPropertyTable& table = recordSet.IndividualPropertyTable();
+        for (quint32 code = FirstUserFieldCode; code <= LastUserFieldCode && table.HasCode(code); code += 0x10000)
+            computed << code;
+    }
+}
+
+} // namespace
+
+void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneralSettings& settings, ERecordType kind,
+                              int context, QVector<quint32>& identity, QVector<quint32>& stored,
+                              QVector<quint32>& computed)
+{
+    identity.clear();
+    stored.clear();
+    computed.clear();
+
+    const quint32 mask = kind == RecordTypeStats
+        ? CleanColumnSetMask(recordSet, recordSet.ComputeSettings().roleMasks[2])
+        : ColumnSetMask(recordSet, context);
+
+    QVector<quint32> names{PropertyCodeRecordName};
+    if (mask & DocumentRoleInputSequence)
+        names << PropertyCodeSequenceNumber;
+    if (recordSet.HasIdDisplayTexts() && (mask & DocumentRoleExternalID))
+        names << PropertyCodeId;
+
+    identity << PropertyCodeRecordNumber;
+    switch (kind) {
+    case RecordTypeFamily: identity << PropertyCodeSire << PropertyCodeDam; break;
+    case RecordTypeIndividual: identity << names; break;
+    case RecordTypeLitter: identity << PropertyCodeSire << PropertyCodeDam << PropertyCodeLitterDateOfBirth; break;
+    case RecordTypeStats: identity << PropertyCodeRecordName << 0x10000u << 0x10001u << 0x10002u << 0x10003u; break;
+    default: break;
+    }
+    if (context == 0)
+        return;
+
+    switch (kind) {
+    case RecordTypeIndividual: CollectIndividualCodes(recordSet, settings, context, mask, stored, computed); break;
+    case RecordTypeFamily:
+        AddGenerationNumberCodes(computed, settings);
+        AddInbreedingCodes(computed, settings);
+        AddOffspringCountCodes(computed, settings);
+        if (recordSet.HasLitters())
+            computed << 0x460000u;
+        break;
+    case RecordTypeLitter:
+        AddOffspringCountCodes(computed, settings);
+        AddGenerationNumberCodes(computed, settings);
+        AddInbreedingCodes(computed, settings);
+        if (mask & DocumentRoleGenerationalAges)
+            computed << 0x490000u << 0x4E0000u << 0x4F0000u;
+        break;
+    case RecordTypeStats: {
+        CollectIndividualCodes(recordSet, settings, context, mask, stored, computed);
+        if (context == ViewContextRelations || context == ViewContextMainList) {
+            const QVector<quint32> joined = names + stored + computed;
+            stored.clear();
+            computed.clear();
+            const quint32 enabled = EnabledStatistics(settings);
+            QVector<quint32> groups;
+            for (quint32 code : joined) {
+                const quint32 group = code & PropertyCodeGroupMask;
+                if (code < 0x400000 || code > LastUserFieldCode || groups.contains(group))
+                    continue;
+                groups << group;
+                const bool bySex = StatsOptionsForProperty(recordSet, RecordTypeIndividual, group, enabled)
+                    & StatisticSexSpecific;
+                for (quint32 statistic :
+                     StatsCodesForProperty(recordSet, RecordTypeIndividual, group, context, enabled)) {
+                    for (quint32 role = 0; role <= (bySex ? 3u : 0u); ++role)
+                        stored << (role | group | statistic);
+                }
+            }
+        } else {
+            stored = recordSet.StatsPropertyTable().Codes();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+QString CViewPresentationServices::RelationshipName(qint64 packedValue, bool precise) const
+{
+    return ::RelationshipName(packedValue, precise);
+}
+
+QVector<quint32> CViewPresentationServices::TooltipPropertyCodes(const CRecordSet& recordSet, ERecordType type) const
+{
+    QVector<quint32> identity, stored, computed;
+    CollectViewPropertyCodes(recordSet, settings, type, ViewContextTooltip, identity, stored, computed);
+    return recordSet.ApplicableCodes(type, identity + stored + computed, nullptr);
+}
+
+CViewPresentationServices& InstallViewPresentationServices()
+{
+    static CViewPresentationServices services;
+    SetRecordPresentationServices(&services);
+    return services;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+struct CRelationshipValue;
+
+// The name of a relationship ("Half Brother", "G2-Grandfather", "2nd Cousin Once Removed"): the first count is
+// the generations on the subject's side, the second on the relative's side, the kind 0 unknown, 1 half, 2 full,
+// the flags bit 0 male, bit 1 female, bit 2 collateral. The explicit form adds "Full " and "1st ".
+QString RelationshipName(const CRelationshipValue& relationship, bool explicitForm);
+// The same of a packed 64-bit relationship value.
+QString RelationshipName(qint64 packedValue, bool explicitForm);

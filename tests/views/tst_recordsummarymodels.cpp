@@ -1,0 +1,323 @@
+#include "RecordFilter.h"
+#include "RecordRowsBuilder.h"
+#include "RecordSetSummaryModel.h"
+
+#include "ViewTestFixture.h"
+
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordSet.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QtTest>
+
+class TestRecordSummaryModels : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void emptyModel();
+    void filterWords_data();
+    void filterWords();
+    void familyFilter();
+    void builderOrdersLikeTheRecords_data();
+    void builderOrdersLikeTheRecords();
+    void selectionFollowsSortAndFilter();
+    void sameSortChangesNothing();
+    void taggedOnlyChangesRows();
+    void tagsRepaintTheirRows();
+    void markerRepaintsBothRows();
+    void largeSortRunsInTheBackground();
+
+private:
+    QVector<qint32> Rows() const { return model->RecordNumbers(); }
+    void Relist() { model->Reorder(); model->InvalidateRows(); model->Refresh(); }
+
+    QSharedPointer<CRecordSet> set;
+    CRecordSetSummaryModel* model = nullptr;
+    QAbstractItemModelTester* tester = nullptr;
+};
+
+void TestRecordSummaryModels::init()
+{
+    qRegisterMetaType<Qt::Orientation>();
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    QString error;
+    set = ViewTestRecordSet(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    model = new CRecordSetSummaryModel;
+    tester = new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->SetRecordSet(set, RecordTypeIndividual);
+    model->SetColumnPropertyCodes({PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeSex,
+                                   PropertyCodeDateOfBirth, PropertyCodeRecordNumber});
+}
+
+void TestRecordSummaryModels::cleanup()
+{
+    delete tester;
+    delete model;
+    set.reset();
+}
+
+void TestRecordSummaryModels::emptyModel()
+{
+    CRecordSetSummaryModel empty;
+    QAbstractItemModelTester emptyTester(&empty, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(empty.rowCount(), 0);
+    QCOMPARE(empty.columnCount(), 0);
+    QCOMPARE(empty.flags(empty.index(0, 0)), Qt::NoItemFlags);
+    QVERIFY(!empty.data(empty.index(0, 0), Qt::DisplayRole).isValid());
+    // Duplicate columns are dropped, the first kept.
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->rowCount(), 12);
+    QCOMPARE(model->flags(model->index(0, 0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+void TestRecordSummaryModels::filterWords_data()
+{
+    QTest::addColumn<quint32>("word");
+    QTest::addColumn<QVector<qint32>>("listed");
+    QTest::newRow("every record") << 0u << QVector<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("males") << 1u << QVector<qint32>{1, 3, 5, 8, 9};
+    QTest::newRow("females") << 2u << QVector<qint32>{2, 4, 6, 7, 10, 12};
+    QTest::newRow("unknown sex") << 3u << QVector<qint32>{11};
+    QTest::newRow("founders") << 8u << QVector<qint32>{1, 2, 3, 4};
+    QTest::newRow("non-founders") << 16u << QVector<qint32>{5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("with offspring") << 32u << QVector<qint32>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("without offspring") << 64u << QVector<qint32>{9, 10, 11, 12};
+    QTest::newRow("living") << 128u << QVector<qint32>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("dead") << 256u << QVector<qint32>{1};
+    QTest::newRow("restrict to male founders") << (1u | 8u) << QVector<qint32>{1, 3};
+    QTest::newRow("restrict to living females without offspring") << (2u | 64u | 128u) << QVector<qint32>{10, 12};
+    QTest::newRow("include males or founders") << (0x80000000u | 1u | 8u) << QVector<qint32>{1, 2, 3, 4, 5, 8, 9};
+    QTest::newRow("include unknown sex or dead") << (0x80000000u | 3u | 256u) << QVector<qint32>{1, 11};
+    QTest::newRow("include with nothing chosen") << 0x80000000u << QVector<qint32>{};
+}
+
+void TestRecordSummaryModels::filterWords()
+{
+    QFETCH(quint32, word);
+    QFETCH(QVector<qint32>, listed);
+    model->SetFilterWord(word);
+    Relist();
+    QCOMPARE(Rows(), listed);
+    QCOMPARE(model->rowCount(), listed.size());
+}
+
+void TestRecordSummaryModels::familyFilter()
+{
+    CRecordSetSummaryModel families;
+    QAbstractItemModelTester familiesTester(&families, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    families.SetRecordSet(set, RecordTypeFamily);
+    QVector<qint32> sireMissing, sireDead;
+    for (qint32 family = 1; family <= set->FamilyCount(); ++family) {
+        const qint32 sire = set->FamilyRecord(family)->SireNumber();
+        if (sire == 0)
+            sireMissing << family;
+        else if (set->IndividualRecord(sire)->IsDead())
+            sireDead << family;
+    }
+    QVERIFY(!sireDead.isEmpty());
+    families.SetFilterWord(RecordFilterParentMissing);
+    families.InvalidateRows();
+    QCOMPARE(families.RecordNumbers(), sireMissing);
+    families.SetFilterWord(RecordFilterInclude | RecordFilterParentDead);
+    families.InvalidateRows();
+    QCOMPARE(families.RecordNumbers(), sireDead);
+    // Restrict To a living founder sire and a dam of living founder: the families of 3 x 4.
+    families.SetFilterWord(RecordFilterParentLivingFounder | (RecordFilterParentLivingFounder << 4));
+    families.InvalidateRows();
+    QCOMPARE(families.RecordNumbers(), QVector<qint32>{set->FindFamilyOfParents(3, 4)});
+}
+
+void TestRecordSummaryModels::builderOrdersLikeTheRecords_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<bool>("descending");
+    for (bool descending : {false, true}) {
+        const char* order = descending ? " descending" : "";
+        for (quint32 code : {32u, 33u, 35u, 36u, 37u, 38u, 39u, 40u, 41u}) {
+            QTest::addRow("individuals %u%s", code, order) << int(RecordTypeIndividual) << code << descending;
+        }
+        for (quint32 code : {32u, 35u, 36u})
+            QTest::addRow("families %u%s", code, order) << int(RecordTypeFamily) << code << descending;
+        for (quint32 code : {32u, 35u, 42u})
+            QTest::addRow("litters %u%s", code, order) << int(RecordTypeLitter) << code << descending;
+    }
+}
+
+// The prepared keys and the slice-by-slice merge both give the order of CRecord::CompareProperty, with equal
+// records in record-number order, however short the slices.
+void TestRecordSummaryModels::builderOrdersLikeTheRecords()
+{
+    QFETCH(int, type);
+    QFETCH(quint32, code);
+    QFETCH(bool, descending);
+    const ERecordType kind = ERecordType(type);
+    CRecordRowsSpec spec;
+    spec.type = kind;
+    spec.sortCode = code;
+    spec.descending = descending;
+    CRecordRowsBuilder builder(set, spec);
+    int slices = 0;
+    while (!builder.Run(0))
+        QVERIFY(++slices < 100000);
+    const QVector<qint32> rows = builder.TakeRows();
+    QCOMPARE(rows.size(), set->RecordCount(kind));
+    for (int i = 1; i < rows.size(); ++i) {
+        const CRecord* before = set->Record(kind, rows.at(i - 1));
+        const CRecord* after = set->Record(kind, rows.at(i));
+        QVERIFY2(!after->CompareProperty(*before, *set, descending, code, -1, 0),
+                 qPrintable(QStringLiteral("%1 before %2").arg(rows.at(i - 1)).arg(rows.at(i))));
+        if (!before->CompareProperty(*after, *set, descending, code, -1, 0))
+            QVERIFY(rows.at(i - 1) < rows.at(i));
+    }
+}
+
+void TestRecordSummaryModels::selectionFollowsSortAndFilter()
+{
+    QItemSelectionModel selection(model);
+    selection.setCurrentIndex(model->index(model->RowOfRecord(9), 1),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // By identifier, descending: I9, I8, ..., I12, I11, I10, I1.
+    model->sort(1, Qt::DescendingOrder);
+    QCOMPARE(Rows(), (QVector<qint32>{9, 8, 7, 6, 5, 4, 3, 2, 12, 11, 10, 1}));
+    QCOMPARE(selection.selectedRows().size(), 1);
+    QCOMPARE(selection.selectedRows().first().row(), 0);
+    QCOMPARE(selection.currentIndex().column(), 1);
+    // A filter that keeps the record keeps its selection at its new row.
+    model->SetFilterWord(RecordFilterMale);
+    Relist();
+    QCOMPARE(Rows(), (QVector<qint32>{9, 8, 5, 3, 1}));
+    QCOMPARE(selection.selectedRows().first().row(), 0);
+    model->sort(1, Qt::AscendingOrder);
+    QCOMPARE(selection.selectedRows().first().row(), model->RowOfRecord(9));
+    QCOMPARE(model->RowOfRecord(9), 4);
+    // One that removes it loses it.
+    model->SetFilterWord(RecordFilterFemale);
+    Relist();
+    QVERIFY(selection.selectedRows().isEmpty());
+    QVERIFY(!selection.currentIndex().isValid());
+}
+
+void TestRecordSummaryModels::sameSortChangesNothing()
+{
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    model->sort(0, Qt::AscendingOrder);
+    QCOMPARE(layouts.count(), 0);
+    model->sort(3, Qt::AscendingOrder);
+    QCOMPARE(layouts.count(), 1);
+    model->sort(3, Qt::AscendingOrder);
+    QCOMPARE(layouts.count(), 1);
+    // Date of birth ascending: 12 has none and comes last.
+    QCOMPARE(Rows().last(), 12);
+    QCOMPARE(Rows().first(), 1);
+}
+
+void TestRecordSummaryModels::taggedOnlyChangesRows()
+{
+    model->SetTaggedOnly(true);
+    Relist();
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(model->SetTaggedList({7, 3, 7}, true));
+    QVERIFY(!model->SetTagged(3, true));
+    Relist();
+    QCOMPARE(Rows(), (QVector<qint32>{3, 7}));
+    QVERIFY(model->SetTagged(3, false));
+    Relist();
+    QCOMPARE(Rows(), QVector<qint32>{7});
+    QVERIFY(!model->SetTagged(99, true));
+}
+
+void TestRecordSummaryModels::tagsRepaintTheirRows()
+{
+    QSignalSpy data(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    QVERIFY(model->SetTaggedList({4, 9}, true));
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(data.first().at(0).toModelIndex().row(), 3);
+    QCOMPARE(data.first().at(1).toModelIndex().row(), 8);
+    QCOMPARE(data.first().at(1).toModelIndex().column(), model->columnCount() - 1);
+    QCOMPARE(headers.count(), 1);
+    // Tagged males and females get their own highlights.
+    QCOMPARE(model->data(model->index(8, 1), CCmnHighlight::kHighlightRole),
+             [&] {
+                 QVariant expected;
+                 model->Settings().Highlight(HighlightTaggedMale).ApplyToItemData(expected,
+                                                                                  CCmnHighlight::kHighlightRole,
+                                                                                  model->Font());
+                 return expected;
+             }());
+}
+
+void TestRecordSummaryModels::markerRepaintsBothRows()
+{
+    model->SetMarker(3);
+    QSignalSpy data(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    model->SetMarker(5);
+    QCOMPARE(model->Marker(), 5);
+    QCOMPARE(data.count(), 2);
+    QCOMPARE(headers.count(), 2);
+    QSet<int> rows;
+    for (const QList<QVariant>& call : data) {
+        QCOMPARE(call.at(0).toModelIndex().row(), call.at(1).toModelIndex().row());
+        QCOMPARE(call.at(0).toModelIndex().column(), 0);
+        QCOMPARE(call.at(1).toModelIndex().column(), model->columnCount() - 1);
+        rows.insert(call.at(0).toModelIndex().row());
+    }
+    QCOMPARE(rows, (QSet<int>{2, 4}));
+    data.clear();
+    model->SetMarker(5);
+    QCOMPARE(data.count(), 0);
+}
+
+// Past the foreground limit the rows are sorted in the background; the old rows stay until the new ones are
+// swapped in, and a newer sort supersedes one still running.
+void TestRecordSummaryModels::largeSortRunsInTheBackground()
+{
+    model->SetForegroundRows(4);
+    QItemSelectionModel selection(model);
+    selection.select(model->index(10, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy ready(model, &CRecordSetSummaryModel::SignalRowsReady);
+    model->sort(1, Qt::AscendingOrder);
+    model->sort(3, Qt::DescendingOrder);
+    QVERIFY(model->IsBuildingRows());
+    QCOMPARE(model->RecordNumberAt(10), 11);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(ready.count(), 1);
+    // Date of birth descending; 5 and 6 share theirs, as do 7 and 8, 9 and 10; 12 has none and stays last.
+    QCOMPARE(Rows(), (QVector<qint32>{11, 9, 10, 7, 8, 5, 6, 4, 3, 2, 1, 12}));
+    QCOMPARE(model->RecordNumberAt(selection.selectedRows().first().row()), 11);
+    // So is a filter with a sort whose order only the records can tell (families by name).
+    CRecordSetSummaryModel families;
+    QAbstractItemModelTester familiesTester(&families, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    families.SetRecordSet(set, RecordTypeFamily);
+    families.SetColumnPropertyCodes({PropertyCodeRecordNumber, PropertyCodeRecordName});
+    families.SetForegroundRows(2);
+    families.SetFilterWord(RecordFilterParentKnown);
+    families.sort(1, Qt::AscendingOrder);
+    families.sort(1, Qt::DescendingOrder);
+    QSignalSpy familiesReady(&families, &CRecordSetSummaryModel::SignalRowsReady);
+    QVERIFY(familiesReady.wait(20000));
+    const QVector<qint32> rows = families.RecordNumbers();
+    QVERIFY(!rows.isEmpty());
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(!set->FamilyRecord(rows.at(i))->CompareIds(*set->FamilyRecord(rows.at(i - 1)), *set, true));
+    // A reset while a build runs cancels it; the rows asked for after it are built anew.
+    model->sort(1, Qt::DescendingOrder);
+    QVERIFY(model->IsBuildingRows());
+    ready.clear();
+    model->SetRecordSet(set, RecordTypeIndividual);
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(Rows(), (QVector<qint32>{9, 8, 7, 6, 5, 4, 3, 2, 12, 11, 10, 1}));
+}
+
+QTEST_MAIN(TestRecordSummaryModels)
+#include "tst_recordsummarymodels.moc"

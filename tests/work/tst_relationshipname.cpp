@@ -1,0 +1,84 @@
+#include "RelationshipName.h"
+
+#include "RecordPresentation.h"
+
+#include <QtTest>
+
+namespace {
+
+qint64 Pack(qint64 up, qint64 down, int kind, int flags)
+{
+    return up << 35 | down << 8 | qint64(kind) << 6 | flags;
+}
+
+} // namespace
+
+class TestRelationshipName : public QObject
+{
+    Q_OBJECT
+private slots:
+    void names_data();
+    void names();
+};
+
+void TestRelationshipName::names_data()
+{
+    QTest::addColumn<int>("up");
+    QTest::addColumn<int>("down");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("explicitForm");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("half brother") << 1 << 1 << 1 << 1 << false << "Half Brother";
+    QTest::newRow("full sister plain") << 1 << 1 << 2 << 2 << false << "Sister";
+    QTest::newRow("full sister explicit") << 1 << 1 << 2 << 2 << true << "Full Sister";
+    QTest::newRow("sibling") << 1 << 1 << 0 << 0 << false << "Sibling";
+    QTest::newRow("aunt") << 2 << 1 << 2 << 6 << false << "Aunt";
+    QTest::newRow("full aunt") << 2 << 1 << 2 << 6 << true << "Full Aunt";
+    QTest::newRow("cousin") << 2 << 2 << 0 << 0 << false << "Cousin";
+    QTest::newRow("1st cousin") << 2 << 2 << 0 << 0 << true << "1st Cousin";
+    QTest::newRow("half 1st cousin once removed") << 3 << 2 << 1 << 0 << true << "Half 1st Cousin Once Removed";
+    QTest::newRow("2nd cousin twice removed") << 5 << 3 << 0 << 0 << false << "2nd Cousin Twice Removed";
+    QTest::newRow("3rd cousin thrice removed") << 4 << 7 << 0 << 0 << false << "3rd Cousin Thrice Removed";
+    QTest::newRow("cousin 4 times removed") << 2 << 6 << 0 << 0 << false << "Cousin 4 Times Removed";
+    QTest::newRow("5th cousin") << 6 << 6 << 0 << 0 << false << "5th Cousin";
+    QTest::newRow("father, no prefix") << 2 << 1 << 2 << 1 << true << "Father";
+    QTest::newRow("parent") << 2 << 1 << 2 << 0 << false << "Parent";
+    QTest::newRow("daughter") << 1 << 2 << 2 << 2 << false << "Daughter";
+    QTest::newRow("grandchild") << 1 << 3 << 2 << 0 << false << "Grandchild";
+    QTest::newRow("g-grandson") << 1 << 4 << 2 << 1 << false << "G-Grandson";
+    QTest::newRow("g2-grandfather") << 5 << 1 << 2 << 1 << false << "G2-Grandfather";
+    QTest::newRow("g2-granddaughter") << 1 << 5 << 2 << 2 << false << "G2-Granddaughter";
+    QTest::newRow("nephew") << 1 << 2 << 1 << 5 << false << "Half Nephew";
+    QTest::newRow("grandniece") << 1 << 3 << 0 << 6 << false << "Grandniece";
+    QTest::newRow("g-grandnephew/niece") << 1 << 4 << 0 << 4 << false << "G-Grandnephew/niece";
+    QTest::newRow("g3-grandnephew") << 1 << 6 << 0 << 5 << false << "G3-Grandnephew";
+    QTest::newRow("uncle/aunt") << 2 << 1 << 0 << 4 << false << "Uncle/Aunt";
+    QTest::newRow("great uncle") << 3 << 1 << 0 << 5 << false << "Great Uncle";
+    QTest::newRow("half g2 uncle/aunt") << 4 << 1 << 1 << 4 << false << "Half G2 Uncle/Aunt";
+    QTest::newRow("g4 uncle") << 6 << 1 << 0 << 5 << false << "G4 Uncle";
+    // A zero count comes from no search: a damaged value names no relationship.
+    QTest::newRow("no relationship") << 0 << 0 << 0 << 0 << false << "";
+    QTest::newRow("largest counts") << 0x7FFFFFF << 1 << 0 << 1 << false
+                                    << QStringLiteral("G%1-Grandfather").arg(0x7FFFFFF - 3);
+}
+
+void TestRelationshipName::names()
+{
+    QFETCH(int, up);
+    QFETCH(int, down);
+    QFETCH(int, kind);
+    QFETCH(int, flags);
+    QFETCH(bool, explicitForm);
+    QFETCH(QString, name);
+    QCOMPARE(RelationshipName(Pack(up, down, kind, flags), explicitForm), name);
+    CRelationshipValue value;
+    value.firstCount = up;
+    value.secondCount = down;
+    value.kind = kind;
+    value.flags = flags;
+    QCOMPARE(RelationshipName(value, explicitForm), name);
+}
+
+QTEST_APPLESS_MAIN(TestRelationshipName)
+#include "tst_relationshipname.moc"
