@@ -104,6 +104,11 @@ public:
     qint32 DamNumber(qint32 individual) const;
     bool ParentsBeforeOffspring() const { return parentsBeforeOffspring; }
     void SetParentsBeforeOffspring(bool value) { parentsBeforeOffspring = value; }
+    // The inbreeding to maximum depth of every individual (entry 0 unused) as the configuration pass last
+    // computed it in full; empty when it did not. Analyses of pedigrees closed under parents read it instead of
+    // computing again; only the configuration pass and ClearRecordSet change it.
+    QVector<double>& FullDepthInbreeding() { return fullDepthInbreeding; }
+    const QVector<double>& FullDepthInbreeding() const { return fullDepthInbreeding; }
     // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
     // founder comes before every other individual and every parent before the individuals that name it.
     void BuildParentsTable();
@@ -239,6 +244,7 @@ private:
 
     QVector<CParentsEntry> parents;
     bool parentsBeforeOffspring = false;
+    QVector<double> fullDepthInbreeding;
     QVector<qint32> familyParents;
     QVector<qint32> recordNumbers[RecordTypeCount];
     bool integerIds = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MatingValueSettings.h"
+
 #include <QtGlobal>
 
 // The record set's copy of the computation part of the document settings, with the document defaults.
@@ -8,6 +10,8 @@ struct CRecordSetComputeSettings
     // Grouping and tagged-only choice of the last build of the statistics records.
     quint8 statsDateGrouping = 3;
     bool statsTaggedOnly = false;
+    // Generations the pedigree analysis walks; negative: all.
+    qint32 inbreedingGens = 16;
     bool ancestralInbreeding = false;
     bool pedigreeMetrics = true;
     // Per-sex results of the role statistics.
@@ -15,6 +19,13 @@ struct CRecordSetComputeSettings
     // The statistics switched on, one bit each: range 0x1, median 0x2, mean 0x4, mode 0x8, standard deviation
     // 0x10, variance 0x20, coefficient of variation 0x40 (range, mean and standard deviation by default).
     quint32 enabledStatistics = 0x15;
+    // Statistics of samples (divide by n - 1).
+    bool useSampleMean = false;
+    // Maternal and paternal columns beside the combined ones in ancestor listings.
+    bool separatedMaternalPaternalMetrics = true;
+    // Value kind of coefficient matrices: 0 double, 1 single precision, 2 fixed point.
+    quint32 matrixDataRepresentation = 1;
+    MatingValueSettings matingValues;
     // Column-set role masks: main list, relations, statistics, tooltip.
     quint32 roleMasks[4] = {0xFFFFFD, 0xFFFFFD, 0xFFFFFD, 0xFFFFFD};
     // Size of the work engine's large buffer in bytes (200 MiB).

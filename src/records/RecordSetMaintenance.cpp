@@ -29,6 +29,7 @@ void CRecordSet::ClearRecordSet()
         recordNumbers[type] = QVector<qint32>();
     }
     ResetParentsTable();
+    fullDepthInbreeding = QVector<double>();
     familyParents = QVector<qint32>();
     displayTexts.reset();
     textIds = QStringList();

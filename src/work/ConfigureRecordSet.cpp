@@ -72,6 +72,8 @@ private:
             options.onStep(step);
     }
     void Message(const QString& text);
+    // The record set's copy of the settings that analyses read while the threads run.
+    void CopyComputeSettings();
     void AllocateWorkBuffer();
     void DropStaleWork();
     void RelayTables();
@@ -97,6 +99,21 @@ void CConfigurationPass::Message(const QString& text)
     result.messages.append(text);
     if (options.showMessages)
         ShowMessageDontAskAgain(true, options.parent, QCoreApplication::applicationName(), text, nullptr);
+}
+
+void CConfigurationPass::CopyComputeSettings()
+{
+    CRecordSetComputeSettings& settings = recordSet.ComputeSettings();
+    // The statistics columns laid out below follow the document's choice of statistics.
+    settings.enabledStatistics = EnabledStatistics(general);
+    settings.inbreedingGens = general.InbreedingGens;
+    settings.ancestralInbreeding = general.AncestralInbreeding;
+    settings.pedigreeMetrics = general.PedigreeMetrics;
+    settings.useSampleMean = general.UseSampleMean;
+    settings.separatedMaternalPaternalMetrics = general.SeparatedMaternalPaternalMetrics;
+    settings.matrixDataRepresentation = general.MatrixDataRepresentation;
+    if (options.matingValues)
+        settings.matingValues = *options.matingValues;
 }
 
 void CConfigurationPass::AllocateWorkBuffer()
@@ -399,8 +416,7 @@ CConfigureRecordSetResult CConfigurationPass::Run()
 {
     try {
         Step(1);
-        // The statistics columns laid out below follow the document's choice of statistics.
-        recordSet.ComputeSettings().enabledStatistics = EnabledStatistics(general);
+        CopyComputeSettings();
         AllocateWorkBuffer();
         Step(2);
         pacer.Begin(0, QStringLiteral("Configuring..."));

@@ -15,6 +15,7 @@ class CRecordSet;
 class WorkBufferArena;
 class QWidget;
 struct DocumentGeneralSettings;
+struct MatingValueSettings;
 
 // (record type, property or recompute group code).
 using CRecordCodePair = QPair<qint32, quint32>;
@@ -46,6 +47,8 @@ struct CConfigureRecordSetOptions
     CRecordCodePairs disabled;
     // Everything is recomputed (a new record set, or stored values that could not be read).
     bool full = false;
+    // The document's mate-ranking settings, copied into the record set's compute settings when given.
+    const MatingValueSettings* matingValues = nullptr;
     // Every cached result goes.
     bool dropCache = false;
     // (type, group) pairs to recompute besides; after opening a document the two that depend on today.

@@ -375,6 +375,15 @@ EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet,
         }
     }
     pacer.Poll(n);
+    // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual).
+    QVector<double>& kept = recordSet.FullDepthInbreeding();
+    kept = QVector<double>();
+    if (outcome == EInbreedingOutcome::Done) {
+        try {
+            kept = QVector<double>(F.begin(), F.end());
+        } catch (const std::bad_alloc&) {
+        }
+    }
     switch (outcome) {
     case EInbreedingOutcome::Done: return EDerivedInbreedingOutcome::Done;
     case EInbreedingOutcome::Stopped: return EDerivedInbreedingOutcome::Stopped;

@@ -251,16 +251,14 @@ double PowerOfHalf(int e)
     return e < 0 ? 0.0 : std::ldexp(1.0, -e);
 }
 
-void AncestorGenerationCounts::Add(qint32 generation, bool secondKind)
+void AncestorGenerationCounts::Add(qint32 generation, bool secondKind, qint64 paths)
 {
-    if (generation < 0)
+    if (generation < 0 || generation > std::numeric_limits<qint32>::max() - 8)
         return;
     if (generation >= counts.size())
         counts.resize(generation + 8);
-    if (secondKind)
-        ++counts[generation].second;
-    else
-        ++counts[generation].first;
+    qint64& count = secondKind ? counts[generation].second : counts[generation].first;
+    count = SaturatingAdd(count, paths);
     lastGeneration = qMax(lastGeneration, generation);
     firstGeneration = firstGeneration == 0 ? generation : qMin(firstGeneration, generation);
 }

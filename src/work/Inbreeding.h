@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <limits>
 
 class CCmnProgressDialog;
 class CWorkProgressPacer;
@@ -35,12 +36,17 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 double PowerOfTwo(int e);
 double PowerOfHalf(int e);
 
-// Per-generation counters of an ancestor walk: two kinds of count per generation.
+// The largest path count; sums that would pass it stay there, so that a saturated count is plain to see.
+constexpr qint64 PathCountMax = std::numeric_limits<qint64>::max();
+inline qint64 SaturatingAdd(qint64 a, qint64 b) { return a > PathCountMax - b ? PathCountMax : a + b; }
+
+// Per-generation counters of an ancestor walk: two kinds of count per generation (paths through the sire,
+// paths through the dam), in 64 bits and saturating: deep pedigrees have more paths than 2^63.
 struct AncestorGenerationCounts
 {
     qint32 firstGeneration = 0; // 0 while empty
     qint32 lastGeneration = 0;
-    QVector<QPair<qint32, qint32>> counts;
+    QVector<QPair<qint64, qint64>> counts;
 
-    void Add(qint32 generation, bool secondKind);
+    void Add(qint32 generation, bool secondKind, qint64 paths = 1);
 };

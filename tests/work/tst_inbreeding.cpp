@@ -264,8 +264,8 @@ void TestInbreeding::powersAndGenerationCounts()
     counts.Add(2, true);
     QCOMPARE(counts.firstGeneration, 2);
     QCOMPARE(counts.lastGeneration, 5);
-    QCOMPARE(counts.counts[2], qMakePair(0, 2));
-    QCOMPARE(counts.counts[5], qMakePair(1, 0));
+    QCOMPARE(counts.counts[2], qMakePair(qint64(0), qint64(2)));
+    QCOMPARE(counts.counts[5], qMakePair(qint64(1), qint64(0)));
 }
 
 QTEST_GUILESS_MAIN(TestInbreeding)

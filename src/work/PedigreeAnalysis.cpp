@@ -1,0 +1,213 @@
+#include "PedigreeAnalysis.h"
+
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordSet.h"
+#include "RelatedRecords.h"
+#include "WorkProgressPacer.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+quint32 CodeAt(int k) { return PedigreeAnalysisFirstCode + quint32(k) * 0x10000; }
+
+// The indexes of the seven codes in a table (-1 absent).
+struct CodeIndexes
+{
+    explicit CodeIndexes(const CRecordPropertyTable& table)
+    {
+        for (int k = 0; k < PedigreeAnalysisCodeCount; ++k)
+            at[k] = table.IndexOfCode(CodeAt(k));
+    }
+    int at[PedigreeAnalysisCodeCount];
+};
+
+bool Awaiting(const CRecordPropertyValues& values, int index)
+{
+    return index >= 0 && GetPropertyState(values, index) == PropertyStateAwaiting;
+}
+
+void SetZero(CRecordPropertyValues& values, int index)
+{
+    switch (PropertyValueTypeAt(*values.Table(), index)) {
+    case PropertyTypeFloat: SetPropertyFloat(values, index, 0.0f); break;
+    case PropertyTypeInt64: SetPropertyInt64(values, index, 0); break;
+    default: SetPropertyInt32(values, index, 0); break;
+    }
+}
+
+// Copies the family's value of one code into an awaiting value of an individual or litter: the value when
+// present, the error state when the family's is in error, else 0.
+void CopyFamilyValue(const CRecordPropertyValues& family, int familyIndex, CRecordPropertyValues& own, int index)
+{
+    const ERecordPropertyState state = familyIndex >= 0 ? GetPropertyState(family, familyIndex) : PropertyStateNone;
+    if (state == PropertyStateError) {
+        SetPropertyState(own, index, PropertyStateError);
+        return;
+    }
+    if (state != PropertyStatePresent) {
+        SetZero(own, index);
+        return;
+    }
+    switch (PropertyValueTypeAt(*family.Table(), familyIndex)) {
+    case PropertyTypeFloat: SetPropertyFloat(own, index, GetPropertyFloat(family, familyIndex)); break;
+    case PropertyTypeInt64: SetPropertyInt64(own, index, GetPropertyInt64(family, familyIndex)); break;
+    default: SetPropertyInt32(own, index, GetPropertyInt32(family, familyIndex)); break;
+    }
+}
+
+void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber)
+{
+    if ((type != RecordTypeIndividual && type != RecordTypeLitter) || recordNumber < 1 ||
+        recordNumber > recordSet.RecordCount(type))
+        return;
+    CRecord* record = recordSet.Record(type, recordNumber);
+    const qint32 familyNumber = type == RecordTypeIndividual ? static_cast<CRecordIndividual*>(record)->FamilyNumber()
+                                                             : static_cast<CRecordLitter*>(record)->FamilyNumber();
+    const CRecordFamily* family = familyNumber >= 1 && familyNumber <= recordSet.FamilyCount()
+                                      ? recordSet.FamilyRecord(familyNumber)
+                                      : nullptr;
+    const CodeIndexes own(recordSet.PropertyTable(type));
+    const CodeIndexes familyIndexes(recordSet.FamilyPropertyTable());
+    CRecordPropertyValues& values = record->PropertyValues();
+    for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
+        if (!Awaiting(values, own.at[k]))
+            continue;
+        if (family)
+            CopyFamilyValue(family->PropertyValues(), familyIndexes.at[k], values, own.at[k]);
+        else
+            SetZero(values, own.at[k]); // no family: both parents unknown, nothing above it
+    }
+}
+
+CRecordSetWorkItemState* CreatePedigreeAnalysisState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                                      const CRecordSetWorkRequestPtr&)
+{
+    return new (std::nothrow) CRecordSetWorkItemState_PedigreeAnalysis(recordSet);
+}
+
+} // namespace
+
+CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETask, ERecordType type,
+                                                                             qint32 recordNumber,
+                                                                             const CRecordSetWorkRequestPtr&, int, int)
+{
+    if (type != RecordTypeFamily || recordNumber < 1 || recordNumber > recordSet->FamilyCount()) {
+        CopyFromFamily(*recordSet, type, recordNumber);
+        return new CRecordSetWorkItemStep_Done;
+    }
+    CRecordPropertyValues& values = recordSet->FamilyRecord(recordNumber)->PropertyValues();
+    const CodeIndexes indexes(recordSet->FamilyPropertyTable());
+    if (recordSet->ComputeSettings().inbreedingGens < 0) {
+        // Without a limit, F and ancestral F are the configuration pass's values to maximum depth.
+        const CRecordPropertyTable& table = recordSet->FamilyPropertyTable();
+        const int full[2] = {table.IndexOfCode(0x500000), table.IndexOfCode(0x510000)};
+        for (int k = 0; k < 2; ++k) {
+            if (Awaiting(values, indexes.at[k]))
+                CopyFamilyValue(values, full[k], values, indexes.at[k]);
+        }
+    }
+    bool awaiting = false;
+    for (int k = 0; k < PedigreeAnalysisCodeCount; ++k)
+        awaiting = awaiting || Awaiting(values, indexes.at[k]);
+    if (!awaiting)
+        return new CRecordSetWorkItemStep_Done;
+    return new CRecordSetWorkItemStep_PedigreeAnalysis(*recordSet, recordNumber);
+}
+
+CRecordSetWorkItemStep_PedigreeAnalysis::CRecordSetWorkItemStep_PedigreeAnalysis(const CRecordSet& recordSet,
+                                                                                 qint32 familyNumber)
+    : family(familyNumber)
+{
+    const CRecordFamily* record = recordSet.FamilyRecord(family);
+    sire = record->SireNumber();
+    dam = record->DamNumber();
+    twin = record->OffspringList(OffspringAll).value(0);
+    limit = recordSet.ComputeSettings().inbreedingGens;
+    const CodeIndexes indexes(recordSet.FamilyPropertyTable());
+    wantAncestralF = Awaiting(record->PropertyValues(), indexes.at[1]);
+    wantF = wantAncestralF || Awaiting(record->PropertyValues(), indexes.at[0]);
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
+                                                   const std::atomic<bool>* stop, void*, qint64, quint64*)
+{
+    try {
+        CWorkProgressPacer pacer(nullptr, abandon, stop);
+        recordMap = RecordPositionIndex(*recordSet, recordSet->IndividualCount() + 1);
+        outcome = AnalysePedigree(*recordSet, pacer, recordMap, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
+    } catch (const std::bad_alloc&) {
+        // Reported as errors in the records, not as values that look computed.
+        outcome = EPedigreeAnalysisOutcome::OutOfMemory;
+    }
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32,
+                                                             ETask, const CRecordSetWorkRequestPtr&, qint64, void*,
+                                                             qint64, quint64*)
+{
+    CRecordSet& recordSet = *state->recordSet;
+    const CodeIndexes indexes(recordSet.FamilyPropertyTable());
+    CRecordPropertyValues& own = recordSet.FamilyRecord(family)->PropertyValues();
+    switch (outcome) {
+    case EPedigreeAnalysisOutcome::Stopped:
+        return;
+    case EPedigreeAnalysisOutcome::NoParents:
+        for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
+            if (indexes.at[k] >= 0)
+                SetZero(own, indexes.at[k]);
+        }
+        return;
+    case EPedigreeAnalysisOutcome::OutOfMemory:
+        for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
+            if (Awaiting(own, indexes.at[k]))
+                SetPropertyState(own, indexes.at[k], PropertyStateError);
+        }
+        return;
+    case EPedigreeAnalysisOutcome::Done:
+        break;
+    }
+    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        const CPedigreeWalkEntry& entry = entries[i];
+        const bool last = i + 1 == count;
+        if (entry.occurrences < 0 && !last)
+            continue; // the limit cut this ancestor's pedigree: its own analysis will walk it
+        const qint32 target = last ? family : recordSet.IndividualRecord(entry.node)->FamilyNumber();
+        if (target < 1 || target > recordSet.FamilyCount())
+            continue;
+        CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
+        const qint32 seen = qMax(entry.deepest - entry.generation, 0);
+        const qint32 full = qMax(entry.missingDepth >= 0 ? entry.missingDepth - entry.generation - 1 : seen, 0);
+        const qint32 L = limit >= 0 ? limit : seen;
+        const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
+        const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
+        if (Awaiting(values, indexes.at[0]) && !analysis.F.empty())
+            SetPropertyFloat(values, indexes.at[0], float(analysis.F[i]));
+        if (Awaiting(values, indexes.at[1]) && !analysis.ancestralF.empty())
+            SetPropertyFloat(values, indexes.at[1], float(analysis.ancestralF[i]));
+        if (Awaiting(values, indexes.at[2]))
+            SetPropertyInt32(values, indexes.at[2], seen);
+        if (Awaiting(values, indexes.at[3]))
+            SetPropertyInt32(values, indexes.at[3], full);
+        if (Awaiting(values, indexes.at[4]))
+            SetPropertyInt64(values, indexes.at[4], entry.occurrences);
+        if (last && Awaiting(values, indexes.at[5]))
+            SetPropertyInt32(values, indexes.at[5], qint32(count) - 1);
+        if (Awaiting(values, indexes.at[6]))
+            SetPropertyFloat(values, indexes.at[6], float(completeness));
+    }
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::ReleaseBuffers(CRecordSet* recordSet)
+{
+    recordMap.ReleaseTo(*recordSet);
+}
+
+void RegisterPedigreeAnalysis()
+{
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreatePedigreeAnalysisState);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PedigreeWalks.h"
+#include "RecordPositionIndex.h"
+#include "RecordSetWorkItemState.h"
+
+// Task 0x06000000: the pedigree analysis values of a family (inbreeding and ancestral inbreeding within the
+// document's generation limit, generations seen and complete, ancestors seen and distinct, completeness),
+// written straight into the records: the family's step walks its pedigree once and also fills every
+// ancestral family whose pedigree the walk did not cut; individuals and litters copy their family's values.
+// Nothing is cached.
+class CRecordSetWorkItemState_PedigreeAnalysis : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType type, qint32 recordNumber,
+                                       const CRecordSetWorkRequestPtr& request, int stage, int subStep) override;
+    void ResultsReady(ERecordType, qint32, ETask, const CRecordSetWorkRequestPtr&, qint64, void*, qint64,
+                      quint64*) override
+    {
+    }
+};
+
+class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
+{
+public:
+    // Under the engine lock: copies what Work needs and which values the family awaits.
+    CRecordSetWorkItemStep_PedigreeAnalysis(const CRecordSet& recordSet, qint32 family);
+    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+              void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
+                        const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
+                        qint64 workBufferSize, quint64* peakUse) override;
+    void ReleaseBuffers(CRecordSet* recordSet) override;
+
+private:
+    qint32 family = 0;
+    qint32 sire = 0;
+    qint32 dam = 0;
+    qint32 twin = 0;
+    qint32 limit = -1;
+    bool wantF = false;
+    bool wantAncestralF = false;
+    RecordPositionIndex recordMap;
+    EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
+    CPedigreeAnalysis analysis;
+};
+
+// The pedigree analysis codes 0x520000 to 0x580000.
+constexpr quint32 PedigreeAnalysisFirstCode = 0x520000;
+constexpr int PedigreeAnalysisCodeCount = 7;
+
+void RegisterPedigreeAnalysis();

@@ -1,0 +1,544 @@
+#include "PedigreeWalks.h"
+
+#include "Record.h"
+#include "RecordPositionIndex.h"
+#include "RecordSet.h"
+#include "WorkProgressPacer.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Iterations between two looks at the pacer (which itself looks at the clock only every few tens of ms).
+constexpr unsigned PollMask = 255;
+
+// Parents by record number, from the parents table when it is complete, else from the records; node n + 1
+// stands for the pair being analysed. Numbers outside 1..n read as unknown.
+class CParentsView
+{
+public:
+    CParentsView(const CRecordSet& set, qint32 rootSire = 0, qint32 rootDam = 0)
+        : recordSet(set), n(set.IndividualCount()), root{Valid(rootSire), Valid(rootDam)}
+    {
+        if (set.ParentsTable().size() == n + 1)
+            table = set.ParentsTable().constData();
+    }
+    qint32 Count() const { return n; }
+    qint32 Valid(qint32 r) const { return r >= 1 && r <= n ? r : 0; }
+    CParentsEntry Of(qint32 r) const
+    {
+        if (r == n + 1)
+            return root;
+        if (r < 1 || r > n)
+            return {};
+        if (table)
+            return {Valid(table[r].sire), Valid(table[r].dam)};
+        const CRecordIndividual* individual = recordSet.IndividualRecord(r);
+        return {Valid(individual->SireNumber()), Valid(individual->DamNumber())};
+    }
+
+private:
+    const CRecordSet& recordSet;
+    const CParentsEntry* table = nullptr;
+    qint32 n = 0;
+    CParentsEntry root;
+};
+
+} // namespace
+
+CPathLayers::CPathLayers(size_t count)
+    : current(count, 0), following(count, 0)
+{
+}
+
+void CPathLayers::Reset()
+{
+    for (qint32 p : layer)
+        current[size_t(p)] = 0;
+    for (qint32 p : next)
+        following[size_t(p)] = 0;
+    layer.clear();
+    next.clear();
+}
+
+void CPathLayers::Advance()
+{
+    for (qint32 p : layer)
+        current[size_t(p)] = 0;
+    current.swap(following);
+    layer.swap(next);
+    next.clear();
+}
+
+bool CollectAncestors(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit, qint32 sire, qint32 dam,
+                      QVector<AncestorGenerationCounts>* paths, QVector<qint32>* ancestors,
+                      RecordPositionIndex& recordMap)
+{
+    const CParentsView parents(recordSet);
+    struct Item
+    {
+        qint32 record;
+        qint32 generation;
+    };
+    std::vector<Item> stack;
+    std::vector<qint32> order;
+    // The shallowest generation each ancestor was walked from: deeper or equal meetings find nothing new.
+    std::vector<qint32> shallowest;
+    unsigned polls = 0;
+    const qint32 starts[2] = {parents.Valid(sire), parents.Valid(dam)};
+    for (qint32 start : starts) {
+        if (start == 0)
+            continue;
+        stack.push_back({start, 1});
+        while (!stack.empty()) {
+            if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                return false;
+            const Item item = stack.back();
+            stack.pop_back();
+            bool inserted = false;
+            const qint32 position = recordMap.FindOrInsert(item.record, &inserted);
+            if (inserted) {
+                order.push_back(item.record);
+                shallowest.push_back(item.generation);
+            } else if (limit < 0 || item.generation >= shallowest[size_t(position)]) {
+                continue;
+            } else {
+                shallowest[size_t(position)] = item.generation;
+            }
+            if (limit >= 0 && item.generation >= limit)
+                continue;
+            const CParentsEntry pair = parents.Of(item.record);
+            if (pair.dam)
+                stack.push_back({pair.dam, item.generation + 1});
+            if (pair.sire)
+                stack.push_back({pair.sire, item.generation + 1});
+        }
+    }
+    const qint32 count = qint32(order.size());
+    if (ancestors) {
+        ancestors->reserve(ancestors->size() + count);
+        for (qint32 record : order)
+            ancestors->append(record);
+    }
+    if (!paths)
+        return true;
+    paths->resize(count);
+    CPathLayers layers{size_t(count)};
+    for (int side = 0; side < 2; ++side) {
+        if (starts[side] == 0)
+            continue;
+        layers.Start(recordMap.Find(starts[side]));
+        // A generation beyond the number of ancestors could only come from a pedigree that loops on itself.
+        for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
+            const bool deeper = (limit < 0 || generation < limit) && generation <= count;
+            for (qint32 position : layers.Layer()) {
+                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                    return false;
+                (*paths)[position].Add(generation, side == 1, layers.Paths(position));
+                if (!deeper)
+                    continue;
+                const CParentsEntry pair = parents.Of(order[size_t(position)]);
+                for (qint32 parent : {pair.sire, pair.dam}) {
+                    if (parent)
+                        layers.Carry(position, recordMap.Find(parent));
+                }
+            }
+            layers.Advance();
+        }
+    }
+    return true;
+}
+
+AncestorSummary SummariseGenerationCounts(const AncestorGenerationCounts& counts)
+{
+    AncestorSummary summary;
+    const auto add = [](AncestorSideSummary& side, qint32 generation, qint64 paths) {
+        if (paths <= 0)
+            return;
+        side.firstGeneration = side.firstGeneration == 0 ? generation : qMin(side.firstGeneration, generation);
+        side.lastGeneration = qMax(side.lastGeneration, generation);
+        side.occurrences = SaturatingAdd(side.occurrences, paths);
+        side.blood += double(paths) * PowerOfHalf(generation);
+    };
+    if (counts.firstGeneration <= 0)
+        return summary;
+    const qint32 last = qMin(counts.lastGeneration, qint32(counts.counts.size()) - 1);
+    for (qint32 generation = counts.firstGeneration; generation <= last; ++generation) {
+        const qint64 throughSire = counts.counts.at(generation).first;
+        const qint64 throughDam = counts.counts.at(generation).second;
+        add(summary.maternal, generation, throughDam);
+        add(summary.paternal, generation, throughSire);
+        add(summary.both, generation, SaturatingAdd(throughSire, throughDam));
+    }
+    return summary;
+}
+
+std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents)
+{
+    const size_t count = parents.size();
+    std::vector<qint32> order;
+    order.reserve(count);
+    std::vector<quint8> state(count, 0); // 0 new, 1 its parents being placed, 2 placed
+    std::vector<qint32> stack;
+    for (size_t start = 0; start < count; ++start) {
+        if (state[start])
+            continue;
+        stack.push_back(qint32(start));
+        while (!stack.empty()) {
+            const qint32 top = stack.back();
+            if (state[size_t(top)] == 0) {
+                state[size_t(top)] = 1;
+                // Dam pushed first, so that the sire's line is placed first; a parent being placed would be a loop.
+                for (qint32 parent : {parents[size_t(top)].dam, parents[size_t(top)].sire}) {
+                    if (parent >= 0 && size_t(parent) < count && state[size_t(parent)] == 0)
+                        stack.push_back(parent);
+                }
+                continue;
+            }
+            stack.pop_back();
+            if (state[size_t(top)] == 1) {
+                state[size_t(top)] = 2;
+                order.push_back(top);
+            }
+        }
+    }
+    return order;
+}
+
+bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
+                             const RecordPositionIndex& recordMap)
+{
+    for (qint32 i = 1; i <= count; ++i) {
+        if ((i % 1000) == 0 && !pacer.Poll(0))
+            return false;
+        CParentsEntry& pair = pairs[i];
+        if (pair.sire)
+            pair.sire = recordMap.Find(pair.sire);
+        if (pair.dam)
+            pair.dam = recordMap.Find(pair.dam);
+    }
+    return true;
+}
+
+bool BuildLocalParentPairs(const CRecordSet& recordSet, CLocalPedigree& pedigree, CWorkProgressPacer& pacer,
+                           bool restrict, RecordPositionIndex& recordMap, const QVector<qint32>& extraSires,
+                           const QVector<qint32>& extraDams)
+{
+    const CParentsView view(recordSet);
+    const qint32 members = pedigree.Count();
+    pedigree.parents.resize(members + 1);
+    pedigree.parents[0] = CParentsEntry();
+    for (qint32 i = 1; i <= members; ++i)
+        pedigree.parents[i] = view.Of(pedigree.members.at(i));
+    for (qint32 dam : extraDams) {
+        for (qint32 sire : extraSires) {
+            pedigree.members.append(0);
+            pedigree.inputPosition.append(-1);
+            pedigree.parents.append(CParentsEntry{view.Valid(sire), view.Valid(dam)});
+        }
+    }
+    recordMap.Clear();
+    recordMap.Insert(0);
+    for (qint32 i = 1; i <= members; ++i)
+        recordMap.Insert(pedigree.members.at(i));
+    const qint32 count = pedigree.Count();
+    if (!TranslateParentsToLocal(pedigree.parents.data(), count, pacer, recordMap))
+        return false;
+    for (qint32 i = 1; i <= count; ++i) {
+        CParentsEntry& pair = pedigree.parents[i];
+        if (restrict && (pair.sire < 0 || pair.dam < 0))
+            pair = CParentsEntry();
+        pair.sire = qMax(pair.sire, 0);
+        pair.dam = qMax(pair.dam, 0);
+    }
+    return true;
+}
+
+bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, CWorkProgressPacer& pacer,
+                        const QVector<qint32>& records, bool restrict, RecordPositionIndex& recordMap,
+                        const QVector<qint32>& extraSires, const QVector<qint32>& extraDams)
+{
+    const qint32 count = records.size();
+    std::vector<QPair<qint32, qint32>> sorted(static_cast<size_t>(count));
+    for (qint32 i = 0; i < count; ++i)
+        sorted[size_t(i)] = qMakePair(records.at(i), i);
+    std::sort(sorted.begin(), sorted.end());
+    if (!recordSet.ParentsBeforeOffspring()) {
+        // Ascending numbers do not put parents first here: order the members by their links instead.
+        const CParentsView view(recordSet);
+        recordMap.Clear();
+        for (const auto& entry : sorted)
+            recordMap.Insert(entry.first);
+        std::vector<CParentsEntry> links(static_cast<size_t>(count));
+        for (qint32 i = 0; i < count; ++i) {
+            const CParentsEntry pair = view.Of(sorted[size_t(i)].first);
+            links[size_t(i)] = {pair.sire ? recordMap.Find(pair.sire) : -1, pair.dam ? recordMap.Find(pair.dam) : -1};
+        }
+        const std::vector<qint32> order = ParentsFirstOrder(links);
+        std::vector<QPair<qint32, qint32>> reordered(static_cast<size_t>(count));
+        for (qint32 i = 0; i < count; ++i)
+            reordered[size_t(i)] = sorted[size_t(order[size_t(i)])];
+        sorted.swap(reordered);
+    }
+    pedigree.members.resize(count + 1);
+    pedigree.inputPosition.resize(count + 1);
+    pedigree.members[0] = 0;
+    pedigree.inputPosition[0] = -1;
+    for (qint32 i = 0; i < count; ++i) {
+        pedigree.members[i + 1] = sorted[size_t(i)].first;
+        pedigree.inputPosition[i + 1] = sorted[size_t(i)].second;
+    }
+    return BuildLocalParentPairs(recordSet, pedigree, pacer, restrict, recordMap, extraSires, extraDams);
+}
+
+namespace {
+
+// A record met by the pedigree analysis walk, with the values of its deepest walk so far: the generations
+// still allowed above it (its budget), and within them the height of its pedigree, the distance to the
+// nearest record lacking a parent, whether the limit cut a known parent, and the number of ancestor paths.
+struct CWalkNode
+{
+    qint32 record = 0;
+    qint32 budget = -1;
+    qint32 height = 0;
+    qint32 missing = -1;
+    bool cut = false;
+    qint64 paths = 0;
+    qint32 entry = -1;
+};
+
+constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
+
+// The inbreeding and ancestral inbreeding of the walked records, over an order that puts parents first.
+bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
+                           const std::vector<CWalkNode>& nodes, const RecordPositionIndex& recordMap,
+                           qint32 twin, bool wantAncestralF, CPedigreeAnalysis& result,
+                           EPedigreeAnalysisOutcome& failure)
+{
+    std::vector<CPedigreeWalkEntry>& entries = result.entries;
+    const size_t count = entries.size();
+    // Local links between entries: every link between walked records is kept.
+    std::vector<CParentsEntry> links(count);
+    for (size_t e = 0; e < count; ++e) {
+        const CParentsEntry pair = view.Of(entries[e].node);
+        CParentsEntry& link = links[e];
+        link.sire = link.dam = -1;
+        if (pair.sire && recordMap.Find(pair.sire) >= 0)
+            link.sire = nodes[size_t(recordMap.Find(pair.sire))].entry;
+        if (pair.dam && recordMap.Find(pair.dam) >= 0)
+            link.dam = nodes[size_t(recordMap.Find(pair.dam))].entry;
+    }
+    // An uncut walk puts every record after its ancestors already; a cut one need not.
+    std::vector<qint32> order;
+    if (!result.cut) {
+        order.resize(count);
+        for (size_t e = 0; e < count; ++e)
+            order[e] = qint32(e);
+    } else if (recordSet.ParentsBeforeOffspring()) {
+        order.resize(count);
+        for (size_t e = 0; e < count; ++e)
+            order[e] = qint32(e);
+        std::sort(order.begin(), order.end(),
+                  [&](qint32 a, qint32 b) { return entries[size_t(a)].node < entries[size_t(b)].node; });
+    } else {
+        order = ParentsFirstOrder(links);
+    }
+    result.F.assign(count, 0.0);
+    const QVector<double>& full = recordSet.FullDepthInbreeding();
+    const qint32 n = view.Count();
+    if (!result.cut && full.size() == n + 1 && twin >= 1 && twin <= n) {
+        for (size_t e = 0; e + 1 < count; ++e)
+            result.F[e] = full.at(entries[e].node);
+        result.F[count - 1] = full.at(twin);
+    } else {
+        std::vector<qint32> localOf(count);
+        for (size_t i = 0; i < count; ++i)
+            localOf[size_t(order[i])] = qint32(i) + 1;
+        std::vector<CParentsEntry> local(count + 1);
+        for (size_t i = 0; i < count; ++i) {
+            const CParentsEntry& link = links[size_t(order[i])];
+            local[i + 1] = {link.sire >= 0 ? localOf[size_t(link.sire)] : 0,
+                            link.dam >= 0 ? localOf[size_t(link.dam)] : 0};
+        }
+        std::vector<double> F(count + 1, 0.0);
+        EInbreedingOutcome outcome = EInbreedingOutcome::Done;
+        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, nullptr, &outcome)) {
+            failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
+                                                              : EPedigreeAnalysisOutcome::OutOfMemory;
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i)
+            result.F[size_t(order[i])] = F[i + 1];
+    }
+    if (!wantAncestralF)
+        return true;
+    result.ancestralF.assign(count, 0.0);
+    std::vector<double>& A = result.ancestralF;
+    const auto term = [&](qint32 parent) {
+        return parent < 0 ? 0.0 : (1.0 - A[size_t(parent)]) * result.F[size_t(parent)] + A[size_t(parent)];
+    };
+    for (qint32 e : order)
+        A[size_t(e)] = 0.5 * (term(links[size_t(e)].sire) + term(links[size_t(e)].dam));
+    return true;
+}
+
+} // namespace
+
+EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                                         RecordPositionIndex& recordMap, qint32 limit, qint32 sire, qint32 dam,
+                                         qint32 twin, bool wantF, bool wantAncestralF, CPedigreeAnalysis& result)
+{
+    result = CPedigreeAnalysis();
+    const CParentsView view(recordSet, sire, dam);
+    const CParentsEntry pair = view.Of(view.Count() + 1);
+    if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam)
+        return EPedigreeAnalysisOutcome::NoParents;
+    try {
+        const bool unlimited = limit < 0;
+        std::vector<CWalkNode> nodes;
+        CWalkNode root;
+        root.record = view.Count() + 1;
+        root.budget = unlimited ? NoLimit : limit;
+        nodes.push_back(root);
+        recordMap.Insert(root.record);
+        struct Frame
+        {
+            qint32 position;
+            qint32 state; // 0 sire next, 1 dam next, 2 done
+        };
+        std::vector<Frame> stack{{0, 0}};
+        std::vector<qint32> visitOrder;
+        unsigned polls = 0;
+        while (!stack.empty()) {
+            if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                return EPedigreeAnalysisOutcome::Stopped;
+            Frame& top = stack.back();
+            const qint32 position = top.position;
+            if (top.state < 2) {
+                const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
+                const qint32 parent = top.state == 0 ? parents.sire : parents.dam;
+                ++top.state;
+                if (!parent)
+                    continue;
+                const qint32 budget = nodes[size_t(position)].budget;
+                if (budget == 0)
+                    continue;
+                const qint32 parentBudget = unlimited ? NoLimit : budget - 1;
+                bool inserted = false;
+                const qint32 p = recordMap.FindOrInsert(parent, &inserted);
+                if (inserted) {
+                    nodes.emplace_back();
+                    nodes.back().record = parent;
+                } else if (nodes[size_t(p)].budget >= parentBudget) {
+                    // Walked before with at least this many generations above it: nothing new up there.
+                    continue;
+                }
+                nodes[size_t(p)].budget = parentBudget;
+                stack.push_back({p, 0});
+                continue;
+            }
+            stack.pop_back();
+            // Done: the values within its budget follow from its parents' within theirs.
+            CWalkNode& node = nodes[size_t(position)];
+            const CParentsEntry parents = view.Of(node.record);
+            node.height = 0;
+            node.missing = -1;
+            node.cut = false;
+            node.paths = 0;
+            for (qint32 parent : {parents.sire, parents.dam}) {
+                if (!parent) {
+                    node.missing = 0;
+                    continue;
+                }
+                if (node.budget == 0) {
+                    node.cut = true;
+                    continue;
+                }
+                const CWalkNode& above = nodes[size_t(recordMap.Find(parent))];
+                const qint32 allowed = unlimited ? NoLimit : node.budget - 1;
+                const bool aboveCut = allowed >= above.budget ? above.cut : above.height > allowed;
+                const qint32 aboveMissing = above.missing >= 0 && above.missing <= allowed ? above.missing : -1;
+                node.height = qMax(node.height, 1 + qMin(above.height, allowed));
+                if (aboveMissing >= 0)
+                    node.missing = node.missing < 0 ? aboveMissing + 1 : qMin(node.missing, aboveMissing + 1);
+                node.cut = node.cut || aboveCut;
+                node.paths = SaturatingAdd(node.paths, SaturatingAdd(above.paths, 1));
+            }
+            if (node.entry < 0) {
+                node.entry = qint32(visitOrder.size());
+                visitOrder.push_back(position);
+            }
+        }
+
+        // The limit cut some path when it cut the pair's: a meeting left out as nothing new may still cut.
+        result.cut = nodes[0].cut;
+        // Generations of the shallowest meetings: the budgets tell them under a limit, else a breadth-first pass.
+        std::vector<qint32> generation(nodes.size(), -1);
+        if (unlimited) {
+            std::vector<qint32> queue{0};
+            generation[0] = 0;
+            for (size_t head = 0; head < queue.size(); ++head) {
+                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                    return EPedigreeAnalysisOutcome::Stopped;
+                const qint32 position = queue[head];
+                const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
+                for (qint32 parent : {parents.sire, parents.dam}) {
+                    const qint32 p = parent ? recordMap.Find(parent) : -1;
+                    if (p >= 0 && generation[size_t(p)] < 0) {
+                        generation[size_t(p)] = generation[size_t(position)] + 1;
+                        queue.push_back(p);
+                    }
+                }
+            }
+        } else {
+            for (size_t p = 0; p < nodes.size(); ++p)
+                generation[p] = limit - nodes[p].budget;
+        }
+
+        // The pair's occurrences under a cut: the paths within the limit, generation by generation.
+        qint64 rootPaths = nodes[0].paths;
+        if (result.cut) {
+            rootPaths = 0;
+            CPathLayers layers(nodes.size());
+            layers.Start(0);
+            for (qint32 g = 0; g < limit && !layers.Layer().empty(); ++g) {
+                for (qint32 position : layers.Layer()) {
+                    if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                        return EPedigreeAnalysisOutcome::Stopped;
+                    const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
+                    for (qint32 parent : {parents.sire, parents.dam}) {
+                        if (parent)
+                            layers.Carry(position, recordMap.Find(parent));
+                    }
+                }
+                layers.Advance();
+                for (qint32 position : layers.Layer())
+                    rootPaths = SaturatingAdd(rootPaths, layers.Paths(position));
+            }
+        }
+
+        result.entries.resize(visitOrder.size());
+        for (size_t e = 0; e < visitOrder.size(); ++e) {
+            const qint32 position = visitOrder[e];
+            const CWalkNode& node = nodes[size_t(position)];
+            CPedigreeWalkEntry& entry = result.entries[e];
+            const qint32 g = generation[size_t(position)];
+            entry.node = node.record;
+            entry.generation = g;
+            entry.deepest = node.height > 0 ? g + node.height : -1;
+            entry.missingDepth = node.missing >= 0 ? g + 1 + node.missing : -1;
+            entry.occurrences = position == 0 ? rootPaths : node.cut ? -1 : node.paths;
+        }
+        if (!wantF && !wantAncestralF)
+            return EPedigreeAnalysisOutcome::Done;
+        EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
+        if (!ComputeWalkInbreeding(recordSet, pacer, view, nodes, recordMap, twin, wantAncestralF, result, failure))
+            return failure;
+        return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
+    } catch (const std::bad_alloc&) {
+        result = CPedigreeAnalysis();
+        return EPedigreeAnalysisOutcome::OutOfMemory;
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Inbreeding.h"
+
+#include <QVector>
+
+#include <vector>
+
+class CRecordSet;
+class CWorkProgressPacer;
+class RecordPositionIndex;
+struct CParentsEntry;
+
+// The shared pedigree walks. Each gives exactly what a depth-first walk over every path of the pedigree
+// (sire before dam) would give, records in the order of their first visit included, without enumerating the
+// paths: a record is walked again only when it is met at a shallower generation than ever before (with a
+// generation limit; once per record and generation at most), or only once (without one), since a walk that
+// is no deeper than an earlier one meets no record for the first time. Per-generation path counts come from
+// passes generation by generation that carry the number of paths per record. All poll the pacer, which
+// stops them when the abandon or stop flag is set; out of memory they throw std::bad_alloc.
+
+// Path counts carried generation by generation over positions 0..count-1: each position of the current
+// generation hands its count on to the positions it links to, which form the next generation.
+class CPathLayers
+{
+public:
+    explicit CPathLayers(size_t count);
+    // Forgets every count; the next generation starts empty.
+    void Reset();
+    // Starts with one position holding the paths.
+    void Start(qint32 position, qint64 paths = 1)
+    {
+        Reset();
+        Seed(position, paths);
+        Advance();
+    }
+    const std::vector<qint32>& Layer() const { return layer; }
+    qint64 Paths(qint32 position) const { return current[size_t(position)]; }
+    // Adds paths to a position of the next generation.
+    void Seed(qint32 to, qint64 paths)
+    {
+        if (to < 0)
+            return;
+        qint64& sum = following[size_t(to)];
+        if (sum == 0)
+            next.push_back(to);
+        sum = SaturatingAdd(sum, paths);
+    }
+    void Carry(qint32 from, qint32 to) { Seed(to, current[size_t(from)]); }
+    // The next generation becomes the current one.
+    void Advance();
+
+private:
+    std::vector<qint64> current;
+    std::vector<qint64> following;
+    std::vector<qint32> layer;
+    std::vector<qint32> next;
+};
+
+// Path counts of one kind of the ancestor summary.
+struct AncestorSideSummary
+{
+    qint32 firstGeneration = 0; // 0: not reached this way
+    qint32 lastGeneration = 0;
+    qint64 occurrences = 0;     // saturating
+    double blood = 0.0;         // sum of paths x (1/2)^generation
+};
+
+// Through the dam, through the sire, and both.
+struct AncestorSummary
+{
+    AncestorSideSummary maternal;
+    AncestorSideSummary paternal;
+    AncestorSideSummary both;
+};
+
+// The ancestors of a pair (sire and dam at generation 1, up to the limit when it is not negative), in order
+// of first visit (the sire's side walked first), with their path counts per generation (paths through the
+// sire as the first kind) when a list is given. The index, over the individuals, maps each ancestor to its
+// position in the order; it must be empty. False when the pacer stopped it.
+bool CollectAncestors(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit, qint32 sire, qint32 dam,
+                      QVector<AncestorGenerationCounts>* paths, QVector<qint32>* ancestors,
+                      RecordPositionIndex& recordMap);
+AncestorSummary SummariseGenerationCounts(const AncestorGenerationCounts& counts);
+
+// A pedigree over positions 1..count: members[i] is the record number at position i (0 for an extra node
+// and at position 0), parents[i] its parents' positions (0 unknown); every parent comes before its
+// offspring. inputPosition[i] is the member's index in the caller's list (-1 for extra nodes).
+struct CLocalPedigree
+{
+    QVector<qint32> members;
+    QVector<CParentsEntry> parents;
+    QVector<qint32> inputPosition;
+    qint32 Count() const { return members.size() - 1; }
+};
+
+// The local pedigree of the given individuals, in ascending record number (parents first where the record
+// set numbers parents before offspring, else in an order that puts them first), then one extra node per
+// (extra dam, extra sire) combination, dams outermost. With the restriction flag a parent outside the set
+// removes both parents of its offspring (an unknown parent keeps the other); without it only that parent
+// goes. The index over the individuals is reset and maps each member to its position. False when stopped.
+bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, CWorkProgressPacer& pacer,
+                        const QVector<qint32>& records, bool restrict, RecordPositionIndex& recordMap,
+                        const QVector<qint32>& extraSires = {}, const QVector<qint32>& extraDams = {});
+// The parents of the members already in place (record numbers), made local, then the extra nodes.
+bool BuildLocalParentPairs(const CRecordSet& recordSet, CLocalPedigree& pedigree, CWorkProgressPacer& pacer,
+                           bool restrict, RecordPositionIndex& recordMap, const QVector<qint32>& extraSires,
+                           const QVector<qint32>& extraDams);
+// Replaces each known parent (a record number) by its position in the index, -1 when outside it.
+bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
+                             const RecordPositionIndex& recordMap);
+// Positions 0..count-1 of nodes given their parents' positions (-1 none), reordered so that parents come
+// first; the order among unrelated nodes is kept.
+std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents);
+
+// One record of the pedigree analysis walk (the root is the pair itself, node n + 1), with the values of its
+// shallowest occurrence.
+struct CPedigreeWalkEntry
+{
+    qint32 node = 0;
+    qint32 generation = 0;       // 0 the pair, 1 its sire and dam, ...
+    qint32 deepest = -1;         // deepest generation reached above it (absolute), -1 none
+    qint32 missingDepth = -1;    // walk depth (generation + 1) of the shallowest record at or above it that
+                                 // lacks a parent, -1 none
+    qint64 occurrences = 0;      // ancestor occurrences above it (saturating), -1 when the limit cut them
+};
+
+struct CPedigreeAnalysis
+{
+    // Every record walked, each after its own ancestors on its first visit, the pair last.
+    std::vector<CPedigreeWalkEntry> entries;
+    // Inbreeding and ancestral inbreeding of each entry (when asked for).
+    std::vector<double> F;
+    std::vector<double> ancestralF;
+    // Whether the limit left out a known parent somewhere.
+    bool cut = false;
+};
+
+enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
+
+// The pedigree of the pair (sire, dam), at least one known, within the limit (negative: all generations).
+// The counts are always given (they cost next to nothing besides the walk); F and ancestral F when asked.
+// F comes from the record set's full-depth inbreeding for every record whose pedigree the walk did not cut
+// (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
+// walked records with every link between them. Out of memory is reported, never thrown.
+EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                                         RecordPositionIndex& recordMap, qint32 limit, qint32 sire, qint32 dam,
+                                         qint32 twin, bool wantF, bool wantAncestralF, CPedigreeAnalysis& result);

@@ -1,0 +1,630 @@
+// The pedigree walks and the pedigree analysis work item against a walk over every path of the pedigree,
+// which lives here only: orders, generations, counts, inbreeding and what the work item writes.
+
+#include "Inbreeding.h"
+#include "PedigreeAnalysis.h"
+#include "PedigreeWalks.h"
+#include "RecordAnalyses.h"
+#include "RecordPositionIndex.h"
+#include "RecordSetWorkQueue.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
+#include "WorkTestPedigree.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <new>
+
+Q_DECLARE_METATYPE(CTestIndividual)
+
+namespace {
+
+// While set, every scalar allocation fails.
+std::atomic<bool> failAllocations{false};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (failAllocations.load())
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return failAllocations.load() ? nullptr : std::malloc(size ? size : 1);
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+const QVector<quint32> AnalysisCodes{0x520000, 0x530000, 0x540000, 0x550000, 0x560000, 0x570000, 0x580000};
+
+qint64 Add(qint64 a, qint64 b) { return SaturatingAdd(a, b); }
+
+// The walk of Part of the analysis as written: a depth-first walk over every path, sire first.
+class CPathWalkOracle
+{
+public:
+    CPathWalkOracle(const CRecordSet& set, qint32 limit, qint32 sire, qint32 dam)
+        : parents(set.ParentsTable()), n(set.IndividualCount()), limit(limit), sire(sire), dam(dam)
+    {
+        Visit(n + 1, 1);
+    }
+
+    std::vector<CPedigreeWalkEntry> entries;
+    bool cut = false;
+
+private:
+    struct Values
+    {
+        qint32 deepest = -1;
+        qint32 missing = -1;
+        qint64 paths = 0;
+        bool cut = false;
+    };
+    CParentsEntry Of(qint32 r) const { return r == n + 1 ? CParentsEntry{sire, dam} : parents.at(r); }
+
+    Values Visit(qint32 r, qint32 depth)
+    {
+        Values values;
+        const CParentsEntry pair = Of(r);
+        for (qint32 parent : {pair.sire, pair.dam}) {
+            if (!parent) {
+                values.missing = values.missing < 0 ? depth : qMin(values.missing, depth);
+                continue;
+            }
+            if (limit >= 0 && depth > limit) {
+                values.cut = cut = true;
+                continue;
+            }
+            const Values above = Visit(parent, depth + 1);
+            values.cut = values.cut || above.cut;
+            values.deepest = qMax(values.deepest, qMax(above.deepest, depth));
+            if (above.missing >= 0)
+                values.missing = values.missing < 0 ? above.missing : qMin(values.missing, above.missing);
+            values.paths = Add(values.paths, Add(above.paths, 1));
+        }
+        CPedigreeWalkEntry entry;
+        entry.node = r;
+        entry.generation = depth - 1;
+        entry.deepest = values.deepest;
+        entry.missingDepth = values.missing;
+        entry.occurrences = values.cut && r != n + 1 ? -1 : values.paths;
+        const auto found = index.find(r);
+        if (found == index.end()) {
+            index[r] = int(entries.size());
+            entries.push_back(entry);
+        } else if (entry.generation < entries[size_t(found->second)].generation) {
+            entries[size_t(found->second)] = entry;
+        }
+        return values;
+    }
+
+    const QVector<CParentsEntry>& parents;
+    qint32 n;
+    qint32 limit;
+    qint32 sire;
+    qint32 dam;
+    std::map<qint32, int> index;
+};
+
+// Inbreeding by the tabular method over the walked records, every link between them kept, and ancestral
+// inbreeding from it; both in the entries' order.
+void OracleInbreeding(const CRecordSet& set, qint32 sire, qint32 dam, const std::vector<CPedigreeWalkEntry>& entries,
+                      std::vector<double>& F, std::vector<double>& A)
+{
+    const qint32 n = set.IndividualCount();
+    std::vector<qint32> nodes;
+    for (const CPedigreeWalkEntry& entry : entries)
+        nodes.push_back(entry.node);
+    std::sort(nodes.begin(), nodes.end());
+    std::map<qint32, int> local;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        local[nodes[i]] = int(i);
+    const auto localParent = [&](qint32 r, bool damSide) {
+        const CParentsEntry pair = r == n + 1 ? CParentsEntry{sire, dam} : set.ParentsTable().at(r);
+        const qint32 parent = damSide ? pair.dam : pair.sire;
+        const auto found = local.find(parent);
+        return parent && found != local.end() ? found->second : -1;
+    };
+    const size_t m = nodes.size();
+    std::vector<std::vector<double>> a(m, std::vector<double>(m, 0.0));
+    const auto at = [&](int i, int j) { return i < 0 || j < 0 ? 0.0 : a[size_t(i)][size_t(j)]; };
+    std::vector<double> localF(m, 0.0), localA(m, 0.0);
+    for (size_t i = 0; i < m; ++i) {
+        const int s = localParent(nodes[i], false);
+        const int d = localParent(nodes[i], true);
+        for (size_t j = 0; j < i; ++j)
+            a[i][j] = a[j][i] = 0.5 * (at(int(j), s) + at(int(j), d));
+        localF[i] = 0.5 * at(s, d);
+        a[i][i] = 1.0 + localF[i];
+        const auto term = [&](int p) { return p < 0 ? 0.0 : (1.0 - localA[size_t(p)]) * localF[size_t(p)] + localA[size_t(p)]; };
+        localA[i] = 0.5 * (term(s) + term(d));
+    }
+    F.clear();
+    A.clear();
+    for (const CPedigreeWalkEntry& entry : entries) {
+        F.push_back(localF[size_t(local[entry.node])]);
+        A.push_back(localA[size_t(local[entry.node])]);
+    }
+}
+
+// CollectAncestors as written: a path walk with a stack, sire's side first.
+void OracleAncestors(const CRecordSet& set, qint32 limit, qint32 sire, qint32 dam, QVector<qint32>& order,
+                     std::map<qint32, std::map<qint32, QPair<qint64, qint64>>>& counts)
+{
+    const qint32 starts[2] = {sire, dam};
+    for (int side = 0; side < 2; ++side) {
+        if (!starts[side])
+            continue;
+        QVector<QPair<qint32, qint32>> stack{{starts[side], 1}};
+        while (!stack.isEmpty()) {
+            const QPair<qint32, qint32> item = stack.takeLast();
+            if (!counts.count(item.first))
+                order.append(item.first);
+            QPair<qint64, qint64>& pair = counts[item.first][item.second];
+            (side == 0 ? pair.first : pair.second) += 1;
+            if (limit < 0 || item.second < limit) {
+                const CParentsEntry parents = set.ParentsTable().at(item.first);
+                if (parents.dam)
+                    stack.append({parents.dam, item.second + 1});
+                if (parents.sire)
+                    stack.append({parents.sire, item.second + 1});
+            }
+        }
+    }
+}
+
+QVector<CTestIndividual> FullSibLine(int generations)
+{
+    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 1900), CCmnDate()},
+                                         {0, 0, IndividualFemaleGiven, Day(1, 1, 1900), CCmnDate()}};
+    for (int g = 1; g < generations; ++g) {
+        const qint32 sire = 2 * g - 1;
+        individuals.append({sire, sire + 1, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+        individuals.append({sire, sire + 1, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+    }
+    return individuals;
+}
+
+void SetFullDepthInbreeding(CRecordSet& set)
+{
+    QVector<double> F(set.IndividualCount() + 1);
+    QVERIFY(ComputeAllInbreeding(set.ParentsTable().constData(), set.IndividualCount(), F.data(), nullptr, nullptr,
+                                 nullptr, nullptr));
+    set.FullDepthInbreeding() = F;
+}
+
+// The maximum-depth inbreeding (0x500000) and ancestral inbreeding (0x510000) of every family, as the
+// configuration pass leaves them, and the full-depth values it keeps.
+void SetMaximumDepthValues(CRecordSet& set)
+{
+    SetFullDepthInbreeding(set);
+    const QVector<double>& F = set.FullDepthInbreeding();
+    QVector<double> A(F.size(), 0.0);
+    const auto term = [&](qint32 p) { return p ? (1.0 - A[p]) * F[p] + A[p] : 0.0; };
+    for (qint32 i = 1; i < F.size(); ++i)
+        A[i] = 0.5 * (term(set.ParentsTable().at(i).sire) + term(set.ParentsTable().at(i).dam));
+    const CRecordPropertyTable& table = set.FamilyPropertyTable();
+    for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+        const qint32 offspring = set.FamilyRecord(family)->OffspringList(OffspringAll).value(0);
+        CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+        SetPropertyFloat(values, table.IndexOfCode(0x500000), float(F.at(offspring)));
+        SetPropertyFloat(values, table.IndexOfCode(0x510000), float(A.at(offspring)));
+    }
+}
+
+// The values of the seven codes of a record, as text for comparisons ("-" unset, "E" error).
+QString AnalysisValues(const CRecordSet& set, ERecordType type, qint32 number)
+{
+    const CRecordPropertyValues& values = set.Record(type, number)->PropertyValues();
+    QStringList parts;
+    for (quint32 code : AnalysisCodes) {
+        const int index = set.PropertyTable(type).IndexOfCode(code);
+        const ERecordPropertyState state = GetPropertyState(values, index);
+        if (state == PropertyStateError)
+            parts << QStringLiteral("E");
+        else if (state == PropertyStateAwaiting)
+            parts << QStringLiteral("?");
+        else if (state != PropertyStatePresent)
+            parts << QStringLiteral("-");
+        else if (PropertyValueTypeAt(set.PropertyTable(type), index) == PropertyTypeFloat)
+            parts << QString::number(GetPropertyFloat(values, index), 'g', 6);
+        else if (PropertyValueTypeAt(set.PropertyTable(type), index) == PropertyTypeInt64)
+            parts << QString::number(GetPropertyInt64(values, index));
+        else
+            parts << QString::number(GetPropertyInt32(values, index));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestPedigreeAnalysis : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A record set of the individuals with the analysis codes awaiting computation in every kind, its engine
+    // installed, and the limit set.
+    bool Prepare(CRecordSet& set, const QVector<CTestIndividual>& individuals, qint32 limit)
+    {
+        const QString error = BuildTestPedigree(set, individuals);
+        if (!error.isEmpty()) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+            if (!AddTestCodes(set, type, AnalysisCodes + QVector<quint32>{0x500000, 0x510000}))
+                return false;
+            set.MarkPropertiesPending(type, AnalysisCodes);
+        }
+        set.ComputeSettings().inbreedingGens = limit;
+        InstallWorkQueue(set);
+        return true;
+    }
+    // Runs the analysis of one record now.
+    void Analyse(CRecordSet& set, ERecordType type, qint32 number)
+    {
+        CRecordSetWorkItemState_PedigreeAnalysis state(&set);
+        QMutexLocker locker(&set.EngineMutex());
+        std::unique_ptr<CRecordSetWorkItemStep> step(
+            state.CreateStep(TaskPedigreeAnalysis, type, number, CRecordSetWorkRequestPtr(), 0, 0));
+        locker.unlock();
+        std::atomic<bool> flag{false};
+        step->Work(&set, &flag, &flag, nullptr, 0, nullptr);
+        locker.relock();
+        step->DeliverResults(&state, type, number, TaskPedigreeAnalysis, CRecordSetWorkRequestPtr(), 0, nullptr, 0,
+                             nullptr);
+        step->ReleaseBuffers(&set);
+    }
+    qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
+
+private slots:
+    void initTestCase() { RegisterRecordAnalyses(); }
+    void init() { CreateGlobalTerminology(); }
+    void cleanup() { DestroyGlobalTerminology(); }
+
+    // Every walk over random pedigrees with inbreeding loops equals the path walk, order included.
+    void walksEqualPathWalk_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        for (quint32 seed = 1; seed <= 4; ++seed) {
+            for (int limit = -1; limit <= 6; ++limit) {
+                const int size = limit < 0 ? 60 + 20 * int(seed) : 300;
+                QTest::addRow("seed %u, %d animals, limit %d", seed, size, limit) << seed << size << limit;
+            }
+        }
+    }
+    void walksEqualPathWalk()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(seed, size)).isEmpty());
+        SetFullDepthInbreeding(set);
+        const qint32 n = set.IndividualCount();
+        CWorkProgressPacer pacer(nullptr);
+        for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            const qint32 sire = record->SireNumber();
+            const qint32 dam = record->DamNumber();
+            if (!sire && !dam)
+                continue;
+            const CPathWalkOracle oracle(set, limit, sire, dam);
+            std::vector<double> F, A;
+            OracleInbreeding(set, sire, dam, oracle.entries, F, A);
+            // With the full-depth values for uncut pedigrees, and computing them over the walked records.
+            for (bool kept : {true, false}) {
+                QVector<double> full = set.FullDepthInbreeding();
+                if (!kept)
+                    set.FullDepthInbreeding() = QVector<double>();
+                RecordPositionIndex map(set, n + 1);
+                CPedigreeAnalysis analysis;
+                QCOMPARE(AnalysePedigree(set, pacer, map, limit, sire, dam, record->OffspringList(OffspringAll).value(0),
+                                         true, true, analysis),
+                         EPedigreeAnalysisOutcome::Done);
+                set.FullDepthInbreeding() = full;
+                QCOMPARE(analysis.cut, oracle.cut);
+                QCOMPARE(analysis.entries.size(), oracle.entries.size());
+                for (size_t e = 0; e < oracle.entries.size(); ++e) {
+                    const CPedigreeWalkEntry& got = analysis.entries[e];
+                    const CPedigreeWalkEntry& want = oracle.entries[e];
+                    const QString where = QStringLiteral("family %1 entry %2").arg(family).arg(e);
+                    QVERIFY2(got.node == want.node, qPrintable(where));
+                    QVERIFY2(got.generation == want.generation, qPrintable(where));
+                    QVERIFY2(got.deepest == want.deepest, qPrintable(where));
+                    QVERIFY2(got.missingDepth == want.missingDepth, qPrintable(where));
+                    QVERIFY2(got.occurrences == want.occurrences, qPrintable(where));
+                    QVERIFY2(std::fabs(analysis.F[e] - F[e]) < 1e-12, qPrintable(where + " F"));
+                    QVERIFY2(std::fabs(analysis.ancestralF[e] - A[e]) < 1e-12, qPrintable(where + " A"));
+                }
+            }
+            // The ancestors of the pair, in the path walk's order, with its counts per generation.
+            QVector<qint32> order;
+            std::map<qint32, std::map<qint32, QPair<qint64, qint64>>> counts;
+            OracleAncestors(set, limit, sire, dam, order, counts);
+            RecordPositionIndex map(set, n);
+            QVector<AncestorGenerationCounts> paths;
+            QVector<qint32> ancestors;
+            QVERIFY(CollectAncestors(set, pacer, limit, sire, dam, &paths, &ancestors, map));
+            QCOMPARE(ancestors, order);
+            for (int k = 0; k < ancestors.size(); ++k) {
+                const auto& want = counts[ancestors.at(k)];
+                QCOMPARE(paths.at(k).firstGeneration, want.begin()->first);
+                QCOMPARE(paths.at(k).lastGeneration, want.rbegin()->first);
+                for (const auto& generation : want)
+                    QCOMPARE(paths.at(k).counts.at(generation.first), generation.second);
+                QCOMPARE(map.Find(ancestors.at(k)), k);
+            }
+        }
+    }
+
+    // 70 generations of full-sib mating: 140 ancestors, more paths than 64 bits hold without a limit.
+    void fullSibLine_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<qint64>("occurrences");
+        QTest::addColumn<float>("completeness");
+        QTest::addColumn<int>("seen");
+        QTest::newRow("no limit") << -1 << PathCountMax << 0.0f << 70;
+        QTest::newRow("limit 60") << 60 << (qint64(1) << 61) - 2 << 1.0f << 60;
+        QTest::newRow("limit 61") << 61 << (qint64(1) << 62) - 2 << 0.0f << 61;
+    }
+    void fullSibLine()
+    {
+        QFETCH(int, limit);
+        QFETCH(qint64, occurrences);
+        QFETCH(float, completeness);
+        QFETCH(int, seen);
+        CRecordSet set;
+        QVERIFY(Prepare(set, FullSibLine(71), limit));
+        const qint32 family = FamilyOf(set, set.IndividualCount());
+        Analyse(set, RecordTypeFamily, family);
+        const CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+        const CRecordPropertyTable& table = set.FamilyPropertyTable();
+        QCOMPARE(GetPropertyInt64(values, table.IndexOfCode(0x560000)), occurrences);
+        QCOMPARE(GetPropertyInt32(values, table.IndexOfCode(0x570000)), limit < 0 ? 140 : 2 * qMin(limit, 70));
+        QCOMPARE(GetPropertyInt32(values, table.IndexOfCode(0x540000)), seen);
+        QCOMPARE(GetPropertyFloat(values, table.IndexOfCode(0x580000)), completeness);
+    }
+
+    // The figures the analysis is known by, through the engine.
+    void figures_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("individual");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<int>("ancestralIndividual");
+        QTest::addColumn<QString>("ancestralValues");
+        const CTestIndividual m{0, 0, IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()};
+        const CTestIndividual f{0, 0, IndividualFemaleGiven, Day(1, 1, 2000), CCmnDate()};
+        // Two founder parents.
+        QTest::newRow("founder parents, limit 1")
+            << QVector<CTestIndividual>{m, f, {1, 2, 0, Day(1, 1, 2001), CCmnDate()}} << 1 << 3 << "0 0 1 1 2 2 1"
+            << 0 << QString();
+        // Four grandparents: the parents' families are cut, so they are left to their own items.
+        const QVector<CTestIndividual> grandparents{
+            m, f, m, f, {1, 2, IndividualMaleGiven, Day(1, 1, 2001), CCmnDate()},
+            {3, 4, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()}, {5, 6, 0, Day(1, 1, 2002), CCmnDate()}};
+        QTest::newRow("four grandparents, limit 1") << grandparents << 1 << 7 << "0 0 1 1 2 2 1" << 5 << "? ? ? ? ? ? ?";
+        QTest::newRow("four grandparents, limit 2") << grandparents << 2 << 7 << "0 0 2 2 6 6 1" << 5 << "0 0 1 1 2 ? 0.333333";
+        // A parent-offspring mating: 4 from 1 x 2, 5 from 1 x 4.
+        const QVector<CTestIndividual> backcross{
+            m, f, {0, 0, 0, Day(1, 1, 2000), CCmnDate()}, {1, 2, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()},
+            {1, 4, 0, Day(1, 1, 2002), CCmnDate()}};
+        QTest::newRow("backcross, no limit") << backcross << -1 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "? ? 1 1 2 ? 1";
+        QTest::newRow("backcross, limit 2") << backcross << 2 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "0 0 1 1 2 ? 0.333333";
+        // One parent unknown: the known side is walked; F 0 and ancestral F with the missing term 0.
+        const QVector<CTestIndividual> oneParent{
+            m, f, {1, 2, IndividualMaleGiven, Day(1, 1, 2001), CCmnDate()},
+            {1, 2, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()}, {3, 4, IndividualMaleGiven, Day(1, 1, 2002), CCmnDate()},
+            {5, 0, 0, Day(1, 1, 2003), CCmnDate()}, {6, 4, 0, Day(1, 1, 2004), CCmnDate()}};
+        QTest::newRow("one parent unknown") << oneParent << 16 << 6 << "0 0.125 3 - 7 5 5.34066e-05" << 5
+            << "0.25 0 2 2 6 ? 4.57771e-05";
+        QTest::newRow("one parent unknown, no limit") << oneParent << -1 << 6 << "0 0.125 3 - 7 5 0.5" << 5 << "? ? 2 2 6 ? 1";
+    }
+    void figures()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(int, limit);
+        QFETCH(int, individual);
+        QFETCH(QString, values);
+        QFETCH(int, ancestralIndividual);
+        QFETCH(QString, ancestralValues);
+        CRecordSet set;
+        QVERIFY(Prepare(set, individuals, limit));
+        SetMaximumDepthValues(set);
+        // Only the youngest individual is asked for: its family's walk fills the ancestral families it did not cut
+        // (without a limit their F and ancestral F are left to their own items, which copy them).
+        set.ComputeSettings().inbreedingGens = limit;
+        Analyse(set, RecordTypeFamily, FamilyOf(set, individual));
+        Analyse(set, RecordTypeIndividual, individual);
+        QCOMPARE(AnalysisValues(set, RecordTypeIndividual, individual), values);
+        QCOMPARE(AnalysisValues(set, RecordTypeFamily, FamilyOf(set, individual)), values);
+        if (ancestralIndividual > 0)
+            QCOMPARE(AnalysisValues(set, RecordTypeFamily, FamilyOf(set, ancestralIndividual)), ancestralValues);
+    }
+
+    // Whichever family is analysed first, a family with one unknown parent gets the same values, and without a
+    // limit F and ancestral F are the maximum-depth values.
+    void sameWhicheverRunsFirst_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("limit 16") << 16;
+        QTest::newRow("limit 3") << 3;
+        QTest::newRow("no limit") << -1;
+    }
+    void sameWhicheverRunsFirst()
+    {
+        QFETCH(int, limit);
+        QVector<CTestIndividual> individuals = RandomTestPedigree(7, 150);
+        QStringList results[2];
+        for (int run = 0; run < 2; ++run) {
+            CRecordSet set;
+            QVERIFY(Prepare(set, individuals, limit));
+            SetMaximumDepthValues(set);
+            const CRecordPropertyTable& table = set.FamilyPropertyTable();
+            for (qint32 k = 1; k <= set.FamilyCount(); ++k)
+                Analyse(set, RecordTypeFamily, run == 0 ? k : set.FamilyCount() + 1 - k);
+            for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+                results[run] << AnalysisValues(set, RecordTypeFamily, family);
+                if (limit < 0) {
+                    const CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+                    QCOMPARE(GetPropertyFloat(values, table.IndexOfCode(0x520000)),
+                             GetPropertyFloat(values, table.IndexOfCode(0x500000)));
+                    QCOMPARE(GetPropertyFloat(values, table.IndexOfCode(0x530000)),
+                             GetPropertyFloat(values, table.IndexOfCode(0x510000)));
+                }
+            }
+        }
+        QCOMPARE(results[0], results[1]);
+    }
+
+    // Through the engine: every awaiting value of every kind is computed, the same as one by one.
+    void engineFillsEveryKind()
+    {
+        const QVector<CTestIndividual> individuals = RandomTestPedigree(3, 200);
+        CRecordSet set;
+        QVERIFY(Prepare(set, individuals, 4));
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        queue.QueueMissingPropertyWork(nullptr);
+        queue.RunQueuedWork();
+        CRecordSet single;
+        QVERIFY(Prepare(single, individuals, 4));
+        for (qint32 family = 1; family <= single.FamilyCount(); ++family)
+            Analyse(single, RecordTypeFamily, family);
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+            QVERIFY(set.RecordCount(type) > 0);
+            for (qint32 r = 1; r <= set.RecordCount(type); ++r) {
+                const QString values = AnalysisValues(set, type, r);
+                QVERIFY2(!values.contains(QLatin1Char('?')), qPrintable(values));
+                if (type == RecordTypeFamily)
+                    QCOMPARE(values, AnalysisValues(single, type, r));
+            }
+        }
+        for (qint32 i = 1; i <= set.IndividualCount(); ++i) {
+            const qint32 family = FamilyOf(set, i);
+            QCOMPARE(AnalysisValues(set, RecordTypeIndividual, i), AnalysisValues(set, RecordTypeFamily, family));
+        }
+        QCOMPARE(queue.CachedResultsCount(), 0);
+    }
+
+    // Parents numbered after their offspring change no figure.
+    void parentsAfterOffspring()
+    {
+        const QVector<CTestIndividual> individuals = RandomTestPedigree(5, 120);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        // The same pedigree numbered in reverse.
+        CRecordSet reversed;
+        QVERIFY(BuildTestPedigree(reversed, individuals).isEmpty());
+        const qint32 n = set.IndividualCount();
+        QVector<CParentsEntry>& table = reversed.ParentsTable();
+        for (qint32 r = 1; r <= n; ++r) {
+            const CParentsEntry pair = set.ParentsTable().at(r);
+            table[n + 1 - r] = {pair.sire ? n + 1 - pair.sire : 0, pair.dam ? n + 1 - pair.dam : 0};
+        }
+        reversed.SetParentsBeforeOffspring(false);
+        CWorkProgressPacer pacer(nullptr);
+        for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+            const qint32 sire = set.FamilyRecord(family)->SireNumber();
+            const qint32 dam = set.FamilyRecord(family)->DamNumber();
+            if (!sire && !dam)
+                continue;
+            for (int limit : {-1, 3}) {
+                CPedigreeAnalysis a, b;
+                RecordPositionIndex mapA(set, n + 1), mapB(reversed, n + 1);
+                QCOMPARE(AnalysePedigree(set, pacer, mapA, limit, sire, dam, 0, true, true, a), EPedigreeAnalysisOutcome::Done);
+                QCOMPARE(AnalysePedigree(reversed, pacer, mapB, limit, sire ? n + 1 - sire : 0, dam ? n + 1 - dam : 0, 0,
+                                         true, true, b),
+                         EPedigreeAnalysisOutcome::Done);
+                QCOMPARE(a.entries.size(), b.entries.size());
+                const size_t last = a.entries.size() - 1;
+                QVERIFY(std::fabs(a.F[last] - b.F[last]) < 1e-12);
+                QVERIFY(std::fabs(a.ancestralF[last] - b.ancestralF[last]) < 1e-12);
+                QCOMPARE(a.entries[last].occurrences, b.entries[last].occurrences);
+                QCOMPARE(a.entries[last].deepest, b.entries[last].deepest);
+                QCOMPARE(a.entries[last].missingDepth, b.entries[last].missingDepth);
+            }
+            // The local pedigree of the walked records puts every parent first.
+            QVector<qint32> ancestors;
+            RecordPositionIndex map(reversed, n);
+            QVERIFY(CollectAncestors(reversed, pacer, -1, sire ? n + 1 - sire : 0, dam ? n + 1 - dam : 0, nullptr,
+                                     &ancestors, map));
+            CLocalPedigree local;
+            map.Clear();
+            QVERIFY(BuildLocalPedigree(reversed, local, pacer, ancestors, false, map));
+            QCOMPARE(local.Count(), ancestors.size());
+            for (qint32 i = 1; i <= local.Count(); ++i) {
+                QVERIFY(local.parents.at(i).sire < i && local.parents.at(i).dam < i);
+                QCOMPARE(ancestors.at(local.inputPosition.at(i)), local.members.at(i));
+            }
+        }
+    }
+
+    // Out of memory during the walk: the values are marked in error, and individuals copy the error.
+    void allocationFailureGivesErrors()
+    {
+        CRecordSet set;
+        QVERIFY(Prepare(set, RandomTestPedigree(2, 60), 5));
+        const qint32 individual = set.IndividualCount();
+        const qint32 family = FamilyOf(set, individual);
+        CRecordSetWorkItemState_PedigreeAnalysis state(&set);
+        std::unique_ptr<CRecordSetWorkItemStep> step(
+            state.CreateStep(TaskPedigreeAnalysis, RecordTypeFamily, family, CRecordSetWorkRequestPtr(), 0, 0));
+        std::atomic<bool> flag{false};
+        failAllocations = true;
+        step->Work(&set, &flag, &flag, nullptr, 0, nullptr);
+        failAllocations = false;
+        step->DeliverResults(&state, RecordTypeFamily, family, TaskPedigreeAnalysis, CRecordSetWorkRequestPtr(), 0,
+                             nullptr, 0, nullptr);
+        step->ReleaseBuffers(&set);
+        QCOMPARE(AnalysisValues(set, RecordTypeFamily, family), QStringLiteral("E E E E E E E"));
+        Analyse(set, RecordTypeIndividual, individual);
+        QCOMPARE(AnalysisValues(set, RecordTypeIndividual, individual), QStringLiteral("E E E E E E E"));
+    }
+
+    void summaryOfGenerationCounts()
+    {
+        AncestorGenerationCounts counts;
+        counts.Add(2, false);
+        counts.Add(2, true);
+        counts.Add(3, true, 2);
+        const AncestorSummary summary = SummariseGenerationCounts(counts);
+        QCOMPARE(summary.paternal.firstGeneration, 2);
+        QCOMPARE(summary.paternal.lastGeneration, 2);
+        QCOMPARE(summary.maternal.firstGeneration, 2);
+        QCOMPARE(summary.maternal.lastGeneration, 3);
+        QCOMPARE(summary.maternal.occurrences, qint64(3));
+        QCOMPARE(summary.both.occurrences, qint64(4));
+        QCOMPARE(summary.both.blood, 0.75);
+        counts.Add(4, false, PathCountMax);
+        counts.Add(4, true, 5);
+        QCOMPARE(SummariseGenerationCounts(counts).both.occurrences, PathCountMax);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPedigreeAnalysis)
+#include "tst_pedigreeanalysis.moc"
