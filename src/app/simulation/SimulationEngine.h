@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class CCmnProgressDialog;
+class CRecordSet;
+class QStringList;
+struct SimulationSettings;
+
+// Fills the record set (cleared first) with a simulated pedigree: founders in the starting year, then a
+// population that ages, dies, mates within itself, mates with outside partners and receives immigrants year
+// by year until it holds the population size or can no longer change; then founders first, renumbering and
+// the derived records, as after an import. The same settings give the same pedigree on every run and machine.
+// The individuals are named by the record set's display texts and identified by integers. Returns errorText:
+// empty on success, "Cancelled" when the user cancelled, "Out of memory", or what the derived-record step
+// reports (its warnings go to messages; warningText stays empty). After a failure the record set is to be
+// discarded. The progress dialog may be null: no progress, no event processing and no cancel.
+QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CCmnProgressDialog* progress,
+                                    QString& warningText, QStringList& messages, const SimulationSettings& settings);
+
+// The first part of GenerateSimulatedPopulation alone: the individuals in order of creation, their record
+// numbers equal to their positions, without derived records. Returns an empty text, "Cancelled" or
+// "Out of memory".
+QString SimulateIndividuals(CRecordSet& recordSet, CCmnProgressDialog* progress, const SimulationSettings& settings);

@@ -1,0 +1,12 @@
+#pragma once
+
+class QStringList;
+class QTextStream;
+
+// The headless generator brindlow-simulate: simulates a pedigree from "key=value" arguments named after the
+// SimulationSettings fields (the others keep their defaults) and writes it to the one other argument, a path:
+// a Brindlow document when it ends in ".brw", otherwise CSV with the header "id,sire,dam,sex,birth,death"
+// (integer identifiers, sex M or F, years; an empty field is unknown), parents before offspring. Prints
+// "individuals=N" on success. An argument whose part before "=" is a plain word names a setting (a path like
+// that is written with its folder: "./a=b.csv"). Returns the exit code: 0 success, 1 failure, 2 wrong arguments.
+int RunSimulationGenerator(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -1,0 +1,186 @@
+#include "PedigreeDigest.h"
+#include "SimulationEngine.h"
+#include "SimulationGenerator.h"
+#include "SimulationRecipes.h"
+
+#include "DocumentFile.h"
+#include "Record.h"
+#include "RecordSet.h"
+#include "SimulationSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CGeneratorRun
+{
+    int exitCode = 0;
+    QString out;
+    QString err;
+};
+
+CGeneratorRun RunGenerator(const QStringList& arguments)
+{
+    CGeneratorRun run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.exitCode = RunSimulationGenerator(arguments, out, err);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+// The arguments that the settings of the tiny run differ from the defaults by.
+const QStringList kTinyArguments = {QStringLiteral("populationSize=300"), QStringLiteral("foundingSires=4"),
+                                    QStringLiteral("foundingSuperSires=1"), QStringLiteral("deathRate=0.1"),
+                                    QStringLiteral("allowHalfSibs=true")};
+
+SimulationSettings TinySettings()
+{
+    SimulationSettings settings = DefaultsRecipe(300);
+    settings.foundingSires = 4;
+    settings.foundingSuperSires = 1;
+    settings.deathRate = 0.1;
+    settings.allowHalfSibs = true;
+    return settings;
+}
+
+// "id,sire,dam,sex,birth,death" as the record set holds it: integer identifiers, empty for unknown.
+QStringList CsvLines(const CRecordSet& set)
+{
+    QStringList lines{QStringLiteral("id,sire,dam,sex,birth,death")};
+    const auto known = [](qint64 value) { return value ? QString::number(value) : QString(); };
+    for (qint32 number = 1; number <= set.IndividualCount(); ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        lines.append(QStringList({QString::number(set.IndividualIntId(number)),
+                                  known(set.IndividualIntId(individual->SireNumber())),
+                                  known(set.IndividualIntId(individual->DamNumber())),
+                                  individual->Sex() == 1 ? QStringLiteral("M") : QStringLiteral("F"),
+                                  known(individual->DateOfBirth().Year(eCmnCalendarGregorian)),
+                                  known(individual->DateOfDeath().Year(eCmnCalendarGregorian))})
+                         .join(QLatin1Char(',')));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSimulationGenerator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesCsv();
+    void writesDocument();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+    void reportsWriteFailure();
+};
+
+void TestSimulationGenerator::writesCsv()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    const CGeneratorRun run = RunGenerator(kTinyArguments + QStringList(path));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("individuals=300\n"));
+
+    CRecordSet expected;
+    QString error, warning;
+    QStringList messages;
+    QCOMPARE(GenerateSimulatedPopulation(expected, error, nullptr, warning, messages, TinySettings()), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, CsvLines(expected));
+
+    // Parents come before their offspring, and every parent named is a row of the file.
+    QSet<QString> seen;
+    int withParents = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 6);
+        for (int parent = 1; parent <= 2; ++parent) {
+            if (!fields.at(parent).isEmpty())
+                QVERIFY2(seen.contains(fields.at(parent)), qPrintable(line));
+        }
+        withParents += !fields.at(1).isEmpty() && !fields.at(2).isEmpty();
+        seen.insert(fields.at(0));
+    }
+    QVERIFY(withParents > 100);
+}
+
+void TestSimulationGenerator::writesDocument()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    const CGeneratorRun run = RunGenerator(kTinyArguments + QStringList(path));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("individuals=300\n"));
+
+    CRecordSet expected;
+    QString error, warning;
+    QStringList messages;
+    QCOMPARE(GenerateSimulatedPopulation(expected, error, nullptr, warning, messages, TinySettings()), QString());
+    CRecordSet loaded;
+    const QString loadError = LoadDocumentFile(loaded, nullptr, path, nullptr);
+    QVERIFY2(loadError.isEmpty(), qPrintable(loadError));
+    QCOMPARE(loaded.IndividualCount(), 300);
+    QCOMPARE(PedigreeDigest(loaded), PedigreeDigest(expected));
+    QVERIFY(loaded.HasIntegerIds());
+    QVERIFY(loaded.HasDatesOfDeath());
+    QCOMPARE(loaded.FamilyCount(), expected.FamilyCount());
+    QCOMPARE(loaded.LitterCount(), expected.LitterCount());
+}
+
+void TestSimulationGenerator::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no path") << QStringList{"populationSize=100"} << "no output path";
+    QTest::newRow("two paths") << QStringList{"a.csv", "b.csv"} << "unexpected argument b.csv";
+    QTest::newRow("unknown key") << QStringList{"populationSise=100", "a.csv"}
+                                 << "unknown setting populationSise";
+    QTest::newRow("not a number") << QStringList{"deathRate=high", "a.csv"} << "invalid value in deathRate=high";
+    QTest::newRow("beyond the field") << QStringList{"maxLitterSize=300", "a.csv"}
+                                      << "invalid value in maxLitterSize=300";
+    QTest::newRow("not finite") << QStringList{"superSireFactor=inf", "a.csv"}
+                                << "invalid value in superSireFactor=inf";
+    QTest::newRow("not a flag") << QStringList{"allowFullSibs=yes", "a.csv"} << "invalid value in allowFullSibs=yes";
+    QTest::newRow("option") << QStringList{"--size=5", "a.csv"} << "unexpected argument --size=5";
+}
+
+void TestSimulationGenerator::refusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const CGeneratorRun run = RunGenerator(arguments);
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral("brindlow-simulate: ") + message + QLatin1Char('\n')),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("usage: brindlow-simulate")));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A path whose folder does not exist fails with the system's reason and exit code 1.
+void TestSimulationGenerator::reportsWriteFailure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/herd.csv"));
+    const CGeneratorRun run = RunGenerator({QStringLiteral("populationSize=50"), path});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("brindlow-simulate: ") + path + QStringLiteral(": ")),
+             qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestSimulationGenerator)
+#include "tst_simulationgenerator.moc"
