@@ -51,17 +51,61 @@ struct SimulatedIndividual
     qint32 birthYear = 0;
     double weight = 1.0;
     qint32 lastLitterYear = 0; // 0 until the individual (a dam) has had a litter
-    bool dead = false;
 };
 
 // The living individuals of one sex in order of creation. Those who die in a year are marked during the
-// deaths and leave at the next compaction, so that the draws keep indexing the living in order.
-struct CLivingList
+// deaths and leave at the compaction that follows, so that the draws keep indexing the living in order. The
+// death draws read only the birth years and the marks, kept apart from the rest so that random draws over a
+// large herd stay within the processor's cache.
+class CLivingList
 {
-    std::vector<SimulatedIndividual> entries;
-    COrderedSelection selection; // over entries, during the deaths of a year
-
+public:
+    void Append(const SimulatedIndividual& individual)
+    {
+        entries.push_back(individual);
+        birthYears.push_back(individual.birthYear);
+        dead.push_back(0);
+    }
     int Count() const { return selection.Count(); }
+    int Size() const { return int(entries.size()); }
+    // Every individual of the list is alive: the deaths of a year draw among them all.
+    void ResetSelection() { selection.Reset(Size()); }
+    // The list position of the k-th living individual, and its birth year.
+    int Find(int k) const { return selection.Find(k); }
+    qint32 BirthYear(int position) const { return birthYears[size_t(position)]; }
+    void MarkDead(int position)
+    {
+        dead[size_t(position)] = 1;
+        selection.Remove(position);
+    }
+    // Drops the dead (dropped(entry) for each) and keeps the living in order (kept(position, entry) for each).
+    template <typename Dropped, typename Kept>
+    void Compact(Dropped dropped, Kept kept)
+    {
+        size_t count = 0;
+        for (size_t position = 0; position < entries.size(); ++position) {
+            if (dead[position]) {
+                dropped(entries[position]);
+                continue;
+            }
+            entries[count] = entries[position];
+            birthYears[count] = birthYears[position];
+            dead[count] = 0;
+            kept(int(count), entries[count]);
+            ++count;
+        }
+        entries.resize(count);
+        birthYears.resize(count);
+        dead.resize(count);
+    }
+    SimulatedIndividual& Entry(int position) { return entries[size_t(position)]; }
+    const std::vector<SimulatedIndividual>& Entries() const { return entries; }
+
+private:
+    std::vector<SimulatedIndividual> entries;
+    std::vector<qint32> birthYears;
+    std::vector<quint8> dead;
+    COrderedSelection selection;
 };
 
 // The kinds of close mating, in the order in which a pair is tested.
@@ -85,6 +129,7 @@ private:
     bool RunYears();
     bool RunYear(bool& changed);
     bool RunDeaths(int deaths);
+    void RecordDeath(const SimulatedIndividual& individual);
     void BuildWheel();
     void BuildPool();
     bool DamOutcrosses(int& count);
@@ -325,7 +370,7 @@ bool CSimulationEngine::MakeFounders()
     for (qint64 number = 1; number <= foundingSireCount; ++number) {
         const qint32 record = CreateIndividual(true, 0, 0, sireName + QString::number(number) + sireCount);
         const double weight = number <= foundingSuperSires ? superSireWeight : 1.0;
-        sires.entries.push_back(SimulatedIndividual{record, year, weight, 0, false});
+        sires.Append(SimulatedIndividual{record, year, weight, 0});
         if (FounderCancelled())
             return false;
     }
@@ -334,12 +379,12 @@ bool CSimulationEngine::MakeFounders()
     const QString damCount = QLatin1Char('/') + QString::number(foundingDams);
     for (qint64 number = 1; number <= foundingDams; ++number) {
         const qint32 record = CreateIndividual(false, 0, 0, damName + QString::number(number) + damCount);
-        dams.entries.push_back(SimulatedIndividual{record, year, 1.0, 0, false});
+        dams.Append(SimulatedIndividual{record, year, 1.0, 0});
         if (FounderCancelled())
             return false;
     }
-    sires.selection.Reset(int(sires.entries.size()));
-    dams.selection.Reset(int(dams.entries.size()));
+    sires.ResetSelection();
+    dams.ResetSelection();
     return true;
 }
 
@@ -376,8 +421,8 @@ bool CSimulationEngine::RunYears()
             return false;
         changed = changed || next != before;
         // The living lists hold the year's newborn too: the deaths of the next year draw among them all.
-        sires.selection.Reset(int(sires.entries.size()));
-        dams.selection.Reset(int(dams.entries.size()));
+        sires.ResetSelection();
+        dams.ResetSelection();
 
         // A year in which nobody died or was born repeats itself for ever once no death is due and nobody
         // can join the breeders later; the pedigree is then as complete as it can become.
@@ -399,13 +444,11 @@ bool CSimulationEngine::RunDeaths(int deaths)
         CLivingList& list = random.NextUniform() * double(sireCount + damCount) < double(sireCount) ? sires : dams;
         const int size = list.Count();
         const int index = qBound(0, int(double(size) * random.NextUniform()), size - 1);
-        const int slot = list.selection.Find(index);
-        SimulatedIndividual& individual = list.entries[size_t(slot)];
-        const int age = year - individual.birthYear;
+        const int position = list.Find(index);
+        const int age = year - list.BirthYear(position);
         if (age >= maxAgeAtDeath || random.NextUniform() < double(age) / double(maxAgeAtDeath)) {
-            recordSet.IndividualRecord(individual.record)->SetDateOfDeath(yearDate);
-            individual.dead = true;
-            list.selection.Remove(slot);
+            // The record learns its date of death when the dead leave the list, later this year.
+            list.MarkDead(position);
             ++died;
         }
         if (StepCancelled())
@@ -414,43 +457,39 @@ bool CSimulationEngine::RunDeaths(int deaths)
     return true;
 }
 
+void CSimulationEngine::RecordDeath(const SimulatedIndividual& individual)
+{
+    recordSet.IndividualRecord(individual.record)->SetDateOfDeath(yearDate);
+}
+
 void CSimulationEngine::BuildWheel()
 {
-    // Drops the year's dead from the living sires on the way.
     wheelStarts.clear();
     wheelSires.clear();
     wheelTotal = 0.0;
-    size_t kept = 0;
-    for (const SimulatedIndividual& sire : sires.entries) {
-        if (sire.dead)
-            continue;
-        sires.entries[kept++] = sire;
-        const int age = year - sire.birthYear;
-        if (age >= minAgeOfSire && age <= maxAgeOfSire) {
-            wheelStarts.push_back(wheelTotal);
-            wheelSires.push_back(sire.record);
-            wheelTotal += sire.weight;
-        }
-    }
-    sires.entries.resize(kept);
+    sires.Compact([this](const SimulatedIndividual& sire) { RecordDeath(sire); },
+                  [this](int, const SimulatedIndividual& sire) {
+                      const int age = year - sire.birthYear;
+                      if (age >= minAgeOfSire && age <= maxAgeOfSire) {
+                          wheelStarts.push_back(wheelTotal);
+                          wheelSires.push_back(sire.record);
+                          wheelTotal += sire.weight;
+                      }
+                  });
 }
 
 void CSimulationEngine::BuildPool()
 {
     pool.clear();
-    size_t kept = 0;
     const int allowance = minYearsBetweenLitters >= 1 ? 1 : maxLittersPerDamPerYear;
-    for (const SimulatedIndividual& dam : dams.entries) {
-        if (dam.dead)
-            continue;
-        const int index = int(kept);
-        dams.entries[kept++] = dam;
-        const int age = year - dam.birthYear;
-        const bool rested = dam.lastLitterYear == 0 || year - dam.lastLitterYear >= minYearsBetweenLitters;
-        if (rested && age >= minAgeOfDam && age <= maxAgeOfDam)
-            pool.push_back(CPoolEntry{allowance, index});
-    }
-    dams.entries.resize(kept);
+    dams.Compact([this](const SimulatedIndividual& dam) { RecordDeath(dam); },
+                 [this, allowance](int position, const SimulatedIndividual& dam) {
+                     const int age = year - dam.birthYear;
+                     const bool rested =
+                         dam.lastLitterYear == 0 || year - dam.lastLitterYear >= minYearsBetweenLitters;
+                     if (rested && age >= minAgeOfDam && age <= maxAgeOfDam)
+                         pool.push_back(CPoolEntry{allowance, position});
+                 });
     poolSelection.Reset(int(pool.size()));
 }
 
@@ -479,7 +518,7 @@ int CSimulationEngine::LitterSize(int phaseRemaining)
 void CSimulationEngine::DamHadLitter(int poolSlot)
 {
     CPoolEntry& entry = pool[size_t(poolSlot)];
-    dams.entries[size_t(entry.dam)].lastLitterYear = year;
+    dams.Entry(entry.dam).lastLitterYear = year;
     if (--entry.allowance == 0)
         poolSelection.Remove(poolSlot);
 }
@@ -491,7 +530,7 @@ bool CSimulationEngine::MakeOffspring(qint32 sire, qint32 dam, const QString& na
     if (male && random.NextUniform() <= superSireChance)
         weight = superSireWeight;
     const qint32 record = CreateIndividual(male, sire, dam, name);
-    (male ? sires : dams).entries.push_back(SimulatedIndividual{record, year, weight, 0, false});
+    (male ? sires : dams).Append(SimulatedIndividual{record, year, weight, 0});
     return !StepCancelled();
 }
 
@@ -514,7 +553,7 @@ bool CSimulationEngine::SireOutcrosses(int& count)
 {
     while (count > 0 && poolSelection.Count() > 0 && !Ended()) {
         const int slot = ChooseDamSlot();
-        const qint32 dam = dams.entries[size_t(pool[size_t(slot)].dam)].record;
+        const qint32 dam = dams.Entry(pool[size_t(slot)].dam).record;
         const int size = LitterSize(count);
         for (int offspring = 0; offspring < size; ++offspring, --count) {
             if (!MakeOffspring(0, dam, QStringLiteral("Outcross ") + QString::number(++outcrossNumber)))
@@ -534,7 +573,7 @@ bool CSimulationEngine::MatingsWithin(int& count)
     while (count > 0 && !wheelSires.empty() && poolSelection.Count() > 0 && !Ended()) {
         const qint32 sire = ChooseSire();
         const int slot = ChooseDamSlot();
-        const qint32 dam = dams.entries[size_t(pool[size_t(slot)].dam)].record;
+        const qint32 dam = dams.Entry(pool[size_t(slot)].dam).record;
         if (IsForbidden(sire, dam)) {
             if (++rejections == kMaxConsecutiveRejections)
                 break;
@@ -606,12 +645,12 @@ bool CSimulationEngine::MayBreedLater() const
     // Whether an individual that cannot breed this year will be able to in a later one: a sire or dam too
     // young for its window, or a dam still resting after a litter.
     if (minAgeOfSire <= maxAgeOfSire) {
-        for (const SimulatedIndividual& sire : sires.entries) {
+        for (const SimulatedIndividual& sire : sires.Entries()) {
             if (year - sire.birthYear < minAgeOfSire)
                 return true;
         }
     }
-    for (const SimulatedIndividual& dam : dams.entries) {
+    for (const SimulatedIndividual& dam : dams.Entries()) {
         const int age = year - dam.birthYear;
         const int rested = dam.lastLitterYear == 0 ? minYearsBetweenLitters : year - dam.lastLitterYear;
         const bool eligibleNow = rested >= minYearsBetweenLitters && age >= minAgeOfDam && age <= maxAgeOfDam;
