@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CmnLockSignalsMixin.h"
+
+#include <QPrintDialog>
+
+// The system print dialog; the printer's creator is the application name.
+class CCmnPrintDialog : public QPrintDialog, public CCmnLockSignalsMixin
+{
+    Q_OBJECT
+public:
+    CCmnPrintDialog(QPrinter* printer, QWidget* parent = nullptr);
+    ~CCmnPrintDialog() override;
+
+    // 1 when accepted: the printer then holds the user's choices.
+    int exec() override;
+};
