@@ -1,0 +1,181 @@
+#include "CmnPrintFile.h"
+
+#include "CmnBusyCursor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CmnPrintFile", text);
+}
+
+QString NoConverterMessage()
+{
+    return tr("PostScript needs pdftops (poppler-utils) or Ghostscript; neither was found. Save as PDF instead.");
+}
+
+QString SaveFailure(const QString& path, const QString& reason)
+{
+    return tr("Failed to save to '%1': %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// True when the file ends with the PDF trailer, as every completely written PDF does.
+bool HasPdfTrailer(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8)
+        return false;
+    const qint64 tail = qMin<qint64>(file.size(), 1024);
+    if (!file.seek(file.size() - tail))
+        return false;
+    return file.read(tail).trimmed().endsWith("%%EOF");
+}
+
+bool StartsWith(const QString& path, const QByteArray& magic)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
+}
+
+// Replaces the target by the finished file through QSaveFile, which keeps the target's permissions and
+// swaps the files only when everything was written.
+QString CopyInto(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return SaveFailure(target, in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return SaveFailure(target, out.errorString());
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+            return SaveFailure(target, in.errorString());
+        if (out.write(buffer) != buffer.size()) {
+            out.cancelWriting();
+            return SaveFailure(target, out.errorString());
+        }
+    }
+    // QSaveFile::commit misses a failed last write unless the buffer is flushed first.
+    if (!out.flush() || !out.commit())
+        return SaveFailure(target, out.errorString());
+    return QString();
+}
+
+} // namespace
+
+QString CmnFindPostScriptConverter()
+{
+    const QString pdftops = QStandardPaths::findExecutable(QStringLiteral("pdftops"));
+    if (!pdftops.isEmpty())
+        return pdftops;
+    return QStandardPaths::findExecutable(QStringLiteral("gs"));
+}
+
+QString CmnConvertPdfToPostScript(const QString& pdfPath, const QString& psPath, int timeLimitMs)
+{
+    const QString converter = CmnFindPostScriptConverter();
+    if (converter.isEmpty())
+        return NoConverterMessage();
+    QStringList arguments;
+    if (QFileInfo(converter).fileName() == QLatin1String("pdftops"))
+        arguments << QDir::toNativeSeparators(pdfPath) << QDir::toNativeSeparators(psPath);
+    else
+        arguments << QStringLiteral("-q") << QStringLiteral("-dNOPAUSE") << QStringLiteral("-dBATCH")
+                  << QStringLiteral("-dSAFER") << QStringLiteral("-sDEVICE=ps2write")
+                  << QStringLiteral("-sOutputFile=%1").arg(QDir::toNativeSeparators(psPath))
+                  << QDir::toNativeSeparators(pdfPath);
+
+    CCmnBusyCursorGuard busy;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The window keeps repainting while the converter runs, but takes no input meanwhile.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    process.start(converter, arguments);
+    timer.start(timeLimitMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QString name = QFileInfo(converter).fileName();
+    if (process.error() == QProcess::FailedToStart)
+        return tr("The PostScript converter %1 could not be started: %2").arg(name, process.errorString());
+    if (timedOut) {
+        process.kill();
+        process.waitForFinished(2000);
+        return tr("The PostScript converter %1 did not finish within %2 seconds.")
+            .arg(name)
+            .arg(timeLimitMs / 1000);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(process.readAll()).trimmed().left(500);
+        return tr("The PostScript converter %1 failed (exit code %2).%3")
+            .arg(name)
+            .arg(process.exitCode())
+            .arg(output.isEmpty() ? QString() : QStringLiteral(" ") + output);
+    }
+    if (!StartsWith(psPath, "%!PS"))
+        return tr("The PostScript converter %1 wrote no PostScript.").arg(name);
+    return QString();
+}
+
+QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
+                       const std::function<void(QPrinter*)>& paint)
+{
+    // Nothing is painted for a file that cannot be made.
+    if (postScript && CmnFindPostScriptConverter().isEmpty())
+        return NoConverterMessage();
+    const QFileInfo target(path);
+    const QString pattern = target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')
+                            + target.fileName() + QStringLiteral(".XXXXXX");
+    // Made in the target folder, so that an unwritable folder fails before anything is painted.
+    QTemporaryFile pdfFile(pattern + QStringLiteral(".pdf"));
+    if (!pdfFile.open())
+        return SaveFailure(path, pdfFile.errorString());
+    pdfFile.close();
+
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdfFile.fileName());
+    paint(printer);
+    const bool printerFailed = printer->printerState() == QPrinter::Error;
+    printer->setOutputFileName(target.absoluteFilePath());
+    if (printerFailed)
+        return SaveFailure(path, tr("the printer reported an error."));
+    if (!HasPdfTrailer(pdfFile.fileName()))
+        return SaveFailure(path, tr("the PDF file was not written completely."));
+    if (!postScript)
+        return CopyInto(pdfFile.fileName(), path);
+
+    QTemporaryFile psFile(pattern + QStringLiteral(".ps"));
+    if (!psFile.open())
+        return SaveFailure(path, psFile.errorString());
+    psFile.close();
+    const QString error = CmnConvertPdfToPostScript(pdfFile.fileName(), psFile.fileName());
+    if (!error.isEmpty())
+        return SaveFailure(path, error);
+    return CopyInto(psFile.fileName(), path);
+}
