@@ -163,6 +163,8 @@ void CCmnPrintPreviewDialogEx::BuildToolBar()
             &CCmnPrintPreviewDialogEx::Slot_editingFinished_ZoomFactor);
 
     auto* mainWindow = new CCmnPrintPreviewMainWindow(this);
+    // A main window is a window of its own unless told otherwise; this one lives inside the dialog.
+    mainWindow->setWindowFlags(Qt::Widget);
     auto* toolBar = new CCmnToolBar(mainWindow);
     toolBar->setMovable(false);
     toolBar->addAction(fitWidthAction);

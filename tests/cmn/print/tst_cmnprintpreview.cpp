@@ -277,6 +277,10 @@ void TestCmnPrintPreview::navigation()
     connect(&dialog, &CCmnPrintPreviewDialogEx::paintRequested, &dialog, [&owner](QPrinter* p) { owner.Paint(p); });
     dialog.show();
     CCmnPrintPreviewWidgetEx* widget = dialog.PreviewWidget();
+    // The pages and the tool bar are shown inside the dialog, not in a window of their own.
+    QCOMPARE(widget->window(), &dialog);
+    QVERIFY(widget->isVisible());
+    QVERIFY(dialog.ZoomInButton()->isVisible());
     QCOMPARE(dialog.PageCountLabel()->text(), QStringLiteral("/ 5"));
     QCOMPARE(dialog.PageNumberEdit()->text(), QStringLiteral("1"));
     QVERIFY(!FindAction(&dialog, "m_pAction_FirstPage")->isEnabled());
