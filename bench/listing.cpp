@@ -1,0 +1,175 @@
+// Lists a herdbook of a million individuals (text identifiers in no particular order, parents, sex, date of
+// birth and five user columns) in the record listing's model and view, offscreen, and measures what the user
+// waits for: a model reset until the view has painted, sorting by identifier and by date of birth until the
+// new rows are in place, the longest pause of the GUI thread meanwhile (the largest gap between the ticks of a
+// 5 ms timer) and while a filter is applied, one page down with its paint and priority hint, and tagging every
+// record. --quick lists 20,000 individuals.
+
+#include "BenchHerdbook.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordTableViews.h"
+
+#include "PropertyCodes.h"
+#include "RecordFilter.h"
+#include "RecordSet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+namespace {
+
+// The largest gap between the ticks of a 5 ms timer while it runs.
+class CGuiPauseMeter : public QObject
+{
+public:
+    CGuiPauseMeter()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.elapsed();
+            maxGap = qMax(maxGap, now - last);
+            last = now;
+        });
+    }
+    void Start()
+    {
+        clock.start();
+        last = 0;
+        maxGap = 0;
+        timer.start();
+    }
+    qint64 Stop()
+    {
+        timer.stop();
+        return qMax(maxGap, clock.elapsed() - last);
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 maxGap = 0;
+};
+
+// Whether the viewport has painted since it was last cleared.
+class CPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+// Waits for the model's new rows; returns the seconds taken.
+double WaitForRows(CRecordSetSummaryModel& model, const std::function<void()>& change)
+{
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    while (model.IsBuildingRows())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int count = quick ? 20000 : 1000000;
+    const char* label = quick ? "2e4" : "1e6";
+
+    QSharedPointer<CRecordSet> set(new CRecordSet);
+    BuildHerdbook(*set, count);
+    // Identifiers as an import gives them: in no particular order.
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 1);
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261212));
+    for (int n = 1; n <= count; ++n)
+        set->TextIds()[n] = QStringLiteral("KC%1").arg(order[size_t(n - 1)], 8, 10, QLatin1Char('0'));
+
+    CRecordSetSummaryModel model;
+    CRecordSummaryModelTableView view(QStringLiteral("bench_table"));
+    view.setModel(&model);
+    view.setSortingEnabled(true);
+    view.resize(1000, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    CPaintWatch watch;
+    view.viewport()->installEventFilter(&watch);
+    const QVector<quint32> columns{PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeSex,
+                                   PropertyCodeDateOfBirth, FirstUserFieldCode, FirstUserFieldCode + 0x10000,
+                                   FirstUserFieldCode + 0x20000};
+
+    // A model reset onto the records until the view has painted once.
+    QElapsedTimer timer;
+    timer.start();
+    model.SetRecordSet(set, RecordTypeIndividual);
+    model.SetColumnPropertyCodes(columns);
+    view.SetRecordSet(set);
+    watch.painted = false;
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("listing_reset_%s_ms=%.1f\n", label, timer.nsecsElapsed() / 1e6);
+
+    CGuiPauseMeter meter;
+    meter.Start();
+    const double byId = WaitForRows(model, [&] { model.sort(1, Qt::AscendingOrder); });
+    qint64 sortBlock = meter.Stop();
+    std::printf("listing_sort_by_id_%s_seconds=%.3f\n", label, byId);
+    meter.Start();
+    const double byBirth = WaitForRows(model, [&] { model.sort(3, Qt::DescendingOrder); });
+    sortBlock = qMax(sortBlock, meter.Stop());
+    std::printf("listing_sort_by_birth_%s_seconds=%.3f\n", label, byBirth);
+    std::printf("listing_sort_gui_max_block_ms=%lld\n", sortBlock);
+
+    meter.Start();
+    const double filtered = WaitForRows(model, [&] {
+        model.SetFilterWord(RecordFilterMale | RecordFilterNonFounders);
+        model.Reorder();
+        model.InvalidateRows();
+        model.Refresh();
+    });
+    std::printf("listing_filter_%s_seconds=%.3f\n", label, filtered);
+    std::printf("listing_filter_gui_max_block_ms=%lld\n", meter.Stop());
+    WaitForRows(model, [&] {
+        model.SetFilterWord(0);
+        model.Reorder();
+        model.InvalidateRows();
+        model.Refresh();
+    });
+
+    // One page down, paint and hint included, averaged over several pages from the middle of the list.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    view.viewport()->repaint();
+    constexpr int kPages = 50;
+    timer.restart();
+    for (int page = 0; page < kPages; ++page) {
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        view.viewport()->repaint();
+    }
+    std::printf("listing_scroll_page_%s_ms=%.2f\n", label, timer.nsecsElapsed() / 1e6 / kPages);
+
+    const QVector<qint32> all = model.RecordNumbers();
+    timer.restart();
+    model.SetTaggedList(all, true);
+    view.viewport()->repaint();
+    std::printf("listing_tag_all_%s_ms=%.1f\n", label, timer.nsecsElapsed() / 1e6);
+    std::fflush(stdout);
+    return 0;
+}
