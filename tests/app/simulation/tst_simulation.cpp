@@ -152,6 +152,17 @@ void TestSimulation::runs_data()
     minimal.foundingDams = 1;
     QTest::newRow("one of each founder") << minimal << false << QString() << 3 << 1950 << 0 << none << quint64(0);
 
+    // The sire is too young in the first simulated year, the dams too old from the second on, and the one
+    // birth a year gives no outcross or immigrant: nothing can change once the sire has come of age.
+    SimulationSettings barren = DefaultsRecipe(1000);
+    barren.foundingSires = 1;
+    barren.foundingSuperSires = 0;
+    barren.foundingDams = 9;
+    barren.minAgeOfDam = 1;
+    barren.maxAgeOfDam = 1;
+    QTest::newRow("nobody can breed again") << barren << false << QString() << 10 << 1950 << 0 << none
+                                            << quint64(0);
+
     SimulationSettings clamped = DefaultsRecipe(2000);
     clamped.startingYear = 0;
     clamped.superSireFactor = 0.5;
@@ -164,6 +175,9 @@ void TestSimulation::runs_data()
     // The first check comes after the 19th founder.
     QTest::newRow("cancel at first check") << DefaultsRecipe(2000) << true << QStringLiteral("Cancelled") << 19
                                            << 1950 << -1 << none << quint64(0);
+    // Three founders make no check among the founders and no step: the yearly check is the first.
+    QTest::newRow("cancel in a year without steps") << minimal << true << QStringLiteral("Cancelled") << 3 << 1950
+                                                    << -1 << none << quint64(0);
 }
 
 void TestSimulation::runs()
