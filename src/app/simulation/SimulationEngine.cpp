@@ -292,7 +292,7 @@ void CSimulationEngine::Prepare()
 
     memoryLeft = CmnMemoryAvailable(true);
     const qint64 founders = foundingSires + foundingSuperSires + foundingDams;
-    if (quint64(founders) > memoryLeft / kBytesPerIndividual)
+    if (founders >= std::numeric_limits<qint32>::max() || quint64(founders) > memoryLeft / kBytesPerIndividual)
         throw std::bad_alloc();
     // Room for the target, for what the memory allows or for the most that is reserved at once, whichever is
     // least; reserving only promises addresses, which the pages fill as individuals are made.

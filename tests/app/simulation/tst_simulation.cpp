@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <array>
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(SimulationSettings)
@@ -172,6 +173,13 @@ void TestSimulation::runs_data()
     QTest::newRow("year 0 and factor 0.5") << clamped << false << QString() << 2000 << 1 << 0 << clampedAs
                                            << quint64(0);
 
+    // Refused before anything is made, rather than granted by the system and then killed for.
+    SimulationSettings huge = DefaultsRecipe(1000);
+    huge.foundingSires = std::numeric_limits<qint32>::max();
+    huge.foundingDams = std::numeric_limits<qint32>::max();
+    QTest::newRow("founders beyond memory") << huge << false << QStringLiteral("Out of memory") << 0 << 0 << -1
+                                            << none << quint64(0);
+
     // The first check comes after the 19th founder.
     QTest::newRow("cancel at first check") << DefaultsRecipe(2000) << true << QStringLiteral("Cancelled") << 19
                                            << 1950 << -1 << none << quint64(0);
@@ -210,7 +218,8 @@ void TestSimulation::runs()
     QCOMPARE(set.IndividualCount(), count);
     if (cancelAtFirstCheck)
         QCOMPARE(firstCheck, count);
-    QCOMPARE(YearOf(set.IndividualRecord(1)->DateOfBirth()), firstBirthYear);
+    if (count > 0)
+        QCOMPARE(YearOf(set.IndividualRecord(1)->DateOfBirth()), firstBirthYear);
     if (matedInFirstYear >= 0) {
         int mated = 0;
         for (qint32 number = 1; number <= set.IndividualCount(); ++number) {
