@@ -146,6 +146,13 @@ void TestSimulation::runs_data()
     QTest::newRow("defaults at 2000") << DefaultsRecipe(2000) << false << QString() << 2000 << 1950 << 0 << none
                                       << kDefaults2000Digest;
 
+    QTest::newRow("wide and shallow") << WideRecipe(5000) << false << QString() << 5000 << 1950 << 0 << none
+                                      << quint64(0);
+    // Breeding from the age of 1: the founders mate in the first simulated year, giving all of its
+    // trunc(155 x 0.10) = 15 births (too few for an outcross or an immigrant).
+    QTest::newRow("very deep") << DeepRecipe(5000) << false << QString() << 5000 << 1950 << 15 << none
+                               << quint64(0);
+
     // Three founders: births and deaths both truncate to 0 every year, so nothing can ever change.
     SimulationSettings minimal = DefaultsRecipe(1000);
     minimal.foundingSires = 1;
