@@ -38,6 +38,22 @@ QAction* FindAction(QObject* dialog, const char* name)
     return dialog->findChild<QAction*>(QString::fromLatin1(name));
 }
 
+// Answers the page setup dialog by turning the page to landscape.
+class PageSetupPreviewDialog : public CCmnPrintPreviewDialogEx
+{
+public:
+    using CCmnPrintPreviewDialogEx::CCmnPrintPreviewDialogEx;
+    int accept = QDialog::Accepted;
+
+protected:
+    int RunPageSetupDialog() override
+    {
+        if (accept == QDialog::Accepted)
+            Printer()->setPageOrientation(QPageLayout::Landscape);
+        return accept;
+    }
+};
+
 } // namespace
 
 class TestCmnPrintPreview : public QObject
@@ -60,6 +76,8 @@ private slots:
     void navigation();
     void noPages();
     void previewFlagAndOrientation();
+    void pageSetup_data();
+    void pageSetup();
     void textDocument();
     void optionsChooseTheToolBar();
     void graphicsViewReportsResizes();
@@ -354,6 +372,43 @@ void TestCmnPrintPreview::previewFlagAndOrientation()
     dialog.PreviewWidget()->print();
     QCOMPARE(owner.previewModes.last(), false);
     QCOMPARE(printer.docName(), QStringLiteral("Brindlow - Pedigree"));
+}
+
+void TestCmnPrintPreview::pageSetup_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << 15 << true;
+    QTest::newRow("cancelled") << 15 << false;
+    QTest::newRow("accepted without orientation actions") << 13 << true;
+}
+
+void TestCmnPrintPreview::pageSetup()
+{
+    QFETCH(int, options);
+    QFETCH(bool, accept);
+    PrintTestOwner owner(2);
+    CCmnPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    PageSetupPreviewDialog dialog(unsigned(options), &printer);
+    dialog.accept = accept ? QDialog::Accepted : QDialog::Rejected;
+    connect(&dialog, &CCmnPrintPreviewDialogEx::paintRequested, &dialog, [&owner](QPrinter* p) { owner.Paint(p); });
+    dialog.show();
+    QAction* pageSetup = FindAction(&dialog, "m_pAction_PageSetup");
+    // A file printer has no page setup of its own; the dialog is answered here all the same.
+    pageSetup->setEnabled(true);
+    pageSetup->trigger();
+    const QRectF page = dialog.PreviewWidget()->GraphicsView()->scene()->items().first()->boundingRect();
+    if (!accept) {
+        QCOMPARE(owner.previewModes.size(), 1);
+        QVERIFY(page.height() > page.width());
+        QVERIFY(FindAction(&dialog, "m_pAction_Portrait")->isChecked());
+        return;
+    }
+    QCOMPARE(owner.previewModes, (QList<bool>{true, true}));
+    QVERIFY(page.width() > page.height());
+    if (options & CCmnPrintPreviewDialogEx::Orientation)
+        QVERIFY(FindAction(&dialog, "m_pAction_Landscape")->isChecked());
 }
 
 void TestCmnPrintPreview::textDocument()
