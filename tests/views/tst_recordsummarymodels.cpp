@@ -24,6 +24,7 @@ private slots:
     void familyFilter();
     void builderOrdersLikeTheRecords_data();
     void builderOrdersLikeTheRecords();
+    void longNamesSortLikeTheRecords();
     void selectionFollowsSortAndFilter();
     void sameSortChangesNothing();
     void taggedOnlyChangesRows();
@@ -175,6 +176,35 @@ void TestRecordSummaryModels::builderOrdersLikeTheRecords()
                  qPrintable(QStringLiteral("%1 before %2").arg(rows.at(i - 1)).arg(rows.at(i))));
         if (!before->CompareProperty(*after, *set, descending, code, -1, 0))
             QVERIFY(rows.at(i - 1) < rows.at(i));
+    }
+}
+
+// Names that share a long prefix and differ only far into the text, by case or by accents.
+void TestRecordSummaryModels::longNamesSortLikeTheRecords()
+{
+    const QStringList names{QString(), "Brindlow Kennels Champion Ödin", "brindlow kennels champion odin II",
+                            "Brindlow Kennels Champion Anya", "Brindlow Kennels Champion", "BRINDLOW KENNELS CHAMPION ZED",
+                            "Brindlow Kennels Champion Odin", "Brindlow Kennels", "Brindlow Kennels Champion Éclair",
+                            "Brindlow Kennels Champion Odin I", "Brindlow Kennels Champion anya", "Brindlow",
+                            "Brindlow Kennels Champion Zed"};
+    set->SetIdDisplayTexts(names);
+    for (bool descending : {false, true}) {
+        CRecordRowsSpec spec;
+        spec.type = RecordTypeIndividual;
+        spec.sortCode = PropertyCodeRecordName;
+        spec.descending = descending;
+        CRecordRowsBuilder builder(set, spec);
+        QVERIFY(builder.Run(-1));
+        const QVector<qint32> rows = builder.TakeRows();
+        QCOMPARE(rows.size(), 12);
+        for (int i = 1; i < rows.size(); ++i) {
+            const CRecord* before = set->Record(RecordTypeIndividual, rows.at(i - 1));
+            const CRecord* after = set->Record(RecordTypeIndividual, rows.at(i));
+            QVERIFY2(!after->CompareIds(*before, *set, descending),
+                     qPrintable(names.at(rows.at(i - 1)) + " before " + names.at(rows.at(i))));
+            if (!before->CompareIds(*after, *set, descending))
+                QVERIFY(rows.at(i - 1) < rows.at(i));
+        }
     }
 }
 

@@ -16,11 +16,15 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <numeric>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <system_error>
 
 namespace {
 
@@ -95,10 +99,10 @@ CRecordRowsBuilder::~CRecordRowsBuilder()
         sortThread.join();
 }
 
-void CRecordRowsBuilder::SetNotify(QObject* receiver, const char* slotName)
+void CRecordRowsBuilder::SetNotify(QObject* receiver, std::function<void()> call)
 {
     notifyReceiver = receiver;
-    notifySlot = slotName;
+    notifyCall = std::move(call);
 }
 
 QVector<qint32> CRecordRowsBuilder::TakeRows()
@@ -262,21 +266,49 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
 void CRecordRowsBuilder::AddTextKey(CKey& key, const QString& text, bool caseSensitive)
 {
     const QString folded = CmnFoldText(text, caseSensitive);
-    const int length = folded.size();
+    if (texts.size() + size_t(folded.size()) > size_t(std::numeric_limits<qint32>::max()))
+        throw std::bad_alloc();
     const char16_t* chars = reinterpret_cast<const char16_t*>(folded.constData());
-    quint64 packed[2] = {0, 0};
-    for (int i = 0; i < 8 && i < length; ++i)
-        packed[i / 4] |= quint64(chars[i]) << (16 * (3 - i % 4));
-    // Unsigned packed characters compared as signed integers: flip the top bit.
-    key.major = qint64(packed[0] ^ 0x8000000000000000ull);
-    key.minor = qint64(packed[1] ^ 0x8000000000000000ull);
-    if (length > 8) {
-        key.textOffset = qint32(qMin<size_t>(texts.size(), 0x7FFFFFFF));
-        key.textLength = length - 8;
-        texts.insert(texts.end(), chars + 8, chars + length);
-    } else {
-        key.textOffset = 0;
-        key.textLength = 0;
+    key.textOffset = qint32(texts.size());
+    key.textLength = folded.size();
+    texts.insert(texts.end(), chars, chars + folded.size());
+}
+
+void CRecordRowsBuilder::PackTextKeys()
+{
+    // Identifiers of a herdbook share long prefixes ("KC00..."): leave out what all texts share, so that the
+    // packed characters tell the keys apart and the texts themselves are seldom compared.
+    const CKey* first = nullptr;
+    int shared = 0;
+    for (const CKey& key : keys) {
+        if (key.textOffset < 0)
+            continue;
+        if (!first) {
+            first = &key;
+            shared = key.textLength;
+            continue;
+        }
+        const char16_t* a = texts.data() + first->textOffset;
+        const char16_t* b = texts.data() + key.textOffset;
+        int common = 0;
+        const int limit = qMin(shared, key.textLength);
+        while (common < limit && a[common] == b[common])
+            ++common;
+        shared = common;
+    }
+    for (CKey& key : keys) {
+        if (key.textOffset < 0)
+            continue;
+        const char16_t* chars = texts.data() + key.textOffset + shared;
+        const int length = key.textLength - shared;
+        quint64 packed[2] = {0, 0};
+        for (int i = 0; i < 8 && i < length; ++i)
+            packed[i / 4] |= quint64(chars[i]) << (16 * (3 - i % 4));
+        // Unsigned packed characters compared as signed integers: flip the top bit.
+        key.major = qint64(packed[0] ^ 0x8000000000000000ull);
+        key.minor = qint64(packed[1] ^ 0x8000000000000000ull);
+        key.textOffset += shared + qMin(length, 8);
+        key.textLength = qMax(0, length - 8);
     }
 }
 
@@ -457,40 +489,70 @@ bool CRecordRowsBuilder::KeyLess(const CKey& a, const CKey& b) const
     return a.number < b.number;
 }
 
-void CRecordRowsBuilder::SortKeys()
+void CRecordRowsBuilder::SortKeys(int threadCount)
 {
+    if (!texts.empty())
+        PackTextKeys();
     const auto less = [this](const CKey& a, const CKey& b) { return KeyLess(a, b); };
     const size_t count = keys.size();
-    for (size_t start = 0; start < count && !cancelled; start += kSortBlock)
-        std::sort(keys.begin() + start, keys.begin() + qMin(count, start + kSortBlock), less);
-    std::vector<CKey> buffer;
-    if (count > size_t(kSortBlock))
-        buffer.resize(count);
-    for (size_t width = kSortBlock; width < count && !cancelled; width *= 2) {
-        for (size_t low = 0; low < count && !cancelled; low += 2 * width) {
+    std::vector<CKey> buffer(count > size_t(kSortBlock) ? count : 0);
+    // Runs the jobs on this thread and up to threadCount - 1 helpers; jobs are taken in turn until the
+    // builder is cancelled.
+    const auto parallel = [&](size_t jobs, const std::function<void(size_t)>& job) {
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t j = next++; j < jobs && !cancelled; j = next++)
+                job(j);
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threadCount && size_t(t) < jobs; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // fewer helpers
+            }
+        }
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+    };
+    const size_t block = kSortBlock;
+    parallel((count + block - 1) / block, [&](size_t b) {
+        const auto first = keys.begin() + b * block;
+        std::sort(first, first + qMin(block, count - b * block), less);
+    });
+    for (size_t width = block; width < count && !cancelled; width *= 2) {
+        parallel((count + 2 * width - 1) / (2 * width), [&](size_t pair) {
+            const size_t low = pair * 2 * width;
             const size_t middle = qMin(count, low + width);
             const size_t high = qMin(count, low + 2 * width);
             std::merge(keys.begin() + low, keys.begin() + middle, keys.begin() + middle, keys.begin() + high,
                        buffer.begin() + low, less);
-        }
-        keys.swap(buffer);
+        });
+        if (!cancelled)
+            keys.swap(buffer);
     }
 }
 
 void CRecordRowsBuilder::StartSort(bool inBackground)
 {
     if (!inBackground) {
-        SortKeys();
+        SortKeys(1);
         sortDone = true;
         return;
     }
     QObject* receiver = notifyReceiver;
-    const QByteArray slot = notifySlot;
-    sortThread = std::thread([this, receiver, slot] {
-        SortKeys();
+    const std::function<void()> notify = notifyCall;
+    sortThread = std::thread([this, receiver, notify] {
+        try {
+            // A few threads of the machine's: the work threads and other listings share it.
+            SortKeys(qBound(1, QThread::idealThreadCount() / 2, 4));
+        } catch (const std::bad_alloc&) {
+            // The keys stay in part sorted; the rows follow them rather than fail.
+        }
         sortDone = true;
         if (receiver && !cancelled)
-            QMetaObject::invokeMethod(receiver, slot.constData(), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(receiver, notify, Qt::QueuedConnection);
     });
 }
 

@@ -4,11 +4,11 @@
 
 #include "CmnBitArray.h"
 
-#include <QByteArray>
 #include <QSharedPointer>
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,9 +52,10 @@ public:
 
     // Works until the rows are ready or sliceMilliseconds have passed (negative: to the end, sorting on the
     // calling thread too). Returns whether the rows are ready. While the key sort runs in the background it
-    // returns false at once; the builder then invokes the notify slot (queued) when the sort is done.
+    // returns false at once; the builder then queues the notify call on the receiver's thread when the sort
+    // is done (nothing once the receiver is gone).
     bool Run(int sliceMilliseconds);
-    void SetNotify(QObject* receiver, const char* slotName);
+    void SetNotify(QObject* receiver, std::function<void()> call);
     bool IsSortingInBackground() const { return sortThread.joinable() && !sortDone.load(); }
     QVector<qint32> TakeRows();
 
@@ -68,11 +69,13 @@ private:
     bool RunFilter(qint64 deadline);
     bool RunKeys(qint64 deadline);
     void StartSort(bool inBackground);
-    void SortKeys();
+    // Sorts the keys on up to threadCount threads.
+    void SortKeys(int threadCount);
     bool RunMerge(qint64 deadline);
     void ChooseKeyKind();
     void FillKey(CKey& key, qint32 number);
     void AddTextKey(CKey& key, const QString& text, bool caseSensitive);
+    void PackTextKeys();
     void FillIndividualNameKey(CKey& key, qint32 individual);
     void FillValueKey(CKey& key, const CRecordPropertyValues& values, int index);
     bool KeyLess(const CKey& a, const CKey& b) const;
@@ -102,7 +105,8 @@ private:
     std::thread sortThread;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> sortDone{false};
-    // Outlives the builder: its owner destroys the builder, which joins the sort thread, before it goes.
+    // The sort thread only posts to it, which is safe until it is deleted: its owner destroys the builder,
+    // which joins the sort thread, before that.
     QObject* notifyReceiver = nullptr;
-    QByteArray notifySlot;
+    std::function<void()> notifyCall;
 };

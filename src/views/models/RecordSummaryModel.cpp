@@ -11,7 +11,7 @@
 namespace {
 
 // Longest slice of row building on the GUI thread.
-constexpr int kSliceMilliseconds = 20;
+constexpr int kSliceMilliseconds = 12;
 
 } // namespace
 
@@ -54,33 +54,57 @@ void CRecordSummaryModel::EnsureRows() const
     const int count = spec.allRecords ? RecordSet()->RecordCount(spec.type) : spec.candidates.size();
     const bool quick = spec.filterWord == 0 && (spec.sortCode == 0 || spec.sortCode == PropertyCodeRecordNumber);
     spec.foregroundRows = foregroundRows;
-    auto job = std::make_unique<CRecordRowsBuilder>(RecordSet(), std::move(spec));
-    if (quick || count <= foregroundRows) {
-        job->Run(-1);
-        rows.RecordNumbers() = job->TakeRows();
-        BuildRecordGroup(rows);
-        stale = false;
-        return;
+    try {
+        auto job = std::make_unique<CRecordRowsBuilder>(RecordSet(), std::move(spec));
+        if (quick || count <= foregroundRows) {
+            job->Run(-1);
+            rows.RecordNumbers() = job->TakeRows();
+            BuildRecordGroup(rows);
+            stale = false;
+            return;
+        }
+        // The old rows stay until the new ones are ready.
+        auto* self = const_cast<CRecordSummaryModel*>(this);
+        job->SetNotify(self, [self] { self->Slot_BuildRows(); });
+        builder = std::move(job);
+        sliceTimer->start();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     }
-    // The old rows stay until the new ones are ready.
-    job->SetNotify(const_cast<CRecordSummaryModel*>(this), "Slot_BuildRows");
-    builder = std::move(job);
-    sliceTimer->start();
+}
+
+void CRecordSummaryModel::OutOfMemory() const
+{
+    // The listing stays as it was rather than stop the program; the user can narrow it with a filter.
+    qWarning("Out of memory building the rows of a listing");
+    builder.reset();
+    stale = false;
 }
 
 void CRecordSummaryModel::Slot_BuildRows()
 {
     if (!builder)
         return;
-    if (!builder->Run(kSliceMilliseconds)) {
-        // The sort thread calls again when it is done.
-        if (!builder->IsSortingInBackground())
-            sliceTimer->start();
+    bool reordered = false;
+    try {
+        if (!builder->Run(kSliceMilliseconds)) {
+            // The sort thread calls again when it is done.
+            if (!builder->IsSortingInBackground())
+                sliceTimer->start();
+            return;
+        }
+        Reorder();
+        reordered = true;
+        rows.RecordNumbers() = builder->TakeRows();
+        BuildRecordGroup(rows);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        if (reordered) {
+            rows.Clear();
+            Refresh();
+        }
         return;
     }
-    Reorder();
-    rows.RecordNumbers() = builder->TakeRows();
-    BuildRecordGroup(rows);
     builder.reset();
     stale = false;
     Refresh();

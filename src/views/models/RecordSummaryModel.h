@@ -87,6 +87,7 @@ private slots:
 
 private:
     void EnsureRows() const;
+    void OutOfMemory() const;
 
     mutable CRecordGroup rows;
     mutable bool stale = true;
