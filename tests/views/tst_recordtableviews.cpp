@@ -22,6 +22,8 @@ namespace {
 
 constexpr quint32 kComputedCode = 0x540000;
 constexpr quint32 kResultCode = 0x20000;
+// A stored column on which the combined records agree.
+constexpr quint32 kAgreedCode = 0x400000;
 
 // Stand-in analyses: pedigree work marks the computed column present in its record, descendants are 5 and 6
 // with one result column, and the combined values of records differ for the computed column and agree on sex.
@@ -152,7 +154,7 @@ void TestRecordTableViews::init()
     QString error;
     set = ViewTestRecordSet(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {kComputedCode}));
+    QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {kComputedCode, kAgreedCode}));
     set->MarkPropertiesPending(RecordTypeIndividual, {kComputedCode});
     model = new CRecordSetSummaryModel;
     model->SetRecordSet(set, RecordTypeIndividual);
@@ -336,7 +338,7 @@ void TestRecordTableViews::combinedModeShowsMultiValued()
     QAbstractItemModelTester tester(&properties, QAbstractItemModelTester::FailureReportingMode::QtTest);
     properties.SetRecordSet(set);
     properties.SetCombined(true);
-    properties.SetRecords(RecordTypeIndividual, {9, 2}, {PropertyCodeSex, kComputedCode});
+    properties.SetRecords(RecordTypeIndividual, {9, 2}, {PropertyCodeSex, kComputedCode, kAgreedCode});
     QCOMPARE(properties.columnCount(), 2);
     // Awaiting: the highlight of data awaiting computation.
     QVariant awaiting;
@@ -349,7 +351,9 @@ void TestRecordTableViews::combinedModeShowsMultiValued()
     QVERIFY(changed.count() >= 2);
     QCOMPARE(properties.data(properties.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Multi Valued"));
     QCOMPARE(properties.data(properties.index(1, 1), RecordPlainTextRole).toString(), QStringLiteral("Multi Valued"));
-    QCOMPARE(properties.data(properties.index(0, 1), Qt::DisplayRole).toInt(), 77);
+    QCOMPARE(properties.data(properties.index(2, 1), Qt::DisplayRole).toInt(), 77);
+    // The records' fixed fields have no combined value.
+    QVERIFY(!properties.data(properties.index(0, 1), Qt::DisplayRole).isValid());
     // With one record combined mode shows the record itself.
     properties.SetRecords(RecordTypeIndividual, {9}, {PropertyCodeRecordName});
     QCOMPARE(properties.data(properties.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("I9"));

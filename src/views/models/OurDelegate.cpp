@@ -7,6 +7,8 @@
 #include "RecordPropertyTable.h"
 #include "RelationshipName.h"
 
+#include <QFontMetrics>
+
 void COurDelegate::ApplyPreferences(const PreferenceSettings& preferences)
 {
     pedanticRelationDescriptions = preferences.preciseRelationDescriptions;
@@ -78,6 +80,16 @@ QString COurDelegate::TextForIndex(const QStyleOptionViewItem& option, const QMo
     const QString text = CCmnStyledItemDelegate::TextForIndex(option, index);
     ResetFormat();
     return text;
+}
+
+QSize COurDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    ChooseFormat(index);
+    QSize size = CCmnStyledItemDelegate::sizeHint(option, index);
+    if (flags & AlignOnReference)
+        size.setWidth(qMax(size.width(), option.fontMetrics.horizontalAdvance(referenceText) + 2 * 4));
+    ResetFormat();
+    return size;
 }
 
 void CRecordSummaryModelDelegate::CellFormat(const QModelIndex& index, COurCellFormat& format) const

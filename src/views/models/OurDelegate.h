@@ -30,6 +30,8 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QString TextForIndex(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Measured with the cell's format, so that a column fits relationship names and percentage samples.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The format of a cell; the base class knows none.
     virtual void CellFormat(const QModelIndex& index, COurCellFormat& format) const;

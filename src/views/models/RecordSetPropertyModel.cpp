@@ -91,8 +91,10 @@ int CRecordSetPropertyModel::ColumnKind(int column) const
 
 void CRecordSetPropertyModel::RequestCombinedEntries()
 {
+    // Only stored properties have combined values; the fixed fields of the records have none.
+    const CRecordPropertyTable& table = RecordSet()->PropertyTable(recordType);
     for (auto cell = cellOfCode.constBegin(); cell != cellOfCode.constEnd(); ++cell) {
-        if (!RecordSet()->HasProperty(recordType, cell.key()))
+        if (!table.HasCode(cell.key()))
             continue;
         CCombinedEntry entry;
         entry.task = TaskMultiRecRoleValuesIdentical;

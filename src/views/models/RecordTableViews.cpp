@@ -9,9 +9,12 @@
 #include "PropertyCodes.h"
 #include "RecordSet.h"
 
+#include "CmnTextUtils.h"
 #include "CmnViewPresets.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -193,6 +196,19 @@ void CRecordSummaryModelTableView::UpdateCompletedCells(ERecordType type, int id
         if (column >= 0)
             update(summary->index(row, column));
     }
+}
+
+void CRecordSummaryModelTableView::updateGeometries()
+{
+    if (model() && !verticalHeader()->isHidden()) {
+        const QFontMetrics metrics(verticalHeader()->font());
+        const int marker = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        const int margins = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        const int width = metrics.horizontalAdvance(CmnFormatIntGrouped(qMax(1, model()->rowCount()))) + marker + margins;
+        if (verticalHeader()->minimumWidth() != width)
+            verticalHeader()->setMinimumWidth(width);
+    }
+    CRecordModelTableView::updateGeometries();
 }
 
 // ---- CRecordPropertyModelTableView

@@ -79,6 +79,9 @@ protected:
                            const CRecordSetWorkPriorityHintPtr& current, int firstColumn, int firstRow,
                            int lastColumn, int lastRow) const override;
     void UpdateCompletedCells(ERecordType type, int id, ETask task, quint32 discriminator) override;
+    // Keeps the row headings wide enough for the largest grouped row number and a marker: the header
+    // measures only the rows in view.
+    void updateGeometries() override;
 };
 
 // The view of property models, without row headings.
