@@ -1,11 +1,8 @@
-// Lists a herdbook of a million individuals (text identifiers in no particular order, parents, sex, date of
-// birth and five user columns) in the record listing's model and view, offscreen, and measures what the user
-// waits for: a model reset until the view has painted, sorting by identifier and by date of birth until the
-// new rows are in place, the longest pause of the GUI thread meanwhile (the largest gap between the ticks of a
-// 5 ms timer) and while a filter is applied, one page down with its paint and priority hint, and tagging every
-// record. --quick lists 20,000 individuals.
-
-#include "BenchHerdbook.h"
+// Lists a simulated pedigree of a million individuals in the record listing's model and view, offscreen, and
+// measures what the user waits for: a model reset until the view has painted, sorting by identifier and by
+// date of birth until the new rows are in place, the longest pause of the GUI thread meanwhile (the largest gap
+// between the ticks of a 5 ms timer) and while a filter is applied, one page down with its paint and priority
+// hint, and tagging every record. --quick lists 20,000 individuals.
 
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
@@ -13,6 +10,8 @@
 #include "PropertyCodes.h"
 #include "RecordFilter.h"
 #include "RecordSet.h"
+#include "SimulationEngine.h"
+#include "SimulationSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,8 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <cstring>
-#include <numeric>
-#include <random>
 
 namespace {
 
@@ -95,13 +92,17 @@ int main(int argc, char** argv)
     const char* label = quick ? "2e4" : "1e6";
 
     QSharedPointer<CRecordSet> set(new CRecordSet);
-    BuildHerdbook(*set, count);
-    // Identifiers as an import gives them: in no particular order.
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 1);
-    std::shuffle(order.begin(), order.end(), std::mt19937(20261212));
-    for (int n = 1; n <= count; ++n)
-        set->TextIds()[n] = QStringLiteral("KC%1").arg(order[size_t(n - 1)], 8, 10, QLatin1Char('0'));
+    SimulationSettings settings;
+    settings.populationSize = count;
+    QString error;
+    QString warning;
+    QStringList messages;
+    GenerateSimulatedPopulation(*set, error, nullptr, warning, messages, settings);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("listing_individuals=%d\n", set->IndividualCount());
 
     CRecordSetSummaryModel model;
     CRecordSummaryModelTableView view(QStringLiteral("bench_table"));
@@ -113,8 +114,8 @@ int main(int argc, char** argv)
     CPaintWatch watch;
     view.viewport()->installEventFilter(&watch);
     const QVector<quint32> columns{PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeSex,
-                                   PropertyCodeDateOfBirth, FirstUserFieldCode, FirstUserFieldCode + 0x10000,
-                                   FirstUserFieldCode + 0x20000};
+                                   PropertyCodeDateOfBirth, PropertyCodeSire, PropertyCodeDam, PropertyCodeLiving,
+                                   PropertyCodeDateOfDeath};
 
     // A model reset onto the records until the view has painted once.
     QElapsedTimer timer;

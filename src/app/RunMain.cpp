@@ -7,8 +7,10 @@
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 #include "MainWindow.h"
+#include "RecordPresentation.h"
 #include "SystemSettings.h"
 #include "Terminology.h"
+#include "ViewPropertyCodes.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -76,6 +78,7 @@ void CreateProcessRecords()
     CreateGlobalTerminology();
     SystemSettings::CreateInstance();
     SetStartupEditableTermWords();
+    InstallViewPresentationServices();
 }
 
 void DeleteProcessRecords()
@@ -85,6 +88,7 @@ void DeleteProcessRecords()
     CmnDeleteFileSpecificHiddenSettings();
     DestroyGlobalTerminology();
     SystemSettings::DestroyInstance();
+    SetRecordPresentationServices(nullptr);
 }
 
 void ExchangeProcessSettingsGroups(bool save, QSharedPointer<QSettings> settings)

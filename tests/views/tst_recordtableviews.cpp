@@ -1,4 +1,5 @@
 #include "RecordAssociatedRecordsSummaryModel.h"
+#include "RecordSetExtendedWorkResultsPropertyModel.h"
 #include "RecordSetPropertyModel.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
@@ -281,6 +282,30 @@ void TestRecordTableViews::associatedRecordsArriveWithTheirColumns()
     associated.sort(4, Qt::DescendingOrder);
     QCOMPARE(associated.RecordNumbers(), (QVector<qint32>{5, 6}));
     QCOMPARE(associated.data(associated.index(0, 4), Qt::DisplayRole).toInt(), 2000);
+
+    // One record's row of the result, property by property.
+    CRecordSetExtendedWorkResultsPropertyModel row;
+    QAbstractItemModelTester rowTester(&row, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    row.SetRecordSet(set);
+    row.SetResults(associated.Results(), TaskDescendants, 6);
+    QCOMPARE(row.RecordType(), RecordTypeIndividual);
+    QCOMPARE(row.rowCount(), 1);
+    QCOMPARE(row.columnCount(), 2);
+    QCOMPARE(row.data(row.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("Depth"));
+    QCOMPARE(row.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("I6"));
+    QCOMPARE(row.data(row.index(0, 1), Qt::DisplayRole).toInt(), 1000);
+    QCOMPARE(row.PropertyDisplayFormat(kResultCode), 4);
+    QItemSelectionModel rowSelection(&row);
+    rowSelection.select(row.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    row.SetResults(associated.Results(), TaskDescendants, 5);
+    QCOMPARE(row.data(row.index(0, 1), Qt::DisplayRole).toInt(), 2000);
+    QCOMPARE(rowSelection.selectedRows().size(), 1);
+    QSharedPointer<CRecordSetWorkPriorityHint> hint;
+    QVERIFY(row.BuildPriorityHint(hint, CRecordSetWorkPriorityHintPtr(), 0, 0, 0, 1));
+    QVERIFY(hint);
+    QCOMPARE(hint->Tasks(), QVector<ETask>{TaskDescendants});
+    QCOMPARE(hint->IdPairs(), (QVector<CWorkIdPair>{{5, 0}}));
+    QVERIFY(!row.BuildPriorityHint(hint, hint, 0, 0, 0, 1));
 
     // A model destroyed while its request is queued is called by nobody.
     auto* doomed = new CRecordAssociatedRecordsSummaryModel(QStringLiteral("doomed"));
