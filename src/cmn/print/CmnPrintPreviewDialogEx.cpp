@@ -35,6 +35,7 @@ CCmnPrintPreviewDialogEx::CCmnPrintPreviewDialogEx(unsigned options, QPrinter* p
 {
     if (!this->printer) {
         this->printer = new CCmnPrinter(QPrinter::ScreenResolution);
+        CmnSetPrinterCreator(this->printer);
         ownsPrinter = true;
     }
     preview = new CCmnPrintPreviewWidgetEx(this->printer, this);

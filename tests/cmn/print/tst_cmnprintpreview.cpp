@@ -451,6 +451,11 @@ void TestCmnPrintPreview::optionsChooseTheToolBar()
     // Page setup needs a real printer; a file printer has none to set up.
     QVERIFY(!FindAction(&full, "m_pAction_PageSetup")->isEnabled());
     QVERIFY(!FindAction(&full, "m_pAction_Print")->icon().isNull());
+
+    // A printer of the dialog's own names the program as the creator of the files it writes.
+    CCmnPrintPreviewDialogEx own(0, nullptr);
+    QCOMPARE(own.Printer()->creator(), QStringLiteral("Brindlow"));
+    QVERIFY(dynamic_cast<CCmnPrinter*>(own.Printer()));
 }
 
 void TestCmnPrintPreview::graphicsViewReportsResizes()
