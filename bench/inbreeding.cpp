@@ -3,8 +3,8 @@
 // males aged 1 to 4 and used unevenly, dams from the females aged 1 to 8; 2% unknown sires and 2% unknown
 // dams. Prints the time of the whole computation and its working memory per animal, then the time of a
 // full configuration pass over such a pedigree of individuals with dates of birth, families and litters,
-// and the longest stretch in which that pass kept the GUI from processing events. With --quick only the
-// small sizes run.
+// the longest stretch in which that pass kept the GUI from processing events, and its peak resident memory
+// over the resident memory before it. With --quick only the small sizes run.
 
 #include "ConfigureRecordSet.h"
 #include "DerivedRecords.h"
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -136,7 +137,34 @@ struct ConfigRun
 {
     double seconds = 0.0;
     qint64 maxGapMs = 0;
+    double peakRssRatio = 0.0;
 };
+
+// A field of /proc/self/status in kilobytes (VmRSS resident now, VmHWM the peak since the last reset).
+qint64 StatusKilobytes(const char* field)
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file)
+        return 0;
+    char line[256];
+    qint64 value = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            value = std::atoll(line + length + 1);
+    }
+    std::fclose(file);
+    return value;
+}
+
+// Makes the peak resident size start again from the present one.
+void ResetPeakResident()
+{
+    if (FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
 
 ConfigRun MeasureConfigurationPass(int n)
 {
@@ -177,12 +205,15 @@ ConfigRun MeasureConfigurationPass(int n)
             options.enabled.append(CRecordCodePair(type, code));
     }
     DocumentGeneralSettings general;
+    ResetPeakResident();
+    const qint64 before = StatusKilobytes("VmRSS");
     QElapsedTimer clock;
     clock.start();
     const CConfigureRecordSetResult result = ConfigureRecordSet(set, general, options);
     ConfigRun run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.maxGapMs = result.maxGapMs;
+    run.peakRssRatio = before > 0 ? double(StatusKilobytes("VmHWM")) / double(before) : 0.0;
     return run;
 }
 
@@ -207,6 +238,7 @@ int main(int argc, char** argv)
     const ConfigRun config = MeasureConfigurationPass(quick ? 100000 : 1000000);
     std::printf("%s=%.4f\n", quick ? "config_pass_full_1e5_seconds" : "config_pass_full_1e6_seconds", config.seconds);
     std::printf("config_pass_max_gap_ms=%lld\n", static_cast<long long>(config.maxGapMs));
+    std::printf("config_pass_peak_rss_ratio=%.3f\n", config.peakRssRatio);
     DestroyGlobalTerminology();
     return 0;
 }

@@ -337,11 +337,11 @@ void CRecordPropertyValues::Free()
 }
 
 void CRecordPropertyValues::CopyFrom(const CRecordPropertyTable* newTable, const CRecordPropertyValues& source,
-                                     const QString& datePattern)
+                                     const QString& datePattern, const QVector<int>* sourceIndexes)
 {
     if (&source == this) {
         CRecordPropertyValues copy(std::move(*this));
-        CopyFrom(newTable, copy, datePattern);
+        CopyFrom(newTable, copy, datePattern, sourceIndexes);
         return;
     }
     Allocate(newTable);
@@ -350,7 +350,8 @@ void CRecordPropertyValues::CopyFrom(const CRecordPropertyTable* newTable, const
     const CRecordPropertyTable& sourceTable = *source.Table();
     const int count = table->Count();
     for (int index = 0; index < count; ++index) {
-        const int sourceIndex = sourceTable.IndexOfCode(table->DefinitionAt(index).code);
+        const int sourceIndex = sourceIndexes ? sourceIndexes->value(index, -1)
+                                              : sourceTable.IndexOfCode(table->DefinitionAt(index).code);
         if (sourceIndex < 0)
             continue;
         const int state = GetPropertyState(source, sourceIndex);
@@ -362,6 +363,34 @@ void CRecordPropertyValues::CopyFrom(const CRecordPropertyTable* newTable, const
         else
             StoreFromSource(slot, source, sourceIndex, datePattern);
     }
+}
+
+QVector<int> PropertyIndexMap(const CRecordPropertyTable& target, const CRecordPropertyTable& source)
+{
+    QVector<int> map(target.Count());
+    for (int index = 0; index < target.Count(); ++index)
+        map[index] = source.IndexOfCode(target.DefinitionAt(index).code);
+    return map;
+}
+
+QByteArray PropertyStateMask(const CRecordPropertyTable& table, const QVector<int>& indexes,
+                             ERecordPropertyState state)
+{
+    QByteArray mask(table.StateByteCount(), '\0');
+    for (int index : indexes) {
+        if (index >= 0 && index < table.Count())
+            WriteState(reinterpret_cast<quint8*>(mask.data()), index, state & 3);
+    }
+    return mask;
+}
+
+void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mask)
+{
+    quint8* buffer = values.Buffer();
+    if (!buffer || !values.Table() || mask.size() != values.Table()->StateByteCount())
+        return;
+    for (int byte = 0; byte < mask.size(); ++byte)
+        buffer[byte] |= quint8(mask.at(byte));
 }
 
 QVector<int> CRecordPropertyValues::IndexesInState(ERecordPropertyState state) const

@@ -2,6 +2,7 @@
 
 #include "RecordTypes.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -36,8 +37,12 @@ public:
     void Free();
     // Binds and allocates as Allocate, then fills each property from the source values by code, converting
     // between value types; dates are formatted and parsed with the date pattern.
+    // The source indexes by position in the new table (PropertyIndexMap), when given, spare looking up each
+    // code in each of many records bound to the same two tables.
     void CopyFrom(const CRecordPropertyTable* newTable, const CRecordPropertyValues& source,
-                  const QString& datePattern);
+                  const QString& datePattern, const QVector<int>* sourceIndexes = nullptr);
+    // Binds the values to another table with the same definitions and layout, keeping the buffer.
+    void Rebind(const CRecordPropertyTable* sameLayout) { table = sameLayout; }
     // The indexes, ascending, of the properties in a state.
     QVector<int> IndexesInState(ERecordPropertyState state) const;
 
@@ -49,6 +54,15 @@ private:
     const CRecordPropertyTable* table = nullptr;
     quint8* buffer = nullptr;
 };
+
+// For each property of the target table, the index of its code in the source table (-1 when it has none).
+QVector<int> PropertyIndexMap(const CRecordPropertyTable& target, const CRecordPropertyTable& source);
+
+// Sets properties in state 0 to a state without a value (awaiting computation, error) through a mask of the
+// state bytes made once for a table: the quick way to mark new properties in many records.
+QByteArray PropertyStateMask(const CRecordPropertyTable& table, const QVector<int>& indexes,
+                             ERecordPropertyState state);
+void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mask);
 
 // State of a property; 0 for an index outside the table or unbound values.
 ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int index);

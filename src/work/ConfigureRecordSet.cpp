@@ -92,6 +92,7 @@ private:
     CConfigureRecordSetResult result;
     CRecordCodePairs groups;     // sorted
     CRecordCodePairs newlyAdded; // sorted
+    QVector<CDerivedPropertyRow> computedRows;
 };
 
 void CConfigurationPass::Message(const QString& text)
@@ -296,76 +297,49 @@ bool CConfigurationPass::ShouldRun(ERecordType type, quint32 code)
 
 bool CConfigurationPass::ComputeDerivedProperties()
 {
-    CRecordSet& set = recordSet;
-    CWorkProgressPacer& p = pacer;
-    const bool litters = set.HasLitters();
+    // The order of computation: generation numbers of individuals before those of families and litters,
+    // inbreeding before ancestral inbreeding, families' values before the litters' copies of them.
     struct Row
     {
         ERecordType type;
         quint32 code;
         bool littersOnly;
-        std::function<bool()> run;
     };
-    const QVector<Row> rows{
-        {RecordTypeIndividual, 0x470000, false, [&] { return ComputeGenerationNumberMax(set, RecordTypeIndividual, p); }},
-        {RecordTypeIndividual, 0x480000, false, [&] { return ComputeGenerationNumberAvg(set, RecordTypeIndividual, p); }},
-        {RecordTypeFamily, 0x470000, false, [&] { return ComputeGenerationNumberMax(set, RecordTypeFamily, p); }},
-        {RecordTypeFamily, 0x480000, false, [&] { return ComputeGenerationNumberAvg(set, RecordTypeFamily, p); }},
-        {RecordTypeLitter, 0x470000, true, [&] { return ComputeGenerationNumberMax(set, RecordTypeLitter, p); }},
-        {RecordTypeLitter, 0x480000, true, [&] { return ComputeGenerationNumberAvg(set, RecordTypeLitter, p); }},
-        {RecordTypeIndividual, 0x4A0000, false, [&] { return ComputeAgeAtDeath(set, p); }},
-        {RecordTypeIndividual, 0x4B0000, false, [&] { return ComputeAgeIfLiving(set, p); }},
-        {RecordTypeIndividual, 0x4C0000, false, [&] { return ComputeAgeAtFirstOffspring(set, p); }},
-        {RecordTypeIndividual, 0x4D0000, false, [&] { return ComputeAgeAtLastOffspring(set, p); }},
-        {RecordTypeIndividual, 0x490000, false, [&] { return ComputeGenerationalAge(set, p); }},
-        {RecordTypeIndividual, 0x4E0000, false, [&] { return ComputeSireAgeAtBirth(set, p); }},
-        {RecordTypeIndividual, 0x4F0000, false, [&] { return ComputeDamAgeAtBirth(set, p); }},
-        {RecordTypeLitter, 0x490000, true, [&] { return ComputeLitterGenerationalAge(set, p); }},
-        {RecordTypeLitter, 0x4E0000, true, [&] { return ComputeLitterSireAge(set, p); }},
-        {RecordTypeLitter, 0x4F0000, true, [&] { return ComputeLitterDamAge(set, p); }},
-        {RecordTypeIndividual, 0x450000, false, [&] { return ComputeMatingCount(set, 0x450000, p); }},
-        {RecordTypeIndividual, 0x400000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x400000, p); }},
-        {RecordTypeIndividual, 0x410000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x410000, p); }},
-        {RecordTypeIndividual, 0x420000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x420000, p); }},
-        {RecordTypeIndividual, 0x430000, false, [&] { return ComputeOffspringListCount(set, RecordTypeIndividual, 0x430000, p); }},
-        {RecordTypeFamily, 0x400000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x400000, p); }},
-        {RecordTypeFamily, 0x410000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x410000, p); }},
-        {RecordTypeFamily, 0x420000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x420000, p); }},
-        {RecordTypeFamily, 0x430000, false, [&] { return ComputeOffspringListCount(set, RecordTypeFamily, 0x430000, p); }},
-        {RecordTypeIndividual, 0x701, false, [&] { return ComputeSiblingCount(set, 0x701, p); }},
-        {RecordTypeIndividual, 0x704, false, [&] { return ComputeSiblingCount(set, 0x704, p); }},
-        {RecordTypeIndividual, 0x705, false, [&] { return ComputeSiblingCount(set, 0x705, p); }},
-        {RecordTypeIndividual, 0x703, false, [&] { return ComputeSiblingCount(set, 0x703, p); }},
-        {RecordTypeIndividual, 0x700, false, [&] { return ComputeSiblingCount(set, 0x700, p); }},
-        {RecordTypeIndividual, 0x500000, false, [&] {
-             const EDerivedInbreedingOutcome outcome = ComputeInbreedingToMaximumDepth(set, p, options.inbreedingArena);
-             if (outcome == EDerivedInbreedingOutcome::OutOfMemory)
-                 Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
-             return outcome != EDerivedInbreedingOutcome::Stopped;
-         }},
-        {RecordTypeIndividual, 0x510000, false, [&] { return ComputeAncestralInbreeding(set, p); }},
-        {RecordTypeIndividual, 0x702, true, [&] { return ComputeSiblingCount(set, 0x702, p); }},
-        {RecordTypeIndividual, 0x460000, true, [&] { return ComputeMatingCount(set, 0x460000, p); }},
-        {RecordTypeFamily, 0x460000, true, [&] { return ComputeFamilyLitterCount(set, p); }},
-        {RecordTypeLitter, 0x400000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x400000, p); }},
-        {RecordTypeLitter, 0x410000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x410000, p); }},
-        {RecordTypeLitter, 0x420000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x420000, p); }},
-        {RecordTypeLitter, 0x430000, true, [&] { return ComputeOffspringListCount(set, RecordTypeLitter, 0x430000, p); }},
-        {RecordTypeLitter, 0x500000, true, [&] { return CopyFamilyValueToLitters(set, 0x500000, p); }},
-        {RecordTypeLitter, 0x510000, true, [&] { return CopyFamilyValueToLitters(set, 0x510000, p); }},
+    static const Row rows[] = {
+        {RecordTypeIndividual, 0x470000, false}, {RecordTypeIndividual, 0x480000, false},
+        {RecordTypeFamily, 0x470000, false},     {RecordTypeFamily, 0x480000, false},
+        {RecordTypeLitter, 0x470000, true},      {RecordTypeLitter, 0x480000, true},
+        {RecordTypeIndividual, 0x4A0000, false}, {RecordTypeIndividual, 0x4B0000, false},
+        {RecordTypeIndividual, 0x4C0000, false}, {RecordTypeIndividual, 0x4D0000, false},
+        {RecordTypeIndividual, 0x490000, false}, {RecordTypeIndividual, 0x4E0000, false},
+        {RecordTypeIndividual, 0x4F0000, false}, {RecordTypeLitter, 0x490000, true},
+        {RecordTypeLitter, 0x4E0000, true},      {RecordTypeLitter, 0x4F0000, true},
+        {RecordTypeIndividual, 0x450000, false}, {RecordTypeIndividual, 0x400000, false},
+        {RecordTypeIndividual, 0x410000, false}, {RecordTypeIndividual, 0x420000, false},
+        {RecordTypeIndividual, 0x430000, false}, {RecordTypeFamily, 0x400000, false},
+        {RecordTypeFamily, 0x410000, false},     {RecordTypeFamily, 0x420000, false},
+        {RecordTypeFamily, 0x430000, false},     {RecordTypeIndividual, 0x701, false},
+        {RecordTypeIndividual, 0x704, false},    {RecordTypeIndividual, 0x705, false},
+        {RecordTypeIndividual, 0x703, false},    {RecordTypeIndividual, 0x700, false},
+        {RecordTypeIndividual, 0x500000, false}, {RecordTypeIndividual, 0x510000, false},
+        {RecordTypeIndividual, 0x702, true},     {RecordTypeIndividual, 0x460000, true},
+        {RecordTypeFamily, 0x460000, true},      {RecordTypeLitter, 0x400000, true},
+        {RecordTypeLitter, 0x410000, true},      {RecordTypeLitter, 0x420000, true},
+        {RecordTypeLitter, 0x430000, true},      {RecordTypeLitter, 0x500000, true},
+        {RecordTypeLitter, 0x510000, true},
     };
     // Values computed from the parents' values in record order would silently take a parent listed after its
     // offspring as unknown: with such a parent they are all errors, told once.
-    const QString orderProblem = IndividualBeforeParentText(set);
+    const QString orderProblem = IndividualBeforeParentText(recordSet);
     bool orderTold = false;
-    for (int row = 0; row < rows.size(); ++row) {
-        const Row& entry = rows.at(row);
-        if (entry.littersOnly && !litters)
+    QVector<CDerivedPropertyRow> batch;
+    QVector<int> stepOfBatch;
+    for (int row = 0; row < int(sizeof rows / sizeof rows[0]); ++row) {
+        const Row& entry = rows[row];
+        if ((entry.littersOnly && !recordSet.HasLitters()) || !ShouldRun(entry.type, entry.code))
             continue;
-        if (!ShouldRun(entry.type, entry.code))
-            continue;
-        Step(101 + row);
         if (!orderProblem.isEmpty() && DependsOnParentsFirst(entry.code)) {
+            Step(101 + row);
             SetStates(entry.type, {entry.code}, PropertyStateError);
             // The individuals' inbreeding passes fill the families' values too.
             if (entry.type == RecordTypeIndividual)
@@ -375,19 +349,34 @@ bool CConfigurationPass::ComputeDerivedProperties()
             orderTold = true;
             continue;
         }
-        if (!entry.run())
-            return false;
+        batch.append(CDerivedPropertyRow{entry.type, entry.code});
+        stepOfBatch.append(101 + row);
     }
-    return true;
+    const CDerivedPropertiesResult outcome = ::ComputeDerivedProperties(
+        recordSet, batch, pacer, options.inbreedingArena, [&](int row) { Step(stepOfBatch.at(row)); });
+    computedRows = batch;
+    if (outcome.inbreeding == EDerivedInbreedingOutcome::OutOfMemory)
+        Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
+    return !outcome.stopped;
 }
 
 void CConfigurationPass::SetStates(ERecordType type, const QVector<quint32>& codes, ERecordPropertyState state)
 {
+    QVector<int> indexes;
+    for (quint32 code : codes) {
+        const int index = recordSet.PropertyTable(type).IndexOfCode(code);
+        if (index >= 0)
+            indexes.append(index);
+    }
+    if (indexes.isEmpty())
+        return;
     const int count = recordSet.RecordCount(type);
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
-        SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), codes, state);
+        CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+        for (int index : indexes)
+            SetPropertyState(values, index, state);
     }
 }
 
@@ -395,11 +384,18 @@ void CConfigurationPass::MarkUncomputedAsErrors()
 {
     for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter, RecordTypeStats}) {
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+        // What this pass computed holds a value or an error already.
         QVector<int> indexes;
         for (int index = 0; index < table.Count(); ++index) {
-            if (!IsComputedByWorkItem(type, table.DefinitionAt(index).code))
+            const quint32 code = table.DefinitionAt(index).code;
+            const bool computed = std::any_of(computedRows.cbegin(), computedRows.cend(), [&](const CDerivedPropertyRow& row) {
+                return row.type == type && row.code == code;
+            });
+            if (!IsComputedByWorkItem(type, code) && !computed)
                 indexes.append(index);
         }
+        if (indexes.isEmpty())
+            continue;
         for (int i = 1; i <= recordSet.RecordCount(type); ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(0);

@@ -10,7 +10,9 @@
 #include "CmnDateSpan.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -19,280 +21,358 @@ namespace {
 // Records between two looks at the pacer's clock.
 constexpr int PollMask = 511;
 
-CRecordWithParents* ParentedRecord(CRecordSet& recordSet, ERecordType type, int number)
-{
-    return static_cast<CRecordWithParents*>(recordSet.Record(type, number));
-}
-
-void MarkNotComputed(CRecordSet& recordSet, ERecordType type, int index, int from)
-{
-    const int count = recordSet.RecordCount(type);
-    for (int i = from; i <= count; ++i)
-        SetPropertyState(recordSet.Record(type, i)->PropertyValues(), index, PropertyStateError);
-}
-
-// The common frame of every pass: the code's index in the kind's table (nothing to do without it), progress
-// over the records, and on a stop the error state for the records not reached.
-template <class Compute>
-bool RunPass(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer, Compute compute)
-{
-    const int index = recordSet.PropertyTable(type).IndexOfCode(code);
-    if (index < 0)
-        return true;
-    const int count = recordSet.RecordCount(type);
-    pacer.Begin(count);
-    for (int i = 1; i <= count; ++i) {
-        if ((i & PollMask) == 1 && !pacer.Poll(i - 1)) {
-            MarkNotComputed(recordSet, type, index, i);
-            return false;
-        }
-        compute(i, recordSet.Record(type, i)->PropertyValues(), index);
-    }
-    pacer.Poll(count);
-    return true;
-}
-
 // A earlier than B: by first day, then by last day; both dates non-empty.
 bool IsEarlier(const CCmnDate& a, const CCmnDate& b)
 {
     return a.FirstDay() < b.FirstDay() || (a.FirstDay() == b.FirstDay() && a.LastDay() < b.LastDay());
 }
 
-void StoreAge(CRecordPropertyValues& values, int index, CCmnDateSpan age)
+bool SameDays(const CCmnDate& a, const CCmnDate& b)
 {
-    if (age.IsValid())
-        SetPropertyAge(values, index, age);
-    else
-        SetPropertyState(values, index, PropertyStateNone);
+    return a.FirstDay() == b.FirstDay() && a.LastDay() == b.LastDay();
 }
 
-const CRecordIndividual* Individual(const CRecordSet& recordSet, qint32 number)
+// What a column holds for one record.
+enum EMark : quint8 {
+    MarkSkip = 0,  // left as it is
+    MarkValue = 1, // the word, written by the column's setter
+    MarkError = 2  // not computed
+};
+
+// How a column's words are written: an int32 count or generation, a float, or an age (no span: state 0).
+enum class EColumnKind { Int32, Float, Age };
+
+// The values of one code for every record of a kind (entry 0 unused), written in the kind's sweep.
+struct CColumn
 {
-    return number > 0 && number <= recordSet.IndividualCount() ? recordSet.IndividualRecord(number) : nullptr;
+    ERecordType type = RecordTypeNone;
+    quint32 code = 0;
+    int index = -1;
+    EColumnKind kind = EColumnKind::Int32;
+    std::vector<quint32> words;
+    std::vector<quint8> marks;
+
+    void Set(int record, qint32 value)
+    {
+        words[size_t(record)] = quint32(value);
+        marks[size_t(record)] = MarkValue;
+    }
+    void Set(int record, float value)
+    {
+        std::memcpy(&words[size_t(record)], &value, sizeof value);
+        marks[size_t(record)] = MarkValue;
+    }
+    void Set(int record, CCmnDateSpan age)
+    {
+        words[size_t(record)] = age.Word();
+        marks[size_t(record)] = MarkValue;
+    }
+    float FloatAt(int record) const
+    {
+        float value;
+        std::memcpy(&value, &words[size_t(record)], sizeof value);
+        return value;
+    }
+    void Fail(int from)
+    {
+        std::fill(marks.begin() + from, marks.end(), quint8(MarkError));
+    }
+};
+
+// A parented record's parents, list sizes and date, gathered in one sweep over a kind.
+struct CKindColumns
+{
+    bool gathered = false;
+    std::vector<qint32> sire;
+    std::vector<qint32> dam;
+    std::vector<qint32> offspring[4];
+    std::vector<CCmnDate> date; // individuals: birth; litters: the litter's date
+};
+
+class CDerivedBatch
+{
+public:
+    CDerivedBatch(CRecordSet& recordSet, CWorkProgressPacer& pacer, WorkBufferArena* arena)
+        : recordSet(recordSet), pacer(pacer), arena(arena), n(recordSet.IndividualCount())
+    {
+    }
+
+    CDerivedPropertiesResult Run(const QVector<CDerivedPropertyRow>& rows, const std::function<void(int)>& beforeRow);
+
+private:
+    const CKindColumns& Kind(ERecordType type);
+    CColumn* NewColumn(ERecordType type, quint32 code, EColumnKind kind);
+    CColumn* FindColumn(ERecordType type, quint32 code);
+    // The family of a record's parents: its own family number when that family has those parents.
+    qint32 FamilyOfParents(qint32 family, qint32 sire, qint32 dam);
+
+    bool Row(ERecordType type, quint32 code);
+    bool GenerationNumber(CColumn& column, bool average);
+    bool Ages(CColumn& column);
+    bool OffspringAge(CColumn& column, bool latest);
+    bool Counts(CColumn& column);
+    bool SiblingCounts(CColumn& column);
+    bool Inbreeding(CColumn& column);
+    bool AncestralInbreeding(CColumn& column);
+    void Write(ERecordType type);
+
+    // Polls every so many records; false once the pass is stopped.
+    bool Poll(int record)
+    {
+        return (record & PollMask) != 1 || pacer.Poll(record - 1);
+    }
+
+    CRecordSet& recordSet;
+    CWorkProgressPacer& pacer;
+    WorkBufferArena* arena;
+    const int n;
+    CKindColumns kinds[RecordTypeCount];
+    std::vector<std::unique_ptr<CColumn>> columns;
+    QVector<CDerivedPropertyRow> litterCopies;
+    EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
+};
+
+const CKindColumns& CDerivedBatch::Kind(ERecordType type)
+{
+    CKindColumns& kind = kinds[type];
+    if (kind.gathered)
+        return kind;
+    const int count = recordSet.RecordCount(type);
+    kind.sire.resize(size_t(count) + 1);
+    kind.dam.resize(size_t(count) + 1);
+    for (auto& list : kind.offspring)
+        list.resize(size_t(count) + 1);
+    if (type != RecordTypeFamily)
+        kind.date.resize(size_t(count) + 1);
+    for (int i = 1; i <= count; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        const auto* record = static_cast<const CRecordWithParents*>(recordSet.Record(type, i));
+        kind.sire[size_t(i)] = record->SireNumber();
+        kind.dam[size_t(i)] = record->DamNumber();
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+            kind.offspring[list][size_t(i)] = record->OffspringList(EOffspringList(list)).size();
+        if (type == RecordTypeIndividual)
+            kind.date[size_t(i)] = static_cast<const CRecordIndividual*>(record)->DateOfBirth();
+        else if (type == RecordTypeLitter)
+            kind.date[size_t(i)] = static_cast<const CRecordLitter*>(record)->DateOfBirth();
+    }
+    kind.gathered = true;
+    return kind;
 }
 
-// The span from a parent's birth to a date, when the parent was born earlier.
-CCmnDateSpan ParentAge(const CRecordSet& recordSet, qint32 parent, const CCmnDate& date)
+CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind kind)
 {
-    const CRecordIndividual* record = Individual(recordSet, parent);
-    if (!record || !date.IsValid() || !record->DateOfBirth().IsValid() || !IsEarlier(record->DateOfBirth(), date))
-        return CCmnDateSpan();
-    return CCmnDate::PeriodBetween(record->DateOfBirth(), date);
+    auto column = std::make_unique<CColumn>();
+    column->type = type;
+    column->code = code;
+    column->index = recordSet.PropertyTable(type).IndexOfCode(code);
+    column->kind = kind;
+    const size_t size = size_t(recordSet.RecordCount(type)) + 1;
+    column->words.assign(size, 0);
+    column->marks.assign(size, MarkSkip);
+    columns.push_back(std::move(column));
+    return columns.back().get();
 }
 
-CCmnDateSpan GenerationalAge(const CRecordSet& recordSet, const CRecordWithParents& record, const CCmnDate& date)
+CColumn* CDerivedBatch::FindColumn(ERecordType type, quint32 code)
 {
-    if (!record.SireNumber() || !record.DamNumber())
-        return CCmnDateSpan();
-    return CCmnDateSpan::Midpoint(ParentAge(recordSet, record.SireNumber(), date),
-                                  ParentAge(recordSet, record.DamNumber(), date));
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
+        if ((*it)->type == type && (*it)->code == code)
+            return it->get();
+    }
+    return nullptr;
+}
+
+qint32 CDerivedBatch::FamilyOfParents(qint32 family, qint32 sire, qint32 dam)
+{
+    const CKindColumns& families = Kind(RecordTypeFamily);
+    if (family > 0 && family <= recordSet.FamilyCount() && families.sire[size_t(family)] == sire
+        && families.dam[size_t(family)] == dam)
+        return family;
+    return recordSet.FindFamilyOfParents(sire, dam);
+}
+
+bool CDerivedBatch::GenerationNumber(CColumn& column, bool average)
+{
+    const ERecordType type = column.type;
+    const CKindColumns& own = Kind(type);
+    // The parents' values: this batch's when it computed them, else the stored ones.
+    const CColumn* computed = FindColumn(RecordTypeIndividual, column.code);
+    const int parentIndex = recordSet.IndividualPropertyTable().IndexOfCode(column.code);
+    const auto stored = [&](qint32 parent) -> float {
+        if (parentIndex < 0)
+            return 0.0f;
+        const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
+        if (average)
+            return GetPropertyFloat(values, parentIndex);
+        return GetPropertyState(values, parentIndex) == PropertyStatePresent
+            ? float(GetPropertyInt32(values, parentIndex))
+            : 0.0f;
+    };
+    const auto value = [&](qint32 parent, int record) -> float {
+        if (parent <= 0 || parent > n)
+            return 0.0f;
+        // Within the individuals' own column only the records before are computed yet.
+        const bool inColumn = computed && (type != RecordTypeIndividual || parent < record)
+            && computed->marks[size_t(parent)] == MarkValue;
+        if (inColumn)
+            return average ? computed->FloatAt(parent) : float(qint32(computed->words[size_t(parent)]));
+        return stored(parent);
+    };
+    const int count = recordSet.RecordCount(type);
+    for (int i = 1; i <= count; ++i) {
+        if (!Poll(i)) {
+            column.Fail(i);
+            return false;
+        }
+        const float sire = value(own.sire[size_t(i)], i);
+        const float dam = value(own.dam[size_t(i)], i);
+        if (average)
+            column.Set(i, float((sire + dam) * 0.5 + 1.0));
+        else
+            column.Set(i, qint32(qMax(sire, dam)) + 1);
+    }
+    return true;
+}
+
+// The ages that need only the record and its parents' births.
+bool CDerivedBatch::Ages(CColumn& column)
+{
+    const ERecordType type = column.type;
+    const CKindColumns& own = Kind(type);
+    const CKindColumns& individuals = Kind(RecordTypeIndividual);
+    const auto parentAge = [&](qint32 parent, const CCmnDate& date) {
+        if (parent <= 0 || parent > n || !date.IsValid())
+            return CCmnDateSpan();
+        const CCmnDate& birth = individuals.date[size_t(parent)];
+        return birth.IsValid() && IsEarlier(birth, date) ? CCmnDate::PeriodBetween(birth, date) : CCmnDateSpan();
+    };
+    const CCmnDate today = CCmnDate::CurrentDate();
+    const int count = recordSet.RecordCount(type);
+    for (int i = 1; i <= count; ++i) {
+        if (!Poll(i)) {
+            column.Fail(i);
+            return false;
+        }
+        const qint32 sire = own.sire[size_t(i)];
+        const qint32 dam = own.dam[size_t(i)];
+        const CCmnDate& date = own.date[size_t(i)];
+        CCmnDateSpan age;
+        switch (column.code) {
+        case 0x4A0000:
+            age = CCmnDate::PeriodBetween(date, recordSet.IndividualRecord(i)->DateOfDeath());
+            break;
+        case 0x4B0000:
+            if (!recordSet.IndividualRecord(i)->IsDead())
+                age = CCmnDate::PeriodBetween(date, today);
+            break;
+        case 0x490000:
+            if (sire && dam)
+                age = CCmnDateSpan::Midpoint(parentAge(sire, date), parentAge(dam, date));
+            break;
+        case 0x4E0000: age = parentAge(sire, date); break;
+        case 0x4F0000: age = parentAge(dam, date); break;
+        default: break;
+        }
+        column.Set(i, age);
+    }
+    return true;
 }
 
 // The earliest (or latest) birth among an individual's children born after it.
-CCmnDateSpan AgeAtOffspring(const CRecordSet& recordSet, const CRecordIndividual& parent, bool latest)
+bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
 {
-    const CCmnDate& birth = parent.DateOfBirth();
-    if (!birth.IsValid())
-        return CCmnDateSpan();
-    const CCmnDate* kept = nullptr;
-    for (qint32 child : parent.OffspringList(OffspringAll)) {
-        const CRecordIndividual* record = Individual(recordSet, child);
-        if (!record || !record->DateOfBirth().IsValid() || !IsEarlier(birth, record->DateOfBirth()))
-            continue;
-        const CCmnDate& date = record->DateOfBirth();
-        if (!kept || (latest ? IsEarlier(*kept, date) : IsEarlier(date, *kept)))
-            kept = &date;
+    const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
+    for (int i = 1; i <= n; ++i) {
+        if (!Poll(i)) {
+            column.Fail(i);
+            return false;
+        }
+        const CCmnDate& birth = births[size_t(i)];
+        const CCmnDate* kept = nullptr;
+        if (birth.IsValid()) {
+            for (qint32 child : recordSet.IndividualRecord(i)->OffspringList(OffspringAll)) {
+                if (child <= 0 || child > n)
+                    continue;
+                const CCmnDate& date = births[size_t(child)];
+                if (!date.IsValid() || !IsEarlier(birth, date))
+                    continue;
+                if (!kept || (latest ? IsEarlier(*kept, date) : IsEarlier(date, *kept)))
+                    kept = &date;
+            }
+        }
+        column.Set(i, kept ? CCmnDate::PeriodBetween(birth, *kept) : CCmnDateSpan());
     }
-    return kept ? CCmnDate::PeriodBetween(birth, *kept) : CCmnDateSpan();
+    return true;
 }
 
-int OffspringCount(const CRecordSet& recordSet, ERecordType type, qint32 number)
+bool CDerivedBatch::Counts(CColumn& column)
 {
-    if (number <= 0 || number > recordSet.RecordCount(type))
-        return 0;
-    return static_cast<const CRecordWithParents*>(recordSet.Record(type, number))->OffspringList(OffspringAll).size();
-}
-
-} // namespace
-
-bool ComputeGenerationNumberMax(CRecordSet& recordSet, ERecordType type, CWorkProgressPacer& pacer)
-{
-    const int parentIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x470000);
-    auto generation = [&](qint32 parent) -> qint32 {
-        const CRecordIndividual* record = Individual(recordSet, parent);
-        if (!record || parentIndex < 0 || GetPropertyState(record->PropertyValues(), parentIndex) != PropertyStatePresent)
-            return 0;
-        return GetPropertyInt32(record->PropertyValues(), parentIndex);
-    };
-    return RunPass(recordSet, type, 0x470000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordWithParents* record = ParentedRecord(recordSet, type, i);
-        SetPropertyInt32(values, index, qMax(generation(record->SireNumber()), generation(record->DamNumber())) + 1);
-    });
-}
-
-bool ComputeGenerationNumberAvg(CRecordSet& recordSet, ERecordType type, CWorkProgressPacer& pacer)
-{
-    const int parentIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x480000);
-    auto generation = [&](qint32 parent) -> float {
-        const CRecordIndividual* record = Individual(recordSet, parent);
-        return record && parentIndex >= 0 ? GetPropertyFloat(record->PropertyValues(), parentIndex) : 0.0f;
-    };
-    return RunPass(recordSet, type, 0x480000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordWithParents* record = ParentedRecord(recordSet, type, i);
-        const float sum = generation(record->SireNumber()) + generation(record->DamNumber());
-        SetPropertyFloat(values, index, float(sum * 0.5 + 1.0));
-    });
-}
-
-bool ComputeAgeAtDeath(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x4A0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        StoreAge(values, index, CCmnDate::PeriodBetween(record->DateOfBirth(), record->DateOfDeath()));
-    });
-}
-
-bool ComputeAgeIfLiving(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    const CCmnDate today = CCmnDate::CurrentDate();
-    return RunPass(recordSet, RecordTypeIndividual, 0x4B0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        StoreAge(values, index,
-                 record->IsDead() ? CCmnDateSpan() : CCmnDate::PeriodBetween(record->DateOfBirth(), today));
-    });
-}
-
-bool ComputeAgeAtFirstOffspring(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x4C0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        StoreAge(values, index, AgeAtOffspring(recordSet, *recordSet.IndividualRecord(i), false));
-    });
-}
-
-bool ComputeAgeAtLastOffspring(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x4D0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        StoreAge(values, index, AgeAtOffspring(recordSet, *recordSet.IndividualRecord(i), true));
-    });
-}
-
-bool ComputeGenerationalAge(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x490000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        StoreAge(values, index, GenerationalAge(recordSet, *record, record->DateOfBirth()));
-    });
-}
-
-bool ComputeSireAgeAtBirth(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x4E0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        StoreAge(values, index, ParentAge(recordSet, record->SireNumber(), record->DateOfBirth()));
-    });
-}
-
-bool ComputeDamAgeAtBirth(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeIndividual, 0x4F0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        StoreAge(values, index, ParentAge(recordSet, record->DamNumber(), record->DateOfBirth()));
-    });
-}
-
-bool ComputeLitterGenerationalAge(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeLitter, 0x490000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordLitter* record = recordSet.LitterRecord(i);
-        StoreAge(values, index, GenerationalAge(recordSet, *record, record->DateOfBirth()));
-    });
-}
-
-bool ComputeLitterSireAge(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeLitter, 0x4E0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordLitter* record = recordSet.LitterRecord(i);
-        StoreAge(values, index, ParentAge(recordSet, record->SireNumber(), record->DateOfBirth()));
-    });
-}
-
-bool ComputeLitterDamAge(CRecordSet& recordSet, CWorkProgressPacer& pacer)
-{
-    return RunPass(recordSet, RecordTypeLitter, 0x4F0000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordLitter* record = recordSet.LitterRecord(i);
-        StoreAge(values, index, ParentAge(recordSet, record->DamNumber(), record->DateOfBirth()));
-    });
-}
-
-bool ComputeOffspringListCount(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer)
-{
-    const EOffspringList list = EOffspringList((code - 0x400000) >> 16);
-    if (list < OffspringAll || list > OffspringUnknownSex)
+    const ERecordType type = column.type;
+    const int count = recordSet.RecordCount(type);
+    if (column.code >= 0x400000 && column.code <= 0x430000) {
+        const std::vector<qint32>& sizes = Kind(type).offspring[(column.code - 0x400000) >> 16];
+        for (int i = 1; i <= count; ++i)
+            column.Set(i, sizes[size_t(i)]);
         return true;
-    return RunPass(recordSet, type, code, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        SetPropertyInt32(values, index, ParentedRecord(recordSet, type, i)->OffspringList(list).size());
-    });
-}
-
-bool ComputeMatingCount(CRecordSet& recordSet, quint32 code, CWorkProgressPacer& pacer)
-{
-    const ERecordType source = code == 0x450000 ? RecordTypeFamily : RecordTypeLitter;
-    const int individuals = recordSet.IndividualCount();
-    std::vector<qint32> counts(size_t(individuals) + 1, 0);
+    }
+    // Mating counts: each family or litter counts at its sire and at its dam; a family's litters at it.
+    const bool perFamily = type == RecordTypeFamily;
+    const ERecordType source = column.code == 0x450000 && !perFamily ? RecordTypeFamily : RecordTypeLitter;
+    const CKindColumns& sources = Kind(source);
+    std::vector<qint32> counts(size_t(count) + 1, 0);
     const int records = recordSet.RecordCount(source);
     for (int r = 1; r <= records; ++r) {
-        const CRecordWithParents* record = ParentedRecord(recordSet, source, r);
-        for (qint32 parent : {record->SireNumber(), record->DamNumber()}) {
-            if (parent > 0 && parent <= individuals)
+        if ((r & PollMask) == 0 && !pacer.Poll(0)) {
+            column.Fail(1);
+            return false;
+        }
+        const qint32 sire = sources.sire[size_t(r)];
+        const qint32 dam = sources.dam[size_t(r)];
+        if (perFamily) {
+            const qint32 family = FamilyOfParents(recordSet.LitterRecord(r)->FamilyNumber(), sire, dam);
+            if (family > 0 && family <= count)
+                ++counts[size_t(family)];
+            continue;
+        }
+        for (qint32 parent : {sire, dam}) {
+            if (parent > 0 && parent <= count)
                 ++counts[size_t(parent)];
         }
-        if ((r & PollMask) == 0 && !pacer.Poll(0)) {
-            const int index = recordSet.IndividualPropertyTable().IndexOfCode(code);
-            if (index >= 0)
-                MarkNotComputed(recordSet, RecordTypeIndividual, index, 1);
-            return false;
-        }
     }
-    return RunPass(recordSet, RecordTypeIndividual, code, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        SetPropertyInt32(values, index, counts[size_t(i)]);
-    });
+    for (int i = 1; i <= count; ++i)
+        column.Set(i, counts[size_t(i)]);
+    return true;
 }
 
-bool ComputeFamilyLitterCount(CRecordSet& recordSet, CWorkProgressPacer& pacer)
+bool CDerivedBatch::SiblingCounts(CColumn& column)
 {
-    const int families = recordSet.FamilyCount();
-    std::vector<qint32> counts(size_t(families) + 1, 0);
-    for (int r = 1; r <= recordSet.LitterCount(); ++r) {
-        if ((r & PollMask) == 0 && !pacer.Poll(0)) {
-            const int index = recordSet.FamilyPropertyTable().IndexOfCode(0x460000);
-            if (index >= 0)
-                MarkNotComputed(recordSet, RecordTypeFamily, index, 1);
+    const CKindColumns& individuals = Kind(RecordTypeIndividual);
+    const std::vector<qint32>& children = individuals.offspring[OffspringAll];
+    const quint32 code = column.code;
+    const bool litters = recordSet.HasLitters();
+    for (int i = 1; i <= n; ++i) {
+        if (!Poll(i)) {
+            column.Fail(i);
             return false;
         }
-        const CRecordLitter* litter = recordSet.LitterRecord(r);
-        const qint32 family = recordSet.FindFamilyOfParents(litter->SireNumber(), litter->DamNumber());
-        if (family > 0 && family <= families)
-            ++counts[size_t(family)];
-    }
-    return RunPass(recordSet, RecordTypeFamily, 0x460000, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        SetPropertyInt32(values, index, counts[size_t(i)]);
-    });
-}
-
-bool ComputeSiblingCount(CRecordSet& recordSet, quint32 code, CWorkProgressPacer& pacer)
-{
-    if (code < 0x700 || code > 0x705)
-        return true;
-    return RunPass(recordSet, RecordTypeIndividual, code, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordIndividual* record = recordSet.IndividualRecord(i);
-        const qint32 sire = record->SireNumber();
-        const qint32 dam = record->DamNumber();
+        const qint32 sire = individuals.sire[size_t(i)];
+        const qint32 dam = individuals.dam[size_t(i)];
         const bool both = sire && dam;
-        auto familyChildren = [&] {
-            return both ? OffspringCount(recordSet, RecordTypeFamily, recordSet.FindFamilyOfParents(sire, dam)) : 0;
+        const auto childrenOf = [&](qint32 parent) {
+            return parent > 0 && parent <= n ? children[size_t(parent)] : 0;
         };
-        const int sireChildren = OffspringCount(recordSet, RecordTypeIndividual, sire);
-        const int damChildren = OffspringCount(recordSet, RecordTypeIndividual, dam);
+        auto familyChildren = [&] {
+            if (!both)
+                return 0;
+            const qint32 family = FamilyOfParents(recordSet.IndividualRecord(i)->FamilyNumber(), sire, dam);
+            return family > 0 && family <= recordSet.FamilyCount()
+                ? Kind(RecordTypeFamily).offspring[OffspringAll][size_t(family)]
+                : 0;
+        };
+        const int sireChildren = childrenOf(sire);
+        const int damChildren = childrenOf(dam);
         int count = 0;
         switch (code) {
         case 0x700:
@@ -305,17 +385,25 @@ bool ComputeSiblingCount(CRecordSet& recordSet, quint32 code, CWorkProgressPacer
         case 0x701:
             count = both ? qMax(familyChildren() - 1, 0) : 0;
             break;
-        case 0x702:
-            if (both && record->DateOfBirth().IsValid() && recordSet.HasLitters())
-                count = qMax(OffspringCount(recordSet, RecordTypeLitter,
-                                            recordSet.FindLitterOfParents(sire, dam, record->DateOfBirth())) - 1, 0);
+        case 0x702: {
+            const CCmnDate& birth = individuals.date[size_t(i)];
+            if (!both || !birth.IsValid() || !litters)
+                break;
+            const CKindColumns& litterColumns = Kind(RecordTypeLitter);
+            qint32 litter = recordSet.IndividualRecord(i)->LitterNumber();
+            const bool own = litter > 0 && litter <= recordSet.LitterCount() && litterColumns.sire[size_t(litter)] == sire
+                && litterColumns.dam[size_t(litter)] == dam && SameDays(litterColumns.date[size_t(litter)], birth);
+            if (!own)
+                litter = recordSet.FindLitterOfParents(sire, dam, birth);
+            if (litter > 0 && litter <= recordSet.LitterCount())
+                count = qMax(litterColumns.offspring[OffspringAll][size_t(litter)] - 1, 0);
             break;
+        }
         case 0x703:
             // Counted, not listed: listing each individual's half siblings costs the square of the offspring
             // counts, hours for sires with a hundred thousand offspring.
             if (both)
-                count = sire == dam ? sireChildren - familyChildren()
-                                    : sireChildren + damChildren - 2 * familyChildren();
+                count = sire == dam ? sireChildren - familyChildren() : sireChildren + damChildren - 2 * familyChildren();
             break;
         case 0x704:
             count = sire ? sireChildren - 1 : 0;
@@ -326,55 +414,33 @@ bool ComputeSiblingCount(CRecordSet& recordSet, quint32 code, CWorkProgressPacer
         default:
             break;
         }
-        SetPropertyInt32(values, index, qMax(count, 0));
-    });
+        column.Set(i, qMax(count, 0));
+    }
+    return true;
 }
 
-EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet, CWorkProgressPacer& pacer,
-                                                          WorkBufferArena* arena)
+bool CDerivedBatch::Inbreeding(CColumn& column)
 {
-    const int index = recordSet.IndividualPropertyTable().IndexOfCode(0x500000);
-    if (index < 0)
-        return EDerivedInbreedingOutcome::Done;
-    const int familyIndex = recordSet.FamilyPropertyTable().IndexOfCode(0x500000);
-    const int n = recordSet.IndividualCount();
+    const CKindColumns& individuals = Kind(RecordTypeIndividual);
     std::vector<double> F;
-    QVector<CParentsEntry> ownParents;
     EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
     try {
         // Not-a-number marks the individuals that the computation did not reach.
         F.assign(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
-        const CParentsEntry* parents = recordSet.ParentsTable().constData();
-        if (recordSet.ParentsTable().size() != n + 1) {
-            ownParents.resize(n + 1);
-            for (int i = 1; i <= n; ++i)
-                ownParents[i] = {recordSet.IndividualRecord(i)->SireNumber(), recordSet.IndividualRecord(i)->DamNumber()};
-            parents = ownParents.constData();
-        }
+        std::vector<CParentsEntry> parents(size_t(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            parents[size_t(i)] = CParentsEntry{individuals.sire[size_t(i)], individuals.dam[size_t(i)]};
         pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
-        ComputeAllInbreeding(parents, n, F.data(), pacer, arena, &outcome);
+        ComputeAllInbreeding(parents.data(), n, F.data(), pacer, arena, &outcome);
     } catch (const std::bad_alloc&) {
         outcome = EInbreedingOutcome::OutOfMemory;
     }
     for (int i = 1; i <= n; ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(n); // the values are stored even after a stop: they are computed
-        CRecordIndividual* record = recordSet.IndividualRecord(i);
-        const bool computed = size_t(i) < F.size() && !std::isnan(F[size_t(i)]);
-        CRecord* family = familyIndex >= 0 && record->FamilyNumber() > 0 && record->FamilyNumber() <= recordSet.FamilyCount()
-                              ? recordSet.FamilyRecord(record->FamilyNumber())
-                              : nullptr;
-        if (computed) {
-            SetPropertyFloat(record->PropertyValues(), index, float(F[size_t(i)]));
-            if (family)
-                SetPropertyFloat(family->PropertyValues(), familyIndex, float(F[size_t(i)]));
-        } else {
-            SetPropertyState(record->PropertyValues(), index, PropertyStateError);
-            if (family)
-                SetPropertyState(family->PropertyValues(), familyIndex, PropertyStateError);
-        }
+        if (size_t(i) < F.size() && !std::isnan(F[size_t(i)]))
+            column.Set(i, float(F[size_t(i)]));
+        else
+            column.marks[size_t(i)] = MarkError;
     }
-    pacer.Poll(n);
     // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual).
     QVector<double>& kept = recordSet.FullDepthInbreeding();
     kept = QVector<double>();
@@ -385,76 +451,225 @@ EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet,
         }
     }
     switch (outcome) {
-    case EInbreedingOutcome::Done: return EDerivedInbreedingOutcome::Done;
-    case EInbreedingOutcome::Stopped: return EDerivedInbreedingOutcome::Stopped;
-    case EInbreedingOutcome::ParentsOutOfOrder: return EDerivedInbreedingOutcome::ParentsOutOfOrder;
-    case EInbreedingOutcome::OutOfMemory: break;
+    case EInbreedingOutcome::Done: inbreeding = EDerivedInbreedingOutcome::Done; break;
+    case EInbreedingOutcome::Stopped: inbreeding = EDerivedInbreedingOutcome::Stopped; break;
+    case EInbreedingOutcome::ParentsOutOfOrder: inbreeding = EDerivedInbreedingOutcome::ParentsOutOfOrder; break;
+    case EInbreedingOutcome::OutOfMemory: inbreeding = EDerivedInbreedingOutcome::OutOfMemory; break;
     }
-    return EDerivedInbreedingOutcome::OutOfMemory;
+    return outcome != EInbreedingOutcome::Stopped;
 }
 
-bool ComputeAncestralInbreeding(CRecordSet& recordSet, CWorkProgressPacer& pacer)
+bool CDerivedBatch::AncestralInbreeding(CColumn& column)
 {
-    const int index = recordSet.IndividualPropertyTable().IndexOfCode(0x510000);
-    if (index < 0)
-        return true;
+    const CKindColumns& individuals = Kind(RecordTypeIndividual);
+    // The parents' inbreeding: this batch's when it computed it, else the stored value and state.
+    const CColumn* computed = FindColumn(RecordTypeIndividual, 0x500000);
     const int inbreedingIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x500000);
-    const int familyIndex = recordSet.FamilyPropertyTable().IndexOfCode(0x510000);
-    const int n = recordSet.IndividualCount();
     std::vector<double> A(size_t(n) + 1, 0.0);
-    std::vector<char> failed(size_t(n) + 1, 0);
     pacer.Begin(n, QStringLiteral("Computing ancestral inbreeding to maximum depth..."));
-    bool stopped = false;
     for (int i = 1; i <= n; ++i) {
-        if ((i & PollMask) == 1 && !stopped && !pacer.Poll(i - 1))
-            stopped = true;
-        CRecordIndividual* record = recordSet.IndividualRecord(i);
-        bool bad = stopped;
+        if (!Poll(i)) {
+            column.Fail(i);
+            return false;
+        }
+        bool bad = false;
         double sum = 0.0;
-        for (qint32 parent : {record->SireNumber(), record->DamNumber()}) {
+        for (qint32 parent : {individuals.sire[size_t(i)], individuals.dam[size_t(i)]}) {
             if (parent <= 0 || parent >= i)
                 continue; // unknown, or not yet visited: counts as 0
-            const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
-            const bool parentFailed = failed[size_t(parent)]
-                || (inbreedingIndex >= 0 && GetPropertyState(values, inbreedingIndex) == PropertyStateError);
+            bool parentFailed = column.marks[size_t(parent)] == MarkError;
+            double Fp = 0.0;
+            if (computed) {
+                parentFailed = parentFailed || computed->marks[size_t(parent)] == MarkError;
+                Fp = computed->marks[size_t(parent)] == MarkValue ? double(computed->FloatAt(parent)) : 0.0;
+            } else if (inbreedingIndex >= 0) {
+                const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
+                parentFailed = parentFailed || GetPropertyState(values, inbreedingIndex) == PropertyStateError;
+                Fp = double(GetPropertyFloat(values, inbreedingIndex));
+            }
             bad = bad || parentFailed;
-            const double Fp = inbreedingIndex >= 0 ? double(GetPropertyFloat(values, inbreedingIndex)) : 0.0;
             sum += (1.0 - A[size_t(parent)]) * Fp + A[size_t(parent)];
         }
         A[size_t(i)] = 0.5 * sum;
-        failed[size_t(i)] = bad;
-        CRecord* family = familyIndex >= 0 && record->FamilyNumber() > 0 && record->FamilyNumber() <= recordSet.FamilyCount()
-                              ? recordSet.FamilyRecord(record->FamilyNumber())
-                              : nullptr;
-        if (bad) {
-            SetPropertyState(record->PropertyValues(), index, PropertyStateError);
-            if (family)
-                SetPropertyState(family->PropertyValues(), familyIndex, PropertyStateError);
-        } else {
-            SetPropertyFloat(record->PropertyValues(), index, float(A[size_t(i)]));
-            if (family)
-                SetPropertyFloat(family->PropertyValues(), familyIndex, float(A[size_t(i)]));
-        }
+        if (bad)
+            column.marks[size_t(i)] = MarkError;
+        else
+            column.Set(i, float(A[size_t(i)]));
     }
-    pacer.Poll(n);
-    return !stopped;
+    return true;
 }
 
-bool CopyFamilyValueToLitters(CRecordSet& recordSet, quint32 code, CWorkProgressPacer& pacer)
+bool CDerivedBatch::Row(ERecordType type, quint32 code)
 {
-    const int familyIndex = recordSet.FamilyPropertyTable().IndexOfCode(code);
-    return RunPass(recordSet, RecordTypeLitter, code, pacer, [&](int i, CRecordPropertyValues& values, int index) {
-        const CRecordLitter* litter = recordSet.LitterRecord(i);
-        const qint32 family = recordSet.FindFamilyOfParents(litter->SireNumber(), litter->DamNumber());
-        if (familyIndex < 0 || family <= 0 || family > recordSet.FamilyCount()) {
-            SetPropertyFloat(values, index, 0.0f);
-            return;
+    const auto column = [&](EColumnKind kind) -> CColumn& { return *NewColumn(type, code, kind); };
+    const bool individual = type == RecordTypeIndividual;
+    const bool parented = individual || type == RecordTypeFamily || type == RecordTypeLitter;
+    // Each code is computed for the kinds that carry it.
+    const bool carried = code >= 0x400000 && code <= 0x430000 ? parented
+        : code == 0x470000 || code == 0x480000            ? parented
+        : code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? individual || type == RecordTypeLitter
+        : code == 0x460000                                 ? individual || type == RecordTypeFamily
+        : code == 0x500000 || code == 0x510000             ? individual || type == RecordTypeLitter
+                                                           : individual;
+    if (!carried)
+        return true;
+    switch (code) {
+    case 0x470000: return GenerationNumber(column(EColumnKind::Int32), false);
+    case 0x480000: return GenerationNumber(column(EColumnKind::Float), true);
+    case 0x490000: case 0x4A0000: case 0x4B0000: case 0x4E0000: case 0x4F0000: return Ages(column(EColumnKind::Age));
+    case 0x4C0000: return OffspringAge(column(EColumnKind::Age), false);
+    case 0x4D0000: return OffspringAge(column(EColumnKind::Age), true);
+    case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x450000: case 0x460000:
+        return Counts(column(EColumnKind::Int32));
+    case 0x700: case 0x701: case 0x702: case 0x703: case 0x704: case 0x705:
+        return SiblingCounts(column(EColumnKind::Int32));
+    case 0x500000:
+        if (type == RecordTypeLitter)
+            break;
+        return Inbreeding(column(EColumnKind::Float));
+    case 0x510000:
+        if (type == RecordTypeLitter)
+            break;
+        return AncestralInbreeding(column(EColumnKind::Float));
+    default:
+        return true;
+    }
+    // Litter copies of the family values are taken from the families once these are written.
+    litterCopies.append(CDerivedPropertyRow{type, code});
+    return true;
+}
+
+void CDerivedBatch::Write(ERecordType type)
+{
+    std::vector<CColumn*> own;
+    for (const auto& column : columns) {
+        if (column->type == type && column->index >= 0)
+            own.push_back(column.get());
+    }
+    // The individuals' inbreeding goes into their families too: every member of a family has its parents.
+    std::vector<std::pair<const CColumn*, int>> fromMembers;
+    if (type == RecordTypeFamily) {
+        for (const auto& column : columns) {
+            const int index = recordSet.FamilyPropertyTable().IndexOfCode(column->code);
+            if (column->type == RecordTypeIndividual && (column->code == 0x500000 || column->code == 0x510000)
+                && index >= 0)
+                fromMembers.emplace_back(column.get(), index);
         }
-        const CRecordPropertyValues& source = recordSet.FamilyRecord(family)->PropertyValues();
-        const ERecordPropertyState state = GetPropertyState(source, familyIndex);
-        if (state == PropertyStatePresent || state == PropertyStateNone)
-            SetPropertyFloat(values, index, GetPropertyFloat(source, familyIndex));
-        else
-            SetPropertyState(values, index, state);
-    });
+    }
+    std::vector<std::pair<int, int>> copies; // (litter index, family index)
+    if (type == RecordTypeLitter) {
+        for (const CDerivedPropertyRow& row : litterCopies) {
+            const int index = recordSet.LitterPropertyTable().IndexOfCode(row.code);
+            if (index >= 0)
+                copies.emplace_back(index, recordSet.FamilyPropertyTable().IndexOfCode(row.code));
+        }
+    }
+    if (own.empty() && fromMembers.empty() && copies.empty())
+        return;
+    const auto write = [](CRecordPropertyValues& values, int index, EColumnKind kind, quint8 mark, quint32 word) {
+        if (mark == MarkError) {
+            SetPropertyState(values, index, PropertyStateError);
+        } else if (mark == MarkValue) {
+            switch (kind) {
+            case EColumnKind::Int32: SetPropertyInt32(values, index, qint32(word)); break;
+            case EColumnKind::Float: {
+                float value;
+                std::memcpy(&value, &word, sizeof value);
+                SetPropertyFloat(values, index, value);
+                break;
+            }
+            case EColumnKind::Age:
+                if (word != CCmnDateSpan::kNoSpan)
+                    SetPropertyAge(values, index, CCmnDateSpan(word));
+                else
+                    SetPropertyState(values, index, PropertyStateNone);
+                break;
+            }
+        }
+    };
+    const int count = recordSet.RecordCount(type);
+    pacer.Begin(count);
+    for (int i = 1; i <= count; ++i) {
+        // The values are written even after a stop: they are computed.
+        if ((i & PollMask) == 0)
+            pacer.Poll(i);
+        CRecord* record = recordSet.Record(type, i);
+        CRecordPropertyValues& values = record->PropertyValues();
+        for (const CColumn* column : own)
+            write(values, column->index, column->kind, column->marks[size_t(i)], column->words[size_t(i)]);
+        if (type == RecordTypeLitter) {
+            const auto* litter = static_cast<const CRecordLitter*>(record);
+            const qint32 family = FamilyOfParents(litter->FamilyNumber(), litter->SireNumber(), litter->DamNumber());
+            for (const auto& copy : copies) {
+                if (copy.second < 0 || family <= 0 || family > recordSet.FamilyCount()) {
+                    SetPropertyFloat(values, copy.first, 0.0f);
+                    continue;
+                }
+                const CRecordPropertyValues& source = recordSet.FamilyRecord(family)->PropertyValues();
+                const ERecordPropertyState state = GetPropertyState(source, copy.second);
+                if (state == PropertyStatePresent || state == PropertyStateNone)
+                    SetPropertyFloat(values, copy.first, GetPropertyFloat(source, copy.second));
+                else
+                    SetPropertyState(values, copy.first, state);
+            }
+        }
+    }
+    // Families take their members' values, in member order, so that the last member's stands.
+    for (const auto& entry : fromMembers) {
+        for (int i = 1; i <= n; ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(i);
+            const qint32 family = recordSet.IndividualRecord(i)->FamilyNumber();
+            if (family > 0 && family <= count)
+                write(recordSet.FamilyRecord(family)->PropertyValues(), entry.second, entry.first->kind,
+                      entry.first->marks[size_t(i)], entry.first->words[size_t(i)]);
+        }
+    }
+}
+
+CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& rows,
+                                           const std::function<void(int)>& beforeRow)
+{
+    CDerivedPropertiesResult result;
+    for (int row = 0; row < rows.size(); ++row) {
+        const CDerivedPropertyRow& entry = rows.at(row);
+        if (recordSet.PropertyTable(entry.type).IndexOfCode(entry.code) < 0)
+            continue;
+        if (beforeRow)
+            beforeRow(row);
+        pacer.Begin(recordSet.RecordCount(entry.type));
+        if (result.stopped || pacer.Stopped()) {
+            // Not computed: in error, never left awaiting.
+            NewColumn(entry.type, entry.code, EColumnKind::Int32)->Fail(1);
+            result.stopped = true;
+            continue;
+        }
+        if (!Row(entry.type, entry.code))
+            result.stopped = true;
+    }
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter})
+        Write(type);
+    result.inbreeding = inbreeding;
+    return result;
+}
+
+} // namespace
+
+CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
+                                                  CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,
+                                                  const std::function<void(int row)>& beforeRow)
+{
+    return CDerivedBatch(recordSet, pacer, inbreedingArena).Run(rows, beforeRow);
+}
+
+bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer)
+{
+    return !ComputeDerivedProperties(recordSet, {CDerivedPropertyRow{type, code}}, pacer, nullptr).stopped;
+}
+
+EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                                                          WorkBufferArena* arena)
+{
+    return ComputeDerivedProperties(recordSet, {CDerivedPropertyRow{RecordTypeIndividual, 0x500000}}, pacer, arena)
+        .inbreeding;
 }

@@ -52,10 +52,31 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     // In small blocks: one large array would be mapped and unmapped whole, which pauses for long.
     std::deque<CRecordPropertyValues> staged;
     try {
+        const QVector<int> sourceIndexes = PropertyIndexMap(*staging, recordSet.PropertyTable(type));
+        // Codes new to the layout are in state 0 after the copy: one mask sets them all awaiting.
+        QVector<int> awaitingIndexes;
+        bool allNew = true;
+        for (quint32 code : awaitingCodes) {
+            const int index = newTable.IndexOfCode(code);
+            if (index >= 0)
+                awaitingIndexes.append(index);
+            allNew = allNew && (index < 0 || sourceIndexes.at(index) < 0);
+        }
+        const QByteArray awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
         staged.emplace_back();
         for (int i = 1; i <= count; ++i) {
             staged.emplace_back();
-            staged.back().CopyFrom(staging.get(), recordSet.Record(type, i)->PropertyValues(), QString());
+            const CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+            // A record bound to another table than its kind's is copied by code.
+            const bool sameTable = values.Table() == &recordSet.PropertyTable(type);
+            CRecordPropertyValues& copy = staged.back();
+            copy.CopyFrom(staging.get(), values, QString(), sameTable ? &sourceIndexes : nullptr);
+            if (allNew && sameTable) {
+                ApplyPropertyStateMask(copy, awaitingMask);
+            } else {
+                for (int index : awaitingIndexes)
+                    SetPropertyState(copy, index, PropertyStateAwaiting);
+            }
             poll(i, i);
         }
     } catch (const std::bad_alloc&) {
@@ -63,51 +84,36 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             *error = QStringLiteral("Out of memory");
         return false;
     }
-    // Each record takes its new values, bound to the staging table, and its old ones are freed while the
-    // kind's table still describes them; the prototype lets go of the old layout too. No events may be
-    // processed until the kind's table describes the new layout.
+    // The kind's table and the staging table swap layouts, and each record swaps its old values for the new
+    // ones, each rebound to the table of its layout; the old values are freed afterwards from the staging
+    // slots. Nothing is freed or allocated here, so that this stretch, in which no events may be processed
+    // since the kind's table does not describe all its records, stays short.
     if (pacer)
         pacer->PollNow(count); // the stretch without events starts afresh
     CRecord* prototype = const_cast<CRecord*>(recordSet.Prototype(type));
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
-    {
-        const CFastBinsOff fastBinsOff;
-        for (int i = 1; i <= count; ++i)
-            recordSet.Record(type, i)->PropertyValues() = std::move(staged[size_t(i)]);
-        if (prototype)
-            prototype->PropertyValues().Free();
-        table = newTable;
+    if (prototype)
+        prototype->PropertyValues().Free();
+    std::swap(table, *staging);
+    for (int i = 1; i <= count; ++i) {
+        CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+        std::swap(values, staged[size_t(i)]);
+        values.Rebind(&table);
+        staged[size_t(i)].Rebind(staging.get());
     }
-    // The staging table and the kind's table now share their definitions and layout, so records bound to
-    // either read alike while they are moved over one by one, each move needing one buffer at a time.
-    int moved = 0;
     try {
-        for (moved = 1; moved <= count; ++moved) {
-            CRecordPropertyValues& values = recordSet.Record(type, moved)->PropertyValues();
-            // Copied aside first: a failed allocation then leaves the record its values.
-            CRecordPropertyValues rebound;
-            rebound.CopyFrom(&table, values, QString());
-            values = std::move(rebound);
-            SetPropertyStatesOfCodes(values, awaitingCodes, PropertyStateAwaiting);
-            poll(moved, count);
-        }
         if (prototype)
             prototype->PropertyValues().Allocate(&table);
-        // The emptied staging values go piece by piece: touching them all at once is a pause of its own.
-        while (!staged.empty()) {
-            staged.pop_back();
-            poll(int(staged.size()), count);
-        }
     } catch (const std::bad_alloc&) {
-        // Records not yet moved stay bound to the staging table, which must then live on: their values are
-        // whole and read as if bound to the kind's table.
-        for (int i = moved; i <= count; ++i)
-            SetPropertyStatesOfCodes(recordSet.Record(type, i)->PropertyValues(), awaitingCodes, PropertyStateAwaiting);
-        if (moved <= count)
-            staging.release();
         if (error)
             *error = QStringLiteral("Out of memory");
         return false;
+    }
+    // The old values go piece by piece: touching them all at once is a pause of its own.
+    const CFastBinsOff fastBinsOff;
+    while (!staged.empty()) {
+        staged.pop_back();
+        poll(int(staged.size()), count);
     }
     return true;
 }

@@ -67,11 +67,12 @@ inline QVector<CTestIndividual> RandomTestPedigree(quint32 seed, int n)
     for (int i = 0; i < founders; ++i)
         individuals.append({0, 0, i % 2 ? IndividualFemaleGiven : IndividualMaleGiven, Day(1, 1, 1990), CCmnDate()});
     int year = 1991;
+    // Parents come from the years before: the lists grow by each year's births.
+    QVector<qint32> males, females;
+    int listed = 0;
     while (individuals.size() < n) {
-        const int available = individuals.size();
-        QVector<qint32> males, females;
-        for (int i = 0; i < available; ++i)
-            (individuals[i].flags & IndividualMaleGiven ? males : females).append(i + 1);
+        for (; listed < individuals.size(); ++listed)
+            (individuals[listed].flags & IndividualMaleGiven ? males : females).append(listed + 1);
         const int litters = 1 + int(random.bounded(6));
         for (int l = 0; l < litters && individuals.size() < n; ++l) {
             qint32 sire = males.at(int(random.bounded(qMin(males.size(), 4))) + qMax(0, males.size() - 4));

@@ -1,11 +1,13 @@
 #include "ConfigureRecordSet.h"
 #include "DocumentSettings.h"
+#include "Inbreeding.h"
 #include "PropertyCodes.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordPropertyValues.h"
+#include "SiblingHelpers.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
 #include "Terminology.h"
@@ -15,10 +17,13 @@
 #include "CmnTextUtils.h"
 
 #include "CmnBitArray.h"
+#include "CmnDateSpan.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -86,6 +91,159 @@ qint32 Int(const CRecordSet& set, int individual, quint32 code)
 {
     return GetPropertyInt32(set.IndividualRecord(individual)->PropertyValues(),
                             set.IndividualPropertyTable().IndexOfCode(code));
+}
+
+
+// The derived values of a parents-first record set by their definitions, one list per (kind, code) with
+// entry r the value of record r as its getter reads it (ints and floats as doubles, ages as span words).
+class CDefinedValues
+{
+public:
+    explicit CDefinedValues(const CRecordSet& set) : set(set), n(set.IndividualCount())
+    {
+        std::vector<CParentsEntry> parents(size_t(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            parents[size_t(i)] = {Individual(i)->SireNumber(), Individual(i)->DamNumber()};
+        F.assign(size_t(n) + 1, 0.0);
+        ComputeAllInbreeding(parents.data(), n, F.data(), nullptr, nullptr, nullptr, nullptr);
+        F[0] = 0.0;
+        A.assign(size_t(n) + 1, 0.0);
+        genMax.assign(size_t(n) + 1, 0);
+        genAvg.assign(size_t(n) + 1, 0.0f);
+        for (int i = 1; i <= n; ++i) {
+            const qint32 s = Individual(i)->SireNumber();
+            const qint32 d = Individual(i)->DamNumber();
+            const auto term = [&](qint32 p) { return p ? (1.0 - A[size_t(p)]) * double(float(F[size_t(p)])) + A[size_t(p)] : 0.0; };
+            A[size_t(i)] = 0.5 * (term(s) + term(d));
+            genMax[size_t(i)] = qMax(genMax[size_t(s)], genMax[size_t(d)]) + 1;
+            genAvg[size_t(i)] = float((genAvg[size_t(s)] + genAvg[size_t(d)]) * 0.5 + 1.0);
+        }
+    }
+
+    double Value(ERecordType type, int r, quint32 code) const
+    {
+        const auto* record = static_cast<const CRecordWithParents*>(set.Record(type, r));
+        const qint32 s = record->SireNumber();
+        const qint32 d = record->DamNumber();
+        const bool individual = type == RecordTypeIndividual;
+        const CCmnDate date = individual ? Individual(r)->DateOfBirth()
+                            : type == RecordTypeLitter ? static_cast<const CRecordLitter*>(record)->DateOfBirth()
+                                                       : CCmnDate();
+        const qint32 family = s && d ? set.FindFamilyOfParents(s, d) : 0;
+        switch (code) {
+        case 0x470000: return genMax[size_t(qMax(s, d))] > 0 ? qMax(genMax[size_t(s)], genMax[size_t(d)]) + 1 : 1;
+        case 0x480000: return float((genAvg[size_t(s)] + genAvg[size_t(d)]) * 0.5 + 1.0);
+        case 0x4A0000: return Age(CCmnDate::PeriodBetween(date, Individual(r)->DateOfDeath()));
+        case 0x4B0000:
+            return Age(Individual(r)->IsDead() ? CCmnDateSpan() : CCmnDate::PeriodBetween(date, CCmnDate::CurrentDate()));
+        case 0x4C0000: case 0x4D0000: {
+            CCmnDate kept;
+            for (qint32 child : record->OffspringList(OffspringAll)) {
+                const CCmnDate birth = Individual(child)->DateOfBirth();
+                if (date.IsValid() && birth.IsValid() && Earlier(date, birth)
+                    && (!kept.IsValid() || (code == 0x4C0000 ? Earlier(birth, kept) : Earlier(kept, birth))))
+                    kept = birth;
+            }
+            return Age(kept.IsValid() ? CCmnDate::PeriodBetween(date, kept) : CCmnDateSpan());
+        }
+        case 0x490000:
+            return Age(s && d ? CCmnDateSpan::Midpoint(ParentAge(s, date), ParentAge(d, date)) : CCmnDateSpan());
+        case 0x4E0000: return Age(ParentAge(s, date));
+        case 0x4F0000: return Age(ParentAge(d, date));
+        case 0x400000: case 0x410000: case 0x420000: case 0x430000:
+            return record->OffspringList(EOffspringList((code - 0x400000) >> 16)).size();
+        case 0x450000: return individual ? Individual(r)->FamilyList().size() : 0;
+        case 0x460000:
+            return individual ? Individual(r)->LitterList().size() : static_cast<const CRecordFamily*>(record)->LitterList().size();
+        case 0x700:
+            return s || d ? Children(s) + Children(d) - (s && d ? FamilyChildren(family) : 0) - 1 : 0;
+        case 0x701: return s && d ? qMax(FamilyChildren(family) - 1, 0) : 0;
+        case 0x702: {
+            const qint32 litter = s && d && date.IsValid() ? set.FindLitterOfParents(s, d, date) : 0;
+            return litter ? set.LitterRecord(litter)->OffspringList(OffspringAll).size() - 1 : 0;
+        }
+        case 0x703: return HalfSiblingsOf(set, r).size();
+        case 0x704: return s ? Children(s) - 1 : 0;
+        case 0x705: return d ? Children(d) - 1 : 0;
+        case 0x500000:
+        case 0x510000: {
+            // A family's and a litter's values are those of the offspring of their pair.
+            const auto& values = code == 0x500000 ? F : A;
+            if (individual)
+                return float(values[size_t(r)]);
+            const qint32 member = set.FamilyRecord(type == RecordTypeFamily ? r : set.FindFamilyOfParents(s, d))
+                                      ->OffspringList(OffspringAll).value(0);
+            return float(values[size_t(member)]);
+        }
+        default: return -1.0;
+        }
+    }
+
+private:
+    const CRecordIndividual* Individual(int i) const { return set.IndividualRecord(i); }
+    static bool Earlier(const CCmnDate& a, const CCmnDate& b)
+    {
+        return a.FirstDay() < b.FirstDay() || (a.FirstDay() == b.FirstDay() && a.LastDay() < b.LastDay());
+    }
+    static double Age(CCmnDateSpan span) { return span.Word(); }
+    CCmnDateSpan ParentAge(qint32 parent, const CCmnDate& date) const
+    {
+        if (!parent || !date.IsValid())
+            return CCmnDateSpan();
+        const CCmnDate birth = Individual(parent)->DateOfBirth();
+        return birth.IsValid() && Earlier(birth, date) ? CCmnDate::PeriodBetween(birth, date) : CCmnDateSpan();
+    }
+    int Children(qint32 parent) const { return parent ? Individual(parent)->OffspringList(OffspringAll).size() : 0; }
+    int FamilyChildren(qint32 family) const
+    {
+        return family ? set.FamilyRecord(family)->OffspringList(OffspringAll).size() : 0;
+    }
+
+    const CRecordSet& set;
+    const int n;
+    std::vector<double> F;
+    std::vector<double> A;
+    std::vector<qint32> genMax;
+    std::vector<float> genAvg;
+};
+
+// The value of a record's property as its getter reads it, in the units of CDefinedValues; NaN in error.
+double StoredValue(const CRecordSet& set, ERecordType type, int r, quint32 code)
+{
+    const CRecordPropertyValues& values = set.Record(type, r)->PropertyValues();
+    const int index = set.PropertyTable(type).IndexOfCode(code);
+    const ERecordPropertyState state = GetPropertyState(values, index);
+    if (state != PropertyStatePresent && state != PropertyStateNone)
+        return std::numeric_limits<double>::quiet_NaN();
+    switch (set.PropertyTable(type).DefinitionAt(index).valueType) {
+    case PropertyTypeFloat: return GetPropertyFloat(values, index);
+    case PropertyTypeAge: return GetPropertyAge(values, index).Word();
+    default: return GetPropertyInt32(values, index);
+    }
+}
+
+// Every derived value of the kinds that the pass computes, against its definition; the first mismatch.
+QString CompareWithDefinitions(const CRecordSet& set)
+{
+    const CDefinedValues defined(set);
+    int compared = 0;
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+        for (quint32 code : kDerivedCodes) {
+            if (code == 0x520000 || !set.PropertyTable(type).HasCode(code))
+                continue;
+            // Listing half siblings costs the square of the offspring counts: a sample of them.
+            const int step = code == 0x703 ? 97 : 1;
+            for (int r = 1; r <= set.RecordCount(type); r += step) {
+                const double stored = StoredValue(set, type, r, code);
+                const double expected = defined.Value(type, r, code);
+                ++compared;
+                if (!(stored == expected))
+                    return QStringLiteral("kind %1 record %2 code %3: %4, by definition %5")
+                        .arg(type).arg(r).arg(code, 0, 16).arg(stored).arg(expected);
+            }
+        }
+    }
+    return compared > 100000 ? QString() : QStringLiteral("only %1 values").arg(compared);
 }
 
 qint32 NumberOfId(const CRecordSet& set, const QString& id)
@@ -194,6 +352,7 @@ private slots:
     void requestsInThePassAreQueuedAfterIt();
     void parentListedAfterOffspring();
     void shuffledPedigreePutParentsFirst();
+    void passMatchesTheDefinitions();
 };
 
 void TestConfigureRecordSet::fullPass()
@@ -616,6 +775,36 @@ void TestConfigureRecordSet::shuffledPedigreePutParentsFirst()
         inbred += Float(set, here, 0x500000) > 0.0f;
     }
     QVERIFY(inbred > 1000);
+}
+
+// Every value of a full pass over a random pedigree of 20,000 animals, then of a partial pass that
+// recomputes the generation numbers and of one that drops the cache, equals its definition.
+void TestConfigureRecordSet::passMatchesTheDefinitions()
+{
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, RandomTestPedigree(77, 20000)).isEmpty());
+    for (int i = 1; i <= set.IndividualCount(); i += 7)
+        set.IndividualRecord(i)->SetDateOfDeath(Day(1, 2, 2030 - i % 40));
+    DocumentGeneralSettings general;
+    CConfigureRecordSetResult result = ConfigureRecordSet(set, general, FullOptions());
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    QString mismatch = CompareWithDefinitions(set);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    CConfigureRecordSetOptions partial = FullOptions();
+    partial.full = false;
+    partial.groups = {{RecordTypeIndividual, PropertyGroupGenerationMax}, {RecordTypeIndividual, PropertyGroupAgeIfLiving}};
+    result = ConfigureRecordSet(set, general, partial);
+    QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+    mismatch = CompareWithDefinitions(set);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    partial.groups = {{RecordTypeFamily, PropertyGroupGenerationAvg}};
+    partial.dropCache = true;
+    QVERIFY(ConfigureRecordSet(set, general, partial).messages.isEmpty());
+    mismatch = CompareWithDefinitions(set);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(StrandedValues(set).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConfigureRecordSet)

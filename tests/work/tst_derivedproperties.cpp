@@ -57,12 +57,12 @@ QString AgeText(const CRecordSet& set, int individual, quint32 code)
 
 bool RunAll(CRecordSet& set, CWorkProgressPacer& pacer)
 {
-    return ComputeGenerationNumberMax(set, RecordTypeIndividual, pacer)
-        && ComputeGenerationNumberAvg(set, RecordTypeIndividual, pacer)
-        && ComputeGenerationNumberMax(set, RecordTypeFamily, pacer) && ComputeAgeAtDeath(set, pacer)
-        && ComputeAgeIfLiving(set, pacer) && ComputeAgeAtFirstOffspring(set, pacer)
-        && ComputeAgeAtLastOffspring(set, pacer) && ComputeGenerationalAge(set, pacer)
-        && ComputeSireAgeAtBirth(set, pacer) && ComputeDamAgeAtBirth(set, pacer);
+    return ComputeDerivedProperty(set, RecordTypeIndividual, 0x470000, pacer)
+        && ComputeDerivedProperty(set, RecordTypeIndividual, 0x480000, pacer)
+        && ComputeDerivedProperty(set, RecordTypeFamily, 0x470000, pacer) && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4A0000, pacer)
+        && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4B0000, pacer) && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4C0000, pacer)
+        && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4D0000, pacer) && ComputeDerivedProperty(set, RecordTypeIndividual, 0x490000, pacer)
+        && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4E0000, pacer) && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4F0000, pacer);
 }
 
 } // namespace
@@ -139,7 +139,7 @@ void TestDerivedProperties::siblingCountsMatchHelpers()
         QVERIFY(AddTestCodes(set, RecordTypeIndividual, kIndividualCodes));
         CWorkProgressPacer pacer(nullptr);
         for (quint32 code = 0x700; code <= 0x705; ++code)
-            QVERIFY(ComputeSiblingCount(set, code, pacer));
+            QVERIFY(ComputeDerivedProperty(set, RecordTypeIndividual, code, pacer));
         int nonZero = 0;
         for (int i = 1; i <= set.IndividualCount(); ++i) {
             auto count = [&](quint32 code) {
@@ -187,7 +187,7 @@ void TestDerivedProperties::inbreedingAndAncestralInbreeding()
     CWorkProgressPacer pacer(nullptr);
     const EDerivedInbreedingOutcome outcome =
         ComputeInbreedingToMaximumDepth(set, pacer, bufferBytes >= 0 ? &arena : nullptr);
-    QVERIFY(ComputeAncestralInbreeding(set, pacer));
+    QVERIFY(ComputeDerivedProperty(set, RecordTypeIndividual, 0x510000, pacer));
 
     const bool fails = bufferBytes > 0 && bufferBytes < 100;
     QCOMPARE(int(outcome), int(fails ? EDerivedInbreedingOutcome::OutOfMemory : EDerivedInbreedingOutcome::Done));
@@ -225,7 +225,7 @@ void TestDerivedProperties::stoppedPassLeavesErrors()
         SetPropertyState(set.IndividualRecord(i)->PropertyValues(), index, PropertyStateAwaiting);
     const std::atomic<bool> abandon{true};
     CWorkProgressPacer pacer(nullptr, &abandon);
-    QVERIFY(!ComputeSireAgeAtBirth(set, pacer));
+    QVERIFY(!ComputeDerivedProperty(set, RecordTypeIndividual, 0x4E0000, pacer));
     QVERIFY(!RunAll(set, pacer));
     for (int i = 1; i <= set.IndividualCount(); ++i) {
         for (quint32 code : {0x470000u, 0x4E0000u})

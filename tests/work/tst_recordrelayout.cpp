@@ -13,9 +13,6 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -64,7 +61,7 @@ private slots:
 void TestRecordRelayout::failedAllocationKeepsWholeRecords()
 {
     // Every allocation in turn fails, until the re-layout gets through: first the staged buffers (the old
-    // table stays), then the buffers the records take with the new table.
+    // table stays), then the prototype's buffer with the new table.
     int failures = 0;
     for (int failAt = 0;; ++failAt) {
         CRecordSet set;
@@ -91,8 +88,7 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
             const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
             const QByteArray where = QByteArray::number(failAt) + " record " + QByteArray::number(i);
             QVERIFY2(values.IsAllocated() && values.Table(), where.constData());
-            if (staged)
-                QVERIFY2(values.Table() == &table, where.constData());
+            QVERIFY2(values.Table() == &table, where.constData());
             QVERIFY2(values.Table()->Codes() == table.Codes(), where.constData());
             QVERIFY2(values.Table()->BufferSize() == table.BufferSize(), where.constData());
             QVERIFY2(GetPropertyState(values, table.IndexOfCode(KeptCode)) == PropertyStateError, where.constData());
@@ -100,19 +96,10 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
                 QVERIFY2(GetPropertyState(values, table.IndexOfCode(AddedCode)) == PropertyStateAwaiting,
                          where.constData());
         }
-#if defined(__SANITIZE_ADDRESS__)
-        // Records the failure left bound to the staging table keep it alive for the rest of the program.
-        for (int i = 1; i <= count; ++i) {
-            const CRecordPropertyTable* bound = set.IndividualRecord(i)->PropertyValues().Table();
-            if (bound != &table) {
-                __lsan_ignore_object(bound);
-                break;
-            }
-        }
-#endif
     }
-    // Both phases were reached: one staged buffer and one final buffer per record.
-    QVERIFY(failures >= 2 * 40);
+    // Each staged buffer failed once, then the prototype's; the records themselves allocate nothing once
+    // they take their new values.
+    QCOMPARE(failures, 40 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordRelayout)
