@@ -274,6 +274,8 @@ QString CRecordSet::PutParentsFirst()
             entry.litter = Renumbered(entry.litter, newLitters);
         }
         SortIndexes();
+        // Indexed by the old numbers: the next configuration pass computes it again.
+        fullDepthInbreeding = QVector<double>();
         BuildParentsTable();
         if (!familyParents.isEmpty())
             BuildFamilyParentsTable();

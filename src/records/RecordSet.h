@@ -106,7 +106,7 @@ public:
     void SetParentsBeforeOffspring(bool value) { parentsBeforeOffspring = value; }
     // The inbreeding to maximum depth of every individual (entry 0 unused) as the configuration pass last
     // computed it in full; empty when it did not. Analyses of pedigrees closed under parents read it instead of
-    // computing again; only the configuration pass and ClearRecordSet change it.
+    // computing again; only the configuration pass, ClearRecordSet and PutParentsFirst change it.
     QVector<double>& FullDepthInbreeding() { return fullDepthInbreeding; }
     const QVector<double>& FullDepthInbreeding() const { return fullDepthInbreeding; }
     // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
