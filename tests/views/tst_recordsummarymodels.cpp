@@ -6,7 +6,12 @@
 
 #include "PropertyCodes.h"
 #include "Record.h"
+#include "RecordPresentation.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
 #include "RecordSet.h"
+
+#include "CmnDateSpan.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -25,6 +30,8 @@ private slots:
     void builderOrdersLikeTheRecords_data();
     void builderOrdersLikeTheRecords();
     void longNamesSortLikeTheRecords();
+    void resultColumnsSortLikeTheirValues_data();
+    void resultColumnsSortLikeTheirValues();
     void selectionFollowsSortAndFilter();
     void sameSortChangesNothing();
     void taggedOnlyChangesRows();
@@ -204,6 +211,69 @@ void TestRecordSummaryModels::longNamesSortLikeTheRecords()
                      qPrintable(names.at(rows.at(i - 1)) + " before " + names.at(rows.at(i))));
             if (!before->CompareIds(*after, *set, descending))
                 QVERIFY(rows.at(i - 1) < rows.at(i));
+        }
+    }
+}
+
+void TestRecordSummaryModels::resultColumnsSortLikeTheirValues_data()
+{
+    QTest::addColumn<int>("valueType");
+    QTest::addColumn<int>("options");
+    QTest::newRow("relationships") << int(PropertyTypeInt64) << int(PropertyOptionRelationship);
+    QTest::newRow("doubles, zero unset") << int(PropertyTypeDouble) << int(PropertyOptionZeroIsUnset);
+    QTest::newRow("texts") << int(PropertyTypeString) << 0;
+    QTest::newRow("ages") << int(PropertyTypeAge) << 0;
+}
+
+// Prepared keys of result columns order the rows as the values compare, absent values included.
+void TestRecordSummaryModels::resultColumnsSortLikeTheirValues()
+{
+    QFETCH(int, valueType);
+    QFETCH(int, options);
+    auto results = QSharedPointer<CTypedRecordGroup>::create();
+    results->recordType = RecordTypeIndividual;
+    results->group.RecordNumbers() = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    BuildRecordGroup(results->group);
+    results->columns = QSharedPointer<CRecordPropertyTable>::create();
+    AddPropertyDefinition(*results->columns, 0x10000, ERecordPropertyType(valueType), "Value", 0, options);
+    ComputePropertyLayout(*results->columns);
+    results->rows = QSharedPointer<CRecordPropertyRows>::create(12);
+    const qint64 relationships[][4] = {{1, 1, 1, 1}, {2, 1, 2, 6}, {2, 2, 0, 0}, {3, 2, 1, 0}, {1, 2, 2, 2},
+                                       {2, 1, 2, 1}, {1, 1, 2, 2}, {2, 2, 0, 4}, {6, 1, 0, 5}, {1, 1, 1, 0}};
+    const QStringList texts{"Zeta", "alpha", "Älpha", "", "beta", "Alpha", "zeta", "b", "Beta", "alphabet"};
+    for (int i = 0; i < 12; ++i) {
+        CRecordPropertyValues& row = results->rows->at(size_t(i));
+        row.Allocate(results->columns.data());
+        if (i >= 10)
+            continue; // no value
+        switch (valueType) {
+        case PropertyTypeInt64: {
+            const qint64* r = relationships[i];
+            SetPropertyInt64(row, 0, r[0] << 35 | r[1] << 8 | r[2] << 6 | r[3]);
+            break;
+        }
+        case PropertyTypeDouble: SetPropertyDouble(row, 0, (i % 4) * 0.125 - 0.25); break;
+        case PropertyTypeString: SetPropertyString(row, 0, texts.at(i)); break;
+        default: SetPropertyAge(row, 0, i % 4 == 3 ? CCmnDateSpan() : CCmnDateSpan::FromFields(i % 3, i % 5, 0)); break;
+        }
+    }
+    for (bool descending : {false, true}) {
+        CRecordRowsSpec spec;
+        spec.type = RecordTypeIndividual;
+        spec.allRecords = false;
+        spec.candidates = results->group.RecordNumbers();
+        spec.sortCode = 0x10000;
+        spec.descending = descending;
+        spec.results = results;
+        CRecordRowsBuilder builder(set, spec);
+        QVERIFY(builder.Run(-1));
+        const QVector<qint32> rows = builder.TakeRows();
+        QCOMPARE(rows.size(), 12);
+        for (int i = 1; i < rows.size(); ++i) {
+            const CRecordPropertyValues& before = results->rows->at(size_t(rows.at(i - 1) - 1));
+            const CRecordPropertyValues& after = results->rows->at(size_t(rows.at(i) - 1));
+            QVERIFY2(!CompareRecordProperty(after, 0, options, before, descending),
+                     qPrintable(QStringLiteral("%1 before %2").arg(rows.at(i - 1)).arg(rows.at(i))));
         }
     }
 }

@@ -55,6 +55,11 @@ void TestViewPropertyCodes::codes_data()
                                             << Codes{37, 40, 35, 36, 39} << allComputed;
     QTest::newRow("individuals, relation lists") << individual << 1 << 0u << 0 << Codes{33, 32, 34}
                                                  << Codes{37, 40, 39} << allComputed;
+    // Details join the four masks: the main list's lack of a column does not hide it.
+    QTest::newRow("individuals, details") << individual << 4 << 0x1u << 0 << Codes{33, 32, 34}
+                                          << Codes{37, 40, 35, 36, 39} << allComputed;
+    QTest::newRow("individuals, all roles") << individual << 5 << 0x1u << 0 << Codes{33, 32, 34}
+                                            << Codes{37, 40, 35, 36, 39} << allComputed;
     QTest::newRow("context 0 stops at the identity") << individual << 0 << 0xFFFFFDu << 0 << Codes{33, 32, 34}
                                                      << Codes{} << Codes{};
     QTest::newRow("ID only with identifier texts")
