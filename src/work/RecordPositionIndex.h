@@ -2,12 +2,15 @@
 
 #include <QVector>
 
+#include <vector>
+
 class CRecordSet;
 
 // Record number -> position in the order of insertion, over the records 0..n of one kind. The dense array
-// is initialised only in a window around the records met (200 on either side of each), so an index over a
-// million records costs nothing to start or to reset after a small walk. The array is a record-number
-// vector lent by the engine (given back with ReleaseTo), or one of the index's own.
+// is never initialised: an entry counts only when it names a position whose record is that record, so an
+// index over a million records costs nothing to start or to reset, however far apart the records met lie
+// (ancestors span the whole pedigree, so a window around them would not stay small). The array is a
+// record-number vector lent by the engine (given back with ReleaseTo), or one of the index's own.
 class RecordPositionIndex
 {
 public:
@@ -23,30 +26,28 @@ public:
 
     qint32 RecordCount() const { return recordCount; }
     // Records inserted so far; the next insert gets this position.
-    qint32 Count() const { return next; }
+    qint32 Count() const { return qint32(members.size()); }
     // The position of r, or -1.
     qint32 Find(qint32 r) const
     {
-        return r >= minimum && r <= maximum && minimum >= 0 ? dense[r] : -1;
+        if (r < 0 || r > recordCount || !dense)
+            return -1;
+        const qint32 position = dense[r];
+        return position >= 0 && size_t(position) < members.size() && members[size_t(position)] == r ? position : -1;
     }
     // Inserts r (0..n, not yet present) and returns its position.
     qint32 Insert(qint32 r);
     // The position of r, inserting it when absent.
     qint32 FindOrInsert(qint32 r, bool* inserted = nullptr);
-    // Forgets every record (only the initialised window is touched).
-    void Clear();
+    // Forgets every record.
+    void Clear() { members.clear(); }
     // Gives the lent vector back to the record set's engine.
     void ReleaseTo(const CRecordSet& recordSet);
 
 private:
-    void Fill(qint32 low, qint32 high);
-
     qint32 recordCount = 0;
     QVector<qint32> storage;
     qint32* dense = nullptr;
-    qint32 next = 0;
-    qint32 minimum = -1;
-    qint32 maximum = -1;
-    qint32 windowLow = -1;
-    qint32 windowHigh = -1;
+    // The records in order of insertion: position -> record.
+    std::vector<qint32> members;
 };
