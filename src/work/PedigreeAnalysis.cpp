@@ -171,20 +171,42 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
     }
     const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
     const size_t count = entries.size();
-    for (size_t i = 0; i < count; ++i) {
+    // From the pair towards the oldest ancestors. A family with nothing left awaiting was filled by a walk that
+    // covered its whole pedigree, so its ancestors' families need no look (a skipped one that still awaits
+    // something is computed by its own work item).
+    std::vector<char> skip(count, 0);
+    const auto skipParents = [&](size_t i) {
+        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+            if (parent >= 0)
+                skip[size_t(parent)] = 1;
+        }
+    };
+    for (size_t i = count; i-- > 0;) {
         const CPedigreeWalkEntry& entry = entries[i];
         const bool last = i + 1 == count;
+        if (skip[i]) {
+            skipParents(i);
+            continue;
+        }
         if (entry.occurrences < 0 && !last)
             continue; // the limit cut this ancestor's pedigree: its own analysis will walk it
         const qint32 target = last ? family : recordSet.IndividualRecord(entry.node)->FamilyNumber();
         if (target < 1 || target > recordSet.FamilyCount())
             continue;
         CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
+        bool awaiting = false;
+        for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)
+            awaiting = Awaiting(values, indexes.at[k]);
+        if (!awaiting) {
+            skipParents(i);
+            continue;
+        }
         const qint32 seen = qMax(entry.deepest - entry.generation, 0);
         const qint32 full = qMax(entry.missingDepth >= 0 ? entry.missingDepth - entry.generation - 1 : seen, 0);
         const qint32 L = limit >= 0 ? limit : seen;
         const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
         const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
+        const qint32 distinct = last ? qint32(count) - 1 : analysis.distinct[i];
         if (Awaiting(values, indexes.at[0]) && !analysis.F.empty())
             SetPropertyFloat(values, indexes.at[0], float(analysis.F[i]));
         if (Awaiting(values, indexes.at[1]) && !analysis.ancestralF.empty())
@@ -195,8 +217,8 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
             SetPropertyInt32(values, indexes.at[3], full);
         if (Awaiting(values, indexes.at[4]))
             SetPropertyInt64(values, indexes.at[4], entry.occurrences);
-        if (last && Awaiting(values, indexes.at[5]))
-            SetPropertyInt32(values, indexes.at[5], qint32(count) - 1);
+        if (distinct >= 0 && Awaiting(values, indexes.at[5]))
+            SetPropertyInt32(values, indexes.at[5], distinct);
         if (Awaiting(values, indexes.at[6]))
             SetPropertyFloat(values, indexes.at[6], float(completeness));
     }

@@ -311,40 +311,76 @@ struct CWalkNode
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
 
-// The inbreeding and ancestral inbreeding of the walked records, over an order that puts parents first.
-bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
-                           const std::vector<CWalkNode>& nodes, const RecordPositionIndex& recordMap,
-                           qint32 twin, bool wantAncestralF, CPedigreeAnalysis& result,
-                           EPedigreeAnalysisOutcome& failure)
+// The entries' parents among the entries (every link between walked records is kept), and an order of the
+// entries that puts parents first: the walk's own when it was not cut, whose first visits then each walk
+// a record's whole pedigree before the record.
+std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const CParentsView& view,
+                                    const std::vector<CWalkNode>& nodes, const RecordPositionIndex& recordMap,
+                                    CPedigreeAnalysis& result)
 {
-    std::vector<CPedigreeWalkEntry>& entries = result.entries;
+    const std::vector<CPedigreeWalkEntry>& entries = result.entries;
     const size_t count = entries.size();
-    // Local links between entries: every link between walked records is kept.
-    std::vector<CParentsEntry> links(count);
+    result.links.resize(count);
     for (size_t e = 0; e < count; ++e) {
         const CParentsEntry pair = view.Of(entries[e].node);
-        CParentsEntry& link = links[e];
-        link.sire = link.dam = -1;
-        if (pair.sire && recordMap.Find(pair.sire) >= 0)
-            link.sire = nodes[size_t(recordMap.Find(pair.sire))].entry;
-        if (pair.dam && recordMap.Find(pair.dam) >= 0)
-            link.dam = nodes[size_t(recordMap.Find(pair.dam))].entry;
+        CParentsEntry& link = result.links[e];
+        const qint32 sire = pair.sire ? recordMap.Find(pair.sire) : -1;
+        const qint32 dam = pair.dam ? recordMap.Find(pair.dam) : -1;
+        link.sire = sire >= 0 ? nodes[size_t(sire)].entry : -1;
+        link.dam = dam >= 0 ? nodes[size_t(dam)].entry : -1;
     }
-    // An uncut walk puts every record after its ancestors already; a cut one need not.
     std::vector<qint32> order;
-    if (!result.cut) {
+    if (!result.cut || recordSet.ParentsBeforeOffspring()) {
         order.resize(count);
         for (size_t e = 0; e < count; ++e)
             order[e] = qint32(e);
-    } else if (recordSet.ParentsBeforeOffspring()) {
-        order.resize(count);
-        for (size_t e = 0; e < count; ++e)
-            order[e] = qint32(e);
-        std::sort(order.begin(), order.end(),
-                  [&](qint32 a, qint32 b) { return entries[size_t(a)].node < entries[size_t(b)].node; });
+        if (result.cut) {
+            std::sort(order.begin(), order.end(),
+                      [&](qint32 a, qint32 b) { return entries[size_t(a)].node < entries[size_t(b)].node; });
+        }
     } else {
-        order = ParentsFirstOrder(links);
+        order = ParentsFirstOrder(result.links);
     }
+    return order;
+}
+
+// Walks of at most so many records count the distinct ancestors of every record in them (a bit set per
+// record, 2 MB at most), so that ancestral families need no walk of their own.
+constexpr size_t DistinctCountLimit = 4096;
+
+void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis& result)
+{
+    const size_t count = result.entries.size();
+    result.distinct.assign(count, -1);
+    if (count > DistinctCountLimit)
+        return;
+    const size_t words = (count + 63) / 64;
+    std::vector<quint64> bits(count * words, 0);
+    for (qint32 e : order) {
+        quint64* own = &bits[size_t(e) * words];
+        for (qint32 parent : {result.links[size_t(e)].sire, result.links[size_t(e)].dam}) {
+            if (parent < 0)
+                continue;
+            const quint64* above = &bits[size_t(parent) * words];
+            for (size_t w = 0; w < words; ++w)
+                own[w] |= above[w];
+            own[size_t(parent) / 64] |= quint64(1) << (size_t(parent) % 64);
+        }
+        qint32 distinct = 0;
+        for (size_t w = 0; w < words; ++w)
+            distinct += qint32(__builtin_popcountll(own[w]));
+        result.distinct[size_t(e)] = distinct;
+    }
+}
+
+// The inbreeding and ancestral inbreeding of the walked records, over the parents-first order.
+bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
+                           const std::vector<qint32>& order, qint32 twin, bool wantAncestralF,
+                           CPedigreeAnalysis& result, EPedigreeAnalysisOutcome& failure)
+{
+    const std::vector<CPedigreeWalkEntry>& entries = result.entries;
+    const std::vector<CParentsEntry>& links = result.links;
+    const size_t count = entries.size();
     result.F.assign(count, 0.0);
     const QVector<double>& full = recordSet.FullDepthInbreeding();
     const qint32 n = view.Count();
@@ -531,10 +567,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             entry.missingDepth = node.missing >= 0 ? g + 1 + node.missing : -1;
             entry.occurrences = position == 0 ? rootPaths : node.cut ? -1 : node.paths;
         }
+        const std::vector<qint32> order = LinkWalkEntries(recordSet, view, nodes, recordMap, result);
+        CountDistinctAncestors(order, result);
         if (!wantF && !wantAncestralF)
-            return EPedigreeAnalysisOutcome::Done;
+            return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
         EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
-        if (!ComputeWalkInbreeding(recordSet, pacer, view, nodes, recordMap, twin, wantAncestralF, result, failure))
+        if (!ComputeWalkInbreeding(recordSet, pacer, view, order, twin, wantAncestralF, result, failure))
             return failure;
         return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
     } catch (const std::bad_alloc&) {

@@ -129,6 +129,10 @@ struct CPedigreeAnalysis
 {
     // Every record walked, each after its own ancestors on its first visit, the pair last.
     std::vector<CPedigreeWalkEntry> entries;
+    // The entries of each entry's parents among the entries, -1 none.
+    std::vector<CParentsEntry> links;
+    // The distinct ancestors of each entry, -1 when not counted (walks of more than 4096 records).
+    std::vector<qint32> distinct;
     // Inbreeding and ancestral inbreeding of each entry (when asked for).
     std::vector<double> F;
     std::vector<double> ancestralF;

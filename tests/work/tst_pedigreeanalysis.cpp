@@ -192,6 +192,25 @@ void OracleAncestors(const CRecordSet& set, qint32 limit, qint32 sire, qint32 da
     }
 }
 
+// The distinct ancestors of a record (n + 1: the pair), all generations.
+qint32 DistinctAncestors(const CRecordSet& set, qint32 record, qint32 sire, qint32 dam)
+{
+    const qint32 n = set.IndividualCount();
+    QSet<qint32> seen;
+    QVector<qint32> stack{record};
+    while (!stack.isEmpty()) {
+        const qint32 r = stack.takeLast();
+        const CParentsEntry pair = r == n + 1 ? CParentsEntry{sire, dam} : set.ParentsTable().at(r);
+        for (qint32 parent : {pair.sire, pair.dam}) {
+            if (parent && !seen.contains(parent)) {
+                seen.insert(parent);
+                stack.append(parent);
+            }
+        }
+    }
+    return seen.size();
+}
+
 QVector<CTestIndividual> FullSibLine(int generations)
 {
     QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 1900), CCmnDate()},
@@ -356,6 +375,10 @@ private slots:
                     QVERIFY2(got.deepest == want.deepest, qPrintable(where));
                     QVERIFY2(got.missingDepth == want.missingDepth, qPrintable(where));
                     QVERIFY2(got.occurrences == want.occurrences, qPrintable(where));
+                    // An uncut record's distinct ancestors are its whole pedigree's.
+                    if (want.occurrences >= 0 && (e + 1 < oracle.entries.size() || !oracle.cut))
+                        QVERIFY2(analysis.distinct[e] == DistinctAncestors(set, want.node, sire, dam),
+                                 qPrintable(where + " distinct"));
                     QVERIFY2(std::fabs(analysis.F[e] - F[e]) < 1e-12, qPrintable(where + " F"));
                     QVERIFY2(std::fabs(analysis.ancestralF[e] - A[e]) < 1e-12, qPrintable(where + " A"));
                 }
@@ -429,21 +452,21 @@ private slots:
             m, f, m, f, {1, 2, IndividualMaleGiven, Day(1, 1, 2001), CCmnDate()},
             {3, 4, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()}, {5, 6, 0, Day(1, 1, 2002), CCmnDate()}};
         QTest::newRow("four grandparents, limit 1") << grandparents << 1 << 7 << "0 0 1 1 2 2 1" << 5 << "? ? ? ? ? ? ?";
-        QTest::newRow("four grandparents, limit 2") << grandparents << 2 << 7 << "0 0 2 2 6 6 1" << 5 << "0 0 1 1 2 ? 0.333333";
+        QTest::newRow("four grandparents, limit 2") << grandparents << 2 << 7 << "0 0 2 2 6 6 1" << 5 << "0 0 1 1 2 2 0.333333";
         // A parent-offspring mating: 4 from 1 x 2, 5 from 1 x 4.
         const QVector<CTestIndividual> backcross{
             m, f, {0, 0, 0, Day(1, 1, 2000), CCmnDate()}, {1, 2, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()},
             {1, 4, 0, Day(1, 1, 2002), CCmnDate()}};
-        QTest::newRow("backcross, no limit") << backcross << -1 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "? ? 1 1 2 ? 1";
-        QTest::newRow("backcross, limit 2") << backcross << 2 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "0 0 1 1 2 ? 0.333333";
+        QTest::newRow("backcross, no limit") << backcross << -1 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "? ? 1 1 2 2 1";
+        QTest::newRow("backcross, limit 2") << backcross << 2 << 5 << "0.25 0 2 1 4 3 0.666667" << 4 << "0 0 1 1 2 2 0.333333";
         // One parent unknown: the known side is walked; F 0 and ancestral F with the missing term 0.
         const QVector<CTestIndividual> oneParent{
             m, f, {1, 2, IndividualMaleGiven, Day(1, 1, 2001), CCmnDate()},
             {1, 2, IndividualFemaleGiven, Day(1, 1, 2001), CCmnDate()}, {3, 4, IndividualMaleGiven, Day(1, 1, 2002), CCmnDate()},
             {5, 0, 0, Day(1, 1, 2003), CCmnDate()}, {6, 4, 0, Day(1, 1, 2004), CCmnDate()}};
         QTest::newRow("one parent unknown") << oneParent << 16 << 6 << "0 0.125 3 - 7 5 5.34066e-05" << 5
-            << "0.25 0 2 2 6 ? 4.57771e-05";
-        QTest::newRow("one parent unknown, no limit") << oneParent << -1 << 6 << "0 0.125 3 - 7 5 0.5" << 5 << "? ? 2 2 6 ? 1";
+            << "0.25 0 2 2 6 4 4.57771e-05";
+        QTest::newRow("one parent unknown, no limit") << oneParent << -1 << 6 << "0 0.125 3 - 7 5 0.5" << 5 << "? ? 2 2 6 4 1";
     }
     void figures()
     {
