@@ -1,7 +1,7 @@
 #pragma once
 
-// The record set of an imported herdbook, shared by the benchmarks: text identifiers, parents, sex, date of
-// birth and five user columns (two texts 80% filled, two integers, one date).
+// Herdbooks shared by the benchmarks: the record set of an imported one (text identifiers, parents, sex, date
+// of birth and five user columns: two texts 80% filled, two integers, one date), and random-mating parents.
 
 #include "PropertyCodes.h"
 #include "Record.h"
@@ -13,6 +13,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 inline void BuildHerdbook(CRecordSet& set, int count)
 {
@@ -58,4 +64,78 @@ inline void BuildHerdbook(CRecordSet& set, int count)
         SetPropertyInt32(values, 3, 20 + n % 40);
         SetPropertyDate(values, 4, birth);
     }
+}
+
+struct Herdbook
+{
+    QVector<CParentsEntry> parents; // entry 0 is (0, 0)
+    std::vector<char> male;
+    std::vector<int> year;
+};
+
+// A random-mating pedigree of n animals shaped like a herdbook: so many birth years of equal size, the first
+// year's births founders; each year siresPerYear sires (0: about sqrt(births) / 2) drawn from the males of
+// the last sireAges years and used unevenly, dams from the females of the last damAges years; 2% unknown
+// sires and 2% unknown dams.
+inline Herdbook MakeHerdbook(int n, int siresPerYear, int years = 30, int sireAges = 4, int damAges = 8)
+{
+    std::mt19937_64 random(20261212);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Herdbook book;
+    book.parents.reserve(n + 1);
+    book.parents.append(CParentsEntry{0, 0});
+    std::vector<char>& male = book.male;
+    male.assign(size_t(n) + 1, 0);
+    book.year.assign(size_t(n) + 1, 0);
+    std::vector<int> yearStart(years + 1, 1);
+    const int perYear = std::max(1, n / years);
+    for (int year = 0; year < years; ++year) {
+        const int first = book.parents.size();
+        yearStart[year] = first;
+        const int births = year == years - 1 ? n - (first - 1) : perYear;
+        std::vector<int> sires;
+        std::vector<double> weights;
+        std::vector<int> dams;
+        if (year > 0) {
+            // Males and females of the allowed ages, born in earlier years.
+            std::vector<int> males;
+            for (int r = yearStart[std::max(0, year - sireAges)]; r < first; ++r) {
+                if (male[r])
+                    males.push_back(r);
+            }
+            for (int r = yearStart[std::max(0, year - damAges)]; r < first; ++r) {
+                if (!male[r])
+                    dams.push_back(r);
+            }
+            const int wanted = siresPerYear > 0 ? siresPerYear : std::max(1, int(std::sqrt(double(births)) / 2));
+            std::shuffle(males.begin(), males.end(), random);
+            sires.assign(males.begin(), males.begin() + std::min<size_t>(males.size(), size_t(wanted)));
+            // Uneven use: a few popular sires father most offspring.
+            double total = 0.0;
+            for (size_t k = 0; k < sires.size(); ++k) {
+                const double u = unit(random);
+                total += u * u * u + 0.01;
+                weights.push_back(total);
+            }
+        }
+        for (int b = 0; b < births; ++b) {
+            const int r = book.parents.size();
+            male[r] = unit(random) < 0.5;
+            book.year[r] = year;
+            CParentsEntry entry;
+            if (!sires.empty() && !dams.empty()) {
+                const double pick = unit(random) * weights.back();
+                entry.sire = sires[size_t(std::lower_bound(weights.begin(), weights.end(), pick) - weights.begin())];
+                entry.dam = dams[size_t(random() % dams.size())];
+                const double roll = unit(random);
+                if (roll < 0.02)
+                    entry.sire = 0;
+                else if (roll < 0.04)
+                    entry.dam = 0;
+            }
+            book.parents.append(entry);
+        }
+    }
+    yearStart[years] = book.parents.size();
+    return book;
 }

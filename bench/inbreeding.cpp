@@ -6,6 +6,7 @@
 // the longest stretch in which that pass kept the GUI from processing events, and its peak resident memory
 // over the resident memory before it. With --quick only the small sizes run.
 
+#include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
 #include "DerivedRecords.h"
 #include "DocumentSettings.h"
@@ -30,79 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int Years = 30;
-
-struct Herdbook
-{
-    QVector<CParentsEntry> parents; // entry 0 is (0, 0)
-    std::vector<char> male;
-    std::vector<int> year;
-};
-
-// siresPerYear 0: about sqrt(births) / 2.
-Herdbook MakeHerdbook(int n, int siresPerYear)
-{
-    std::mt19937_64 random(20261212);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    Herdbook book;
-    book.parents.reserve(n + 1);
-    book.parents.append(CParentsEntry{0, 0});
-    std::vector<char>& male = book.male;
-    male.assign(size_t(n) + 1, 0);
-    book.year.assign(size_t(n) + 1, 0);
-    std::vector<int> yearStart(Years + 1, 1);
-    const int perYear = std::max(1, n / Years);
-    for (int year = 0; year < Years; ++year) {
-        const int first = book.parents.size();
-        yearStart[year] = first;
-        const int births = year == Years - 1 ? n - (first - 1) : perYear;
-        std::vector<int> sires;
-        std::vector<double> weights;
-        std::vector<int> dams;
-        if (year > 0) {
-            // Males aged 1 to 4 and females aged 1 to 8, born in earlier years.
-            std::vector<int> males;
-            for (int r = yearStart[std::max(0, year - 4)]; r < first; ++r) {
-                if (male[r])
-                    males.push_back(r);
-            }
-            for (int r = yearStart[std::max(0, year - 8)]; r < first; ++r) {
-                if (!male[r])
-                    dams.push_back(r);
-            }
-            const int wanted = siresPerYear > 0 ? siresPerYear : std::max(1, int(std::sqrt(double(births)) / 2));
-            std::shuffle(males.begin(), males.end(), random);
-            sires.assign(males.begin(), males.begin() + std::min<size_t>(males.size(), size_t(wanted)));
-            // Uneven use: a few popular sires father most offspring.
-            double total = 0.0;
-            for (size_t k = 0; k < sires.size(); ++k) {
-                const double u = unit(random);
-                total += u * u * u + 0.01;
-                weights.push_back(total);
-            }
-        }
-        for (int b = 0; b < births; ++b) {
-            const int r = book.parents.size();
-            male[r] = unit(random) < 0.5;
-            book.year[r] = year;
-            CParentsEntry entry;
-            if (!sires.empty() && !dams.empty()) {
-                const double pick = unit(random) * weights.back();
-                entry.sire = sires[size_t(std::lower_bound(weights.begin(), weights.end(), pick) - weights.begin())];
-                entry.dam = dams[size_t(random() % dams.size())];
-                const double roll = unit(random);
-                if (roll < 0.02)
-                    entry.sire = 0;
-                else if (roll < 0.04)
-                    entry.dam = 0;
-            }
-            book.parents.append(entry);
-        }
-    }
-    yearStart[Years] = book.parents.size();
-    return book;
-}
 
 struct Run
 {

@@ -348,6 +348,14 @@ std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const CParentsV
 // record, 2 MB at most), so that ancestral families need no walk of their own.
 constexpr size_t DistinctCountLimit = 4096;
 
+qint32 BitCount(quint64 word)
+{
+    word = word - ((word >> 1) & 0x5555555555555555ULL);
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return qint32((word * 0x0101010101010101ULL) >> 56);
+}
+
 void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis& result)
 {
     const size_t count = result.entries.size();
@@ -357,6 +365,9 @@ void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis&
     const size_t words = (count + 63) / 64;
     std::vector<quint64> bits(count * words, 0);
     for (qint32 e : order) {
+        // A record cut by the limit has only cut records below it: nobody needs its set.
+        if (result.entries[size_t(e)].occurrences < 0)
+            continue;
         quint64* own = &bits[size_t(e) * words];
         for (qint32 parent : {result.links[size_t(e)].sire, result.links[size_t(e)].dam}) {
             if (parent < 0)
@@ -368,7 +379,7 @@ void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis&
         }
         qint32 distinct = 0;
         for (size_t w = 0; w < words; ++w)
-            distinct += qint32(__builtin_popcountll(own[w]));
+            distinct += BitCount(own[w]);
         result.distinct[size_t(e)] = distinct;
     }
 }

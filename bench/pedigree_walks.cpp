@@ -1,0 +1,252 @@
+// Pedigree walks at a million animals, one thread through the work engine unless said otherwise: the
+// pedigree analysis of every family, individual and litter of the herdbook (generation limit 16), the same
+// on seven work threads, the youngest family of a deep pedigree (100 birth years of 10,000 births, sires aged
+// 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
+// herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
+// without looking at its flags. With --quick the sizes are a tenth.
+
+#include "BenchHerdbook.h"
+#include "ConfigureRecordSet.h"
+#include "DerivedRecords.h"
+#include "Descendants.h"
+#include "DocumentSettings.h"
+#include "Inbreeding.h"
+#include "PedigreeWalks.h"
+#include "RecordAnalyses.h"
+#include "RecordPositionIndex.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
+#include "SystemSettings.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QVector<quint32> AnalysisCodes{0x520000, 0x530000, 0x540000, 0x550000, 0x560000, 0x570000, 0x580000};
+
+// A record set of the herdbook with families and litters, its engine and work buffer, configured with the
+// inbreeding to maximum depth and the pedigree analysis columns awaiting computation in every kind.
+struct BenchRecordSet
+{
+    CRecordSet set;
+    CRecordSetWorkBuffer buffer;
+    CRecordSetWorkQueue* queue = nullptr;
+};
+
+std::unique_ptr<BenchRecordSet> MakeRecordSet(const Herdbook& book, qint32 limit)
+{
+    auto bench = std::make_unique<BenchRecordSet>();
+    CRecordSet& set = bench->set;
+    const int n = book.parents.size() - 1;
+    set.ClearRecordSet();
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    QStringList ids{QString()};
+    set.ReserveRecords(RecordTypeIndividual, n);
+    for (int i = 1; i <= n; ++i) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(book.parents[i].sire);
+        individual->SetDamNumber(book.parents[i].dam);
+        individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
+        CCmnDate birth;
+        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1900 + book.year[size_t(i)]);
+        individual->SetDateOfBirth(birth);
+        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        set.AppendRecord(individual);
+        ids.append(QString::number(i));
+    }
+    set.TextIds() = ids;
+    set.SetHasLitters(true);
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    QStringList warnings;
+    const QString error = BuildDerivedRecords(set, nullptr, warnings);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
+    bench->queue = &InstallWorkQueue(set);
+    CConfigureRecordSetOptions options;
+    options.full = true;
+    options.showMessages = false;
+    options.workBuffer = &bench->buffer;
+    for (int type = 0; type <= RecordTypeLitter; ++type) {
+        for (quint32 code : AnalysisCodes + QVector<quint32>{0x500000, 0x510000})
+            options.enabled.append(CRecordCodePair(type, code));
+    }
+    DocumentGeneralSettings general;
+    general.InbreedingGens = limit;
+    general.AncestralInbreeding = true;
+    general.LargeBufferSize = 16;
+    ConfigureRecordSet(set, general, options);
+    return bench;
+}
+
+// Leaves nothing awaiting the pedigree analysis, so that single families can be timed.
+void ClearAwaiting(CRecordSet& set)
+{
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+        for (qint32 r = 1; r <= set.RecordCount(type); ++r)
+            SetPropertyStatesOfCodes(set.Record(type, r)->PropertyValues(), AnalysisCodes, PropertyStateNone);
+    }
+}
+
+double Seconds(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e9; }
+
+// Runs every queued item on the calling thread.
+double RunAllOnOneThread(CRecordSetWorkQueue& queue)
+{
+    queue.QueueMissingPropertyWork(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    queue.RunQueuedWork();
+    return Seconds(clock);
+}
+
+double RunAllOnThreads(BenchRecordSet& bench, int threads)
+{
+    SystemSettings::SetInstance(threads, 0);
+    QElapsedTimer clock;
+    clock.start();
+    bench.queue->StartWorkThreads(true, nullptr);
+    while (bench.queue->OutstandingWorkUnits() > 0)
+        QThread::msleep(5);
+    const double seconds = Seconds(clock);
+    bench.queue->StopWorkThreads();
+    return seconds;
+}
+
+// The average number of (ancestor, generation) pairs of a family within the limit, over a sample.
+double PairsPerFamily(const CRecordSet& set, qint32 limit)
+{
+    CWorkProgressPacer pacer(nullptr);
+    qint64 pairs = 0;
+    int families = 0;
+    const int step = qMax(1, set.FamilyCount() / 2000);
+    for (qint32 family = 1; family <= set.FamilyCount(); family += step) {
+        RecordPositionIndex map(set, set.IndividualCount());
+        QVector<AncestorGenerationCounts> paths;
+        CollectAncestors(set, pacer, limit, set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber(),
+                         &paths, nullptr, map);
+        for (const AncestorGenerationCounts& counts : qAsConst(paths)) {
+            for (qint32 g = counts.firstGeneration; g <= counts.lastGeneration; ++g)
+                pairs += counts.counts.at(g).first + counts.counts.at(g).second > 0 ? 1 : 0;
+        }
+        ++families;
+    }
+    return families ? double(pairs) / families : 0.0;
+}
+
+// Analyses one family through the engine; milliseconds. The pacer's gap of the same walk is reported too.
+double AnalyseFamily(BenchRecordSet& bench, qint32 family, qint32 limit, qint64& maxGapMs)
+{
+    CRecordSet& set = bench.set;
+    set.ComputeSettings().inbreedingGens = limit;
+    CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+    for (quint32 code : AnalysisCodes)
+        SetPropertyState(values, set.FamilyPropertyTable().IndexOfCode(code), PropertyStateAwaiting);
+    bench.queue->QueueMissingPropertyWork(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    bench.queue->RunQueuedWork();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    CWorkProgressPacer pacer(nullptr);
+    RecordPositionIndex map(set, set.IndividualCount() + 1);
+    CPedigreeAnalysis analysis;
+    AnalysePedigree(set, pacer, map, limit, set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber(),
+                    0, true, true, analysis);
+    maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
+    std::fprintf(stderr, "family %d, limit %d: %zu ancestors\n", family, limit, analysis.entries.size() - 1);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    CreateGlobalTerminology();
+    SystemSettings::CreateInstance();
+    RegisterRecordAnalyses();
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int n = quick ? 100000 : 1000000;
+    const char* size = quick ? "1e5" : "1e6";
+    qint64 maxGapMs = 0;
+
+    {
+        const Herdbook book = MakeHerdbook(n, 0);
+        std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16);
+        std::printf("pedigree_analysis_all_families_%s_seconds=%.3f\n", size, RunAllOnOneThread(*bench->queue));
+
+        std::printf("pedigree_analysis_pairs_per_family=%.1f\n", PairsPerFamily(bench->set, 16));
+        std::fflush(stdout);
+
+        // The busiest sire born in the first year.
+        const CRecordSet& set = bench->set;
+        qint32 busiest = 0;
+        int most = -1;
+        for (qint32 i = 1; i <= set.IndividualCount(); ++i) {
+            const CRecordIndividual* individual = set.IndividualRecord(i);
+            if (individual->DateOfBirth().Year(0) != 1900)
+                continue;
+            if (individual->OffspringList(OffspringAll).size() > most && individual->Sex() == 1) {
+                most = individual->OffspringList(OffspringAll).size();
+                busiest = i;
+            }
+        }
+        auto* request = new CRecordSetWorkRequest;
+        request->recordIds = {busiest};
+        request->parameters.insert(QStringLiteral("GENERATIONS"), -1);
+        const CRecordSetWorkRequestPtr shared(request);
+        const quint8 tag = quint8(bench->set.RegisterRequesterTag(QStringLiteral("bench")));
+        bench->queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
+        QElapsedTimer clock;
+        clock.start();
+        bench->queue->RunQueuedWork();
+        std::printf("descendants_top_founder_%s_seconds=%.3f\n", size, Seconds(clock));
+        const CRecordSetExtendedWorkResultsPtr results =
+            bench->queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
+        auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
+        if (group && group->typedGroup->group.Count() > 0) {
+            const CTypedRecordGroup& typed = *group->typedGroup;
+            // The rows and the group's index, plus the texts of the "Where" column.
+            qint64 bytes = results->MemoryUsage();
+            const int where = typed.columns->IndexOfCode(0x501);
+            for (const CRecordPropertyValues& row : *typed.rows)
+                bytes += 24 + 2 * qint64(GetPropertyString(row, where).capacity());
+            std::fprintf(stderr, "%d descendants\n", typed.group.Count());
+            std::printf("descendants_bytes_per_row=%.1f\n", double(bytes) / typed.group.Count());
+        }
+        CWorkProgressPacer pacer(nullptr);
+        RecordPositionIndex index(bench->set, bench->set.IndividualCount());
+        QVector<GenerationHistogram> histograms;
+        QVector<qint32> descendants;
+        CollectDescendants(bench->set, pacer, -1, bench->set.IndividualRecord(busiest)->OffspringList(OffspringAll),
+                           histograms, descendants, index);
+        maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
+        std::fflush(stdout);
+
+        std::unique_ptr<BenchRecordSet> threaded = MakeRecordSet(book, 16);
+        std::printf("pedigree_analysis_all_families_%s_7_threads_seconds=%.3f\n", size, RunAllOnThreads(*threaded, 7));
+        std::fflush(stdout);
+    }
+
+    {
+        const Herdbook deep = MakeHerdbook(quick ? 100000 : 1000000, 0, 100, 2, 3);
+        std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(deep, -1);
+        ClearAwaiting(bench->set);
+        const qint32 family = bench->set.IndividualRecord(bench->set.IndividualCount())->FamilyNumber();
+        std::printf("pedigree_analysis_deep_family_ms=%.2f\n", AnalyseFamily(*bench, family, -1, maxGapMs));
+        std::printf("pedigree_analysis_deep_family_limit16_ms=%.2f\n", AnalyseFamily(*bench, family, 16, maxGapMs));
+    }
+    std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
+    SystemSettings::DestroyInstance();
+    DestroyGlobalTerminology();
+    return 0;
+}
