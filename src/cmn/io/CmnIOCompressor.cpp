@@ -4,12 +4,17 @@
 #include <QFileDevice>
 #include <QtGlobal>
 #include <limits>
+#include <new>
 #include <zlib.h>
 
 namespace {
 
 // zlib counts bytes in uInt; larger requests are served in parts.
 constexpr qint64 kMaxZlibChunk = qint64(1) << 30;
+// Deflate codes a run of 258 bytes in no less than two bits, so one compressed byte inflates to at most
+// 1032 bytes; inflate may also hold up to a window of output it has not handed out yet.
+constexpr qint64 kMaxInflateRatio = 1032;
+constexpr qint64 kInflatePendingBytes = 64 * 1024;
 
 int WindowBits(ECmnCompressorStreamFormat format)
 {
@@ -37,10 +42,25 @@ struct CCmnIOCompressor::Private
     QByteArray buffer;
     ECmnCompressorState state = ECmnCompressorState::Closed;
     ECmnCompressorStreamFormat streamFormat = ECmnCompressorStreamFormat::ZlibFormat;
+    // The text of the last failure, kept apart from the device's own, which closing clears.
+    QString errorText;
+    bool outOfMemory = false;
 
     void Fail(const QString& text)
     {
         state = ECmnCompressorState::Error;
+        outOfMemory = false;
+        errorText = text;
+        owner->setErrorString(text);
+    }
+
+    // Sets no text that needs memory.
+    void FailOutOfMemory() noexcept
+    {
+        state = ECmnCompressorState::Error;
+        outOfMemory = true;
+        static const QString text = QStringLiteral("Out of memory");
+        errorText = text;
         owner->setErrorString(text);
     }
 
@@ -51,6 +71,7 @@ struct CCmnIOCompressor::Private
             Fail(prefix + QString::fromLatin1(message));
         else
             Fail(prefix + QStringLiteral(" Unknown error, code ") + QString::number(code));
+        outOfMemory = code == Z_MEM_ERROR;
     }
 
     // Writes the produced bytes to the underlying device; a failure is an error of the compressor.
@@ -119,6 +140,11 @@ bool CCmnIOCompressor::HasError() const
     return d->state == ECmnCompressorState::Error;
 }
 
+bool CCmnIOCompressor::OutOfMemory() const
+{
+    return HasError() && d->outOfMemory;
+}
+
 bool CCmnIOCompressor::open(OpenMode mode)
 {
     if (isOpen()) {
@@ -176,26 +202,53 @@ void CCmnIOCompressor::close()
     if (!isOpen())
         return;
     const bool failedBefore = HasError();
-    if (openMode() & ReadOnly) {
+    const bool reading = openMode() & ReadOnly;
+    // The final flush and the underlying device allocate: memory running out there fails the stream, and
+    // the rest of the closing still runs, so that a destructor never throws.
+    try {
+        if (!reading && d->state == ECmnCompressorState::WriteBytesWritten)
+            d->FinalFlush();
+    } catch (const std::bad_alloc&) {
+        d->FailOutOfMemory();
+    }
+    if (reading) {
         inflateEnd(&d->zstream);
         if (!failedBefore)
             d->state = ECmnCompressorState::ReadNotStarted;
     } else {
-        if (d->state == ECmnCompressorState::WriteBytesWritten)
-            d->FinalFlush();
         deflateEnd(&d->zstream);
     }
-    if (d->manageDevice) {
-        d->device->close();
-        // A file flushes its own buffer on close; a failure there loses the end of the stream.
-        auto* file = qobject_cast<QFileDevice*>(d->device);
-        if (file && file->error() != QFileDevice::NoError && !HasError())
-            d->Fail(QStringLiteral("Error writing to underlying device: ") + file->errorString());
+    try {
+        if (d->manageDevice) {
+            d->device->close();
+            // A file flushes its own buffer on close; a failure there loses the end of the stream.
+            auto* file = qobject_cast<QFileDevice*>(d->device);
+            if (file && file->error() != QFileDevice::NoError && !HasError())
+                d->Fail(QStringLiteral("Error writing to underlying device: ") + file->errorString());
+        }
+    } catch (const std::bad_alloc&) {
+        d->FailOutOfMemory();
     }
-    const QString error = errorString();
-    QIODevice::close();
+    try {
+        QIODevice::close();
+    } catch (const std::bad_alloc&) {
+        d->FailOutOfMemory();
+    }
     if (HasError())
-        setErrorString(error);
+        setErrorString(d->errorText);
+}
+
+qint64 CCmnIOCompressor::ReadableBytesBound() const
+{
+    if (!isOpen() || !(openMode() & ReadOnly))
+        return 0;
+    const qint64 buffered = QIODevice::bytesAvailable();
+    if (d->state == ECmnCompressorState::ReadEndOfStream || d->state == ECmnCompressorState::Error)
+        return buffered;
+    if (d->device->isSequential())
+        return std::numeric_limits<qint64>::max();
+    const qint64 compressed = d->device->bytesAvailable() + qint64(d->zstream.avail_in);
+    return buffered + compressed * kMaxInflateRatio + kInflatePendingBytes;
 }
 
 qint64 CCmnIOCompressor::bytesAvailable() const

@@ -24,7 +24,8 @@ enum class ECmnCompressorStreamFormat : quint32
 // A sequential device over another device that deflates what is written to it and inflates what is
 // read from it, so that a document file is one plain zlib stream. It opens only read-only or
 // write-only. Failures set the error string; HasError() stays true after close() so that a writer can
-// tell a failed final flush from a successful save.
+// tell a failed final flush from a successful save. Closing never throws: when memory runs out on the way,
+// the error string is "Out of memory".
 class CCmnIOCompressor : public QIODevice
 {
     Q_OBJECT
@@ -38,10 +39,15 @@ public:
     void close() override;
     // 1 while anything can still be read, else 0; never a count.
     qint64 bytesAvailable() const override;
+    // At most this many bytes can still be read: what the compressed bytes left in the underlying device
+    // can inflate to, plus what is buffered. The largest value when the underlying device cannot tell.
+    qint64 ReadableBytesBound() const;
 
     ECmnCompressorState State() const;
     // True after any failure since the last open, also once the device is closed.
     bool HasError() const;
+    // True when that failure was memory running out, in zlib or on closing.
+    bool OutOfMemory() const;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -1,5 +1,6 @@
 #include "CmnTextFiles.h"
 
+#include "CmnFileErrors.h"
 #include "CmnFileUtils.h"
 #include "CmnTextEncoding.h"
 #include "CmnTextLineReader.h"
@@ -9,6 +10,27 @@
 #include <new>
 
 namespace {
+
+// A line costs its text (at most two bytes per byte of the file) and about 40 bytes besides: the string's
+// header with what the allocator adds, and its place in the list. Text files of lines of a handful of
+// characters stay within a dozen times their size; a file of empty lines would need some 40 times.
+constexpr qint64 kBytesPerLine = 40;
+constexpr qint64 kLinesMemoryPerFileByte = 12;
+constexpr qint64 kLinesMemoryAllowance = 1024 * 1024;
+
+// An upper bound of the memory the file's lines take: every line ends in a line feed or a lone carriage
+// return (a UTF-16 line end holds a line feed byte, too).
+bool LinesFitMemory(const QByteArray& bytes)
+{
+    qint64 lines = 1;
+    const char* data = bytes.constData();
+    const int size = bytes.size();
+    for (int i = 0; i < size; ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines * kBytesPerLine + 2 * qint64(size) <= kLinesMemoryPerFileByte * qint64(size) + kLinesMemoryAllowance;
+}
 
 QStringList Fail(bool* ok, QString* error, const QString& text)
 {
@@ -23,6 +45,9 @@ QStringList Fail(bool* ok, QString* error, const QString& text)
 
 QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
 {
+    const QString notAFile = CmnNotAFileText(path);
+    if (!notAFile.isEmpty())
+        return Fail(ok, error, notAFile);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(ok, error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
@@ -33,6 +58,8 @@ QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
             return Fail(ok, error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         if (bytes.size() > CmnMaxTextFileBytes)
             return Fail(ok, error, QStringLiteral("File %1 is too large: is this a text file?").arg(path));
+        if (!LinesFitMemory(bytes))
+            return Fail(ok, error, QStringLiteral("File %1 has too many lines: is this a text file?").arg(path));
 
         CmnTextEncoding encoding;
         CmnDetectEncodingFromBOM(encoding, bytes);

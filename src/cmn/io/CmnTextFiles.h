@@ -8,8 +8,9 @@
 constexpr qint64 CmnMaxTextFileBytes = 64 * 1024 * 1024;
 
 // Every line of a text file (resource paths included), without line ends; the encoding is taken from
-// a byte-order mark, else the locale's. A file that cannot be opened, is larger than
-// CmnMaxTextFileBytes or holds an overlong line gives an empty list, ok false and the reason in error.
+// a byte-order mark, else the locale's. A file that cannot be opened, is not a regular file, is larger
+// than CmnMaxTextFileBytes, holds an overlong line or so many short lines that they would need more
+// than a dozen times its size in memory gives an empty list, ok false and the reason in error.
 QStringList CmnReadTextFileLines(const QString& path, bool* ok = nullptr, QString* error = nullptr);
 
 // The path without its file suffix, then the suffix text, "." and the extension:

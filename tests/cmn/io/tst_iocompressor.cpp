@@ -25,6 +25,7 @@ private slots:
     void badStreams_data();
     void badStreams();
     void bytesAfterStreamArePushedBack();
+    void readableBytesBound();
     void rejectsWrongModes();
     void managesOnlyDeviceItOpened();
     void failedFinalFlushIsReported();
@@ -339,6 +340,31 @@ void TestCmnIOCompressor::bytesAfterStreamArePushedBack()
     }
     QVERIFY(source.isOpen());
     QCOMPARE(source.readAll(), QByteArray("NEXT BLOCK"));
+}
+
+// What is left to read is never more than the bound, which shrinks as the compressed bytes are read.
+void TestCmnIOCompressor::readableBytesBound()
+{
+    const QByteArray data(4 << 20, '\0');
+    QBuffer source;
+    source.setData(Compress(data, 65500));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    CCmnIOCompressor reader(&source, 6, 65500);
+    QCOMPARE(reader.ReadableBytesBound(), qint64(0));
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    const qint64 initial = reader.ReadableBytesBound();
+    QVERIFY2(initial >= data.size() && initial < 2 * data.size(), qPrintable(QString::number(initial)));
+    qint64 left = data.size();
+    QByteArray part(1 << 20, Qt::Uninitialized);
+    while (left > 0) {
+        const qint64 got = reader.read(part.data(), part.size());
+        QVERIFY(got > 0);
+        left -= got;
+        QVERIFY(reader.ReadableBytesBound() >= left);
+    }
+    QVERIFY(reader.ReadableBytesBound() < initial);
+    QCOMPARE(reader.read(part.data(), 1), qint64(0));
+    QCOMPARE(reader.ReadableBytesBound(), qint64(0));
 }
 
 void TestCmnIOCompressor::rejectsWrongModes()

@@ -5,9 +5,12 @@
 #include "CmnTextWriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestCmnTextEncoding : public QObject
 {
@@ -29,6 +32,9 @@ private slots:
     void overlongLineStopsReading();
     void readErrorIsReported();
     void readTextFileLines();
+    void textFileLinesBeyondMemory_data();
+    void textFileLinesBeyondMemory();
+    void textFileThatIsNoFile();
     void companionFilePath_data();
     void companionFilePath();
     void commentAndContinuationLines();
@@ -333,6 +339,62 @@ void TestCmnTextEncoding::readTextFileLines()
     QCOMPARE(CmnReadCompanionTextFileLines(dir.filePath(QStringLiteral("herd.csv")), QStringLiteral("txt"),
                                            QStringLiteral("-pop"), &ok).size(), 4);
     QVERIFY(ok);
+}
+
+void TestCmnTextEncoding::textFileLinesBeyondMemory_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("readable");
+    // Two million lines: empty lines and lines of one character would need some 30 times the file's size.
+    QTest::newRow("empty lines") << QByteArray("\n") << 2000000 << false;
+    QTest::newRow("one character") << QByteArray("a\r\n") << 2000000 << false;
+    QTest::newRow("old line ends") << QByteArray("a\r") << 2000000 << false;
+    QTest::newRow("weight rows") << QByteArray("M,2,1.0\n") << 200000 << true;
+    // A small file is read whatever its lines.
+    QTest::newRow("few empty lines") << QByteArray("\n") << 20000 << true;
+}
+
+void TestCmnTextEncoding::textFileLinesBeyondMemory()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, lines);
+    QFETCH(bool, readable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(line.repeated(lines));
+    file.close();
+    bool ok = !readable;
+    QString error;
+    const QStringList read = CmnReadTextFileLines(path, &ok, &error);
+    QCOMPARE(ok, readable);
+    if (readable) {
+        QCOMPARE(read.size(), lines + (line.endsWith('\n') || line.endsWith('\r') ? 1 : 0) - 1);
+    } else {
+        QVERIFY(read.isEmpty());
+        QCOMPARE(error, QStringLiteral("File %1 has too many lines: is this a text file?").arg(path));
+    }
+}
+
+// A FIFO would keep the reader waiting for a writer; a folder holds no lines.
+void TestCmnTextEncoding::textFileThatIsNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("herd-pop.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("defs.txt"));
+    QVERIFY(QDir().mkdir(folder));
+    for (const QString& path : {fifo, folder}) {
+        bool ok = true;
+        QString error;
+        QVERIFY(CmnReadTextFileLines(path, &ok, &error).isEmpty());
+        QVERIFY(!ok);
+        QCOMPARE(error, QStringLiteral("%1 is not a file").arg(path));
+    }
 }
 
 void TestCmnTextEncoding::companionFilePath_data()
