@@ -1,5 +1,6 @@
 #include "DocumentFile.h"
 
+#include "DocumentReadLimits.h"
 #include "ParentsFirstOrder.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -7,6 +8,7 @@
 #include "RecordStream.h"
 
 #include "CmnAppInfo.h"
+#include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
 #include "CmnProgressDialog.h"
 #include "CmnSystemMemory.h"
@@ -15,15 +17,19 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,10 +42,25 @@ constexpr int kProgressInterval = 200;
 // Bounds of what a document may declare, far above any real pedigree's tables.
 constexpr quint32 kMaxDefinitions = 10000;
 constexpr quint32 kMaxBufferSize = 128 * 1024;
-// Counts read from a file never reserve more than this; the containers grow as entries arrive.
+// Record counts read from a file never reserve more than this; the vectors grow as records arrive.
 constexpr int kMaxReserve = 1 << 16;
 constexpr int kCompressionLevel = 6;
 constexpr int kCompressorBufferSize = 65500;
+// The fewest bytes a record, an index entry, a list or hash entry takes in the stream, and what the
+// entries take in memory besides what is charged for their texts: a list's slot or a hash node, with
+// room for the container's growth.
+constexpr quint64 kMinRecordStreamBytes = 24;
+constexpr quint64 kIndexEntryStreamBytes = 13;
+constexpr quint64 kListEntryMemory = 16;
+constexpr quint64 kHashEntryStreamBytes = 8;
+constexpr quint64 kHashEntryMemory = 64;
+constexpr quint64 kDefinitionMemory = 128;
+// A loaded document takes about 25 bytes of memory per byte of its file (a million animals: 16 MB of file,
+// 400 MB loaded), while a few megabytes of zlib stream can declare gigabytes. A load may allocate 40 times
+// its file's size, and never less than 160 MB, so that small and sparse documents always open and a
+// hostile one of a few megabytes cannot take more.
+constexpr quint64 kLoadMemoryPerFileByte = 40;
+constexpr quint64 kMinLoadMemory = quint64(160) << 20;
 
 QString CorruptedText() { return QStringLiteral("File is corrupted"); }
 QString InvalidFormatText()
@@ -74,15 +95,15 @@ void WriteSortedHash(QDataStream& stream, const QHash<QString, Value>& hash)
 
 // Reads (key, value) pairs one at a time; a later duplicate key replaces the earlier value.
 template <typename Value>
-bool ReadHash(QDataStream& stream, QHash<QString, Value>& hash)
+bool ReadHash(QDataStream& stream, QHash<QString, Value>& hash, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
-    stream >> count;
+    if (!limits.ReadCount(stream, count, kHashEntryStreamBytes, kHashEntryMemory))
+        return false;
     for (quint32 i = 0; i < count && StreamOk(stream); ++i) {
         QString key;
         Value value;
-        stream >> key >> value;
-        if (StreamOk(stream))
+        if (limits.Read(stream, key) && limits.Read(stream, value))
             hash.insert(key, value);
     }
     return StreamOk(stream);
@@ -97,16 +118,17 @@ void WriteCountedList(QDataStream& stream, const List& list)
 }
 
 template <typename List>
-bool ReadCountedList(QDataStream& stream, List& list)
+bool ReadCountedList(QDataStream& stream, List& list, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
-    stream >> count;
     list.clear();
-    list.reserve(int(qMin<quint32>(count, kMaxReserve)));
+    if (!limits.ReadCount(stream, count, sizeof(quint32), kListEntryMemory))
+        return false;
+    list.reserve(int(count));
     for (quint32 i = 0; i < count && StreamOk(stream); ++i) {
         typename List::value_type entry{};
-        stream >> entry;
-        list.append(entry);
+        if (limits.Read(stream, entry))
+            list.append(entry);
     }
     return StreamOk(stream);
 }
@@ -122,14 +144,15 @@ void WritePropertyTable(QDataStream& stream, const CRecordPropertyTable& table)
     stream << table.IsLaidOut();
 }
 
-bool ReadPropertyTable(QDataStream& stream, CRecordPropertyTable& table)
+bool ReadPropertyTable(QDataStream& stream, CRecordPropertyTable& table, CDocumentReadLimits& limits)
 {
     table.Clear();
     quint8 tag = 0;
     quint8 version = 0;
     quint32 count = 0;
     stream >> tag >> version >> count;
-    if (!StreamOk(stream) || tag != kSectionTag || version != 0 || count > kMaxDefinitions)
+    if (!StreamOk(stream) || tag != kSectionTag || version != 0 || count > kMaxDefinitions
+        || !limits.Charge(stream, count * kDefinitionMemory))
         return false;
     for (quint32 i = 0; i < count; ++i) {
         quint32 code = 0;
@@ -138,8 +161,11 @@ bool ReadPropertyTable(QDataStream& stream, CRecordPropertyTable& table)
         quint8 displayFormat = 0;
         qint32 options = 0;
         CRecordPropertyValueNames valueNames;
-        stream >> code >> valueType >> heading >> displayFormat >> options;
-        if (!StreamOk(stream) || valueType > PropertyTypeNone || !ReadHash(stream, valueNames))
+        stream >> code >> valueType;
+        if (!limits.Read(stream, heading))
+            return false;
+        stream >> displayFormat >> options;
+        if (!StreamOk(stream) || valueType > PropertyTypeNone || !ReadHash(stream, valueNames, limits))
             return false;
         AddPropertyDefinition(table, code, ERecordPropertyType(valueType), heading, displayFormat, options,
                               valueNames);
@@ -171,22 +197,22 @@ bool ReadIndexEntryTag(QDataStream& stream)
     return StreamOk(stream);
 }
 
-bool ReadIndexes(QDataStream& stream, CRecordSet& recordSet)
+bool ReadIndexes(QDataStream& stream, CRecordSet& recordSet, CDocumentReadLimits& limits)
 {
     QVector<CFamilyIndexEntry>& families = recordSet.FamilyIndex();
     quint32 count = 0;
-    stream >> count;
-    families.reserve(int(qMin<quint32>(count, kMaxReserve)));
+    if (!limits.ReadCount(stream, count, kIndexEntryStreamBytes, sizeof(CFamilyIndexEntry)))
+        return false;
+    families.reserve(int(count));
     for (quint32 i = 0; i < count && ReadIndexEntryTag(stream); ++i) {
         CFamilyIndexEntry entry;
         stream >> entry.sire >> entry.dam >> entry.family;
         families.append(entry);
     }
     QVector<CLitterIndexEntry>& litters = recordSet.LitterIndex();
-    count = 0;
-    if (StreamOk(stream))
-        stream >> count;
-    litters.reserve(int(qMin<quint32>(count, kMaxReserve)));
+    if (!limits.ReadCount(stream, count, kIndexEntryStreamBytes, sizeof(CLitterIndexEntry)))
+        return false;
+    litters.reserve(int(count));
     for (quint32 i = 0; i < count && ReadIndexEntryTag(stream); ++i) {
         CLitterIndexEntry entry;
         stream >> entry.sire >> entry.dam;
@@ -209,42 +235,43 @@ bool ProgressCancelled(CDocumentProgress* progress, int number, int value)
     return progress->WasCanceled();
 }
 
-// What one record of a kind takes: the object and its values, each with what the allocator adds.
+// What one record of a kind takes: the object and its values, each with what the allocator adds, its slot in
+// the record vector and in the tables built once the records are read.
 quint64 RecordBytes(ERecordType type, const CRecordPropertyTable& table)
 {
     constexpr quint64 kAllocationOverhead = 32;
+    constexpr quint64 kSlotsAndTables = 32;
     constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
                                                       sizeof(CRecordLitter), sizeof(CRecordStats)};
-    return objectSizes[type] + table.MemoryEstimate() + 2 * kAllocationOverhead;
+    return objectSizes[type] + table.MemoryEstimate() + 2 * kAllocationOverhead + kSlotsAndTables;
 }
 
 // Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream
 // can declare records that need far more memory than the machine has, which Linux would grant and then
 // end the program for: the records read are charged to the memory left.
 QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type, CDocumentProgress* progress,
-                    quint32 maxListLength, quint64& memoryLeft)
+                    CDocumentReadLimits& limits)
 {
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
-    if (!ReadPropertyTable(stream, table))
+    if (!ReadPropertyTable(stream, table, limits))
         return CorruptedText();
     const quint64 recordBytes = RecordBytes(type, table);
     qint32 count = -1;
     stream >> count;
-    if (!StreamOk(stream) || count < 0)
+    if (!StreamOk(stream) || count < 0 || !limits.Declare(stream, quint64(count) * kMinRecordStreamBytes, 0))
         return CorruptedText();
     recordSet.FreeRecords(type);
     recordSet.ReserveRecords(type, qMin(count, kMaxReserve));
     if (progress)
         progress->BeginProgress(count);
     for (qint32 number = 1; number <= count; ++number) {
-        if (recordBytes > memoryLeft)
+        if (!limits.Charge(stream, recordBytes))
             return OutOfMemoryText();
-        memoryLeft -= recordBytes;
         std::unique_ptr<CRecord> record(CreateRecordOfType(type));
         if (!record)
             throw std::bad_alloc();
         record->PropertyValues().Allocate(&table);
-        const bool ok = ReadRecord(stream, *record, table, maxListLength) && record->RecordNumber() == number;
+        const bool ok = ReadRecord(stream, *record, table, limits) && record->RecordNumber() == number;
         // Appended also when it failed, so that the record set frees it; ownership passes only once the
         // vector holds the record (growing the vector may throw).
         recordSet.AppendRecord(record.get());
@@ -328,7 +355,7 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
                 return false;
         }
     }
-    if (!GroupsShareParents(recordSet))
+    if (!GroupsShareParents(recordSet) || !OffspringListsMatchParents(recordSet))
         return false;
     const int individuals = recordSet.IndividualCount();
     const auto familyLess = [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
@@ -354,7 +381,7 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
 }
 
 QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgress* progress,
-                     CViewSettingsHash* viewSettings, quint64 memoryLeft)
+                     CViewSettingsHash* viewSettings, CDocumentReadLimits& limits)
 {
     stream.setVersion(QDataStream::Qt_5_15);
     quint32 magic = 0;
@@ -374,20 +401,23 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     bool hasDisplayTexts = false;
     qint64 headerValue = 0;
     QString headerText;
-    stream >> integerIds >> hasDisplayTexts >> headerValue >> headerText;
+    stream >> integerIds >> hasDisplayTexts >> headerValue;
+    limits.Read(stream, headerText);
     recordSet.SetIntegerIds(integerIds);
     recordSet.SetHeaderValue(headerValue);
     recordSet.SetHeaderText(headerText);
     if (hasDisplayTexts && StreamOk(stream)) {
         QStringList texts;
-        ReadCountedList(stream, texts);
+        ReadCountedList(stream, texts, limits);
         recordSet.SetIdDisplayTexts(texts);
     }
-    if (StreamOk(stream))
-        integerIds ? ReadCountedList(stream, recordSet.IntIds()) : ReadCountedList(stream, recordSet.TextIds());
+    if (StreamOk(stream)) {
+        integerIds ? ReadCountedList(stream, recordSet.IntIds(), limits)
+                   : ReadCountedList(stream, recordSet.TextIds(), limits);
+    }
     bool hasLitters = false;
     bool hasDatesOfDeath = false;
-    if (StreamOk(stream) && ReadIndexes(stream, recordSet))
+    if (StreamOk(stream) && ReadIndexes(stream, recordSet, limits))
         stream >> hasLitters >> hasDatesOfDeath;
     if (!StreamOk(stream))
         return CorruptedText();
@@ -395,19 +425,19 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     recordSet.SetHasDatesOfDeath(hasDatesOfDeath);
 
     // No record-number list can be longer than the records it may name.
-    const quint32 maxListLength = quint32(qMax(integerIds ? recordSet.IntIds().size() : recordSet.TextIds().size(),
-                                               qMax(recordSet.FamilyIndex().size(), recordSet.LitterIndex().size())));
+    limits.maxListLength = quint32(qMax(integerIds ? recordSet.IntIds().size() : recordSet.TextIds().size(),
+                                        qMax(recordSet.FamilyIndex().size(), recordSet.LitterIndex().size())));
     if (progress)
         progress->SetStepText(QStringLiteral("Loading records..."));
     for (int type = 0; type < RecordTypeCount; ++type) {
-        const QString result = ReadSection(stream, recordSet, ERecordType(type), progress, maxListLength, memoryLeft);
+        const QString result = ReadSection(stream, recordSet, ERecordType(type), progress, limits);
         if (!result.isEmpty())
             return result;
     }
 
     CViewSettingsHash scratch;
     quint32 endMarker = 0;
-    if (ReadHash(stream, viewSettings ? *viewSettings : scratch))
+    if (ReadHash(stream, viewSettings ? *viewSettings : scratch, limits))
         stream >> endMarker;
     if (!StreamOk(stream) || endMarker != kEndMarker || !RecordSetConsistent(recordSet))
         return CorruptedText();
@@ -627,57 +657,112 @@ QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
     try {
         recordSet.ClearRecordSet();
         QDataStream stream(device);
-        return ReadDocument(stream, recordSet, progress, viewSettings,
-                            memoryLimit ? memoryLimit : CmnMemoryAvailable(true));
+        CDocumentReadLimits limits(device, memoryLimit ? memoryLimit : CmnMemoryAvailable(true));
+        const QString result = ReadDocument(stream, recordSet, progress, viewSettings, limits);
+        // A charge beyond the memory stops the stream, which then reads as corrupted.
+        return !result.isEmpty() && limits.OutOfMemory() ? OutOfMemoryText() : result;
     } catch (const std::bad_alloc&) {
         return OutOfMemoryText();
     }
 }
 
-QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
-                         const CViewSettingsHash& viewSettings)
+namespace {
+
+// The file's error when it has one, else the compressor's: the text of the device that failed first.
+QString SaveFailure(const QString& path, bool existed, QSaveFile& file, const CCmnIOCompressor& compressor)
 {
+    if (file.error() == QFileDevice::NoError && compressor.OutOfMemory())
+        return OutOfMemoryText();
+    return CmnSaveFailureText(path, existed, file, compressor.HasError() ? compressor.errorString() : QString());
+}
+
+QString SaveFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                 const CViewSettingsHash& viewSettings)
+{
+    // Saving onto a device or a FIFO would replace it with a file.
+    const QString notAFile = CmnNotAFileText(path);
+    if (!notAFile.isEmpty())
+        return notAFile;
+    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return CmnSaveFailureText(path, existed, file);
     CCmnIOCompressor compressor(&file, kCompressionLevel, kCompressorBufferSize);
     if (!compressor.open(QIODevice::WriteOnly))
-        return compressor.errorString();
+        return compressor.OutOfMemory() ? OutOfMemoryText() : compressor.errorString();
     QString result = SaveRecordSet(recordSet, progress, &compressor, viewSettings);
     compressor.close();
-    // The final flush writes the rest of the zlib stream: a failure there is a failed save.
-    if (result.isEmpty() && compressor.HasError())
-        result = QStringLiteral("Write error: %1").arg(compressor.errorString());
-    // Qt 5's commit ignores a failure of the file's own last flush and would put a cut document in
-    // place: flush first, and give up the save when that fails.
-    if (result.isEmpty() && !file.flush())
-        result = QStringLiteral("Write error: %1").arg(file.errorString());
+    // A cancel, a refusal or memory running out is said as it is; only a failed write needs its cause.
+    if (!result.isEmpty() && result != WriteErrorText()) {
+        file.cancelWriting();
+        return result;
+    }
+    // The final flush writes the rest of the zlib stream: a failure there is a failed save. Qt 5's commit
+    // ignores a failure of the file's own last flush and of the sync to the disk and would put a cut
+    // document in place: flush and sync first, and give up the save when either fails.
+    if (result.isEmpty() && !compressor.HasError() && file.flush()) {
+        if (::fsync(file.handle()) != 0)
+            result = CmnSaveFailureText(path, existed, file, qt_error_string(errno));
+    } else {
+        // Described while the cut file still takes its room on the disk.
+        result = SaveFailure(path, existed, file, compressor);
+    }
     if (!result.isEmpty()) {
         file.cancelWriting();
         return result;
     }
     if (!file.commit())
-        return file.errorString();
+        return CmnSaveFailureText(path, existed, file);
     return QString();
 }
 
-QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
-                         CViewSettingsHash* viewSettings)
+QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                 CViewSettingsHash* viewSettings)
 {
+    // Opening a FIFO would wait for a writer before any progress or cancel.
+    const QString notAFile = CmnNotAFileText(path);
+    if (!notAFile.isEmpty())
+        return notAFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     const bool zlibHeader = HasZlibHeader(file.peek(2));
+    const quint64 memoryLimit =
+        qMin(CmnMemoryAvailable(true), qMax(kMinLoadMemory, kLoadMemoryPerFileByte * quint64(file.size())));
     CCmnIOCompressor compressor(&file, kCompressionLevel, kCompressorBufferSize);
     if (!compressor.open(QIODevice::ReadOnly))
-        return compressor.errorString();
-    const QString result = LoadRecordSet(recordSet, progress, &compressor, viewSettings);
+        return compressor.OutOfMemory() ? OutOfMemoryText() : compressor.errorString();
+    const QString result = LoadRecordSet(recordSet, progress, &compressor, viewSettings, memoryLimit);
+    if (compressor.OutOfMemory())
+        return OutOfMemoryText();
     // A zlib stream that breaks before the magic arrives is a damaged document, not another kind of file.
     if (!result.isEmpty())
         return compressor.HasError() && zlibHeader && result == InvalidFormatText() ? CorruptedText() : result;
     // Reading on checks the zlib trailer: a damaged or cut stream tail is a damaged document.
     char extra = 0;
     if (compressor.read(&extra, 1) != 0 || compressor.HasError())
-        return CorruptedText();
+        return compressor.OutOfMemory() ? OutOfMemoryText() : CorruptedText();
     return QString();
+}
+
+} // namespace
+
+QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                         const CViewSettingsHash& viewSettings)
+{
+    try {
+        return SaveFile(recordSet, progress, path, viewSettings);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryText();
+    }
+}
+
+QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+                         CViewSettingsHash* viewSettings)
+{
+    try {
+        return LoadFile(recordSet, progress, path, viewSettings);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryText();
+    }
 }

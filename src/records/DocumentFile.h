@@ -58,18 +58,24 @@ QString SaveRecordSetUnchecked(CRecordSet& recordSet, QIODevice* device, const C
 // result). A null hash reads and drops the view settings. "Invalid file format
 // - file does not appear to be a <program> data file", "Unsupported file version", "File is
 // corrupted", "Out of memory" or "Cancelled"; after a failure the record set is partly filled and is
-// to be discarded. "Out of memory" also when the records declared need more than the memory limit, by
-// default (0) the memory and swap the system has free. The caller starts the work threads once it has
+// to be discarded. Every length the document declares is checked before it allocates: beyond what the
+// rest of the stream can hold the file is corrupted; "Out of memory" when what the load allocates in all
+// (records, texts, lists, indexes, view settings) would exceed the memory limit, by default (0) the memory
+// and swap the system has free. The caller starts the work threads once it has
 // installed the record set.
 QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       CViewSettingsHash* viewSettings, quint64 memoryLimit = 0);
 
 // The file-level save: writes through a QSaveFile and the compressing device and replaces the file
-// only when everything, including the compressor's final flush, succeeded; otherwise an existing file
-// is left exactly as it was.
+// only when everything, including the compressor's final flush and the sync to the disk, succeeded;
+// otherwise an existing file is left exactly as it was. A failure says why in the same words for the same
+// cause (CmnSaveFailureText): "The disk is full: <file> was not saved; the previous version is unchanged.",
+// "<folder> is read-only: ...", or the system's text; "<file> is not a file" for a folder, a FIFO or a
+// device; "Cancelled" and "Out of memory" as SaveRecordSet gives them.
 QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          const CViewSettingsHash& viewSettings);
 // Opens the file, reads it through the compressing device and requires the zlib stream to end
-// intact after the document.
+// intact after the document. "<file> is not a file" at once for a folder, a FIFO or a device. The load may
+// allocate 40 times the file's size, at least 160 MB, and never more than the system has free.
 QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          CViewSettingsHash* viewSettings);

@@ -1,5 +1,6 @@
 #include "RecordStream.h"
 
+#include "DocumentReadLimits.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
@@ -24,8 +25,8 @@ constexpr quint8 kStatsTag = 0x95;
 constexpr quint8 kPropertyBlockTag = 0x84;
 constexpr quint8 kValuesTag = 0x97;
 constexpr quint8 kValuesEndTag = 0x98;
-// Lists read from a file grow as their entries arrive; a count never reserves more than this.
-constexpr quint32 kMaxListReserve = 4096;
+// What a list takes besides its entries: Qt's shared-data header and what the allocator adds.
+constexpr quint64 kListOverhead = 48;
 
 int StateAt(const quint8* states, int index)
 {
@@ -72,14 +73,17 @@ void WriteList(QDataStream& stream, const QVector<qint32>& list)
         stream << number;
 }
 
-bool ReadList(QDataStream& stream, QVector<qint32>& list, quint32 maxLength)
+bool ReadList(QDataStream& stream, QVector<qint32>& list, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
     stream >> count;
-    if (stream.status() != QDataStream::Ok || count > maxLength)
+    // An empty list allocates nothing.
+    if (stream.status() != QDataStream::Ok || count > limits.maxListLength
+        || (count > 0
+            && !limits.Declare(stream, quint64(count) * sizeof(qint32), quint64(count) * sizeof(qint32) + kListOverhead)))
         return false;
     list.clear();
-    list.reserve(int(qMin(count, kMaxListReserve)));
+    list.reserve(int(count));
     for (quint32 i = 0; i < count; ++i) {
         qint32 number = 0;
         stream >> number;
@@ -133,16 +137,15 @@ void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropert
 
 // Reads one present value into its slot; false when the stream fails. A text slot is constructed here,
 // so the caller marks the state present only afterwards.
-bool ReadPresentValue(QDataStream& stream, quint8* buffer, ERecordPropertyType type, qint32 offset)
+bool ReadPresentValue(QDataStream& stream, quint8* buffer, ERecordPropertyType type, qint32 offset,
+                      CDocumentReadLimits& limits)
 {
     switch (type) {
     case PropertyTypeString: {
         qint8 flag = 0;
         QString text;
         stream >> flag;
-        if (flag)
-            stream >> text;
-        if (stream.status() != QDataStream::Ok)
+        if (stream.status() != QDataStream::Ok || (flag && !limits.Read(stream, text)))
             return false;
         new (buffer + offset) QString(text.isEmpty() ? QString() : text);
         return true;
@@ -196,7 +199,8 @@ void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values
     stream << kValuesEndTag;
 }
 
-bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const CRecordPropertyTable& table)
+bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const CRecordPropertyTable& table,
+                       CDocumentReadLimits& limits)
 {
     quint8 tag = 0;
     stream >> tag;
@@ -215,7 +219,7 @@ bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const
         const int state = StateAt(states.constData(), index);
         const qint32 offset = table.OffsetAt(index);
         if (state == PropertyStatePresent && offset >= 0
-            && !ReadPresentValue(stream, buffer, table.DefinitionAt(index).valueType, offset))
+            && !ReadPresentValue(stream, buffer, table.DefinitionAt(index).valueType, offset, limits))
             return false;
         // The state is set once the slot holds its value, so that a failed read frees nothing unmade.
         WriteStateAt(buffer, index, state);
@@ -232,7 +236,7 @@ void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
         WriteList(stream, record.OffspringList(EOffspringList(list)));
 }
 
-bool ReadWithParentsPart(QDataStream& stream, CRecordWithParents& record, quint32 maxListLength)
+bool ReadWithParentsPart(QDataStream& stream, CRecordWithParents& record, CDocumentReadLimits& limits)
 {
     if (!ReadPart(stream, kWithParentsTag))
         return false;
@@ -242,7 +246,7 @@ bool ReadWithParentsPart(QDataStream& stream, CRecordWithParents& record, quint3
     record.SetSireNumber(sire);
     record.SetDamNumber(dam);
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
-        if (!ReadList(stream, record.OffspringList(EOffspringList(list)), maxListLength))
+        if (!ReadList(stream, record.OffspringList(EOffspringList(list)), limits))
             return false;
     }
     return stream.status() == QDataStream::Ok;
@@ -307,11 +311,11 @@ void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordProper
     }
 }
 
-bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, quint32 maxListLength)
+bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits)
 {
     if (!ReadPart(stream, kRecordTag))
         return false;
-    if (!ReadPropertyBlock(stream, record.PropertyValues(), table)) {
+    if (!ReadPropertyBlock(stream, record.PropertyValues(), table, limits)) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return false;
     }
@@ -321,8 +325,8 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     switch (record.RecordType()) {
     case RecordTypeFamily: {
         auto& family = static_cast<CRecordFamily&>(record);
-        if (!ReadWithParentsPart(stream, family, maxListLength) || !ReadPart(stream, kFamilyTag)
-            || !ReadList(stream, family.LitterList(), maxListLength))
+        if (!ReadWithParentsPart(stream, family, limits) || !ReadPart(stream, kFamilyTag)
+            || !ReadList(stream, family.LitterList(), limits))
             return false;
         qint32 sireFamily = 0;
         qint32 damFamily = 0;
@@ -333,7 +337,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     }
     case RecordTypeIndividual: {
         auto& individual = static_cast<CRecordIndividual&>(record);
-        if (!ReadWithParentsPart(stream, individual, maxListLength) || !ReadPart(stream, kIndividualTag))
+        if (!ReadWithParentsPart(stream, individual, limits) || !ReadPart(stream, kIndividualTag))
             return false;
         quint32 flags = 0;
         qint32 sequence = 0;
@@ -350,14 +354,14 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         individual.SetFamilyNumber(family);
         individual.SetDateOfBirth(birth);
         individual.SetDateOfDeath(death);
-        if (!ReadList(stream, individual.FamilyList(), maxListLength)
-            || !ReadList(stream, individual.LitterList(), maxListLength))
+        if (!ReadList(stream, individual.FamilyList(), limits)
+            || !ReadList(stream, individual.LitterList(), limits))
             return false;
         break;
     }
     case RecordTypeLitter: {
         auto& litter = static_cast<CRecordLitter&>(record);
-        if (!ReadWithParentsPart(stream, litter, maxListLength) || !ReadPart(stream, kLitterTag))
+        if (!ReadWithParentsPart(stream, litter, limits) || !ReadPart(stream, kLitterTag))
             return false;
         qint32 family = 0;
         CCmnDate date;
@@ -382,7 +386,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         stats.SetPeriodStart(start);
         stats.SetPeriodEnd(end);
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
-            if (!ReadList(stream, stats.MemberList(EOffspringList(list)), maxListLength))
+            if (!ReadList(stream, stats.MemberList(EOffspringList(list)), limits))
                 return false;
         }
         break;
@@ -445,4 +449,60 @@ bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32
     }
     default: return false;
     }
+}
+
+namespace {
+
+// The records of one kind whose offspring lists an individual belongs to: up to two record numbers, 0 for
+// none.
+struct COwners
+{
+    qint32 first = 0;
+    qint32 second = 0;
+    bool Has(qint32 number) const { return number == first || number == second; }
+    int Count() const { return (first > 0) + (second > 0 && second != first); }
+};
+
+// Each list entry names an individual that the owner really holds (in a sex list, one of that sex), no list
+// names one twice, and the lists hold as many entries as there are such pairs: so every pair is listed
+// exactly once, in the list of all and in the list of its sex.
+template <typename OwnersOf>
+bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, OwnersOf ownersOf)
+{
+    const int individuals = recordSet.IndividualCount();
+    quint64 pairs = 0;
+    for (qint32 number = 1; number <= individuals; ++number)
+        pairs += quint64(ownersOf(*recordSet.IndividualRecord(number)).Count());
+    // The list that last named each individual, so that a repeated entry shows without sorting.
+    QVector<quint32> lastList(individuals + 1, 0);
+    quint32 listId = 0;
+    quint64 listed[2] = {0, 0};
+    for (qint32 owner = 1; owner <= recordSet.RecordCount(ownerType); ++owner) {
+        const auto& record = static_cast<const CRecordWithParents&>(*recordSet.Record(ownerType, owner));
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+            ++listId;
+            const QVector<qint32>& numbers = record.OffspringList(EOffspringList(list));
+            for (qint32 number : numbers) {
+                const CRecordIndividual& individual = *recordSet.IndividualRecord(number);
+                if (lastList.at(number) == listId || !ownersOf(individual).Has(owner)
+                    || (list != OffspringAll && individual.Sex() != list))
+                    return false;
+                lastList[number] = listId;
+            }
+            listed[list == OffspringAll ? 0 : 1] += quint64(numbers.size());
+        }
+    }
+    return listed[0] == pairs && listed[1] == pairs;
+}
+
+} // namespace
+
+bool OffspringListsMatchParents(const CRecordSet& recordSet)
+{
+    return ListsMatchOwners(recordSet, RecordTypeIndividual,
+                            [](const CRecordIndividual& i) { return COwners{i.SireNumber(), i.DamNumber()}; })
+        && ListsMatchOwners(recordSet, RecordTypeFamily,
+                            [](const CRecordIndividual& i) { return COwners{i.FamilyNumber(), 0}; })
+        && ListsMatchOwners(recordSet, RecordTypeLitter,
+                            [](const CRecordIndividual& i) { return COwners{i.LitterNumber(), 0}; });
 }

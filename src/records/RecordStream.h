@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 class QDataStream;
+class CDocumentReadLimits;
 class CRecord;
 class CRecordPropertyTable;
 class CRecordSet;
@@ -15,9 +16,9 @@ class CRecordSet;
 void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordPropertyTable& table);
 
 // Reads the parts written by WriteRecord into a new record whose values are allocated for the table.
-// True only when every tag matched and the stream status is Ok. Record-number lists longer than
-// maxListLength fail (no list can hold more entries than records exist).
-bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, quint32 maxListLength);
+// True only when every tag matched and the stream status is Ok. Texts and lists are checked against and
+// charged to the limits; a record-number list longer than their longest list fails.
+bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits);
 
 // The record belongs to the record set at that type and number with that table; for records with
 // parents also the parents and the offspring lists lie within the individuals.
@@ -27,3 +28,7 @@ bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int typ
 // (0, meaning none, is allowed for a litter or family number).
 bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32 number,
                       const CRecordPropertyTable& table);
+// Every offspring list of the individuals, families and litters holds exactly the individuals that the
+// parents, family numbers and litter numbers make its offspring or members, in record-number order, and
+// each sex list exactly those of its sex. Runs after the link checks, so every number lies in range.
+bool OffspringListsMatchParents(const CRecordSet& recordSet);

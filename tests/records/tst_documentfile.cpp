@@ -10,7 +10,10 @@
 #include "CmnAppInfo.h"
 #include "CmnDate.h"
 #include "CmnDateSpan.h"
+#include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
+
+#include "FailingAllocations.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -25,7 +28,9 @@
 #include <memory>
 #include <new>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +104,21 @@ Record* AddParented(CRecordSet& set, ERecordType type, qint32 sire, qint32 dam, 
     return record;
 }
 
+// Sorts the offspring of every individual, family and litter into its sex lists, as the derived records
+// builder does.
+void FillSexLists(CRecordSet& set)
+{
+    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+        for (int number = 1; number <= set.RecordCount(type); ++number) {
+            auto* record = static_cast<CRecordWithParents*>(set.Record(type, number));
+            for (int list = OffspringMale; list <= OffspringUnknownSex; ++list)
+                record->OffspringList(EOffspringList(list)).clear();
+            for (qint32 child : record->OffspringList(OffspringAll))
+                record->OffspringList(EOffspringList(set.IndividualRecord(child)->Sex())).append(child);
+        }
+    }
+}
+
 // Six individuals in two families and two litters, one statistics record, and a value of every type.
 void BuildSmallSet(CRecordSet& set, bool integerIds)
 {
@@ -154,11 +174,9 @@ void BuildSmallSet(CRecordSet& set, bool integerIds)
     sixth->SetDateOfBirth(Day(0, 6, 2005));
     set.IndividualRecord(2)->SetDateOfDeath(Day(1, 1, 2010));
     set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4};
-    set.IndividualRecord(1)->OffspringList(OffspringMale) = {4};
-    set.IndividualRecord(1)->OffspringList(OffspringFemale) = {3};
     set.IndividualRecord(2)->OffspringList(OffspringAll) = {3, 4};
     third->OffspringList(OffspringAll) = {6};
-    set.IndividualRecord(5)->OffspringList(OffspringUnknownSex) = {6};
+    set.IndividualRecord(5)->OffspringList(OffspringAll) = {6};
     for (qint32 n : {1, 2})
         set.IndividualRecord(n)->FamilyList() = {1};
     for (qint32 n : {1, 2})
@@ -181,6 +199,7 @@ void BuildSmallSet(CRecordSet& set, bool integerIds)
     set.LitterRecord(1)->SetDateOfBirth(Day(3, 4, 2001));
     set.FamilyIndex() = {{1, 2, 1}, {5, 3, 2}};
     set.LitterIndex() = {{1, 2, Day(3, 4, 2001), 1}, {5, 3, Day(0, 6, 2005), 2}};
+    FillSexLists(set);
 
     auto* stats = new CRecordStats;
     stats->SetAllRecords(true);
@@ -429,6 +448,18 @@ const QVector<CDamage>& Damages()
          [](CRecordSet& set) { set.StatsRecord(1)->MemberList(OffspringFemale) = {7}; }},
         {"identifier list short", [](CRecordSet& set) { set.TextIds().removeLast(); }},
         {"record number not its position", [](CRecordSet& set) { set.IndividualRecord(5)->SetRecordNumber(4); }},
+        // Offspring lists that contradict the parents.
+        {"offspring missing", [](CRecordSet& set) { set.IndividualRecord(2)->OffspringList(OffspringAll) = {3}; }},
+        {"offspring of another sire",
+         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4, 6}; }},
+        {"offspring twice, one missing",
+         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 3}; }},
+        {"son in the daughters",
+         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringFemale) = {3, 4}; }},
+        {"sex list empty", [](CRecordSet& set) { set.IndividualRecord(5)->OffspringList(OffspringUnknownSex).clear(); }},
+        {"family member of another family",
+         [](CRecordSet& set) { set.FamilyRecord(2)->OffspringList(OffspringAll) = {4, 6}; }},
+        {"litter member missing", [](CRecordSet& set) { set.LitterRecord(1)->OffspringList(OffspringAll) = {4}; }},
     };
     return damages;
 }
@@ -497,6 +528,91 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The stream form of a text: its length in bytes, then UTF-16 big-endian.
+QByteArray StreamedText(const QString& text)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << text;
+    return bytes;
+}
+
+// The document with the length field of the first stored text that is `text` replaced.
+QByteArray WithTextLength(const QByteArray& document, const QString& text, quint32 length)
+{
+    const int at = document.indexOf(StreamedText(text));
+    if (at < 0)
+        return QByteArray();
+    QByteArray field;
+    QDataStream(&field, QIODevice::WriteOnly) << length;
+    return Replaced(document, at, field);
+}
+
+// The document with the length of the value stored after the key `key` replaced.
+QByteArray WithValueLength(const QByteArray& document, const QString& key, quint32 length)
+{
+    const QByteArray streamedKey = StreamedText(key);
+    const int at = document.indexOf(streamedKey);
+    if (at < 0)
+        return QByteArray();
+    QByteArray field;
+    QDataStream(&field, QIODevice::WriteOnly) << length;
+    return Replaced(document, at + streamedKey.size(), field);
+}
+
+// A compressed document file whose header text declares `declared` bytes, of which the stream holds a
+// megabyte of zeros; `padding` random bytes follow the stream, as far as the reader can tell more stream.
+void WriteHugeHeaderFile(const QString& path, quint32 declared, int padding)
+{
+    constexpr quint32 held = 1 << 20;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    CCmnIOCompressor compressor(&file, 9, 65500);
+    QVERIFY(compressor.open(QIODevice::WriteOnly));
+    QDataStream out(&compressor);
+    out << quint32(0x87064039) << quint32(0);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << false << false << qint64(0) << declared;
+    const QByteArray zeros(1 << 20, '\0');
+    for (quint32 done = 0; done < held; done += quint32(zeros.size()))
+        QCOMPARE(compressor.write(zeros.constData(), qMin<qint64>(zeros.size(), held - done)) > 0, true);
+    compressor.close();
+    QVERIFY(!compressor.HasError());
+    QByteArray random(padding, Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(random.data()), padding / 4);
+    file.write(random);
+}
+
+// A small file system of its own for the test, where the process may mount one (as root); unmounted on
+// destruction.
+class CScratchMount
+{
+public:
+    CScratchMount(const QString& folder, const QByteArray& options) : folder(QFile::encodeName(folder))
+    {
+        mounted = ::mount("tmpfs", this->folder.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~CScratchMount()
+    {
+        if (mounted)
+            ::umount(folder.constData());
+    }
+    bool IsMounted() const { return mounted; }
+    bool RemountReadOnly()
+    {
+        return ::mount("tmpfs", folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray folder;
+    bool mounted = false;
+};
+
+QString DiskFullText(const QString& path)
+{
+    return QStringLiteral("The disk is full: %1 was not saved; the previous version is unchanged.").arg(path);
+}
+
 } // namespace
 
 class TestDocumentFile : public QObject
@@ -528,6 +644,16 @@ private slots:
     void recordsBeyondMemoryLimit_data();
     void recordsBeyondMemoryLimit();
     void damagedCompressedFile();
+    void hostileDocuments_data();
+    void hostileDocuments();
+    void hostileCompressedFiles_data();
+    void hostileCompressedFiles();
+    void allocationFailuresWhileLoading();
+    void allocationFailuresWhileSaving();
+    void fullDisk_data();
+    void fullDisk();
+    void readOnlyFolder();
+    void notAFile();
 };
 
 void TestDocumentFile::initTestCase()
@@ -961,7 +1087,8 @@ void TestDocumentFile::fileFullKeepsFile()
     const QString result = SaveDocumentFile(big, nullptr, path, CViewSettingsHash());
     setrlimit(RLIMIT_FSIZE, &unlimited);
     std::signal(SIGXFSZ, handler);
-    QVERIFY2(result.startsWith(QLatin1String("Write error")), qPrintable(result));
+    // The same words whether the file's buffer, the compressor or the stream met the limit.
+    QCOMPARE(result, QStringLiteral("File too large: %1 was not saved; the previous version is unchanged.").arg(path));
     QCOMPARE(FileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("herd.brw"), QStringLiteral("sizing.brw")}));
@@ -1026,6 +1153,249 @@ void TestDocumentFile::damagedCompressedFile()
     text.close();
     CRecordSet loaded;
     QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).startsWith(QLatin1String("Invalid file format")));
+}
+
+void TestDocumentFile::hostileDocuments_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint64>("memoryLimit");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = SmallDocument();
+    const QString corrupted = QStringLiteral("File is corrupted");
+    constexpr quint32 kGigabyte = 1u << 30;
+    // A length far beyond what the rest of the stream holds is refused before anything is allocated for it.
+    QTest::newRow("header text") << WithTextLength(good, QStringLiteral("Herd \u00e9t\u00e9"), kGigabyte)
+                                 << quint64(0) << corrupted;
+    QTest::newRow("heading") << WithTextLength(good, QStringLiteral("Column 3"), kGigabyte) << quint64(0) << corrupted;
+    QTest::newRow("value name") << WithTextLength(good, QStringLiteral("Alpha"), kGigabyte) << quint64(0) << corrupted;
+    QTest::newRow("identifier") << WithTextLength(good, QStringLiteral("ID4"), kGigabyte) << quint64(0) << corrupted;
+    QTest::newRow("record text") << WithTextLength(good, QStringLiteral("tex\u00e4t"), kGigabyte) << quint64(0)
+                                 << corrupted;
+    QTest::newRow("view-settings key") << WithTextLength(good, QStringLiteral("GENERAL"), kGigabyte) << quint64(0)
+                                       << corrupted;
+    QTest::newRow("view-settings block") << WithValueLength(good, QStringLiteral("TAGS_INDIVIDUAL"), kGigabyte)
+                                         << quint64(0) << corrupted;
+    QTest::newRow("identifier count") << HugeIdCountDocument() << quint64(0) << corrupted;
+
+    // What the stream does hold is charged to the memory the load may take: texts, lists, blocks, records.
+    CRecordSet longHeader;
+    BuildSmallSet(longHeader, false);
+    longHeader.SetHeaderText(QString(1 << 20, QLatin1Char('h')));
+    QTest::newRow("header text beyond the memory") << SaveToBytes(longHeader) << quint64(1 << 20)
+                                                   << QStringLiteral("Out of memory");
+    QTest::newRow("header text within the memory") << SaveToBytes(longHeader) << quint64(4 << 20) << QString();
+    CViewSettingsHash bigBlock = SampleViewSettings();
+    bigBlock.insert(QStringLiteral("BLOCK"), QByteArray(1 << 20, 'b'));
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    QTest::newRow("view-settings block beyond the memory") << SaveToBytes(small, bigBlock) << quint64(1 << 20)
+                                                           << QStringLiteral("Out of memory");
+    CRecordSet pedigree;
+    BuildFounders(pedigree, 3000);
+    QTest::newRow("identifiers beyond the memory") << SaveToBytes(pedigree) << quint64(64 << 10)
+                                                   << QStringLiteral("Out of memory");
+}
+
+// A hostile document is refused with a clear text and allocates little on the way.
+void TestDocumentFile::hostileDocuments()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint64, memoryLimit);
+    QFETCH(QString, message);
+    QVERIFY(!bytes.isEmpty());
+    CRecordSet set;
+    FailingAllocations::ResetLargest();
+    const QString result = LoadFromBytes(set, bytes, nullptr, nullptr, memoryLimit);
+    const std::size_t largest = FailingAllocations::largest;
+    QCOMPARE(result, message);
+    if (!message.isEmpty())
+        QVERIFY2(largest < 256 * 1024, qPrintable(QString::number(largest)));
+}
+
+void TestDocumentFile::hostileCompressedFiles_data()
+{
+    QTest::addColumn<quint32>("declared");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QString>("message");
+    // A file of a kilobyte or two inflates to at most a few megabytes.
+    QTest::newRow("more than the file can inflate to") << quint32(1u << 30) << 0 << QStringLiteral("File is corrupted");
+    // A file of a quarter megabyte could inflate to 170 MB, but may load no more than 160 MB.
+    QTest::newRow("more than a file of its size may take") << quint32(170u << 20) << (256 << 10)
+                                                           << QStringLiteral("Out of memory");
+}
+
+void TestDocumentFile::hostileCompressedFiles()
+{
+    QFETCH(quint32, declared);
+    QFETCH(int, padding);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("hostile.brw"));
+    WriteHugeHeaderFile(path, declared, padding);
+    QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+    CRecordSet set;
+    FailingAllocations::ResetLargest();
+    QCOMPARE(LoadDocumentFile(set, nullptr, path, nullptr), message);
+    QVERIFY(FailingAllocations::largest < 1024 * 1024);
+}
+
+// Memory running out at any allocation of a load gives a text, never ends the program, and leaks nothing.
+void TestDocumentFile::allocationFailuresWhileLoading()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet original;
+    BuildSmallSet(original, false);
+    QVERIFY(SaveDocumentFile(original, nullptr, path, SampleViewSettings()).isEmpty());
+    for (long granted = 0;; ++granted) {
+        CRecordSet set;
+        CViewSettingsHash hash;
+        QString result = QStringLiteral("not run");
+        FailingAllocations::FailAfter(granted);
+        result = LoadDocumentFile(set, nullptr, path, &hash);
+        FailingAllocations::Stop();
+        if (result.isEmpty()) {
+            QVERIFY(granted > 100);
+            QCOMPARE(Describe(set), Describe(original));
+            break;
+        }
+        QVERIFY2(result == QLatin1String("Out of memory"),
+                 qPrintable(QStringLiteral("%1 allocations: %2").arg(granted).arg(result)));
+    }
+}
+
+// Memory running out at any allocation of a save gives a text and leaves the file as it was.
+void TestDocumentFile::allocationFailuresWhileSaving()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet founders;
+    BuildFounders(founders, 3);
+    QVERIFY(SaveDocumentFile(founders, nullptr, path, CViewSettingsHash()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    const CViewSettingsHash hash = SampleViewSettings();
+    for (long granted = 0;; ++granted) {
+        QString result = QStringLiteral("not run");
+        FailingAllocations::FailAfter(granted);
+        result = SaveDocumentFile(set, nullptr, path, hash);
+        FailingAllocations::Stop();
+        if (result.isEmpty())
+            break;
+        QVERIFY2(result == QLatin1String("Out of memory"),
+                 qPrintable(QStringLiteral("%1 allocations: %2").arg(granted).arg(result)));
+        QCOMPARE(FileBytes(path), before);
+        // Qt's save file names its temporary file only as it commits, and its destructor, short of memory
+        // too, leaves a file so named behind when memory runs out in between: a copy beside the document.
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+            QVERIFY2(name == QLatin1String("herd.brw")
+                         || QRegularExpression(QStringLiteral("^herd\\.brw\\.\\w{6}$")).match(name).hasMatch(),
+                     qPrintable(QStringLiteral("%1 allocations: %2").arg(granted).arg(name)));
+        }
+    }
+    CRecordSet loaded;
+    QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).isEmpty());
+    QCOMPARE(Describe(loaded), Describe(set));
+}
+
+void TestDocumentFile::fullDisk_data()
+{
+    QTest::addColumn<int>("pagesShort");
+    QTest::newRow("half the document") << -2;
+    QTest::newRow("a page short") << 1;
+}
+
+// A save onto a full disk says so, whichever layer met the full disk, and keeps the previous version.
+void TestDocumentFile::fullDisk()
+{
+    QFETCH(int, pagesShort);
+    QTemporaryDir sizing;
+    QVERIFY(sizing.isValid());
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    CRecordSet big;
+    BuildFounders(big, 20000);
+    const QString smallPath = sizing.filePath(QStringLiteral("small.brw"));
+    const QString bigPath = sizing.filePath(QStringLiteral("big.brw"));
+    QVERIFY(SaveDocumentFile(small, nullptr, smallPath, SampleViewSettings()).isEmpty());
+    QVERIFY(SaveDocumentFile(big, nullptr, bigPath, CViewSettingsHash()).isEmpty());
+    constexpr qint64 kPage = 4096;
+    const qint64 smallPages = (QFileInfo(smallPath).size() + kPage - 1) / kPage;
+    const qint64 bigPages = (QFileInfo(bigPath).size() + kPage - 1) / kPage;
+    const qint64 pages = smallPages + (pagesShort < 0 ? bigPages / -pagesShort : bigPages - pagesShort);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CScratchMount disk(dir.path(), "size=" + QByteArray::number(pages * kPage));
+    if (!disk.IsMounted()) {
+        // No file system of its own: a device that is always full shows the same words.
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("neither a file system of its own nor /dev/full");
+        QVERIFY(full.write(QByteArray(65536, 'x')) < 0);
+        QCOMPARE(CmnSaveFailureText(path, true, full), DiskFullText(path));
+        return;
+    }
+    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    QCOMPARE(SaveDocumentFile(big, nullptr, path, CViewSettingsHash()), DiskFullText(path));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.brw")});
+    // A new file on the full disk: there is no previous version to keep.
+    const QString other = dir.filePath(QStringLiteral("other.brw"));
+    QCOMPARE(SaveDocumentFile(big, nullptr, other, CViewSettingsHash()),
+             QStringLiteral("The disk is full: %1 was not saved.").arg(other));
+    QVERIFY(!QFile::exists(other));
+}
+
+void TestDocumentFile::readOnlyFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    // As root only a read-only file system refuses the write; otherwise the folder's permissions do.
+    CScratchMount disk(dir.path(), "size=1m");
+    QVERIFY(SaveDocumentFile(set, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    if (disk.IsMounted())
+        QVERIFY(disk.RemountReadOnly());
+    else
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString result = SaveDocumentFile(set, nullptr, path, CViewSettingsHash());
+    if (!disk.IsMounted())
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(result, QStringLiteral("%1 is read-only: %2 was not saved; the previous version is unchanged.")
+                         .arg(dir.path(), path));
+    QCOMPARE(FileBytes(path), before);
+}
+
+// A FIFO or a folder named like a document is refused at once: opening a FIFO would wait for a writer, and
+// saving would replace it.
+void TestDocumentFile::notAFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.brw"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.brw"));
+    QVERIFY(QDir().mkdir(folder));
+    CRecordSet set;
+    BuildSmallSet(set, false);
+    for (const QString& path : {fifo, folder}) {
+        const QString expected = QStringLiteral("%1 is not a file").arg(path);
+        CRecordSet loaded;
+        QCOMPARE(LoadDocumentFile(loaded, nullptr, path, nullptr), expected);
+        QCOMPARE(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()), expected);
+    }
+    QVERIFY(QFileInfo(fifo).isSymLink() || !QFileInfo(fifo).isFile());
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

@@ -1,0 +1,122 @@
+#pragma once
+
+// Makes the allocations of a test program fail on request, so that a test can see what running out of
+// memory at each step does, and notes the largest block asked for, so that a test can see that an
+// operation allocated little: malloc, calloc and realloc (which Qt's containers and strings use) and the
+// operators new are replaced for the whole program. Include this header in one source file only.
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FAILING_ALLOCATIONS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FAILING_ALLOCATIONS_SANITIZED 1
+#endif
+
+// A sanitizer's allocator is reached through its interceptors, the C library's through its own names.
+#if defined(FAILING_ALLOCATIONS_SANITIZED)
+#define FAILING_ALLOCATIONS_REAL(name) __interceptor_##name
+#else
+#define FAILING_ALLOCATIONS_REAL(name) __libc_##name
+#endif
+// Runs before the sanitizer has set up its shadow memory.
+#define FAILING_ALLOCATIONS_UNCHECKED __attribute__((no_sanitize("address", "thread", "undefined")))
+
+extern "C" {
+void* FAILING_ALLOCATIONS_REAL(malloc)(std::size_t size);
+void* FAILING_ALLOCATIONS_REAL(calloc)(std::size_t count, std::size_t size);
+void* FAILING_ALLOCATIONS_REAL(realloc)(void* block, std::size_t size);
+}
+
+namespace FailingAllocations {
+
+// Allocations still granted before every one fails; negative: none fails.
+inline std::atomic<long> granted{-1};
+// The largest block asked for since ResetLargest.
+inline std::atomic<std::size_t> largest{0};
+
+FAILING_ALLOCATIONS_UNCHECKED inline void Note(std::size_t size)
+{
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+
+FAILING_ALLOCATIONS_UNCHECKED inline bool Refused()
+{
+    long left = granted.load(std::memory_order_relaxed);
+    while (left > 0 && !granted.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    return left == 0;
+}
+
+// From the next count allocations on, every allocation fails.
+inline void FailAfter(long count)
+{
+    granted = count;
+}
+
+inline void Stop()
+{
+    granted = -1;
+}
+
+inline void ResetLargest()
+{
+    largest = 0;
+}
+
+} // namespace FailingAllocations
+
+extern "C" FAILING_ALLOCATIONS_UNCHECKED void* malloc(std::size_t size)
+{
+    FailingAllocations::Note(size);
+    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(malloc)(size);
+}
+
+extern "C" FAILING_ALLOCATIONS_UNCHECKED void* calloc(std::size_t count, std::size_t size)
+{
+    FailingAllocations::Note(count * size);
+    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(calloc)(count, size);
+}
+
+extern "C" FAILING_ALLOCATIONS_UNCHECKED void* realloc(void* block, std::size_t size)
+{
+    FailingAllocations::Note(size);
+    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(realloc)(block, size);
+}
+
+// The operators new of the sanitizers do not call malloc: replaced, they do, and delete frees.
+void* operator new(std::size_t size)
+{
+    if (void* block = malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size ? size : 1);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size ? size : 1);
+}
+
+void operator delete(void* block) noexcept { free(block); }
+void operator delete[](void* block) noexcept { free(block); }
+void operator delete(void* block, std::size_t) noexcept { free(block); }
+void operator delete[](void* block, std::size_t) noexcept { free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block); }
