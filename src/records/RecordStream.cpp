@@ -78,9 +78,9 @@ bool ReadList(QDataStream& stream, QVector<qint32>& list, CDocumentReadLimits& l
     quint32 count = 0;
     stream >> count;
     // An empty list allocates nothing.
+    const quint64 bytes = quint64(count) * sizeof(qint32);
     if (stream.status() != QDataStream::Ok || count > limits.maxListLength
-        || (count > 0
-            && !limits.Declare(stream, quint64(count) * sizeof(qint32), quint64(count) * sizeof(qint32) + kListOverhead)))
+        || (count > 0 && !limits.Declare(stream, bytes, bytes + kListOverhead)))
         return false;
     list.clear();
     list.reserve(int(count));
