@@ -9,9 +9,12 @@ quint64 CmnMemoryAvailable(bool withSwap)
         return ~quint64(0);
     quint64 total = 0;
     bool available = false;
-    // A short file: every line is read, and the two keys are near its top.
-    for (int line = 0; line < 256 && !file.atEnd(); ++line) {
+    // A short file: every line is read, and the two keys are near its top. A file of /proc has no size,
+    // so that QFile reports its end before the first read: read until a line comes back empty.
+    for (int line = 0; line < 256; ++line) {
         const QByteArray text = file.readLine(256);
+        if (text.isEmpty())
+            break;
         const bool memory = text.startsWith("MemAvailable:");
         if (!memory && !(withSwap && text.startsWith("SwapFree:")))
             continue;

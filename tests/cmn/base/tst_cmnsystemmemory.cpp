@@ -1,0 +1,32 @@
+#include "CmnSystemMemory.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestCmnSystemMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheSystemsFreeMemory();
+};
+
+void TestCmnSystemMemory::readsTheSystemsFreeMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/meminfo");
+    quint64 total = 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemTotal:"))
+            total = line.mid(9).trimmed().split(' ').value(0).toULongLong() * 1024;
+    QVERIFY(total > 0);
+    // Not the "cannot tell" answer: the guards against the out-of-memory killer depend on a real figure.
+    const quint64 available = CmnMemoryAvailable();
+    QVERIFY2(available > 0 && available <= total, qPrintable(QString::number(available)));
+    QVERIFY(CmnMemoryAvailable(true) >= available);
+    QVERIFY(CmnMemoryAvailable(true) < ~quint64(0));
+}
+
+QTEST_APPLESS_MAIN(TestCmnSystemMemory)
+#include "tst_cmnsystemmemory.moc"
