@@ -199,6 +199,9 @@ void CmnCsvFormat::SetCommaSeparated(bool comma)
 {
     quote = comma ? QChar(QLatin1Char('"')) : QChar();
     separator = comma ? QLatin1Char(',') : QLatin1Char('\t');
+    // Spreadsheet programs read an embedded quote only when it is doubled.
+    if (comma)
+        backslashEscaped = false;
 }
 
 void CmnCsvFormat::SetTabSeparated(bool tab)
@@ -226,7 +229,10 @@ QString CmnCsvFormat::JoinFields(const QStringList& fields) const
             line.append(separator);
         const QString field = stripSpaces ? fields[i].trimmed() : fields[i];
         if (quote.isNull()) {
-            line.append(field);
+            // Nothing protects a separator or a line end inside an unquoted field: a blank keeps
+            // the later columns in place.
+            for (const QChar c : field)
+                line.append(c == separator || c == QLatin1Char('\n') || c == QLatin1Char('\r') ? QChar(QLatin1Char(' ')) : c);
             continue;
         }
         line.append(quote);

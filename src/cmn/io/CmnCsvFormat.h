@@ -27,7 +27,7 @@ struct CmnCsvFormat
     // Fewer than six fields returns false and leaves the format unchanged.
     bool FromText(const QString& text);
 
-    // true: double quotation mark and comma; false: as SetTabSeparated(true).
+    // true: double quotation mark, doubled embedded quotes and comma; false: as SetTabSeparated(true).
     void SetCommaSeparated(bool comma);
     // true: no quote and TAB; false: as SetCommaSeparated(true).
     void SetTabSeparated(bool tab);
@@ -37,7 +37,8 @@ struct CmnCsvFormat
     // Whether split fields hold no data: none (a comment or empty line) or one empty field (a line of
     // blanks with strip spaces). Such lines are neither a header line nor a data row.
     static bool IsEmptyRow(const QStringList& fields);
-    // One output line without line end; with a quote character every field is quoted.
+    // One output line without line end; with a quote character every field is quoted, without one a
+    // separator, CR or LF inside a field becomes a blank.
     QString JoinFields(const QStringList& fields) const;
 
     // Sets every field from the first lines of a file; comment is the comment character to use. The

@@ -68,6 +68,18 @@ void TestCmnCsvFormat::presets()
     QCOMPARE(format.ToText(), QStringLiteral("\",0,comma,none,0,0"));
     format.SetCommaSeparated(false);
     QCOMPARE(format.ToText(), QStringLiteral("none,0,tab,none,0,0"));
+
+    // Spreadsheet programs read doubled quotes only: the comma preset selects them, whatever came before.
+    CmnCsvFormat csv;
+    QVERIFY(csv.backslashEscaped);
+    csv.SetCommaSeparated(true);
+    QCOMPARE(csv.ToText(), QStringLiteral("\",0,comma,#,1,1"));
+    QCOMPARE(csv.JoinFields({"Rex \"Junior\"", "5"}), QStringLiteral("\"Rex \"\"Junior\"\"\",\"5\""));
+    csv.SetTabSeparated(true);
+    QCOMPARE(csv.ToText(), QStringLiteral("none,0,tab,#,1,1"));
+    // A stored custom format keeps its escapes.
+    QVERIFY(csv.FromText(QStringLiteral("\",1,comma,#,1,1")));
+    QVERIFY(csv.backslashEscaped);
 }
 
 void TestCmnCsvFormat::splitLine_data()
@@ -123,6 +135,10 @@ void TestCmnCsvFormat::joinFields_data()
     QTest::newRow("not stripped") << "none,1,comma,#,1,0" << QStringList{" a ", "b"} << " a ,b";
     QTest::newRow("empty list") << "\",1,comma,#,1,1" << QStringList() << "";
     QTest::newRow("one empty field") << "\",1,comma,#,1,1" << QStringList{""} << "\"\"";
+    // Without quotes a separator or line end inside a field would shift the later columns.
+    QTest::newRow("unquoted separator and line ends") << "none,1,tab,#,1,1" << QStringList{"a\tb", "c\nd\r\ne", "f,g"}
+                                                       << "a b\tc d  e\tf,g";
+    QTest::newRow("unquoted comma") << "none,1,comma,#,1,0" << QStringList{"Smith, John", " x\n"} << "Smith  John, x ";
 }
 
 void TestCmnCsvFormat::joinFields()
