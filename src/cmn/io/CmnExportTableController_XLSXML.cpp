@@ -1,0 +1,311 @@
+#include "CmnExportTableController_XLSXML.h"
+
+#include <QDate>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+bool IsXmlChar(ushort c)
+{
+    return c >= 0x20 ? c < 0xFFFE : c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text without the characters that XML 1.0 forbids (control characters from an imported file,
+// unpaired surrogates): Qt's writer drops them but then reports an error.
+QString XmlText(const QString& text)
+{
+    const QChar* s = text.constData();
+    const int n = text.size();
+    int i = 0;
+    while (i < n && IsXmlChar(s[i].unicode()) && !s[i].isSurrogate())
+        ++i;
+    if (i == n)
+        return text;
+    QString clean;
+    clean.reserve(n);
+    clean.append(s, i);
+    for (; i < n; ++i) {
+        const ushort c = s[i].unicode();
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            clean.append(s + i, 2);
+            ++i;
+        } else if (IsXmlChar(c) && !s[i].isSurrogate()) {
+            clean.append(s[i]);
+        }
+    }
+    return clean;
+}
+
+// A number cell needs a finite number: an absent value has an empty raw text.
+bool IsNumberText(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// A date cell needs a date: "yyyy-MM-dd" followed by the time.
+bool IsDateText(const QString& text)
+{
+    return text.size() >= 10 && QDate::fromString(text.left(10), Qt::ISODate).isValid();
+}
+
+QString StyleId(int index)
+{
+    return QStringLiteral("s%1").arg(index + 61);
+}
+
+QString Zeros(int count)
+{
+    return QString(qMax(count, 0), QLatin1Char('0'));
+}
+
+} // namespace
+
+CCmnExportTableController_XLSXML::CCmnExportTableController_XLSXML(const QString& title, QWidget* parent)
+    : CCmnExportTableController_TextFile(title, parent)
+{
+}
+
+CCmnExportTableController_XLSXML::~CCmnExportTableController_XLSXML() = default;
+
+bool CCmnExportTableController_XLSXML::Open(const QString& fileName)
+{
+    CmnAutomaticOrCustomValue<CmnTextEncoding> encoding;
+    encoding.automaticValue.codec = QStringLiteral("UTF-8");
+    encoding.automaticValue.lineEnd = QStringLiteral("LF");
+    encoding.automaticValue.byteOrderMark = false;
+    if (!CCmnExportTableController_TextFile::Open(fileName, encoding))
+        return false;
+    xml = std::make_unique<QXmlStreamWriter>(Device());
+    xml->setAutoFormatting(true);
+    styles = {CmnExportCellFormat()};
+    return true;
+}
+
+void CCmnExportTableController_XLSXML::PrepareColumn(const CmnExportCellFormat& format)
+{
+    columnStyles.append(StyleIndex(format, true));
+}
+
+void CCmnExportTableController_XLSXML::PrepareCell(const CmnExportCellFormat& format)
+{
+    StyleIndex(format, true);
+}
+
+int CCmnExportTableController_XLSXML::StyleIndex(const CmnExportCellFormat& format, bool add)
+{
+    if (format.IsText())
+        return 0;
+    for (int i = 1; i < styles.size(); ++i) {
+        if (styles[i].SameStyle(format))
+            return i;
+    }
+    if (!add)
+        return 0;
+    styles.append(format);
+    return styles.size() - 1;
+}
+
+QString CCmnExportTableController_XLSXML::NumberFormat(const CmnExportCellFormat& format) const
+{
+    switch (format.valueType) {
+    case CmnExportCellFormat::Int8:
+    case CmnExportCellFormat::Int16:
+    case CmnExportCellFormat::Int32:
+    case CmnExportCellFormat::Int64:
+        return QStringLiteral("0");
+    case CmnExportCellFormat::Float:
+    case CmnExportCellFormat::Double: {
+        // Without decimals the format is "0": "0." would show "12." in spreadsheet programs.
+        const int count = format.percentage ? percentDecimals : decimals;
+        QString text = count < 1 ? QStringLiteral("0") : QStringLiteral("0.") + Zeros(count);
+        if (format.percentage)
+            text += QLatin1Char('%');
+        return text;
+    }
+    case CmnExportCellFormat::Date:
+        return QStringLiteral("Short Date");
+    default:
+        return QString();
+    }
+}
+
+bool CCmnExportTableController_XLSXML::Writing() const
+{
+    return xml && error.isEmpty();
+}
+
+void CCmnExportTableController_XLSXML::BeginDocument(bool rowHeaders, int rows, int columns)
+{
+    if (!Writing())
+        return;
+    const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+    xml->writeStartDocument();
+    xml->writeStartElement(QStringLiteral("Workbook"));
+    xml->writeAttribute(QStringLiteral("xmlns"), ss);
+    xml->writeAttribute(QStringLiteral("xmlns:o"), QStringLiteral("urn:schemas-microsoft-com:office:office"));
+    xml->writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("urn:schemas-microsoft-com:office:excel"));
+    xml->writeAttribute(QStringLiteral("xmlns:ss"), ss);
+    xml->writeAttribute(QStringLiteral("xmlns:html"), QStringLiteral("http://www.w3.org/TR/REC-html40"));
+
+    xml->writeStartElement(QStringLiteral("Styles"));
+    xml->writeStartElement(QStringLiteral("Style"));
+    xml->writeAttribute(QStringLiteral("ss:ID"), QStringLiteral("Default"));
+    xml->writeAttribute(QStringLiteral("ss:Name"), QStringLiteral("Normal"));
+    xml->writeEmptyElement(QStringLiteral("Alignment"));
+    xml->writeAttribute(QStringLiteral("ss:Vertical"), QStringLiteral("Bottom"));
+    xml->writeEmptyElement(QStringLiteral("Borders"));
+    xml->writeEmptyElement(QStringLiteral("Interior"));
+    xml->writeEmptyElement(QStringLiteral("NumberFormat"));
+    xml->writeEmptyElement(QStringLiteral("Protection"));
+    xml->writeEndElement(); // Style
+    for (int i = 1; i < styles.size(); ++i) {
+        xml->writeStartElement(QStringLiteral("Style"));
+        xml->writeAttribute(QStringLiteral("ss:ID"), StyleId(i));
+        xml->writeEmptyElement(QStringLiteral("NumberFormat"));
+        const QString format = NumberFormat(styles[i]);
+        if (!format.isEmpty())
+            xml->writeAttribute(QStringLiteral("ss:Format"), format);
+        xml->writeEndElement(); // Style
+    }
+    xml->writeEndElement(); // Styles
+
+    xml->writeStartElement(QStringLiteral("Worksheet"));
+    xml->writeAttribute(QStringLiteral("ss:Name"), QStringLiteral("Sheet1"));
+    xml->writeStartElement(QStringLiteral("Table"));
+    const int shift = rowHeaders ? 1 : 0;
+    xml->writeAttribute(QStringLiteral("ss:ExpandedColumnCount"), QString::number(qint64(columns) + shift));
+    xml->writeAttribute(QStringLiteral("ss:ExpandedRowCount"), QString::number(qint64(rows) + 1));
+    xml->writeAttribute(QStringLiteral("x:FullColumns"), QStringLiteral("1"));
+    xml->writeAttribute(QStringLiteral("x:FullRows"), QStringLiteral("1"));
+    for (int c = 0; c < columnStyles.size(); ++c) {
+        if (columnStyles[c] == 0)
+            continue;
+        xml->writeEmptyElement(QStringLiteral("Column"));
+        xml->writeAttribute(QStringLiteral("ss:Index"), QString::number(c + 1 + shift));
+        xml->writeAttribute(QStringLiteral("ss:StyleID"), StyleId(columnStyles[c]));
+    }
+    CheckWriter();
+}
+
+void CCmnExportTableController_XLSXML::SetRowHeader(const QString& text)
+{
+    rowHeaderPresent = true;
+    rowHeader = text;
+}
+
+void CCmnExportTableController_XLSXML::BeginHeaderRow()
+{
+    labels.clear();
+    rowHeaderPresent = false;
+    rowHeader.clear();
+}
+
+void CCmnExportTableController_XLSXML::AddHeaderCell(const CmnExportCellFormat& /*format*/, const QString& label)
+{
+    labels.append(label);
+}
+
+void CCmnExportTableController_XLSXML::EndHeaderRow()
+{
+    if (!Writing())
+        return;
+    xml->writeStartElement(QStringLiteral("Row"));
+    WriteRowHeader();
+    for (const QString& label : qAsConst(labels))
+        WriteStringCell(label);
+    xml->writeEndElement(); // Row
+    CheckWriter();
+}
+
+void CCmnExportTableController_XLSXML::BeginDataRow()
+{
+    cells.clear();
+    rowHeaderPresent = false;
+    rowHeader.clear();
+}
+
+void CCmnExportTableController_XLSXML::AddDataCell(const CmnExportCellFormat& format, const QString& rawText,
+                                                   const QString& /*displayText*/)
+{
+    cells.append({format.valueType, StyleIndex(format, false), rawText});
+}
+
+void CCmnExportTableController_XLSXML::EndDataRow()
+{
+    if (!Writing())
+        return;
+    xml->writeStartElement(QStringLiteral("Row"));
+    WriteRowHeader();
+    for (int c = 0; c < cells.size(); ++c)
+        WriteDataCell(cells[c], c);
+    xml->writeEndElement(); // Row
+    CheckWriter();
+}
+
+void CCmnExportTableController_XLSXML::EndDocument()
+{
+    if (!Writing())
+        return;
+    xml->writeEndElement(); // Table
+    xml->writeEndElement(); // Worksheet
+    xml->writeEndElement(); // Workbook
+    xml->writeEndDocument();
+    CheckWriter();
+}
+
+void CCmnExportTableController_XLSXML::WriteRowHeader()
+{
+    if (rowHeaderPresent)
+        WriteStringCell(rowHeader);
+}
+
+void CCmnExportTableController_XLSXML::WriteStringCell(const QString& text)
+{
+    xml->writeStartElement(QStringLiteral("Cell"));
+    xml->writeStartElement(QStringLiteral("Data"));
+    xml->writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
+    xml->writeCharacters(XmlText(text));
+    xml->writeEndElement(); // Data
+    xml->writeEndElement(); // Cell
+}
+
+void CCmnExportTableController_XLSXML::WriteDataCell(const PendingCell& cell, int column)
+{
+    CmnExportCellFormat format;
+    format.valueType = cell.valueType;
+    if (format.IsText()) {
+        WriteStringCell(cell.rawText);
+        return;
+    }
+    const bool number = format.IsNumber();
+    const bool date = format.valueType == CmnExportCellFormat::Date;
+    // A cell without a valid number or date keeps its place and style but holds no value, which
+    // spreadsheet programs would refuse.
+    const bool hasValue = number ? IsNumberText(cell.rawText) : !date || IsDateText(cell.rawText);
+    const int columnStyle = column < columnStyles.size() ? columnStyles[column] : 0;
+    const bool styled = cell.styleIndex > 0 && cell.styleIndex != columnStyle;
+    if (hasValue)
+        xml->writeStartElement(QStringLiteral("Cell"));
+    else
+        xml->writeEmptyElement(QStringLiteral("Cell"));
+    if (styled)
+        xml->writeAttribute(QStringLiteral("ss:StyleID"), StyleId(cell.styleIndex));
+    if (!hasValue)
+        return;
+    xml->writeStartElement(QStringLiteral("Data"));
+    xml->writeAttribute(QStringLiteral("ss:Type"),
+                        number ? QStringLiteral("Number") : date ? QStringLiteral("DateTime") : QStringLiteral("String"));
+    xml->writeCharacters(XmlText(cell.rawText));
+    xml->writeEndElement(); // Data
+    xml->writeEndElement(); // Cell
+}
+
+void CCmnExportTableController_XLSXML::CheckWriter()
+{
+    if (xml->hasError())
+        SetError(WriteErrorText());
+}
