@@ -168,6 +168,7 @@ void CmnOpenStartDocument(CCmnMainWindowEx& mainWindow, const QStringList& argum
 
 int CmnRunApplication(QApplication& application, CCmnMainWindowEx& mainWindow)
 {
+    CmnInstallExportErrorMessageBox();
     mainWindow.show();
     CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
     CmnOpenStartDocument(mainWindow, QCoreApplication::arguments());

@@ -3,6 +3,7 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnBusyCursor.h"
+#include "CmnExportErrorReporter.h"
 #include "CmnWindowPlacement.h"
 
 #include <QCheckBox>
@@ -138,6 +139,13 @@ void CCmnMessageBoxEx::showEvent(QShowEvent* event)
 void CmnSetMessageBoxResponder(const CmnMessageBoxResponder& responder)
 {
     Responder() = responder;
+}
+
+void CmnInstallExportErrorMessageBox()
+{
+    CmnSetExportErrorReporter([](QWidget* parent, const QString& error) {
+        ShowMessageDontAskAgain(true, parent, ApplicationName(), error, nullptr);
+    });
 }
 
 void ShowMessageDontAskAgain(bool warning, QWidget* parent, const QString& title, const QString& text,

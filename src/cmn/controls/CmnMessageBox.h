@@ -77,6 +77,10 @@ private:
 using CmnMessageBoxResponder = std::function<void(CCmnMessageBoxEx* box)>;
 void CmnSetMessageBoxResponder(const CmnMessageBoxResponder& responder);
 
+// Makes the table exports of the I/O layer report their failures as warnings titled with the
+// application name.
+void CmnInstallExportErrorMessageBox();
+
 // A message with an Ok button; with a positive id it is shown until the user ticks its check box.
 void ShowMessageDontAskAgain(bool warning, QWidget* parent, const QString& title, const QString& text,
                              const CmnMessageBoxOptions* options);

@@ -1,5 +1,6 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
+#include "CmnExportErrorReporter.h"
 #include "CmnMessageBox.h"
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@ namespace {
 // What a box looked like when the responder answered it.
 struct SeenBox
 {
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     bool hasCheckBox = false;
     QString checkBoxText;
@@ -76,6 +79,7 @@ private slots:
     void customQuestionCancelButton();
     void customQuestionAnswers();
     void modality();
+    void exportErrorShowsWarning();
 
 private:
     // Runs the call while the responder answers its boxes in turn; returns the boxes seen.
@@ -87,6 +91,8 @@ QList<SeenBox> TestCmnMessageBox::Run(const std::function<void()>& call, QList<A
     QList<SeenBox> seen;
     CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
         SeenBox s;
+        s.title = box->windowTitle();
+        s.icon = box->icon();
         s.text = box->text();
         s.hasCheckBox = box->checkBox() != nullptr;
         s.checkBoxText = s.hasCheckBox ? box->checkBox()->text() : QString();
@@ -311,6 +317,19 @@ void TestCmnMessageBox::modality()
     // A box with a position is centred on it (within the window frame's rounding).
     const QPoint offset = seen.value(0).frame.center() - options.position;
     QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void TestCmnMessageBox::exportErrorShowsWarning()
+{
+    CmnInstallExportErrorMessageBox();
+    QWidget parent;
+    const QList<SeenBox> seen = Run([&] { CmnReportExportError(&parent, QStringLiteral("Cancelled")); }, {});
+    CmnSetExportErrorReporter(nullptr);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].title, QStringLiteral("Brindlow"));
+    QCOMPARE(seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(seen[0].text, QStringLiteral("Cancelled"));
+    QVERIFY(!seen[0].hasCheckBox);
 }
 
 QTEST_MAIN(TestCmnMessageBox)
