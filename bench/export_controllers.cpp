@@ -110,7 +110,8 @@ void Walk(CCmnExportTableController& controller, const QVector<Column>& columns,
     controller.EndDocument();
 }
 
-// The same rows and cells as the spreadsheet controller writes, with nothing but the writer.
+// The rows and cells that the spreadsheet controller writes (a row header, typed data, an empty cell
+// for an absent value), with nothing but the writer.
 QString WriteBareXml(const QString& path, const QVector<Column>& columns, int rows)
 {
     QFile file(path);
@@ -121,21 +122,27 @@ QString WriteBareXml(const QString& path, const QVector<Column>& columns, int ro
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("Workbook"));
     xml.writeStartElement(QStringLiteral("Table"));
+    auto cell = [&](const QString& type, const QString& text) {
+        xml.writeStartElement(QStringLiteral("Cell"));
+        xml.writeStartElement(QStringLiteral("Data"));
+        xml.writeAttribute(QStringLiteral("ss:Type"), type);
+        xml.writeCharacters(text);
+        xml.writeEndElement();
+        xml.writeEndElement();
+    };
     for (int r = 0; r < rows; ++r) {
         xml.writeStartElement(QStringLiteral("Row"));
+        cell(QStringLiteral("String"), QString::number(r + 1));
         const int i = r % kPool;
         for (const Column& column : columns) {
             const QString& text = column.raw[i];
-            if (text.isEmpty()) {
+            if (text.isEmpty())
                 xml.writeEmptyElement(QStringLiteral("Cell"));
-                continue;
-            }
-            xml.writeStartElement(QStringLiteral("Cell"));
-            xml.writeStartElement(QStringLiteral("Data"));
-            xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
-            xml.writeCharacters(text);
-            xml.writeEndElement();
-            xml.writeEndElement();
+            else
+                cell(column.format.IsText()     ? QStringLiteral("String")
+                     : column.format.IsNumber() ? QStringLiteral("Number")
+                                                : QStringLiteral("DateTime"),
+                     text);
         }
         xml.writeEndElement();
     }

@@ -2,14 +2,14 @@
 
 #include "CmnExportErrorReporter.h"
 
-bool CmnExportCellFormat::IsText() const
+bool CmnExportCellFormat::IsTextType(int type)
 {
-    return valueType == String || valueType == Bit || valueType == Age || valueType == OtherText;
+    return type == String || type == Bit || type == Age || type == OtherText;
 }
 
-bool CmnExportCellFormat::IsNumber() const
+bool CmnExportCellFormat::IsNumberType(int type)
 {
-    return valueType >= Int8 && valueType <= Double;
+    return type >= Int8 && type <= Double;
 }
 
 bool CmnExportCellFormat::SameStyle(const CmnExportCellFormat& other) const

@@ -30,8 +30,10 @@ struct CmnExportCellFormat
     int precision = -1;
     QString format;
 
-    bool IsText() const;   // String, Bit, Age, OtherText
-    bool IsNumber() const; // Int8 to Double
+    static bool IsTextType(int type);   // String, Bit, Age, OtherText
+    static bool IsNumberType(int type); // Int8 to Double
+    bool IsText() const { return IsTextType(valueType); }
+    bool IsNumber() const { return IsNumberType(valueType); }
     bool SameStyle(const CmnExportCellFormat& other) const;
 };
 

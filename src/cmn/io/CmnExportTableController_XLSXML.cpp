@@ -38,9 +38,26 @@ QString XmlText(const QString& text)
     return clean;
 }
 
-// A number cell needs a finite number: an absent value has an empty raw text.
+// A number cell needs a finite number: an absent value has an empty raw text. Plain decimals, the
+// usual raw text, are recognised without converting them.
 bool IsNumberText(const QString& text)
 {
+    const QChar* s = text.constData();
+    const int n = text.size();
+    int i = n > 0 && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) ? 1 : 0;
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const ushort c = s[i].unicode();
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (i == n && digits > 0 && digits < 300)
+        return true;
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value);
@@ -49,8 +66,23 @@ bool IsNumberText(const QString& text)
 // A date cell needs a date: "yyyy-MM-dd" followed by the time.
 bool IsDateText(const QString& text)
 {
-    return text.size() >= 10 && QDate::fromString(text.left(10), Qt::ISODate).isValid();
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const ushort c = text[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate(year, month, day).isValid();
 }
+
+constexpr int kPieceCharacters = 128 * 1024;
 
 QString StyleId(int index)
 {
@@ -79,7 +111,8 @@ bool CCmnExportTableController_XLSXML::Open(const QString& fileName)
     encoding.automaticValue.byteOrderMark = false;
     if (!CCmnExportTableController_TextFile::Open(fileName, encoding))
         return false;
-    xml = std::make_unique<QXmlStreamWriter>(Device());
+    text.reserve(kPieceCharacters + kPieceCharacters / 4);
+    xml = std::make_unique<QXmlStreamWriter>(&text);
     xml->setAutoFormatting(true);
     styles = {CmnExportCellFormat()};
     return true;
@@ -143,7 +176,8 @@ void CCmnExportTableController_XLSXML::BeginDocument(bool rowHeaders, int rows, 
     if (!Writing())
         return;
     const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-    xml->writeStartDocument();
+    // A writer on a text knows no encoding and leaves it out of the declaration: write it here.
+    text += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     xml->writeStartElement(QStringLiteral("Workbook"));
     xml->writeAttribute(QStringLiteral("xmlns"), ss);
     xml->writeAttribute(QStringLiteral("xmlns:o"), QStringLiteral("urn:schemas-microsoft-com:office:office"));
@@ -188,7 +222,7 @@ void CCmnExportTableController_XLSXML::BeginDocument(bool rowHeaders, int rows, 
         xml->writeAttribute(QStringLiteral("ss:Index"), QString::number(c + 1 + shift));
         xml->writeAttribute(QStringLiteral("ss:StyleID"), StyleId(columnStyles[c]));
     }
-    CheckWriter();
+    WriteOut(false);
 }
 
 void CCmnExportTableController_XLSXML::SetRowHeader(const QString& text)
@@ -218,7 +252,7 @@ void CCmnExportTableController_XLSXML::EndHeaderRow()
     for (const QString& label : qAsConst(labels))
         WriteStringCell(label);
     xml->writeEndElement(); // Row
-    CheckWriter();
+    WriteOut(false);
 }
 
 void CCmnExportTableController_XLSXML::BeginDataRow()
@@ -243,7 +277,7 @@ void CCmnExportTableController_XLSXML::EndDataRow()
     for (int c = 0; c < cells.size(); ++c)
         WriteDataCell(cells[c], c);
     xml->writeEndElement(); // Row
-    CheckWriter();
+    WriteOut(false);
 }
 
 void CCmnExportTableController_XLSXML::EndDocument()
@@ -254,7 +288,7 @@ void CCmnExportTableController_XLSXML::EndDocument()
     xml->writeEndElement(); // Worksheet
     xml->writeEndElement(); // Workbook
     xml->writeEndDocument();
-    CheckWriter();
+    WriteOut(true);
 }
 
 void CCmnExportTableController_XLSXML::WriteRowHeader()
@@ -275,14 +309,12 @@ void CCmnExportTableController_XLSXML::WriteStringCell(const QString& text)
 
 void CCmnExportTableController_XLSXML::WriteDataCell(const PendingCell& cell, int column)
 {
-    CmnExportCellFormat format;
-    format.valueType = cell.valueType;
-    if (format.IsText()) {
+    if (CmnExportCellFormat::IsTextType(cell.valueType)) {
         WriteStringCell(cell.rawText);
         return;
     }
-    const bool number = format.IsNumber();
-    const bool date = format.valueType == CmnExportCellFormat::Date;
+    const bool number = CmnExportCellFormat::IsNumberType(cell.valueType);
+    const bool date = cell.valueType == CmnExportCellFormat::Date;
     // A cell without a valid number or date keeps its place and style but holds no value, which
     // spreadsheet programs would refuse.
     const bool hasValue = number ? IsNumberText(cell.rawText) : !date || IsDateText(cell.rawText);
@@ -304,8 +336,18 @@ void CCmnExportTableController_XLSXML::WriteDataCell(const PendingCell& cell, in
     xml->writeEndElement(); // Cell
 }
 
-void CCmnExportTableController_XLSXML::CheckWriter()
+void CCmnExportTableController_XLSXML::WriteOut(bool all)
 {
-    if (xml->hasError())
+    if (xml->hasError()) {
         SetError(WriteErrorText());
+        return;
+    }
+    if (text.size() < (all ? 1 : kPieceCharacters))
+        return;
+    const QByteArray bytes = text.toUtf8();
+    if (Device()->write(bytes) != bytes.size()) {
+        SetError(WriteErrorText());
+        return;
+    }
+    text.resize(0); // keeps the reserved capacity
 }

@@ -49,9 +49,13 @@ private:
     void WriteRowHeader();
     void WriteStringCell(const QString& text);
     void WriteDataCell(const PendingCell& cell, int column);
-    // A full disk or any other failure of the writer stops the export after the row.
-    void CheckWriter();
+    // Moves the written text to the file once enough has gathered (all of it when asked); a full disk
+    // or any other failure stops the export after the row.
+    void WriteOut(bool all);
 
+    // The writer writes into a text that goes to the file in large pieces: written straight to a
+    // device, its many small encoded writes cost more than the rest of the export.
+    QString text;
     std::unique_ptr<QXmlStreamWriter> xml;
     QVector<CmnExportCellFormat> styles; // 0: the default style
     QVector<int> columnStyles;
