@@ -18,6 +18,7 @@
 #include <QXmlStreamWriter>
 
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -210,6 +211,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(file));
+        // Each run starts without the previous one's pages still being written back.
+        ::sync();
     };
 
     streamed(QStringLiteral("controller_csv_%1_seconds").arg(scale), [&] {

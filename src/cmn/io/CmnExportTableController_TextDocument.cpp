@@ -81,7 +81,17 @@ void CCmnExportTableController_TextDocument::AddCell(const QString& text, const 
     if (!table || row >= table->rows() || column >= table->columns())
         return;
     QTextCursor cellCursor = table->cellAt(row, column).firstCursorPosition();
-    cellCursor.insertText(text, format);
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        // A line end would start a paragraph, which the ODF writer turns into a cell of its own:
+        // break the line within the paragraph instead.
+        QString lines = text;
+        lines.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        lines.replace(QLatin1Char('\r'), QChar::LineSeparator);
+        lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cellCursor.insertText(lines, format);
+    } else {
+        cellCursor.insertText(text, format);
+    }
     ++column;
 }
 

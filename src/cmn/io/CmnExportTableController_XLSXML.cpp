@@ -225,59 +225,66 @@ void CCmnExportTableController_XLSXML::BeginDocument(bool rowHeaders, int rows, 
     WriteOut(false);
 }
 
+// Rows are written as their cells arrive: the row header comes first, and the cells need nothing
+// of later ones, so the bytes are those of a row written at its end.
+bool CCmnExportTableController_XLSXML::OpenRow()
+{
+    if (!Writing())
+        return false;
+    if (!rowOpen) {
+        xml->writeStartElement(QStringLiteral("Row"));
+        rowOpen = true;
+    }
+    return true;
+}
+
+void CCmnExportTableController_XLSXML::CloseRow()
+{
+    if (!OpenRow())
+        return;
+    xml->writeEndElement(); // Row
+    rowOpen = false;
+    WriteOut(false);
+}
+
 void CCmnExportTableController_XLSXML::SetRowHeader(const QString& text)
 {
-    rowHeaderPresent = true;
-    rowHeader = text;
+    if (OpenRow())
+        WriteStringCell(text);
 }
 
 void CCmnExportTableController_XLSXML::BeginHeaderRow()
 {
-    labels.clear();
-    rowHeaderPresent = false;
-    rowHeader.clear();
+    column = 0;
 }
 
 void CCmnExportTableController_XLSXML::AddHeaderCell(const CmnExportCellFormat& /*format*/, const QString& label)
 {
-    labels.append(label);
+    if (OpenRow())
+        WriteStringCell(label);
 }
 
 void CCmnExportTableController_XLSXML::EndHeaderRow()
 {
-    if (!Writing())
-        return;
-    xml->writeStartElement(QStringLiteral("Row"));
-    WriteRowHeader();
-    for (const QString& label : qAsConst(labels))
-        WriteStringCell(label);
-    xml->writeEndElement(); // Row
-    WriteOut(false);
+    CloseRow();
 }
 
 void CCmnExportTableController_XLSXML::BeginDataRow()
 {
-    cells.clear();
-    rowHeaderPresent = false;
-    rowHeader.clear();
+    column = 0;
 }
 
 void CCmnExportTableController_XLSXML::AddDataCell(const CmnExportCellFormat& format, const QString& rawText,
                                                    const QString& /*displayText*/)
 {
-    cells.append({format.valueType, StyleIndex(format, false), rawText});
+    if (OpenRow())
+        WriteDataCell(format, rawText, column);
+    ++column;
 }
 
 void CCmnExportTableController_XLSXML::EndDataRow()
 {
-    if (!Writing())
-        return;
-    xml->writeStartElement(QStringLiteral("Row"));
-    WriteRowHeader();
-    for (int c = 0; c < cells.size(); ++c)
-        WriteDataCell(cells[c], c);
-    xml->writeEndElement(); // Row
-    WriteOut(false);
+    CloseRow();
 }
 
 void CCmnExportTableController_XLSXML::EndDocument()
@@ -291,12 +298,6 @@ void CCmnExportTableController_XLSXML::EndDocument()
     WriteOut(true);
 }
 
-void CCmnExportTableController_XLSXML::WriteRowHeader()
-{
-    if (rowHeaderPresent)
-        WriteStringCell(rowHeader);
-}
-
 void CCmnExportTableController_XLSXML::WriteStringCell(const QString& text)
 {
     xml->writeStartElement(QStringLiteral("Cell"));
@@ -307,31 +308,33 @@ void CCmnExportTableController_XLSXML::WriteStringCell(const QString& text)
     xml->writeEndElement(); // Cell
 }
 
-void CCmnExportTableController_XLSXML::WriteDataCell(const PendingCell& cell, int column)
+void CCmnExportTableController_XLSXML::WriteDataCell(const CmnExportCellFormat& format, const QString& rawText,
+                                                     int cellColumn)
 {
-    if (CmnExportCellFormat::IsTextType(cell.valueType)) {
-        WriteStringCell(cell.rawText);
+    if (format.IsText()) {
+        WriteStringCell(rawText);
         return;
     }
-    const bool number = CmnExportCellFormat::IsNumberType(cell.valueType);
-    const bool date = cell.valueType == CmnExportCellFormat::Date;
+    const bool number = format.IsNumber();
+    const bool date = format.valueType == CmnExportCellFormat::Date;
     // A cell without a valid number or date keeps its place and style but holds no value, which
     // spreadsheet programs would refuse.
-    const bool hasValue = number ? IsNumberText(cell.rawText) : !date || IsDateText(cell.rawText);
-    const int columnStyle = column < columnStyles.size() ? columnStyles[column] : 0;
-    const bool styled = cell.styleIndex > 0 && cell.styleIndex != columnStyle;
+    const bool hasValue = number ? IsNumberText(rawText) : !date || IsDateText(rawText);
+    const int styleIndex = StyleIndex(format, false);
+    const int columnStyle = cellColumn < columnStyles.size() ? columnStyles[cellColumn] : 0;
+    const bool styled = styleIndex > 0 && styleIndex != columnStyle;
     if (hasValue)
         xml->writeStartElement(QStringLiteral("Cell"));
     else
         xml->writeEmptyElement(QStringLiteral("Cell"));
     if (styled)
-        xml->writeAttribute(QStringLiteral("ss:StyleID"), StyleId(cell.styleIndex));
+        xml->writeAttribute(QStringLiteral("ss:StyleID"), StyleId(styleIndex));
     if (!hasValue)
         return;
     xml->writeStartElement(QStringLiteral("Data"));
     xml->writeAttribute(QStringLiteral("ss:Type"),
                         number ? QStringLiteral("Number") : date ? QStringLiteral("DateTime") : QStringLiteral("String"));
-    xml->writeCharacters(XmlText(cell.rawText));
+    xml->writeCharacters(XmlText(rawText));
     xml->writeEndElement(); // Data
     xml->writeEndElement(); // Cell
 }

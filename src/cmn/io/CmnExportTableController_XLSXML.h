@@ -35,20 +35,15 @@ public:
     void EndDocument() override;
 
 private:
-    struct PendingCell
-    {
-        int valueType;
-        int styleIndex;
-        QString rawText;
-    };
-
     // The style of a format: 0 for text; registers a new style when asked to.
     int StyleIndex(const CmnExportCellFormat& format, bool add);
     QString NumberFormat(const CmnExportCellFormat& format) const;
     bool Writing() const;
-    void WriteRowHeader();
+    // Starts the row unless it is open; false once the export has failed.
+    bool OpenRow();
+    void CloseRow();
     void WriteStringCell(const QString& text);
-    void WriteDataCell(const PendingCell& cell, int column);
+    void WriteDataCell(const CmnExportCellFormat& format, const QString& rawText, int column);
     // Moves the written text to the file once enough has gathered (all of it when asked); a full disk
     // or any other failure stops the export after the row.
     void WriteOut(bool all);
@@ -59,8 +54,6 @@ private:
     std::unique_ptr<QXmlStreamWriter> xml;
     QVector<CmnExportCellFormat> styles; // 0: the default style
     QVector<int> columnStyles;
-    bool rowHeaderPresent = false;
-    QString rowHeader;
-    QStringList labels;
-    QVector<PendingCell> cells;
+    bool rowOpen = false;
+    int column = 0; // of the next data cell
 };

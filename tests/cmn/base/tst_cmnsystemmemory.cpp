@@ -24,8 +24,9 @@ void TestCmnSystemMemory::readsTheSystemsFreeMemory()
     // Not the "cannot tell" answer: the guards against the out-of-memory killer depend on a real figure.
     const quint64 available = CmnMemoryAvailable();
     QVERIFY2(available > 0 && available <= total, qPrintable(QString::number(available)));
-    QVERIFY(CmnMemoryAvailable(true) >= available);
-    QVERIFY(CmnMemoryAvailable(true) < ~quint64(0));
+    // With swap it is a real figure too (not compared with the first: other programs change it meanwhile).
+    const quint64 withSwap = CmnMemoryAvailable(true);
+    QVERIFY(withSwap > 0 && withSwap < ~quint64(0));
 }
 
 QTEST_APPLESS_MAIN(TestCmnSystemMemory)

@@ -554,6 +554,9 @@ void TestExportControllers::textDocumentTable()
     QCOMPARE(weight(1, 2), int(QFont::Normal));
     QCOMPARE(text(3, 1), QStringLiteral("<&>"));
     QCOMPARE(text(2, 5), QStringLiteral("0.00%"));
+    // A line feed breaks the line inside the cell's one paragraph.
+    QCOMPARE(text(2, 6), QStringLiteral("line1") + QChar(QChar::LineSeparator) + QStringLiteral("line2"));
+    QCOMPARE(table->cellAt(2, 6).firstCursorPosition().block(), table->cellAt(2, 6).lastCursorPosition().block());
     QCOMPARE(text(2, 2), QString());
 }
 
@@ -571,6 +574,10 @@ void TestExportControllers::textDocumentSavesOdtAndPdf()
                              "100.00%"})
         QVERIFY2(content.contains(text), text);
     QVERIFY(content.contains("table:table"));
+    // Both lines of a cell with a line feed stay in its one table cell.
+    const int line1 = content.indexOf("line1");
+    QVERIFY(line1 > 0);
+    QVERIFY(content.indexOf("line2", line1) < content.indexOf("</table:table-cell>", line1));
 
     const QString pdf = dir->filePath(QStringLiteral("table.pdf"));
     {
