@@ -3,6 +3,7 @@
 // families, litters and statistics-record individuals.
 
 #include "Descendants.h"
+#include "PedigreeWalks.h"
 #include "RecordAnalyses.h"
 #include "RecordPositionIndex.h"
 #include "RecordSetWorkQueue.h"
@@ -208,6 +209,45 @@ private slots:
         CRecordIndividual individual;
         individual.SetFlags(flags);
         QCOMPARE(RecordPassesSelection(individual, RecordSelection{sex, living, parental}), passes);
+    }
+
+    // The role filters of the ancestor tasks, for the ancestors of 6 (4 x 5, both offspring of 1 x 2).
+    void ancestorRoles_data()
+    {
+        QTest::addColumn<quint32>("task");
+        QTest::addColumn<QVector<qint32>>("kept");
+        QTest::newRow("all") << 0x08000000u << QVector<qint32>{4, 1, 2, 5};
+        QTest::newRow("maternal") << 0x0A000000u << QVector<qint32>{1, 2, 5};
+        QTest::newRow("paternal") << 0x0C000000u << QVector<qint32>{4, 1, 2};
+        QTest::newRow("founders") << 0x0E000000u << QVector<qint32>{1, 2};
+        QTest::newRow("non-founders") << 0x10000000u << QVector<qint32>{4, 5};
+        QTest::newRow("both sides") << 0x12000000u << QVector<qint32>{1, 2};
+    }
+    void ancestorRoles()
+    {
+        QFETCH(quint32, task);
+        QFETCH(QVector<qint32>, kept);
+        CRecordSet set;
+        QVERIFY(Prepare(set, SmallPedigree()));
+        CWorkProgressPacer pacer(nullptr);
+        RecordPositionIndex map(set, set.IndividualCount());
+        QVector<AncestorGenerationCounts> paths;
+        QVector<qint32> ancestors;
+        QVERIFY(CollectAncestors(set, pacer, -1, 4, 5, &paths, &ancestors, map));
+        QCOMPARE(ancestors, (QVector<qint32>{4, 1, 2, 5}));
+        QVector<qint32> passed;
+        for (int k = 0; k < ancestors.size(); ++k) {
+            if (AncestorPassesRole(set, ancestors.at(k), RecordSelection(), ETask(task), SummariseGenerationCounts(paths.at(k))))
+                passed.append(ancestors.at(k));
+        }
+        QCOMPARE(passed, kept);
+        // The sire's sire and the dam's sire: two paths of generation 2, half the blood.
+        const AncestorSummary summary = SummariseGenerationCounts(paths.at(1));
+        QCOMPARE(summary.both.occurrences, qint64(2));
+        QCOMPARE(summary.both.blood, 0.5);
+        QCOMPARE(summary.paternal.firstGeneration + summary.maternal.firstGeneration, 4);
+        // A selection applies after the role.
+        QVERIFY(!AncestorPassesRole(set, 2, RecordSelection{1, 0, 0}, ETask(0x08000000), summary));
     }
 
     void merges()
