@@ -301,6 +301,9 @@ namespace {
 struct CWalkNode
 {
     qint32 record = 0;
+    // Its parents' record numbers, and their positions once the walk met them from here (-1 before).
+    CParentsEntry parents;
+    qint32 above[2] = {-1, -1};
     qint32 budget = -1;
     qint32 height = 0;
     qint32 missing = -1;
@@ -314,18 +317,20 @@ constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
 // The entries' parents among the entries (every link between walked records is kept), and an order of the
 // entries that puts parents first: the walk's own when it was not cut, whose first visits then each walk
 // a record's whole pedigree before the record.
-std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const CParentsView& view,
-                                    const std::vector<CWalkNode>& nodes, const RecordPositionIndex& recordMap,
+std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const std::vector<CWalkNode>& nodes,
+                                    const std::vector<qint32>& positions, const RecordPositionIndex& recordMap,
                                     CPedigreeAnalysis& result)
 {
     const std::vector<CPedigreeWalkEntry>& entries = result.entries;
     const size_t count = entries.size();
     result.links.resize(count);
     for (size_t e = 0; e < count; ++e) {
-        const CParentsEntry pair = view.Of(entries[e].node);
+        const CWalkNode& node = nodes[size_t(positions[e])];
         CParentsEntry& link = result.links[e];
-        const qint32 sire = pair.sire ? recordMap.Find(pair.sire) : -1;
-        const qint32 dam = pair.dam ? recordMap.Find(pair.dam) : -1;
+        // A parent beyond the limit here may have been walked from elsewhere: every link between walked
+        // records counts.
+        const qint32 sire = node.above[0] >= 0 ? node.above[0] : node.parents.sire ? recordMap.Find(node.parents.sire) : -1;
+        const qint32 dam = node.above[1] >= 0 ? node.above[1] : node.parents.dam ? recordMap.Find(node.parents.dam) : -1;
         link.sire = sire >= 0 ? nodes[size_t(sire)].entry : -1;
         link.dam = dam >= 0 ? nodes[size_t(dam)].entry : -1;
     }
@@ -447,6 +452,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         std::vector<CWalkNode> nodes;
         CWalkNode root;
         root.record = view.Count() + 1;
+        root.parents = pair;
         root.budget = unlimited ? NoLimit : limit;
         nodes.push_back(root);
         recordMap.Insert(root.record);
@@ -464,9 +470,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             Frame& top = stack.back();
             const qint32 position = top.position;
             if (top.state < 2) {
-                const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
-                const qint32 parent = top.state == 0 ? parents.sire : parents.dam;
-                ++top.state;
+                const int side = top.state++;
+                const qint32 parent = side == 0 ? nodes[size_t(position)].parents.sire
+                                                : nodes[size_t(position)].parents.dam;
                 if (!parent)
                     continue;
                 const qint32 budget = nodes[size_t(position)].budget;
@@ -475,9 +481,11 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 const qint32 parentBudget = unlimited ? NoLimit : budget - 1;
                 bool inserted = false;
                 const qint32 p = recordMap.FindOrInsert(parent, &inserted);
+                nodes[size_t(position)].above[side] = p;
                 if (inserted) {
                     nodes.emplace_back();
                     nodes.back().record = parent;
+                    nodes.back().parents = view.Of(parent);
                 } else if (nodes[size_t(p)].budget >= parentBudget) {
                     // Walked before with at least this many generations above it: nothing new up there.
                     continue;
@@ -489,13 +497,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             stack.pop_back();
             // Done: the values within its budget follow from its parents' within theirs.
             CWalkNode& node = nodes[size_t(position)];
-            const CParentsEntry parents = view.Of(node.record);
             node.height = 0;
             node.missing = -1;
             node.cut = false;
             node.paths = 0;
-            for (qint32 parent : {parents.sire, parents.dam}) {
-                if (!parent) {
+            for (int side = 0; side < 2; ++side) {
+                if (!(side == 0 ? node.parents.sire : node.parents.dam)) {
                     node.missing = 0;
                     continue;
                 }
@@ -503,7 +510,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                     node.cut = true;
                     continue;
                 }
-                const CWalkNode& above = nodes[size_t(recordMap.Find(parent))];
+                const CWalkNode& above = nodes[size_t(node.above[side])];
                 const qint32 allowed = unlimited ? NoLimit : node.budget - 1;
                 const bool aboveCut = allowed >= above.budget ? above.cut : above.height > allowed;
                 const qint32 aboveMissing = above.missing >= 0 && above.missing <= allowed ? above.missing : -1;
@@ -530,9 +537,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                     return EPedigreeAnalysisOutcome::Stopped;
                 const qint32 position = queue[head];
-                const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
-                for (qint32 parent : {parents.sire, parents.dam}) {
-                    const qint32 p = parent ? recordMap.Find(parent) : -1;
+                for (qint32 p : nodes[size_t(position)].above) {
                     if (p >= 0 && generation[size_t(p)] < 0) {
                         generation[size_t(p)] = generation[size_t(position)] + 1;
                         queue.push_back(p);
@@ -554,11 +559,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 for (qint32 position : layers.Layer()) {
                     if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                         return EPedigreeAnalysisOutcome::Stopped;
-                    const CParentsEntry parents = view.Of(nodes[size_t(position)].record);
-                    for (qint32 parent : {parents.sire, parents.dam}) {
-                        if (parent)
-                            layers.Carry(position, recordMap.Find(parent));
-                    }
+                    for (qint32 p : nodes[size_t(position)].above)
+                        layers.Carry(position, p);
                 }
                 layers.Advance();
                 for (qint32 position : layers.Layer())
@@ -578,7 +580,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             entry.missingDepth = node.missing >= 0 ? g + 1 + node.missing : -1;
             entry.occurrences = position == 0 ? rootPaths : node.cut ? -1 : node.paths;
         }
-        const std::vector<qint32> order = LinkWalkEntries(recordSet, view, nodes, recordMap, result);
+        const std::vector<qint32> order = LinkWalkEntries(recordSet, nodes, visitOrder, recordMap, result);
         CountDistinctAncestors(order, result);
         if (!wantF && !wantAncestralF)
             return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
