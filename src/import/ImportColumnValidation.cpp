@@ -30,11 +30,9 @@ bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& messag
             if (!count[kind])
                 return QStringLiteral("There is no '%1' ID column. This column is required.").arg(Kind(kind));
         }
-        for (int kind = eImportColumnAnimalId; kind <= eImportColumnDead; ++kind) {
-            if (count[kind] > 1)
-                return QStringLiteral("The '%1' column appears more than once. You can only have one '%1' column.")
-                    .arg(Kind(kind));
-        }
+        const QString repeated = RepeatedImportColumnMessage(columns);
+        if (!repeated.isEmpty())
+            return repeated;
         const int idType = typeOf(eImportColumnAnimalId);
         if (!isTextOrInteger(idType))
             return QStringLiteral("The %1 column data type must be string or integer").arg(Kind(eImportColumnAnimalId));
@@ -68,4 +66,19 @@ bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& messag
         return QString();
     }();
     return message.isEmpty();
+}
+
+QString RepeatedImportColumnMessage(const QVector<ImportColumn>& columns)
+{
+    int count[kImportColumnKindCount + 1] = {};
+    for (const ImportColumn& column : columns) {
+        if (column.kind >= eImportColumnAnimalId && column.kind <= kImportColumnKindCount)
+            ++count[column.kind];
+    }
+    for (int kind = eImportColumnAnimalId; kind <= eImportColumnDead; ++kind) {
+        if (count[kind] > 1)
+            return QStringLiteral("The '%1' column appears more than once. You can only have one '%1' column.")
+                .arg(Kind(kind));
+    }
+    return QString();
 }

@@ -11,3 +11,7 @@ struct ImportColumn;
 // the first problem in the current terminology's words (empty when the list is acceptable) and returns
 // whether it is acceptable. The reading options of the spec are not checked.
 bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& message);
+
+// The message for the first kind other than User Field and Ignore that more than one column has; empty when
+// there is none. The import refuses such a list too, as it could only take one of the columns.
+QString RepeatedImportColumnMessage(const QVector<ImportColumn>& columns);

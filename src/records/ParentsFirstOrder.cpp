@@ -12,14 +12,80 @@
 
 namespace {
 
-enum EVisit : quint8 { NotVisited = 0, InProgress = 1, Done = 2 };
+// The walk's state of an individual: its position on the walk's path while it is in progress, or one of these.
+enum EVisit : qint32 { NotVisited = -1, Done = -2 };
 
-// A walk frame: the individual and which of its parents is visited next (0 sire, 1 dam, 2 none left).
-struct CWalkFrame
+// The walk behind both orders. A loop goes to onLoop; when that returns true, the loop's last individual has
+// had its parents cleared in the array (by the caller, who owns it) and the walk goes on.
+bool Walk(const CParentsEntry* parents, qint32 n, QVector<qint32>& order,
+          const std::function<bool(const CParentLoop&)>& onLoop)
 {
-    qint32 individual;
-    qint32 next;
-};
+    order.clear();
+    order.reserve(n + 1);
+    order.append(0);
+    const auto parentOf = [parents, n](qint32 individual, qint32 which) {
+        const qint32 parent = which == 0 ? parents[individual].sire : parents[individual].dam;
+        return parent > 0 && parent <= n ? parent : 0;
+    };
+    const auto isFounder = [&parentOf](qint32 individual) {
+        return parentOf(individual, 0) == 0 && parentOf(individual, 1) == 0;
+    };
+    for (qint32 i = 1; i <= n; ++i) {
+        if (isFounder(i))
+            order.append(i);
+    }
+    const int firstFounders = order.size();
+    std::vector<qint32> state(size_t(n) + 1, NotVisited);
+    // The individuals in progress, each a parent of the one below it, and which parent each visits next
+    // (0 sire, 1 dam, 2 none left).
+    std::vector<qint32> path;
+    std::vector<quint8> next;
+    bool broken = false;
+    for (qint32 start = 1; start <= n; ++start) {
+        if (state[size_t(start)] != NotVisited)
+            continue;
+        state[size_t(start)] = 0;
+        path.push_back(start);
+        next.push_back(0);
+        while (!path.empty()) {
+            const qint32 individual = path.back();
+            if (next.back() == 2) {
+                state[size_t(individual)] = Done;
+                if (!isFounder(individual))
+                    order.append(individual);
+                path.pop_back();
+                next.pop_back();
+                continue;
+            }
+            const qint32 parent = parentOf(individual, next.back()++);
+            if (parent == 0 || state[size_t(parent)] == Done)
+                continue;
+            const qint32 position = state[size_t(parent)];
+            if (position >= 0) {
+                // The path from the parent up to the top is a line of descent back to it.
+                if (!onLoop(CParentLoop(path.data() + position, qint32(path.size()) - position)))
+                    return false;
+                // The individual's other link, if still to come, is gone with it.
+                broken = true;
+                continue;
+            }
+            state[size_t(parent)] = qint32(path.size());
+            path.push_back(parent);
+            next.push_back(0);
+        }
+    }
+    if (broken) {
+        // The individuals whose parents were cleared are founders now, in their present order with the others.
+        QVector<qint32> walked = order.mid(firstFounders);
+        order.resize(1);
+        for (qint32 i = 1; i <= n; ++i) {
+            if (isFounder(i))
+                order.append(i);
+        }
+        order += walked;
+    }
+    return true;
+}
 
 QString Quoted(const CRecordSet& recordSet, qint32 individual)
 {
@@ -108,52 +174,22 @@ void RenumberParents(CRecordWithParents& record, const std::vector<qint32>& newI
 bool ParentsFirstOrder(const CParentsEntry* parents, qint32 n, QVector<qint32>& order, QVector<qint32>& loop)
 {
     loop.clear();
-    order.clear();
-    order.reserve(n + 1);
-    order.append(0);
-    const auto parentOf = [parents, n](qint32 individual, qint32 which) {
-        const qint32 parent = which == 0 ? parents[individual].sire : parents[individual].dam;
-        return parent > 0 && parent <= n ? parent : 0;
-    };
-    for (qint32 i = 1; i <= n; ++i) {
-        if (parentOf(i, 0) == 0 && parentOf(i, 1) == 0)
-            order.append(i);
-    }
-    std::vector<quint8> visit(size_t(n) + 1, NotVisited);
-    std::vector<CWalkFrame> stack;
-    for (qint32 start = 1; start <= n; ++start) {
-        if (visit[size_t(start)] != NotVisited)
-            continue;
-        visit[size_t(start)] = InProgress;
-        stack.push_back(CWalkFrame{start, 0});
-        while (!stack.empty()) {
-            CWalkFrame& top = stack.back();
-            if (top.next == 2) {
-                const qint32 individual = top.individual;
-                visit[size_t(individual)] = Done;
-                if (parentOf(individual, 0) != 0 || parentOf(individual, 1) != 0)
-                    order.append(individual);
-                stack.pop_back();
-                continue;
-            }
-            const qint32 parent = parentOf(top.individual, top.next++);
-            if (parent == 0 || visit[size_t(parent)] == Done)
-                continue;
-            if (visit[size_t(parent)] == InProgress) {
-                // The frames from the parent's up to the top are a line of descent back to it.
-                auto frame = stack.end();
-                do
-                    --frame;
-                while (frame->individual != parent);
-                for (; frame != stack.end(); ++frame)
-                    loop.append(frame->individual);
-                return false;
-            }
-            visit[size_t(parent)] = InProgress;
-            stack.push_back(CWalkFrame{parent, 0}); // may move the frames: top is not used after this
-        }
-    }
-    return true;
+    return Walk(parents, n, order, [&loop](const CParentLoop& found) {
+        for (qint32 k = 0; k < found.Size(); ++k)
+            loop.append(found.At(k));
+        return false;
+    });
+}
+
+bool ParentsFirstOrderBreakingLoops(CParentsEntry* parents, qint32 n, QVector<qint32>& order,
+                                    const std::function<bool(const CParentLoop&)>& breakLoop)
+{
+    return Walk(parents, n, order, [parents, &breakLoop](const CParentLoop& found) {
+        if (!breakLoop(found))
+            return false;
+        parents[found.Last()] = CParentsEntry();
+        return true;
+    });
 }
 
 QString ParentLoopText(const CRecordSet& recordSet, const QVector<qint32>& loop)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class CRecordSet;
 struct CParentsEntry;
 
@@ -21,6 +23,30 @@ struct CParentsEntry;
 // such loop: loop[k + 1] is a parent of loop[k], and loop[0] a parent of the last (an animal that is its
 // own dam gives a loop of one). Throws std::bad_alloc.
 bool ParentsFirstOrder(const CParentsEntry* parents, qint32 n, QVector<qint32>& order, QVector<qint32>& loop);
+
+// A loop met by the walk, as the line of descent on the walk's stack: At(k + 1) is a parent of At(k), and
+// At(0) a parent of the last, the individual whose parent closes the loop. Valid during the call it is
+// handed to.
+class CParentLoop
+{
+public:
+    CParentLoop(const qint32* individuals, qint32 size) : individuals(individuals), size(size) {}
+    qint32 Size() const { return size; }
+    qint32 At(qint32 k) const { return individuals[k]; }
+    qint32 Last() const { return individuals[size - 1]; }
+
+private:
+    const qint32* individuals;
+    qint32 size;
+};
+
+// ParentsFirstOrder for builders that mend loops as they meet them: each loop goes to breakLoop, and when it
+// returns true the walk clears the parents of the loop's last individual in parents (which thus becomes a
+// founder, placed among the founders in its present order) and goes on in the same pass, so that mending
+// many loops costs no more than one walk. When it returns false the walk ends and this returns false.
+// Finding a loop takes constant time, whatever its length. Throws std::bad_alloc.
+bool ParentsFirstOrderBreakingLoops(CParentsEntry* parents, qint32 n, QVector<qint32>& order,
+                                    const std::function<bool(const CParentLoop&)>& breakLoop);
 
 // "'A' -> 'B' -> 'A'": the identifiers of a loop from ParentsFirstOrder, each arrow leading to a parent.
 QString ParentLoopText(const CRecordSet& recordSet, const QVector<qint32>& loop);

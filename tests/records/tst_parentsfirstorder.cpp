@@ -55,6 +55,9 @@ private slots:
     void loops_data();
     void loops();
     void deepPedigreeWithoutRecursion();
+    void breakingLoops_data();
+    void breakingLoops();
+    void breakingManyLoopsInOnePass();
     void putParentsFirst();
     void completeRecordSet();
     void individualBeforeParent();
@@ -131,6 +134,85 @@ void TestParentsFirstOrder::deepPedigreeWithoutRecursion()
     entries[n].dam = 1;
     QVERIFY(!ParentsFirstOrder(entries.constData(), n, order, loop));
     QCOMPARE(loop.size(), n);
+}
+
+void TestParentsFirstOrder::breakingLoops_data()
+{
+    QTest::addColumn<CParentList>("parents");
+    QTest::addColumn<QVector<qint32>>("loops");    // the loops handed over, each followed by 0
+    QTest::addColumn<QVector<qint32>>("expected"); // the order after the loops are broken
+    // A is its own sire: A becomes a founder, still first among them.
+    QTest::newRow("own sire") << CParentList{{1, 0}, {0, 0}, {1, 2}} << QVector<qint32>{1, 0}
+                              << QVector<qint32>{0, 1, 2, 3};
+    // A and B are each other's sire: found from A, so B loses its parents; then A follows B.
+    QTest::newRow("two animals") << CParentList{{2, 0}, {1, 0}} << QVector<qint32>{1, 2, 0}
+                                 << QVector<qint32>{0, 2, 1};
+    // C's dam link is skipped once its sire closed a loop: the links of a broken individual are gone.
+    QTest::newRow("dam after sire") << CParentList{{3, 0}, {0, 0}, {1, 1}} << QVector<qint32>{1, 3, 0}
+                                    << QVector<qint32>{0, 2, 3, 1};
+    // Two loops in one walk; D, a founder from the start, keeps its place before C.
+    QTest::newRow("two loops") << CParentList{{2, 0}, {1, 0}, {3, 4}, {0, 0}} << QVector<qint32>{1, 2, 0, 3, 0}
+                               << QVector<qint32>{0, 2, 3, 4, 1};
+}
+
+// Each loop is handed over once with its line of descent, the walk goes on in the same pass, and every
+// parent that remains comes before its offspring.
+void TestParentsFirstOrder::breakingLoops()
+{
+    QFETCH(CParentList, parents);
+    QFETCH(QVector<qint32>, loops);
+    QFETCH(QVector<qint32>, expected);
+    QVector<CParentsEntry> entries = Entries(parents);
+    QVector<qint32> order;
+    QVector<qint32> seen;
+    QVERIFY(ParentsFirstOrderBreakingLoops(entries.data(), parents.size(), order, [&seen](const CParentLoop& loop) {
+        for (qint32 k = 0; k < loop.Size(); ++k)
+            seen.append(loop.At(k));
+        seen.append(0);
+        return true;
+    }));
+    QCOMPARE(seen, loops);
+    QCOMPARE(order, expected);
+    QVector<qint32> again;
+    QVector<qint32> loop;
+    QVERIFY(ParentsFirstOrder(entries.constData(), parents.size(), again, loop));
+}
+
+// A thousand loops through one deep line of descent are mended in one walk: each is found without
+// searching the stack, and a false answer ends the walk at once.
+void TestParentsFirstOrder::breakingManyLoopsInOnePass()
+{
+    const int n = 100000;
+    QVector<CParentsEntry> entries(n + 1);
+    for (qint32 i = 1; i < n; ++i)
+        entries[i].sire = i + 1;
+    for (qint32 i = n - 999; i <= n; ++i)
+        entries[i].dam = 1;
+    int calls = 0;
+    QVector<qint32> order;
+    QVERIFY(ParentsFirstOrderBreakingLoops(entries.data(), n, order, [&calls, n](const CParentLoop& loop) {
+        ++calls;
+        return loop.At(0) == 1 && loop.Size() == loop.Last() && loop.Last() > n - 1000;
+    }));
+    QCOMPARE(calls, 1000);
+    QCOMPARE(order.size(), n + 1);
+    QVector<qint32> position(n + 1);
+    for (qint32 p = 1; p <= n; ++p)
+        position[order.at(p)] = p;
+    for (qint32 i = 1; i <= n; ++i) {
+        for (qint32 parent : {entries.at(i).sire, entries.at(i).dam}) {
+            if (parent)
+                QVERIFY(position.at(parent) < position.at(i));
+        }
+    }
+    for (qint32 i = n - 999; i <= n; ++i)
+        entries[i].dam = 1;
+    calls = 0;
+    QVERIFY(!ParentsFirstOrderBreakingLoops(entries.data(), n, order, [&calls](const CParentLoop&) {
+        ++calls;
+        return false;
+    }));
+    QCOMPARE(calls, 1);
 }
 
 void TestParentsFirstOrder::putParentsFirst()

@@ -1,0 +1,236 @@
+// Imports a pedigree file of 1,000,000 rows and seven columns (identifier, sire, dam, sex, date of birth, name,
+// weight; "NA" for an unknown parent, 5% of the parents without a row of their own, 1% of the rows after
+// their offspring) into a complete record set, once with integer and once with text identifiers, and prints
+// the seconds of each import, of the file scan alone, the extra seconds of 1,000 self-parenting cycles broken
+// with Yes to All, and the peak resident memory of an import. Each import runs in its own process, so that
+// its peak memory is its own. With --quick the file has 100,000 rows.
+
+#include "ImportBuild.h"
+#include "ImportColumnSpec.h"
+#include "ImportIdentifiers.h"
+#include "ImportLineTable.h"
+#include "ImportRecordBuilder.h"
+
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include "CmnAppSettings.h"
+#include "CmnCsvFormat.h"
+#include "CmnMessageBox.h"
+#include "CmnTextEncoding.h"
+#include "CmnTextLineReader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// The rows of the herdbook: animal i (1 to count) has parents among the animals before it, or "NA".
+// cycles > 0 makes that many animals their own ancestors: half their own sire, half the sire of their sire.
+void WriteHerdbook(const QString& path, int count, bool textIds, int cycles)
+{
+    QRandomGenerator random(2026);
+    const int founders = count / 100;
+    auto id = [textIds](qint64 number) {
+        return textIds ? QStringLiteral("HB%1").arg(number, 8, 10, QLatin1Char('0')) : QString::number(number);
+    };
+    auto parent = [&](int i) -> QString {
+        if (i <= founders)
+            return QStringLiteral("NA");
+        // One parent in twenty has no row: an identifier beyond the herdbook's, shared by a few animals.
+        if (random.bounded(20) == 0)
+            return id(count + 1 + random.bounded(count / 40 + 1));
+        return id(1 + random.bounded(i - 1));
+    };
+    QStringList sires, dams;
+    sires.reserve(count + 2);
+    dams.reserve(count + 2);
+    sires.append(QString());
+    dams.append(QString());
+    for (int i = 1; i <= count; ++i) {
+        sires.append(parent(i));
+        dams.append(parent(i));
+    }
+    // Half the cycles are animals that are their own sire, half pairs that are each other's sire.
+    for (int k = 0; k < cycles; ++k) {
+        const int i = founders + 1 + int(qint64(k) * (count - founders - 2) / cycles);
+        sires[i] = id(k % 2 ? i : i + 1);
+        if (k % 2 == 0)
+            sires[i + 1] = id(i);
+    }
+    QStringList rows;
+    rows.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        rows.append(QStringLiteral("%1,%2,%3,%4,%5/%6/%7,Animal %8,%9.%10")
+                        .arg(id(i), sires.at(i), dams.at(i), i % 2 ? QStringLiteral("M") : QStringLiteral("F"))
+                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                        .arg(1950 + i * 60 / count)
+                        .arg(i)
+                        .arg(20 + i % 30)
+                        .arg(i % 10));
+    }
+    // One row in a hundred comes after rows of its offspring.
+    for (int i = 0; i + 50 < count; i += 100)
+        rows.swapItemsAt(i, i + 50);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << "ID,Sire,Dam,Sex,Born,Name,Weight\n";
+    for (const QString& row : rows)
+        out << row << '\n';
+}
+
+ImportColumnSpec HerdbookSpec(bool textIds)
+{
+    ImportColumnSpec spec;
+    const int idType = textIds ? eImportColumnText : eImportColumnInteger;
+    spec.columns = {{eImportColumnAnimalId, idType, "ID"},    {eImportColumnSireId, idType, "Sire"},
+                    {eImportColumnDamId, idType, "Dam"},      {eImportColumnSex, eImportColumnText, "Sex"},
+                    {eImportColumnDateOfBirth, eImportColumnDate, "Born"}, {eImportColumnName, eImportColumnText, "Name"},
+                    {eImportColumnUserField, eImportColumnNumber, "Weight"}};
+    spec.nullId = QStringLiteral("NA");
+    spec.maleWords = QStringLiteral("M");
+    spec.femaleWords = QStringLiteral("F");
+    spec.dateFormat = QStringLiteral("dd/mm/yyyy");
+    return spec;
+}
+
+CmnCsvFormat CommaFormat()
+{
+    CmnCsvFormat format;
+    format.SetCommaSeparated(true);
+    format.headerLine = true;
+    return format;
+}
+
+CmnTextEncoding Utf8()
+{
+    CmnTextEncoding encoding;
+    encoding.codec = QStringLiteral("UTF-8");
+    encoding.lineEnd = QStringLiteral("LF");
+    return encoding;
+}
+
+// The seconds of one import, or of its scan phase alone; -1 on failure.
+double TimeImport(const QString& path, bool textIds, bool scanOnly)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    CRecordSet set;
+    QStringList messages;
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    if (scanOnly) {
+        CImportBuild build(set, nullptr, messages, HerdbookSpec(textIds), CommaFormat(), 0);
+        CmnTextLineReader reader;
+        result = reader.Open(Utf8(), &file);
+        if (result.isEmpty())
+            result = CheckImportColumns(build);
+        PrepareImportIdentifiers(build);
+        if (result.isEmpty())
+            result = ScanImportFile(build, reader, file);
+    } else {
+        QString notice;
+        result = CreateRecordSetFromImportTable(set, nullptr, notice, messages, Utf8(), CommaFormat(),
+                                                HerdbookSpec(textIds), &file, 0);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!result.isEmpty()) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(result));
+        return -1;
+    }
+    return seconds;
+}
+
+// Runs one measurement in a child process; the child writes its seconds and peak memory into the pipe.
+bool Measure(int argc, char** argv, const QString& path, bool textIds, bool scanOnly, double& seconds, qint64& peak)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        QApplication application(argc, argv);
+        SetStartupEditableTermWords();
+        CmnCreateAppSettings();
+        CreateGlobalTerminology();
+        // The cycles are broken with Yes to All at the first question.
+        CmnSetMessageBoxResponder([](CCmnMessageBoxEx* box) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == CCmnMessageBox::standardButtonText(QMessageBox::YesToAll))
+                    button->click();
+            }
+        });
+        const double measured = TimeImport(path, textIds, scanOnly);
+        const qint64 resident = PeakResidentBytes();
+        const bool written = write(fds[1], &measured, sizeof measured) == sizeof measured
+                             && write(fds[1], &resident, sizeof resident) == sizeof resident;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool read = ::read(fds[0], &seconds, sizeof seconds) == sizeof seconds
+                      && ::read(fds[0], &peak, sizeof peak) == sizeof peak;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read && seconds >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int count = quick ? 100000 : 1000000;
+    const char* label = quick ? "1e5" : "1e6";
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    const QString intPath = dir.filePath(QStringLiteral("int.csv"));
+    const QString textPath = dir.filePath(QStringLiteral("text.csv"));
+    const QString cyclesPath = dir.filePath(QStringLiteral("cycles.csv"));
+    WriteHerdbook(intPath, count, false, 0);
+    WriteHerdbook(textPath, count, true, 0);
+    WriteHerdbook(cyclesPath, count, false, 1000);
+
+    double intSeconds = 0, textSeconds = 0, scanSeconds = 0, cycleSeconds = 0;
+    qint64 intPeak = 0, textPeak = 0, unused = 0;
+    if (!Measure(argc, argv, intPath, false, false, intSeconds, intPeak)
+        || !Measure(argc, argv, textPath, true, false, textSeconds, textPeak)
+        || !Measure(argc, argv, textPath, true, true, scanSeconds, unused)
+        || !Measure(argc, argv, cyclesPath, false, false, cycleSeconds, unused))
+        return 1;
+    std::printf("import_int_%s_seconds=%.3f\n", label, intSeconds);
+    std::printf("import_text_%s_seconds=%.3f\n", label, textSeconds);
+    std::printf("import_scan_%s_seconds=%.3f\n", label, scanSeconds);
+    std::printf("import_cycles_extra_seconds=%.3f\n", cycleSeconds - intSeconds);
+    std::printf("import_peak_rss_bytes=%lld\n", static_cast<long long>(qMax(intPeak, textPeak)));
+    return 0;
+}

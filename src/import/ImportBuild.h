@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ImportColumnSpec.h"
+#include "ImportMessages.h"
+
+#include "Record.h"
+#include "WorkProgressPacer.h"
+
+#include "CmnCsvFormat.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class CCmnProgressDialog;
+class CRecordSet;
+
+// Where the builder finds each kind of value among a line's fields (-1: no such column), settled by the
+// column checks.
+struct CImportColumnPlaces
+{
+    int animalId = -1;
+    int sireId = -1;
+    int damId = -1;
+    int sex = -1;
+    int dateOfBirth = -1;
+    int dateOfDeath = -1;
+    int name = -1;
+    int status = -1;          // the "Alive?" column, else the "Dead?" column
+    bool statusIsAlive = false;
+    bool integerIds = false;
+    bool integerSex = false;
+    bool integerStatus = false;
+    // User-field columns and their index in the individual property table, in column order.
+    QVector<QPair<int, int>> userFields;
+    int columnCount = 0;
+};
+
+// One data line of the file, converted once while it is scanned: its individual with every field but the
+// numbers set, and the keys of its identifiers. A key is the integer identifier itself or, for text
+// identifiers, the index of the text among the distinct texts; CImportBuild::noKey stands for none.
+struct CImportLine
+{
+    std::unique_ptr<CRecordIndividual> individual; // null once the line is dropped or its record is placed
+    QString name;
+    qint64 id = 0;
+    qint64 sire = 0;
+    qint64 dam = 0;
+    qint32 lineNumber = 0;
+    qint32 recordNumber = 0; // once its record is placed
+};
+
+// What the phases of one import share: the inputs, the progress, the stored lines and the identifiers.
+class CImportBuild
+{
+public:
+    CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& messageLines,
+                 const ImportColumnSpec& spec, const CmnCsvFormat& format, qint32 dayShift);
+
+    // Begins a phase's progress; false when the user cancelled.
+    bool Begin(const QString& stepText, int maximum) { pacer.Begin(maximum, stepText); return !pacer.Stopped(); }
+    // At an item of a loop: false once the user cancelled; the clock decides when the value is shown.
+    bool Poll(int value) { return pacer.Poll(value); }
+    bool End(int maximum) { return pacer.PollNow(maximum); }
+
+    // The word for an individual in warnings, and a line's warning prefix "Line %1, animal".
+    QString AnimalWord() const { return animalWord; }
+    int StoredLineCount() const { return int(lines.size()); }
+
+    CRecordSet& recordSet;
+    CCmnProgressDialog* const progress;
+    CImportMessages messages;
+    const ImportColumnSpec spec;
+    const CmnCsvFormat format;
+    const qint32 dayShift;
+    CImportColumnPlaces places;
+
+    std::vector<CImportLine> lines;
+    qint32 linesRead = 0;
+    qint32 linesDropped = 0;
+    qint32 nextSequenceNumber = 1;
+
+    // Identifiers: the key that means none; for text identifiers the distinct texts as compared (upper case
+    // unless case-sensitive), indexed by key, and the key of each text.
+    qint64 noKey = -1;
+    QString nullIdText;   // the null ID as compared
+    qint64 nullIntId = 0; // the null ID as an integer
+    QStringList texts;
+    QHash<QString, qint32> textKeys;
+
+private:
+    CWorkProgressPacer pacer;
+    QString animalWord;
+};
+
+extern const char* const kImportCancelled;

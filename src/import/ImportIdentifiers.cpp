@@ -1,0 +1,431 @@
+#include "ImportIdentifiers.h"
+
+#include "ImportBuild.h"
+#include "ImportValueRules.h"
+
+#include "Record.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include "CmnTextUtils.h"
+
+#include <QBitArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Integer identifiers within this range are marked in a bit array, others in a hash.
+constexpr quint64 BitArrayRange = 100000000;
+
+// The identifiers already met: by key, as bits for texts (whose keys are dense) and for integers within a
+// compact range, else in a hash.
+class CSeenKeys
+{
+public:
+    CSeenKeys(qint64 lowest, qint64 highest, int expected) : lowest(lowest)
+    {
+        // Unsigned, so that the width of the widest range of 64-bit identifiers cannot overflow.
+        const quint64 range = quint64(highest) - quint64(lowest);
+        if (range < BitArrayRange)
+            bits.resize(int(range) + 1);
+        else
+            hash.reserve(expected);
+    }
+
+    // Marks the key; false when it was marked already.
+    bool Mark(qint64 key)
+    {
+        if (bits.isEmpty()) {
+            const int before = hash.size();
+            hash.insert(key);
+            return hash.size() != before;
+        }
+        const int index = int(quint64(key) - quint64(lowest));
+        if (bits.testBit(index))
+            return false;
+        bits.setBit(index);
+        return true;
+    }
+
+    void Clear()
+    {
+        bits.fill(false);
+        hash.clear();
+    }
+
+private:
+    qint64 lowest;
+    QBitArray bits;
+    QSet<qint64> hash;
+};
+
+bool IsKept(const CImportBuild& build, const CImportLine& line)
+{
+    return line.id != build.noKey;
+}
+
+void Drop(CImportBuild& build, CImportLine& line)
+{
+    line.individual.reset();
+    line.name = QString();
+    line.id = build.noKey;
+    ++build.linesDropped;
+}
+
+// The identifier of a key as the warnings and the identifier list write it.
+QString KeyText(const CImportBuild& build, qint64 key)
+{
+    return build.places.integerIds ? CmnInt64ToString(key) : build.texts.at(int(key));
+}
+
+QString LineText(const CImportBuild& build, const CImportLine& line)
+{
+    return QStringLiteral("Line %1, %2").arg(QString::number(line.lineNumber), build.AnimalWord());
+}
+
+void WarnNoId(CImportBuild& build, const CImportLine& line)
+{
+    build.messages.Add(CImportMessages::NoId, QStringLiteral("%1 with no ID, ignored").arg(LineText(build, line)));
+}
+
+void WarnDuplicate(CImportBuild& build, const CImportLine& line)
+{
+    build.messages.Add(CImportMessages::DuplicateId,
+                       QStringLiteral("%1 with duplicate ID (%2), ignored")
+                           .arg(LineText(build, line), ImportElidedText(KeyText(build, line.id))));
+}
+
+// Record numbers of keys: 1 + the key's position in the sorted identifier list.
+class CRecordNumbers
+{
+public:
+    CRecordNumbers(const CImportBuild& build, const std::vector<qint64>& sorted) : sorted(sorted)
+    {
+        if (build.places.integerIds)
+            return;
+        // Text keys are dense: a table answers at once where a search would compare texts.
+        byKey.assign(size_t(build.texts.size()), 0);
+        for (size_t position = 0; position < sorted.size(); ++position)
+            byKey[size_t(sorted[position])] = qint32(position + 1);
+    }
+
+    qint32 Of(qint64 key) const
+    {
+        if (!byKey.empty())
+            return byKey[size_t(key)];
+        return qint32(std::lower_bound(sorted.begin(), sorted.end(), key) - sorted.begin()) + 1;
+    }
+
+private:
+    const std::vector<qint64>& sorted;
+    std::vector<qint32> byKey;
+};
+
+class CRecordsBuilder
+{
+public:
+    explicit CRecordsBuilder(CImportBuild& build) : build(build), count(build.StoredLineCount()) {}
+
+    QString Run();
+
+private:
+    bool DropLinesWithoutIdOrDuplicate();
+    bool BuildIdList();
+    bool SortIds();
+    void PrepareLists();
+    bool CreateRecords(const CRecordNumbers& numbers);
+    bool CreateMissingFounders();
+    void AddFounder(qint32 number, qint64 key);
+    void CheckSexAgainstRole(const CImportLine& offspring, qint32 parent, bool asSire);
+
+    CImportBuild& build;
+    const int count;
+    std::vector<qint64> ids; // the keys in record number order
+    std::unique_ptr<CSeenKeys> seen;
+    // The line of each individual's record (0 for an added parent) and whether it was warned about already.
+    std::vector<qint32> lineOfRecord;
+    std::vector<bool> roleWarned;
+};
+
+bool CRecordsBuilder::DropLinesWithoutIdOrDuplicate()
+{
+    if (build.places.integerIds) {
+        // Integer identifiers: the lines without one first, while finding the range of the identifiers.
+        qint64 lowest = 0, highest = 0;
+        bool first = true;
+        for (CImportLine& line : build.lines) {
+            if (!IsKept(build, line)) {
+                WarnNoId(build, line);
+                Drop(build, line);
+                continue;
+            }
+            for (qint64 key : {line.id, line.sire, line.dam}) {
+                if (key == build.noKey)
+                    continue;
+                if (first)
+                    lowest = highest = key;
+                first = false;
+                lowest = qMin(lowest, key);
+                highest = qMax(highest, key);
+            }
+        }
+        build.messages.Close(CImportMessages::NoId);
+        seen.reset(new CSeenKeys(lowest, highest, count));
+    } else {
+        seen.reset(new CSeenKeys(0, qint64(build.texts.size()) - 1, count));
+    }
+    if (!build.Begin(QStringLiteral("Detecting duplicate IDs..."), count))
+        return false;
+    for (int index = 0; index < count; ++index) {
+        if (!build.Poll(index))
+            return false;
+        CImportLine& line = build.lines[size_t(index)];
+        if (!IsKept(build, line)) {
+            // Integer lines without one were dropped above; text lines are warned about in line order.
+            if (line.individual) {
+                WarnNoId(build, line);
+                Drop(build, line);
+            }
+        } else if (!seen->Mark(line.id)) {
+            WarnDuplicate(build, line);
+            Drop(build, line);
+        }
+    }
+    build.messages.Close(CImportMessages::NoId);
+    build.messages.Close(CImportMessages::DuplicateId);
+    return build.End(count);
+}
+
+bool CRecordsBuilder::BuildIdList()
+{
+    if (!build.Begin(QStringLiteral("Building ID list..."), count))
+        return false;
+    seen->Clear();
+    ids.reserve(size_t(count));
+    for (int index = 0; index < count; ++index) {
+        if (!build.Poll(index))
+            return false;
+        const CImportLine& line = build.lines[size_t(index)];
+        if (!IsKept(build, line))
+            continue;
+        for (qint64 key : {line.id, line.sire, line.dam}) {
+            if (key != build.noKey && seen->Mark(key))
+                ids.push_back(key);
+        }
+    }
+    seen.reset();
+    return build.End(count);
+}
+
+bool CRecordsBuilder::SortIds()
+{
+    if (!build.Begin(QStringLiteral("Sorting IDs..."), count))
+        return false;
+    if (build.places.integerIds) {
+        std::sort(ids.begin(), ids.end());
+    } else {
+        // By UTF-16 code units, whatever the locale.
+        const QStringList& texts = build.texts;
+        std::sort(ids.begin(), ids.end(), [&texts](qint64 a, qint64 b) {
+            return QString::compare(texts.at(int(a)), texts.at(int(b)), Qt::CaseSensitive) < 0;
+        });
+    }
+    return build.End(count);
+}
+
+void CRecordsBuilder::PrepareLists()
+{
+    CRecordSet& recordSet = build.recordSet;
+    const int size = int(ids.size()) + 1;
+    recordSet.RecordVector(RecordTypeIndividual).fill(nullptr, size);
+    if (build.places.integerIds) {
+        QVector<qint64>& intIds = recordSet.IntIds();
+        intIds.resize(size);
+        intIds[0] = 0;
+        std::copy(ids.begin(), ids.end(), intIds.begin() + 1);
+    } else {
+        QStringList& textIds = recordSet.TextIds();
+        textIds.reserve(size);
+        textIds.append(QString());
+        for (qint64 key : ids)
+            textIds.append(build.texts.at(int(key)));
+    }
+    if (QStringList* names = recordSet.IdDisplayTexts()) {
+        names->reserve(size);
+        for (int number = 0; number < size; ++number)
+            names->append(QString());
+    }
+    lineOfRecord.assign(size_t(size), 0);
+    roleWarned.assign(size_t(size), false);
+}
+
+bool CRecordsBuilder::CreateRecords(const CRecordNumbers& numbers)
+{
+    if (!build.Begin(QStringLiteral("Creating records..."), count))
+        return false;
+    QVector<CRecord*>& individuals = build.recordSet.RecordVector(RecordTypeIndividual);
+    QStringList* names = build.recordSet.IdDisplayTexts();
+    for (int index = 0; index < count; ++index) {
+        if (!build.Poll(index))
+            return false;
+        CImportLine& line = build.lines[size_t(index)];
+        if (!IsKept(build, line))
+            continue;
+        const qint32 number = numbers.Of(line.id);
+        CRecordIndividual* individual = line.individual.release();
+        individuals[number] = individual;
+        individual->SetRecordNumber(number);
+        individual->SetSequenceNumber(build.nextSequenceNumber++);
+        if (line.sire != build.noKey)
+            individual->SetSireNumber(numbers.Of(line.sire));
+        if (line.dam != build.noKey)
+            individual->SetDamNumber(numbers.Of(line.dam));
+        if (names)
+            (*names)[number] = std::move(line.name);
+        line.recordNumber = number;
+        lineOfRecord[size_t(number)] = line.lineNumber;
+    }
+    return build.End(count);
+}
+
+void CRecordsBuilder::AddFounder(qint32 number, qint64 key)
+{
+    auto* founder = new CRecordIndividual;
+    build.recordSet.RecordVector(RecordTypeIndividual)[number] = founder;
+    founder->SetRecordNumber(number);
+    founder->SetSequenceNumber(build.nextSequenceNumber++);
+    founder->AddFlags(IndividualAutoAdded);
+    founder->PropertyValues().Allocate(&build.recordSet.IndividualPropertyTable());
+    if (QStringList* names = build.recordSet.IdDisplayTexts())
+        (*names)[number] = build.places.integerIds ? QStringLiteral("(%1)").arg(KeyText(build, key)) : KeyText(build, key);
+}
+
+// A stated sex that the file's parenthood contradicts is kept, but named once with both roles: the derived
+// records mark the conflict without saying where it comes from.
+void CRecordsBuilder::CheckSexAgainstRole(const CImportLine& offspring, qint32 parent, bool asSire)
+{
+    const CRecordIndividual* individual = build.recordSet.IndividualRecord(parent);
+    const quint32 contradicting = asSire ? IndividualFemaleGiven : IndividualMaleGiven;
+    if (roleWarned[size_t(parent)] || !(individual->Flags() & contradicting))
+        return;
+    roleWarned[size_t(parent)] = true;
+    build.messages.Add(CImportMessages::SexRole,
+                       QStringLiteral("Line %1, %2 %3 is given as %4 but is the %5 of line %6")
+                           .arg(QString::number(lineOfRecord[size_t(parent)]), build.AnimalWord(),
+                                ImportElidedText(build.recordSet.IndividualIdText(parent)),
+                                TermWord(asSire ? TermFemale : TermMale, TermWordLower),
+                                TermWord(asSire ? TermSire : TermDam, TermWordLower),
+                                QString::number(offspring.lineNumber)));
+}
+
+bool CRecordsBuilder::CreateMissingFounders()
+{
+    if (!build.Begin(QStringLiteral("Creating missing founder records..."), count))
+        return false;
+    const QVector<CRecord*>& individuals = build.recordSet.RecordVector(RecordTypeIndividual);
+    for (int index = 0; index < count; ++index) {
+        if (!build.Poll(index))
+            return false;
+        CImportLine& line = build.lines[size_t(index)];
+        if (!IsKept(build, line))
+            continue;
+        const auto* individual = static_cast<const CRecordIndividual*>(individuals.at(line.recordNumber));
+        if (const qint32 sire = individual->SireNumber()) {
+            if (!individuals.at(sire))
+                AddFounder(sire, line.sire);
+            CheckSexAgainstRole(line, sire, true);
+        }
+        if (const qint32 dam = individual->DamNumber()) {
+            if (!individuals.at(dam))
+                AddFounder(dam, line.dam);
+            CheckSexAgainstRole(line, dam, false);
+        }
+    }
+    build.messages.Close(CImportMessages::SexRole);
+    return build.End(count);
+}
+
+QString CRecordsBuilder::Run()
+{
+    // Every field is read: the texts' keys are no longer needed.
+    build.textKeys = QHash<QString, qint32>();
+    if (!DropLinesWithoutIdOrDuplicate())
+        return QString::fromLatin1(kImportCancelled);
+    if (build.linesDropped == count)
+        return QStringLiteral("No %1 to import: %2 read, %3 dropped")
+            .arg(TermWord(TermAnimal, TermWordPlural | TermWordLower),
+                 CmnCountText(build.linesRead, QStringLiteral("line"), QStringLiteral("lines")),
+                 CmnCountText(build.linesDropped, QStringLiteral("data line"), QStringLiteral("data lines")));
+    if (!BuildIdList() || !SortIds())
+        return QString::fromLatin1(kImportCancelled);
+    PrepareLists();
+    {
+        const CRecordNumbers numbers(build, ids);
+        if (!CreateRecords(numbers))
+            return QString::fromLatin1(kImportCancelled);
+    }
+    ids = std::vector<qint64>();
+    if (!CreateMissingFounders())
+        return QString::fromLatin1(kImportCancelled);
+    // The lines are done with.
+    build.lines = std::vector<CImportLine>();
+    return QString();
+}
+
+} // namespace
+
+void PrepareImportIdentifiers(CImportBuild& build)
+{
+    const ImportColumnSpec& spec = build.spec;
+    if (build.places.integerIds) {
+        build.nullIdText = spec.nullId.trimmed();
+        qint64 value = 0;
+        build.nullIntId = ReadImportIntegerId(spec.nullId, &value) ? value : 0;
+        build.noKey = build.nullIntId;
+    } else {
+        build.nullIdText = spec.caseSensitiveIds ? spec.nullId : spec.nullId.toUpper();
+        build.noKey = -1;
+    }
+}
+
+bool ReadImportIdentifierKey(CImportBuild& build, const QString& field, qint32 lineNumber, qint64& key,
+                             QString& error)
+{
+    key = build.noKey;
+    if (build.places.integerIds) {
+        // No identifier: an empty field, the null ID's text (such as "NA") or its value.
+        const QString trimmed = field.trimmed();
+        if (trimmed.isEmpty()
+            || (!build.nullIdText.isEmpty()
+                && trimmed.compare(build.nullIdText,
+                                   build.spec.caseSensitiveIds ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0))
+            return true;
+        if (!ReadImportIntegerId(trimmed, &key)) {
+            key = build.noKey;
+            error = QStringLiteral("Line %1: '%2' is not an integer identifier. Import the ID columns as Text.")
+                        .arg(QString::number(lineNumber), ImportElidedText(field));
+            return false;
+        }
+        return true;
+    }
+    const QString text = build.spec.caseSensitiveIds ? field : field.toUpper();
+    if (text.isEmpty() || text == build.nullIdText)
+        return true;
+    const auto found = build.textKeys.constFind(text);
+    if (found != build.textKeys.constEnd()) {
+        key = found.value();
+        return true;
+    }
+    key = build.texts.size();
+    build.texts.append(text);
+    build.textKeys.insert(text, qint32(key));
+    return true;
+}
+
+QString CreateImportRecords(CImportBuild& build)
+{
+    return CRecordsBuilder(build).Run();
+}

@@ -1,0 +1,260 @@
+#include "ImportLineTable.h"
+
+#include "ImportBuild.h"
+#include "ImportColumnValidation.h"
+#include "ImportIdentifiers.h"
+#include "ImportRecordFields.h"
+
+#include "PropertyCodes.h"
+#include "RecordPropertyTable.h"
+#include "RecordSet.h"
+
+#include "CmnSystemMemory.h"
+#include "CmnTextLineReader.h"
+#include "CmnTextUtils.h"
+
+#include <QIODevice>
+
+#include <climits>
+
+namespace {
+
+// At most this many user fields: their codes run from 0x1000000 in steps of 0x10000 up to 0x1FFFFFF.
+constexpr int MaxUserFields = int((LastUserFieldCode - FirstUserFieldCode + 1) / 0x10000);
+// The scan stops before the system has less memory left than this for the phases after it.
+constexpr quint64 MemoryReserveBytes = 128ull << 20;
+// Lines between two looks at the free memory.
+constexpr qint32 MemoryCheckLines = 65536;
+
+bool IsTextOrInteger(int type)
+{
+    return type == eImportColumnText || type == eImportColumnInteger;
+}
+
+ERecordPropertyType UserFieldValueType(int type)
+{
+    switch (type) {
+    case eImportColumnDate: return PropertyTypeDate;
+    case eImportColumnInteger: return PropertyTypeInt32;
+    case eImportColumnNumber: return PropertyTypeFloat;
+    default: return PropertyTypeString;
+    }
+}
+
+class CColumnChecks
+{
+public:
+    explicit CColumnChecks(CImportBuild& build) : build(build), columns(build.spec.columns)
+    {
+        for (int column = 0; column < columns.size(); ++column) {
+            const int kind = columns.at(column).kind;
+            if (kind >= eImportColumnAnimalId && kind <= kImportColumnKindCount && place[kind] < 0)
+                place[kind] = column;
+        }
+    }
+
+    QString Run();
+
+private:
+    bool Has(int kind) const { return place[kind] >= 0; }
+    int TypeOf(int kind) const { return columns.at(place[kind]).type; }
+    void AddUserFields();
+
+    CImportBuild& build;
+    const QVector<ImportColumn>& columns;
+    int place[kImportColumnKindCount + 1] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+QString CColumnChecks::Run()
+{
+    if (!Has(eImportColumnAnimalId))
+        return QStringLiteral("No ID column");
+    if (!Has(eImportColumnSireId))
+        return QStringLiteral("No sire ID column");
+    if (!Has(eImportColumnDamId))
+        return QStringLiteral("No dam ID column");
+    // A kind given twice could only be read from one of its columns.
+    const QString repeated = RepeatedImportColumnMessage(columns);
+    if (!repeated.isEmpty())
+        return repeated;
+    if (!IsTextOrInteger(TypeOf(eImportColumnAnimalId)))
+        return QStringLiteral("ID column data type must be string or integer");
+    if (TypeOf(eImportColumnSireId) != TypeOf(eImportColumnAnimalId)
+        || TypeOf(eImportColumnDamId) != TypeOf(eImportColumnAnimalId))
+        return QStringLiteral("ID columns must be of same data type");
+    CImportColumnPlaces& places = build.places;
+    CRecordSet& recordSet = build.recordSet;
+    places.animalId = place[eImportColumnAnimalId];
+    places.sireId = place[eImportColumnSireId];
+    places.damId = place[eImportColumnDamId];
+    places.integerIds = TypeOf(eImportColumnAnimalId) == eImportColumnInteger;
+    recordSet.SetIntegerIds(places.integerIds);
+    recordSet.IntIds() = QVector<qint64>();
+    recordSet.TextIds() = QStringList();
+
+    if (Has(eImportColumnName)) {
+        if (TypeOf(eImportColumnName) != eImportColumnText)
+            return QStringLiteral("Name column must be string type");
+        places.name = place[eImportColumnName];
+        recordSet.SetIdDisplayTexts(QStringList());
+    }
+    if (Has(eImportColumnSex)) {
+        if (!IsTextOrInteger(TypeOf(eImportColumnSex)))
+            return QStringLiteral("Sex column must be string or integer type");
+        places.sex = place[eImportColumnSex];
+        places.integerSex = TypeOf(eImportColumnSex) == eImportColumnInteger;
+    }
+    if (Has(eImportColumnDateOfBirth) && TypeOf(eImportColumnDateOfBirth) != eImportColumnDate)
+        return QStringLiteral("Date of birth column must be date type");
+    places.dateOfBirth = place[eImportColumnDateOfBirth];
+    recordSet.SetHasLitters(Has(eImportColumnDateOfBirth));
+    if (Has(eImportColumnDateOfDeath) && TypeOf(eImportColumnDateOfDeath) != eImportColumnDate)
+        return QStringLiteral("Date of death column must be date type");
+    places.dateOfDeath = place[eImportColumnDateOfDeath];
+    recordSet.SetHasDatesOfDeath(Has(eImportColumnDateOfDeath));
+    // An "Alive?" column wins: a "Dead?" column beside it is neither checked nor read.
+    if (Has(eImportColumnAlive)) {
+        if (!IsTextOrInteger(TypeOf(eImportColumnAlive)))
+            return QStringLiteral("'Alive' column must be string or integer type");
+        places.status = place[eImportColumnAlive];
+        places.statusIsAlive = true;
+    } else if (Has(eImportColumnDead)) {
+        if (!IsTextOrInteger(TypeOf(eImportColumnDead)))
+            return QStringLiteral("'Dead' column must be string or integer type");
+        places.status = place[eImportColumnDead];
+    }
+    if (places.status >= 0)
+        places.integerStatus = columns.at(places.status).type == eImportColumnInteger;
+    places.columnCount = columns.size();
+    AddUserFields();
+    return QString();
+}
+
+// The individual property table: the user fields, then the computed properties that every import has.
+void CColumnChecks::AddUserFields()
+{
+    CRecordSet& recordSet = build.recordSet;
+    CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeIndividual);
+    table.Clear();
+    int ignored = 0;
+    int firstIgnored = -1;
+    for (int column = 0; column < columns.size(); ++column) {
+        const ImportColumn& spec = columns.at(column);
+        if (spec.kind != eImportColumnUserField)
+            continue;
+        const int count = build.places.userFields.size();
+        if (count == MaxUserFields) {
+            if (ignored++ == 0)
+                firstIgnored = column;
+            continue;
+        }
+        const quint32 code = FirstUserFieldCode + quint32(count) * 0x10000;
+        const int index = AddPropertyDefinition(table, code, UserFieldValueType(spec.type), spec.label, 0,
+                                                PropertyOptionZeroIsUnset);
+        build.places.userFields.append(qMakePair(column, index));
+    }
+    QVector<quint32> computed = {0x500000, 0x510000};
+    if (recordSet.HasLitters())
+        computed.append(0x4B0000);
+    for (quint32 code : computed)
+        AddPropertyDefinition(table, code, recordSet.PropertyValueTypeOfCode(code), QString(),
+                              recordSet.PropertyDisplayFormatOfCode(code), recordSet.PropertyOptionsOfCode(code),
+                              recordSet.PropertyValueNamesOfCode(code));
+    ComputePropertyLayout(table);
+    if (ignored > 0)
+        build.messages.AddSummary(
+            QStringLiteral("Only %1 user fields can be imported: %2 from column %3 (%4) on ignored")
+                .arg(QString::number(MaxUserFields),
+                     CmnCountText(ignored, QStringLiteral("user field"), QStringLiteral("user fields")),
+                     QString::number(firstIgnored + 1), columns.at(firstIgnored).label));
+}
+
+// Lines with another number of fields than there are columns: an unquoted separator inside a field shifts
+// every later field of its line, which only such a count shows.
+struct CFieldCountProblems
+{
+    CImportValueProblems longer;
+    CImportValueProblems shorter;
+
+    void Report(CImportMessages& messages, int columnCount) const
+    {
+        const QString columns = CmnCountText(columnCount, QStringLiteral("column"), QStringLiteral("columns"));
+        if (longer.Count() > 0)
+            messages.AddSummary(QStringLiteral("%1 more fields than the %2, the extra fields ignored: %3")
+                                    .arg(longer.CountText(QStringLiteral("line has"), QStringLiteral("lines have")),
+                                         columns, longer.LinesText()));
+        if (shorter.Count() > 0)
+            messages.AddSummary(QStringLiteral("%1 fewer fields than the %2, the missing fields left empty: %3")
+                                    .arg(shorter.CountText(QStringLiteral("line has"), QStringLiteral("lines have")),
+                                         columns, shorter.LinesText()));
+    }
+};
+
+} // namespace
+
+QString CheckImportColumns(CImportBuild& build)
+{
+    return CColumnChecks(build).Run();
+}
+
+QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice& device)
+{
+    // The bar counts bytes, scaled down for a file beyond what its int range holds.
+    const qint64 size = qMax<qint64>(device.size(), 0);
+    int shift = 0;
+    while ((size >> shift) > INT_MAX)
+        ++shift;
+    if (!build.Begin(QStringLiteral("Scanning file..."), int(size >> shift)))
+        return QString::fromLatin1(kImportCancelled);
+
+    const CImportColumnPlaces& places = build.places;
+    CImportFieldReader fieldReader(build);
+    CFieldCountProblems fieldCounts;
+    bool headerToSkip = build.format.headerLine;
+    qint32 lineNumber = 0;
+    QString error;
+    while (reader.HasMoreData()) {
+        const QString text = reader.ReadLine();
+        if (reader.HasError())
+            break;
+        if (lineNumber == INT_MAX)
+            return QStringLiteral("The file has more than %1 lines").arg(INT_MAX);
+        ++lineNumber;
+        if (lineNumber % MemoryCheckLines == 0 && CmnMemoryAvailable(true) < MemoryReserveBytes)
+            return QStringLiteral("Out of memory");
+        if (!build.Poll(int(device.pos() >> shift)))
+            return QString::fromLatin1(kImportCancelled);
+        const QStringList fields = build.format.SplitLine(text);
+        if (CmnCsvFormat::IsEmptyRow(fields))
+            continue;
+        if (headerToSkip) {
+            headerToSkip = false;
+            continue;
+        }
+        if (fields.size() > places.columnCount)
+            fieldCounts.longer.Add(lineNumber);
+        else if (fields.size() < places.columnCount)
+            fieldCounts.shorter.Add(lineNumber);
+
+        CImportLine line;
+        line.lineNumber = lineNumber;
+        const QString empty;
+        if (!ReadImportIdentifierKey(build, places.animalId < fields.size() ? fields.at(places.animalId) : empty,
+                                     lineNumber, line.id, error)
+            || !ReadImportIdentifierKey(build, places.sireId < fields.size() ? fields.at(places.sireId) : empty,
+                                        lineNumber, line.sire, error)
+            || !ReadImportIdentifierKey(build, places.damId < fields.size() ? fields.at(places.damId) : empty,
+                                        lineNumber, line.dam, error))
+            return error;
+        line.individual.reset(new CRecordIndividual);
+        fieldReader.Read(fields, lineNumber, *line.individual, line.name);
+        build.lines.push_back(std::move(line));
+    }
+    // A read error or an overlong line ends the import: the data after it would be lost unseen.
+    if (reader.HasError())
+        return reader.ErrorText();
+    build.linesRead = lineNumber;
+    fieldCounts.Report(build.messages, places.columnCount);
+    fieldReader.Report(build.messages);
+    return build.End(int(size >> shift)) ? QString() : QString::fromLatin1(kImportCancelled);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ImportMessages.h"
+
+#include "CmnDate.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class CImportBuild;
+class CRecordIndividual;
+
+// Fills an individual from the fields of its line: user fields, name, sex, dates of birth and death with the
+// day shift, and the alive or dead flag. Parents, numbers and sequence numbers come later. A value that
+// cannot be used is left empty and counted by column, so that the import names it in one warning per column
+// and problem.
+class CImportFieldReader
+{
+public:
+    explicit CImportFieldReader(CImportBuild& build);
+
+    // The individual's values are bound to the individual property table; name receives the Name field.
+    void Read(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual, QString& name);
+    // One warning line per column and problem, in column order.
+    void Report(CImportMessages& messages) const;
+
+private:
+    enum EProblem { Unreadable, ShiftedOut, ProblemCount };
+
+    // A Sex, "Alive?" or "Dead?" value as a word: the field in upper case, or an Integer column's value in
+    // decimal; empty for an empty field; false for an Integer field that holds no integer.
+    bool WordOf(const QStringList& fields, int column, bool integer, QString& word) const;
+    void ReadSex(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual);
+    void ReadStatus(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual);
+    // The date of a column moved by the day shift; empty when the field is empty or unusable.
+    CCmnDate ReadDate(const QStringList& fields, int column, qint32 lineNumber);
+    void AddProblem(int column, EProblem problem, qint32 lineNumber);
+    QString Describe(int column, EProblem problem) const;
+
+    CImportBuild& build;
+    QStringList maleWords;
+    QStringList femaleWords;
+    // By column, then problem.
+    QVector<CImportValueProblems> problems;
+};

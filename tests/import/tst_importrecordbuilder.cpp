@@ -1,0 +1,720 @@
+#include "ImportColumnSpec.h"
+#include "ImportRecordBuilder.h"
+
+#include "DocumentFile.h"
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include "CmnAppSettings.h"
+#include "CmnCsvFormat.h"
+#include "CmnDate.h"
+#include "CmnMessageBox.h"
+#include "CmnProgressDialog.h"
+#include "CmnTextEncoding.h"
+
+#include <QBuffer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kTextIds = QStringLiteral("1:1,1,ID;2:2,1,Sire;3:3,1,Dam");
+const QString kIntIds = QStringLiteral("1:1,3,ID;2:2,3,Sire;3:3,3,Dam");
+const QString kComma = QStringLiteral("\",0,comma,#,1,1");
+const QString kUtf8 = QStringLiteral("UTF-8,LF,1");
+
+// A stored column specification: the columns, then the reading options.
+QString Spec(const QString& columns, const QString& nullId = QString(), bool caseSensitive = false)
+{
+    return QStringLiteral("0;%1;cs:%2;nullid:%3;male:M,MALE;female:F,FEMALE;dateformat:[[dd/]mm/]yyyy")
+        .arg(columns, caseSensitive ? "1" : "0", nullId);
+}
+
+QString IdOf(const CRecordSet& set, qint32 number)
+{
+    return set.HasIntegerIds() ? QString::number(set.IntIds().at(number)) : set.TextIds().at(number);
+}
+
+const quint32 kGivenFlags =
+    IndividualMaleGiven | IndividualFemaleGiven | IndividualAutoAdded | IndividualDeadGiven | IndividualAliveGiven;
+
+// One individual as "id sire dam flags", the flags being those that the import states (hexadecimal), then
+// " b=", " d=" and " n=" with the dates and the name when there are any.
+QString Row(const CRecordSet& set, qint32 number)
+{
+    const CRecordIndividual* individual = set.IndividualRecord(number);
+    QString row = QStringLiteral("%1 %2 %3 %4")
+                      .arg(IdOf(set, number),
+                           individual->SireNumber() ? IdOf(set, individual->SireNumber()) : QStringLiteral("-"),
+                           individual->DamNumber() ? IdOf(set, individual->DamNumber()) : QStringLiteral("-"),
+                           QString::number(individual->Flags() & kGivenFlags, 16));
+    const QString pattern = QStringLiteral("dd/mm/yyyy");
+    if (individual->DateOfBirth().IsValid())
+        row += " b=" + CCmnDate::Format(individual->DateOfBirth(), pattern, eCmnCalendarGregorian);
+    if (individual->DateOfDeath().IsValid())
+        row += " d=" + CCmnDate::Format(individual->DateOfDeath(), pattern, eCmnCalendarGregorian);
+    if (set.IdDisplayTexts() && !set.IdDisplayTexts()->at(number).isEmpty())
+        row += " n=" + set.IdDisplayTexts()->at(number);
+    return row;
+}
+
+QStringList Rows(const CRecordSet& set)
+{
+    QStringList rows;
+    for (qint32 number = 1; number <= set.IndividualCount(); ++number)
+        rows.append(Row(set, number));
+    return rows;
+}
+
+// What a finished import must hold whatever the file: individuals numbered by position, founders first and
+// every parent before its offspring, one identifier each, lists as long as the individuals and sequence
+// numbers 1 to the count. Empty when it does.
+QString Inconsistency(const CRecordSet& set)
+{
+    const int count = set.IndividualCount();
+    if (count < 1)
+        return "no individuals";
+    if ((set.HasIntegerIds() ? set.IntIds().size() : set.TextIds().size()) != count + 1)
+        return "identifier list";
+    if (set.IdDisplayTexts() && set.IdDisplayTexts()->size() != count + 1)
+        return "names list";
+    if (!set.ParentsBeforeOffspring())
+        return "parents before offspring";
+    QVector<bool> sequence(count + 1, false);
+    QStringList ids;
+    for (qint32 number = 1; number <= count; ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        if (individual->RecordNumber() != number)
+            return QString("record number %1").arg(number);
+        const qint32 seq = individual->SequenceNumber();
+        if (seq < 1 || seq > count || sequence[seq])
+            return QString("sequence number %1").arg(number);
+        sequence[seq] = true;
+        ids.append(IdOf(set, number));
+    }
+    ids.sort();
+    for (int i = 1; i < ids.size(); ++i) {
+        if (ids.at(i) == ids.at(i - 1))
+            return "identifier twice: " + ids.at(i);
+    }
+    return QString();
+}
+
+struct ImportRun
+{
+    QString result;
+    QStringList messages;
+    QStringList rows;
+};
+
+ImportRun Import(CRecordSet& set, const QByteArray& bytes, const ImportColumnSpec& columns,
+                 const QString& format = kComma, const QString& encoding = kUtf8, int dayShift = 0,
+                 CCmnProgressDialog* progress = nullptr)
+{
+    ImportRun run;
+    CmnCsvFormat csv;
+    CmnTextEncoding textEncoding;
+    if (!csv.FromText(format) || !textEncoding.FromText(encoding)) {
+        run.result = "bad test input";
+        return run;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString notice;
+    run.result = CreateRecordSetFromImportTable(set, progress, notice, run.messages, textEncoding, csv, columns,
+                                                &buffer, dayShift);
+    if (run.result.isEmpty())
+        run.rows = Rows(set);
+    return run;
+}
+
+ImportRun Import(CRecordSet& set, const QByteArray& bytes, const QString& spec, const QString& format = kComma,
+                 const QString& encoding = kUtf8, int dayShift = 0, CCmnProgressDialog* progress = nullptr)
+{
+    ImportColumnSpec columns;
+    if (!ReadImportColumnSpec(columns, spec))
+        return ImportRun{"bad test input", QStringList(), QStringList()};
+    return Import(set, bytes, columns, format, encoding, dayShift, progress);
+}
+
+ImportRun Import(const QByteArray& bytes, const QString& spec, const QString& format = kComma,
+                 const QString& encoding = kUtf8, int dayShift = 0, CCmnProgressDialog* progress = nullptr)
+{
+    CRecordSet set;
+    return Import(set, bytes, spec, format, encoding, dayShift, progress);
+}
+
+// Answers every question with the button of the code and records the question texts.
+void AnswerQuestions(QMessageBox::StandardButton code, QStringList* texts)
+{
+    CmnSetMessageBoxResponder([code, texts](CCmnMessageBoxEx* box) {
+        if (texts)
+            texts->append(box->windowTitle() + ": " + box->text());
+        const QString wanted = CCmnMessageBox::standardButtonText(code);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == wanted) {
+                button->click();
+                return;
+            }
+        }
+        box->close();
+    });
+}
+
+// A herdbook of count animals with text identifiers, each born to earlier animals; every twentieth parent
+// has no line of its own, and every hundredth line comes after its offspring.
+QByteArray Herdbook(int count, bool shuffled)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) {
+        auto parent = [i](int salt) -> QString {
+            if (i <= 50)
+                return QString();
+            const int p = int((quint64(i) * 2654435761u + quint64(salt)) % quint64(i - 1)) + 1;
+            return p % 20 == 0 ? QStringLiteral("X%1").arg(p) : QStringLiteral("K%1").arg(p);
+        };
+        lines.append(QStringLiteral("K%1,%2,%3,%4,%5/%6/%7")
+                         .arg(i)
+                         .arg(parent(7), parent(13), i % 2 ? "M" : "F")
+                         .arg(1 + i % 28)
+                         .arg(1 + i % 12)
+                         .arg(1950 + i / 2000));
+    }
+    if (shuffled) {
+        QRandomGenerator random(42);
+        std::shuffle(lines.begin(), lines.end(), random);
+    } else {
+        for (int i = 100; i < count; i += 100)
+            lines.swapItemsAt(i - 2, i - 1);
+    }
+    return ("ID,Sire,Dam,Sex,Born\n" + lines.join('\n') + '\n').toUtf8();
+}
+
+const QString kHerdbookSpec = Spec(kTextIds + ";4:4,1,Sex;5:5,2,Born");
+
+} // namespace
+
+class TestImportRecordBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void importsFile_data();
+    void importsFile();
+    void columnChecks_data();
+    void columnChecks();
+    void integerIdentifierThatIsNot_data();
+    void integerIdentifierThatIsNot();
+    void userFields();
+    void selfParenting_data();
+    void selfParenting();
+    void cycleQuestionIsEscapedAndShort();
+    void warningsAreCapped();
+    void nothingToImport_data();
+    void nothingToImport();
+    void hostileFiles();
+    void mutatedFixtures();
+    void shuffledFileGivesSamePedigree();
+    void progressDialogGivesSameResult();
+    void cancelInEachPhase_data();
+    void cancelInEachPhase();
+};
+
+void TestImportRecordBuilder::initTestCase()
+{
+    SetStartupEditableTermWords();
+    CmnCreateAppSettings();
+    CreateGlobalTerminology();
+}
+
+void TestImportRecordBuilder::cleanupTestCase()
+{
+    DestroyGlobalTerminology();
+    CmnDeleteAppSettings();
+}
+
+void TestImportRecordBuilder::cleanup()
+{
+    CmnSetMessageBoxResponder(nullptr);
+}
+
+void TestImportRecordBuilder::importsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("dayShift");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("UTF-8 with BOM and CRLF, quoted names with commas")
+        << QByteArray("\xEF\xBB\xBFID,Sire,Dam,Sex,Name\r\nA1,,,M,\"Smith, Rex\"\r\nB2,,,F,\"Bell \"\"Lady\"\"\"\r\n"
+                      "C3,A1,B2,F,Clover\r\n")
+        << Spec(kTextIds + ";4:4,1,Sex;5:6,1,Name") << kComma << "UTF-8,CRLF,1" << 0
+        << QStringList{"A1 - - 1 n=Smith, Rex", "B2 - - 2 n=Bell \"Lady\"", "C3 A1 B2 2 n=Clover"} << QStringList();
+    QTest::newRow("TAB in windows-1252")
+        << QByteArray("ID\tSire\tDam\tName\n1\t\t\tM\xfcller\n2\t1\t\tSchmidt\n") << Spec(kIntIds + ";4:6,1,Name")
+        << "none,1,tab,#,1,1" << "windows-1252,LF,1" << 0
+        << QStringList{"1 - - 0 n=M\u00fcller", "2 1 - 0 n=Schmidt"} << QStringList();
+    QTest::newRow("NA parents in any case") << QByteArray("ID,Sire,Dam\nX,NA,NA\nY,X,na\n") << Spec(kTextIds, "NA")
+                                            << kComma << kUtf8 << 0 << QStringList{"X - - 0", "Y X - 0"}
+                                            << QStringList();
+    // 0 and empty are no parent while the null ID is empty; -1 is then an identifier like any other.
+    QTest::newRow("integer identifiers, empty null ID")
+        << QByteArray("ID,Sire,Dam\n1,0,\n2,1,0\n3,-1,\n") << Spec(kIntIds) << kComma << kUtf8 << 0
+        << QStringList{"-1 - - 10", "1 - - 0", "2 1 - 0", "3 -1 - 0"} << QStringList();
+    // With null ID -1 an empty parent is still no parent, and never one founder "0" of every animal.
+    QTest::newRow("integer identifiers, null ID -1")
+        << QByteArray("ID,Sire,Dam\n1,-1,\n2,1,-1\n3,0,\n") << Spec(kIntIds, "-1") << kComma << kUtf8 << 0
+        << QStringList{"0 - - 10", "1 - - 0", "2 1 - 0", "3 0 - 0"} << QStringList();
+    QTest::newRow("integer identifiers, null ID NA")
+        << QByteArray("ID,Sire,Dam\n1,NA,na\n2,1,0\n") << Spec(kIntIds, "NA") << kComma << kUtf8 << 0
+        << QStringList{"1 - - 0", "2 1 - 0"} << QStringList();
+    QTest::newRow("parents after offspring, a parent with no line")
+        << QByteArray("ID,Sire,Dam\nC,A,B\nA,,\n") << Spec(kTextIds) << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B - - 10", "C A B 0"} << QStringList();
+    QTest::newRow("lines in the order child, sire, dam")
+        << QByteArray("ID,Sire,Dam\n1,2,3\n2,,\n3,,\n") << Spec(kIntIds) << kComma << kUtf8 << 0
+        << QStringList{"2 - - 0", "3 - - 0", "1 2 3 0"} << QStringList();
+    QTest::newRow("added parents named after their identifiers")
+        << QByteArray("ID,Sire,Dam,Name\n7,3,4,Seven\n") << Spec(kIntIds + ";4:6,1,Name") << kComma << kUtf8 << 0
+        << QStringList{"3 - - 10 n=(3)", "4 - - 10 n=(4)", "7 3 4 0 n=Seven"} << QStringList();
+    QTest::newRow("text identifiers: duplicate, missing and differing in case")
+        << QByteArray("ID,Sire,Dam\nab1,,\nAB1,,\n,ab1,\nC,AB1,\nc,,\n") << Spec(kTextIds) << kComma << kUtf8 << 0
+        << QStringList{"AB1 - - 0", "C AB1 - 0"}
+        << QStringList{"Line 3, animal with duplicate ID (AB1), ignored", "Line 4, animal with no ID, ignored",
+                       "Line 6, animal with duplicate ID (C), ignored"};
+    QTest::newRow("case-sensitive identifiers")
+        << QByteArray("ID,Sire,Dam\nab1,,\nAB1,ab1,\n") << Spec(kTextIds, QString(), true) << kComma << kUtf8 << 0
+        << QStringList{"ab1 - - 0", "AB1 ab1 - 0"} << QStringList();
+    QTest::newRow("integer identifiers: missing lines first, then duplicates")
+        << QByteArray("ID,Sire,Dam\n5,,\n5,9,\n,,\n7,5,\n") << Spec(kIntIds) << kComma << kUtf8 << 0
+        << QStringList{"5 - - 0", "7 5 - 0"}
+        << QStringList{"Line 4, animal with no ID, ignored", "Line 3, animal with duplicate ID (5), ignored"};
+    QTest::newRow("sexes, dates with the day shift, living flags")
+        << QByteArray("ID,Sire,Dam,Sex,Born,Died,Alive\n"
+                      "A,,,m,28/06/2011,,Living\n"
+                      "B,,,F,31/12/2011,05/01/2012,no\n"
+                      "C,A,B,X,31/13/2012,,maybe\n"
+                      "D,A,B,,,,\n"
+                      "E,A,B, M,,,yes\n")
+        << Spec(kTextIds + ";4:4,1,Sex;5:5,2,Born;6:9,2,Died;7:10,1,Alive") << kComma << kUtf8 << 3
+        << QStringList{"A - - 81 b=01/07/2011", "B - - 22 b=03/01/2012 d=08/01/2012", "C A B 0", "D A B 0",
+                       "E A B 81"}
+        << QStringList{"Column 4 (Sex): 1 value neither male (M,MALE) nor female (F,FEMALE), left unknown: line 4",
+                       "Column 5 (Date of Birth): 1 value not a date in the format [[dd/]mm/]yyyy, left empty: line 4",
+                       "Column 7 (Alive?): 1 value neither alive nor dead, left unknown: line 4"};
+    // Spaces are kept when the format does not strip them: " M" is no sex word then.
+    QTest::newRow("sex words without stripping spaces")
+        << QByteArray("ID,Sire,Dam,Sex\nA,,, M\nB,,,\n") << Spec(kTextIds + ";4:4,1,Sex") << "\",0,comma,#,1,0"
+        << kUtf8 << 0 << QStringList{"A - - 0", "B - - 0"}
+        << QStringList{"Column 4 (Sex): 1 value neither male (M,MALE) nor female (F,FEMALE), left unknown: line 2"};
+    QTest::newRow("Integer sex and Dead? columns")
+        << QByteArray("ID,Sire,Dam,Sex,Dead\n1,,,1,1\n2,,,2,0\n3,,,0,\n4,,,x,2\n")
+        << "0;" + kIntIds + ";4:4,3,Sex;5:11,3,Dead;cs:0;nullid:;male:1;female:2;dateformat:yyyy" << kComma << kUtf8
+        << 0 << QStringList{"1 - - 21", "2 - - 82", "3 - - 0", "4 - - 0"}
+        << QStringList{"Column 4 (Sex): 1 value neither male (1) nor female (2), left unknown: line 5",
+                       "Column 5 (Dead?): 1 value neither alive nor dead, left unknown: line 5"};
+    QTest::newRow("stated sex contradicted by parenthood")
+        << QByteArray("ID,Sire,Dam,Sex\nS,,,F\nD,,,M\nK,S,D,M\nL,S,D,F\n") << Spec(kTextIds + ";4:4,1,Sex") << kComma
+        << kUtf8 << 0 << QStringList{"D - - 1", "S - - 2", "K S D 1", "L S D 2"}
+        << QStringList{"Line 2, animal S is given as female but is the sire of line 4",
+                       "Line 3, animal D is given as male but is the dam of line 4"};
+    QTest::newRow("lines with more and fewer fields")
+        << QByteArray("ID,Sire,Dam,Name\nA,,,Rex, the Great\nB,,,Bo,x\nC,,\n") << Spec(kTextIds + ";4:6,1,Name")
+        << "none,1,comma,#,1,1" << kUtf8 << 0 << QStringList{"A - - 0 n=Rex", "B - - 0 n=Bo", "C - - 0"}
+        << QStringList{"2 lines have more fields than the 4 columns, the extra fields ignored: lines 2, 3",
+                       "1 line has fewer fields than the 4 columns, the missing fields left empty: line 4"};
+    QTest::newRow("comment and empty lines before the header, no line end at the end")
+        << QByteArray("# herdbook\n\n   \nID,Sire,Dam\nA,,\nB,A,") << Spec(kTextIds) << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B A - 0"} << QStringList();
+    // With both, the "Alive?" column is read and the "Dead?" column is not even checked.
+    QTest::newRow("Alive? wins over Dead?")
+        << QByteArray("ID,Sire,Dam,Alive,Dead\nA,,,yes,x\nB,,,N/A,\n")
+        << Spec(kTextIds + ";4:10,1,Alive;5:11,2,Dead") << kComma << kUtf8 << 0 << QStringList{"A - - 80", "B - - 0"}
+        << QStringList{"Column 4 (Alive?): 1 value neither alive nor dead, left unknown: line 3"};
+}
+
+void TestImportRecordBuilder::importsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, spec);
+    QFETCH(QString, format);
+    QFETCH(QString, encoding);
+    QFETCH(int, dayShift);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    CRecordSet set;
+    const ImportRun run = Import(set, file, spec, format, encoding, dayShift);
+    QCOMPARE(run.result, QString());
+    QCOMPARE(run.rows, rows);
+    QCOMPARE(run.messages, messages);
+    const QString why = Inconsistency(set);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+}
+
+void TestImportRecordBuilder::columnChecks_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("result");
+    const QString ok;
+    QTest::newRow("no ID column") << "1:2,1,S;2:3,1,D" << kUtf8 << "No ID column";
+    QTest::newRow("no sire ID column") << "1:1,1,I;2:3,1,D" << kUtf8 << "No sire ID column";
+    QTest::newRow("no dam ID column") << "1:1,1,I;2:2,1,S" << kUtf8 << "No dam ID column";
+    QTest::newRow("ID column of dates") << "1:1,2,I;2:2,2,S;3:3,2,D" << kUtf8
+                                        << "ID column data type must be string or integer";
+    QTest::newRow("integer IDs, text sire IDs") << "1:1,3,I;2:2,1,S;3:3,3,D" << kUtf8
+                                                << "ID columns must be of same data type";
+    QTest::newRow("name of integers") << kTextIds + ";4:6,3,N" << kUtf8 << "Name column must be string type";
+    QTest::newRow("sex of dates") << kTextIds + ";4:4,2,X" << kUtf8 << "Sex column must be string or integer type";
+    QTest::newRow("date of birth as text") << kTextIds + ";4:5,1,B" << kUtf8
+                                           << "Date of birth column must be date type";
+    QTest::newRow("date of death as text") << kTextIds + ";4:9,1,B" << kUtf8
+                                           << "Date of death column must be date type";
+    QTest::newRow("Alive? of numbers") << kTextIds + ";4:10,4,A" << kUtf8
+                                       << "'Alive' column must be string or integer type";
+    QTest::newRow("Dead? of dates") << kTextIds + ";4:11,2,A" << kUtf8 << "'Dead' column must be string or integer type";
+    QTest::newRow("Dead? of dates beside Alive?") << kTextIds + ";4:10,1,A;5:11,2,D" << kUtf8 << ok;
+    QTest::newRow("Integer sex and Alive?") << kTextIds + ";4:4,3,X;5:10,3,A" << kUtf8 << ok;
+    QTest::newRow("a kind twice") << kTextIds + ";4:4,1,X;5:4,1,Y" << kUtf8
+                                  << "The 'Sex' column appears more than once. You can only have one 'Sex' column.";
+    QTest::newRow("unknown codec, checked first") << "1:2,1,S" << "NOPE,LF,1" << "unknown/invalid codec 'NOPE'";
+}
+
+void TestImportRecordBuilder::columnChecks()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, encoding);
+    QFETCH(QString, result);
+    const ImportRun run = Import("ID,Sire,Dam,X,Y\nA,,,1,1\n", Spec(columns), kComma, encoding);
+    QCOMPARE(run.result, result);
+}
+
+void TestImportRecordBuilder::integerIdentifierThatIsNot_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("column");
+    QTest::newRow("12A as an identifier") << "12A" << 0;
+    QTest::newRow("12A as a dam") << "12A" << 2;
+    QTest::newRow("beyond 64 bits") << "99999999999999999999" << 1;
+    QTest::newRow("NA without a null ID") << "NA" << 1;
+}
+
+// An identifier that is no integer ends the import with its line, whatever comes before it: dropping it or
+// reading it as 0 would lose a line or a parent unseen.
+void TestImportRecordBuilder::integerIdentifierThatIsNot()
+{
+    QFETCH(QString, field);
+    QFETCH(int, column);
+    QByteArray file = "ID,Sire,Dam\n";
+    for (int i = 1; i < 4999; ++i)
+        file += QByteArray::number(i) + (i > 1 ? ",1,\n" : ",,\n");
+    QStringList last{"5000", "1", ""};
+    last[column] = field;
+    file += last.join(',').toUtf8() + '\n';
+    const ImportRun run = Import(file, Spec(kIntIds));
+    QCOMPARE(run.result, QStringLiteral("Line 5000: '%1' is not an integer identifier. Import the ID columns as Text.")
+                             .arg(field));
+}
+
+// The first 256 user fields become individual properties with their labels; the others are named in a
+// warning. A value that does not convert is kept in the error state and named too.
+void TestImportRecordBuilder::userFields()
+{
+    // More columns than the stored text form holds: the wizard hands such a specification over as it is.
+    ImportColumnSpec spec;
+    QVERIFY(ReadImportColumnSpec(spec, Spec(kIntIds + ";4:12,4,Weight")));
+    QStringList header{"ID", "Sire", "Dam", "Weight"}, line{"1", "", "", "heavy"};
+    for (int i = 2; i <= 300; ++i) {
+        spec.columns.append(ImportColumn{eImportColumnUserField, eImportColumnInteger, QStringLiteral("U%1").arg(i)});
+        header.append(QStringLiteral("U%1").arg(i));
+        line.append(QString::number(i));
+    }
+    CRecordSet set;
+    const ImportRun run =
+        Import(set, (header.join(',') + '\n' + line.join(',') + '\n' + "2,1,,5.5\n").toUtf8(), spec);
+    QCOMPARE(run.result, QString());
+    QCOMPARE(run.messages,
+             QStringList({"Only 256 user fields can be imported: 44 user fields from column 260 (U257) on ignored",
+                          "1 line has fewer fields than the 303 columns, the missing fields left empty: line 3",
+                          "Column 4 (Weight): 1 value not a number, left empty: line 2"}));
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
+    QCOMPARE(table.DefinitionAt(0).code, FirstUserFieldCode);
+    QCOMPARE(table.DefinitionAt(0).heading, QStringLiteral("Weight"));
+    QCOMPARE(table.DefinitionAt(255).code, quint32(0x1FF0000));
+    QCOMPARE(table.DefinitionAt(255).heading, QStringLiteral("U256"));
+    QVERIFY(!table.HasCode(0x1FF0000 + 0x10000));
+    QVERIFY(table.HasCode(0x500000) && table.HasCode(0x510000) && !table.HasCode(0x4B0000));
+    const CRecordPropertyValues& first = set.IndividualRecord(1)->PropertyValues();
+    QCOMPARE(GetPropertyState(first, 0), PropertyStateError);
+    QCOMPARE(GetPropertyInt32(first, 1), 2);
+    QCOMPARE(GetPropertyInt32(first, 255), 256);
+    const CRecordPropertyValues& second = set.IndividualRecord(2)->PropertyValues();
+    QCOMPARE(GetPropertyFloat(second, 0), 5.5f);
+    QCOMPARE(GetPropertyState(second, 1), PropertyStateNone);
+}
+
+void TestImportRecordBuilder::selfParenting_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");
+    const int yes = QMessageBox::Yes, yesToAll = QMessageBox::YesToAll, no = QMessageBox::No;
+    QTest::newRow("own sire") << QByteArray("ID,Sire,Dam\nX,X,Y\nY,,\n") << Spec(kTextIds) << yes << 1 << QString()
+                              << QStringList{"X - - 0", "Y - - 0"} << QStringList{"Self-parenting error: X -> X"};
+    QTest::newRow("two animals") << QByteArray("ID,Sire,Dam\nA,B,\nB,A,\n") << Spec(kTextIds) << yes << 1 << QString()
+                                 << QStringList{"B - - 0", "A B - 0"}
+                                 << QStringList{"Self-parenting error: A -> B -> A"};
+    QTest::newRow("with names") << QByteArray("ID,Sire,Dam,Name\n1,2,,\n2,1,,Bo\n") << Spec(kIntIds + ";4:6,1,Name")
+                                << yes << 1 << QString() << QStringList{"2 - - 0 n=Bo", "1 2 - 0"}
+                                << QStringList{"Self-parenting error: 1 -> Bo(ID 2) -> 1"};
+    const QByteArray twoCycles("ID,Sire,Dam\nA,B,\nB,A,\nC,,D\nD,C,\nE,A,C\n");
+    QTest::newRow("two cycles, Yes to All") << twoCycles << Spec(kTextIds) << yesToAll << 1 << QString()
+                                            << QStringList{"B - - 0", "D - - 0", "A B - 0", "C - D 0", "E A C 0"}
+                                            << QStringList{"Self-parenting error: A -> B -> A",
+                                                           "Self-parenting error: C -> D -> C"};
+    QTest::newRow("two cycles, Yes each") << twoCycles << Spec(kTextIds) << yes << 2 << QString()
+                                          << QStringList{"B - - 0", "D - - 0", "A B - 0", "C - D 0", "E A C 0"}
+                                          << QStringList{"Self-parenting error: A -> B -> A",
+                                                         "Self-parenting error: C -> D -> C"};
+    QTest::newRow("two cycles, No") << twoCycles << Spec(kTextIds) << no << 1 << "Self parenting error"
+                                    << QStringList() << QStringList();
+}
+
+void TestImportRecordBuilder::selfParenting()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, spec);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(QString, result);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    QStringList asked;
+    AnswerQuestions(QMessageBox::StandardButton(answer), &asked);
+    const ImportRun run = Import(file, spec);
+    QCOMPARE(run.result, result);
+    QCOMPARE(run.rows, rows);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(asked.size(), questions);
+    QVERIFY(asked.first().startsWith("Self Parenting Error: <p>A self parenting cycle has been found in the input "
+                                     "data:</p><p> "));
+    QVERIFY(asked.first().endsWith(" needs to delete parental information to break this cycle.</p><p>Continue?</p>"));
+}
+
+// Identifiers from the file are text in the rich-text question, and a cycle through a whole line of descent
+// shows its ends around the number of individuals left out.
+void TestImportRecordBuilder::cycleQuestionIsEscapedAndShort()
+{
+    QByteArray file = "ID,Sire,Dam\n<b>1,<b>30,\n";
+    for (int i = 2; i <= 30; ++i)
+        file += QStringLiteral("<b>%1,<b>%2,\n").arg(i).arg(i - 1).toUtf8();
+    QStringList asked;
+    AnswerQuestions(QMessageBox::Yes, &asked);
+    const ImportRun run = Import(file, Spec(kTextIds));
+    QCOMPARE(run.result, QString());
+    QStringList cycle;
+    for (int i : {1, 30, 29, 28, 27, 26, 25, 24, 23, 22})
+        cycle.append(QStringLiteral("<B>%1").arg(i));
+    cycle.append("... 10 more ...");
+    for (int i : {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})
+        cycle.append(QStringLiteral("<B>%1").arg(i));
+    const QString text = cycle.join(" -> ");
+    QCOMPARE(run.messages, QStringList{"Self-parenting error: " + text});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().contains("<p> " + text.toHtmlEscaped() + "</p>"));
+    QCOMPARE(run.rows.first(), QStringLiteral("<B>2 - - 0"));
+}
+
+void TestImportRecordBuilder::warningsAreCapped()
+{
+    QByteArray file = "ID,Sire,Dam\nA,,\n";
+    for (int i = 0; i < 150; ++i)
+        file += "A,,\n";
+    const ImportRun run = Import(file, Spec(kTextIds));
+    QCOMPARE(run.result, QString());
+    QCOMPARE(run.messages.size(), 101);
+    QCOMPARE(run.messages.at(99), QStringLiteral("Line 102, animal with duplicate ID (A), ignored"));
+    QCOMPARE(run.messages.last(), QStringLiteral("... and 50 more"));
+}
+
+void TestImportRecordBuilder::nothingToImport_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("empty") << QByteArray() << Spec(kTextIds) << "No animals to import: 0 lines read, 0 data lines dropped";
+    QTest::newRow("header, comments and empty lines")
+        << QByteArray("ID,Sire,Dam\n# none\n\n") << Spec(kTextIds)
+        << "No animals to import: 3 lines read, 0 data lines dropped";
+    QTest::newRow("lines without identifiers")
+        << QByteArray("ID,Sire,Dam\n,,,\n0,1,2\n") << Spec(kIntIds)
+        << "No animals to import: 3 lines read, 2 data lines dropped";
+}
+
+// A file without one individual is an error, so that the document open before stays open.
+void TestImportRecordBuilder::nothingToImport()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, spec);
+    QFETCH(QString, result);
+    const ImportRun run = Import(file, spec);
+    QCOMPARE(run.result, result);
+}
+
+void TestImportRecordBuilder::hostileFiles()
+{
+    QCOMPARE(Import(QByteArray(20 * 1024 * 1024, 'x').prepend("ID,Sire,Dam\n"), Spec(kTextIds)).result,
+             QStringLiteral("Line 2 is too long: is this a text file?"));
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20; ++round) {
+        QByteArray binary(4096 + int(random.bounded(60000)), '\0');
+        for (char& byte : binary)
+            byte = char(random.generate());
+        for (const QString& spec : {Spec(kTextIds + ";4:4,1,S;5:5,2,B;6:12,3,U"), Spec(kIntIds)}) {
+            CRecordSet set;
+            AnswerQuestions(QMessageBox::YesToAll, nullptr);
+            const ImportRun run = Import(set, binary, spec, round % 2 ? kComma : "none,1,tab,#,0,0",
+                                         round % 3 ? kUtf8 : "windows-1252,CR,0");
+            if (run.result.isEmpty()) {
+                const QString why = Inconsistency(set);
+                QVERIFY2(why.isEmpty(), qPrintable(why));
+            }
+        }
+    }
+}
+
+// Truncations and byte flips of the fixtures under the sanitizers: an error text or a record set that holds
+// together, which the document writer and reader accept as well.
+void TestImportRecordBuilder::mutatedFixtures()
+{
+    const QByteArray fixtures[] = {
+        "\xEF\xBB\xBFID,Sire,Dam,Sex,Name,Born\r\nA1,,,M,\"Smith, Rex\",12/03/2001\r\nB2,,,F,\"Bell \"\"L\"\"\",2002\r\n"
+        "C3,A1,B2,F,Clover,5/6/2004\r\nD4,C3,X9,M,,\r\nA1,D4,,F,,\r\nE5,E5,B2,,\"x\",1/1/2005\r\n",
+        "ID,Sire,Dam,Sex,Name,Born\n1,,,M,a,2001\n2,,,F,b,2002\n3,1,2,F,c,2004\n4,3,9,M,,\n5,4,3,F,,2006\n6,6,5,,,\n"};
+    const QString specs[] = {Spec(kTextIds + ";4:4,1,Sex;5:6,1,Name;6:5,2,Born"),
+                             Spec(kIntIds + ";4:4,1,Sex;5:6,1,Name;6:5,2,Born", "-1")};
+    AnswerQuestions(QMessageBox::YesToAll, nullptr);
+    QRandomGenerator random(11);
+    int imported = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int which = round % 2;
+        QByteArray file = fixtures[which];
+        if (round % 3 == 0) {
+            file.truncate(int(random.bounded(file.size())));
+        } else {
+            for (int flip = 0; flip < 1 + round % 4; ++flip)
+                file[int(random.bounded(file.size()))] = char(random.generate());
+        }
+        CRecordSet set;
+        const ImportRun run = Import(set, file, specs[which]);
+        if (!run.result.isEmpty())
+            continue;
+        ++imported;
+        const QString why = Inconsistency(set);
+        QVERIFY2(why.isEmpty(), qPrintable(why + " after " + file.toPercentEncoding()));
+        if (round % 50 == 1) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QCOMPARE(SaveRecordSet(set, nullptr, &buffer, CViewSettingsHash()), QString());
+            buffer.close();
+            buffer.open(QIODevice::ReadOnly);
+            CRecordSet loaded;
+            QCOMPARE(LoadRecordSet(loaded, nullptr, &buffer, nullptr), QString());
+            QCOMPARE(Rows(loaded), Rows(set));
+        }
+    }
+    QVERIFY(imported > 1000);
+}
+
+// The order of the lines makes no difference to the pedigree, only to the record numbers.
+void TestImportRecordBuilder::shuffledFileGivesSamePedigree()
+{
+    const int count = 100000;
+    CRecordSet inOrder, shuffled;
+    const ImportRun first = Import(inOrder, Herdbook(count, false), kHerdbookSpec);
+    QCOMPARE(first.result, QString());
+    const ImportRun second = Import(shuffled, Herdbook(count, true), kHerdbookSpec);
+    QCOMPARE(second.result, QString());
+    QVERIFY(inOrder.IndividualCount() > count);
+    QCOMPARE(shuffled.IndividualCount(), inOrder.IndividualCount());
+    for (const CRecordSet* set : {&inOrder, &shuffled}) {
+        const QString why = Inconsistency(*set);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    // Records are numbered from the sorted identifiers, so even the record order is the same.
+    QVERIFY(first.rows == second.rows);
+    QCOMPARE(first.messages.size(), second.messages.size());
+}
+
+void TestImportRecordBuilder::progressDialogGivesSameResult()
+{
+    CCmnProgressDialog progress;
+    progress.InitModal("Import");
+    const QByteArray file = Herdbook(5000, false);
+    const ImportRun with = Import(file, kHerdbookSpec, kComma, kUtf8, 0, &progress);
+    const ImportRun without = Import(file, kHerdbookSpec);
+    QCOMPARE(with.result, QString());
+    QCOMPARE(with.rows, without.rows);
+    QCOMPARE(with.messages, without.messages);
+    QCOMPARE(progress.labelText(), QStringLiteral("Finalizing ..."));
+}
+
+void TestImportRecordBuilder::cancelInEachPhase_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("spec");
+    for (const char* step : {"Scanning file...", "Detecting duplicate IDs...", "Building ID list...", "Sorting IDs...",
+                             "Creating records...", "Creating missing founder records...", "Renumbering..."}) {
+        QTest::newRow(qPrintable(QString(step) + " text")) << step << kHerdbookSpec;
+        QTest::newRow(qPrintable(QString(step) + " integer"))
+            << step << Spec(kIntIds + ";4:4,1,Sex;5:5,2,Born");
+    }
+}
+
+// Cancel at the first progress update of each phase ends the import with "Cancelled", keeping the warning
+// lines found so far.
+void TestImportRecordBuilder::cancelInEachPhase()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, spec);
+    QByteArray file = Herdbook(3000, false) + "K1,,,M,1/1/2000\n";
+    const bool integer = spec.contains(",3,");
+    if (integer)
+        file.replace('K', "").replace('X', "10000");
+    CCmnProgressDialog progress;
+    progress.InitModal("Import");
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&]() {
+        if (progress.labelText() == step)
+            progress.cancel();
+    });
+    canceller.start(0);
+    const ImportRun run = Import(file, spec, kComma, kUtf8, 0, &progress);
+    QCOMPARE(run.result, QStringLiteral("Cancelled"));
+    QCOMPARE(progress.labelText(), step);
+    if (step != "Scanning file..." && step != "Detecting duplicate IDs...")
+        QCOMPARE(run.messages.first(), QStringLiteral("Line 3002, animal with duplicate ID (%1), ignored")
+                                           .arg(integer ? "1" : "K1"));
+}
+
+QTEST_MAIN(TestImportRecordBuilder)
+#include "tst_importrecordbuilder.moc"
