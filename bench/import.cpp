@@ -1,6 +1,6 @@
 // Imports a pedigree file of 1,000,000 rows and seven columns (identifier, sire, dam, sex, date of birth, name,
-// weight; "NA" for an unknown parent, 5% of the parents without a row of their own, 1% of the rows after
-// their offspring) into a complete record set, once with integer and once with text identifiers, and prints
+// weight; litters of one to nine, "NA" for an unknown parent, 5% of the parents without a row of their own, 1%
+// of the rows after their offspring) into a complete record set, once with integer and once with text identifiers, and prints
 // the seconds of each import, of the file scan alone, the extra seconds of 1,000 self-parenting cycles broken
 // with Yes to All, and the peak resident memory of an import. Each import runs in its own process, so that
 // its peak memory is its own. With --quick the file has 100,000 rows.
@@ -47,8 +47,9 @@ qint64 PeakResidentBytes()
     return 0;
 }
 
-// The rows of the herdbook: animal i (1 to count) has parents among the animals before it, or "NA".
-// cycles > 0 makes that many animals their own ancestors: half their own sire, half the sire of their sire.
+// The rows of a herdbook: after a hundredth of founders ("NA" parents), litters of one to nine animals, each
+// litter born on one day to a sire and a dam among the animals before it. cycles > 0 makes that many
+// animals their own ancestors: half their own sire, half pairs that are each other's sire.
 void WriteHerdbook(const QString& path, int count, bool textIds, int cycles)
 {
     QRandomGenerator random(2026);
@@ -56,24 +57,26 @@ void WriteHerdbook(const QString& path, int count, bool textIds, int cycles)
     auto id = [textIds](qint64 number) {
         return textIds ? QStringLiteral("HB%1").arg(number, 8, 10, QLatin1Char('0')) : QString::number(number);
     };
-    auto parent = [&](int i) -> QString {
-        if (i <= founders)
-            return QStringLiteral("NA");
-        // One parent in twenty has no row: an identifier beyond the herdbook's, shared by a few animals.
-        if (random.bounded(20) == 0)
-            return id(count + 1 + random.bounded(count / 40 + 1));
-        return id(1 + random.bounded(i - 1));
-    };
-    QStringList sires, dams;
-    sires.reserve(count + 2);
-    dams.reserve(count + 2);
-    sires.append(QString());
-    dams.append(QString());
-    for (int i = 1; i <= count; ++i) {
-        sires.append(parent(i));
-        dams.append(parent(i));
+    QVector<int> males, females;
+    QStringList sires{QString()}, dams{QString()}, births{QString()};
+    // One parent in twenty has no row: an identifier beyond the herdbook's, shared by a few litters.
+    auto withoutRow = [&](int number) { return random.bounded(20) == 0 ? count + 1 + number % (count / 40 + 1) : number; };
+    for (int i = 1; i <= count;) {
+        const bool founder = i <= founders;
+        const int size = founder ? 1 : 1 + int(random.bounded(9));
+        const QString sire = founder ? QStringLiteral("NA") : id(withoutRow(males.at(random.bounded(males.size()))));
+        const QString dam = founder ? QStringLiteral("NA") : id(withoutRow(females.at(random.bounded(females.size()))));
+        const QString born = QStringLiteral("%1/%2/%3")
+                                 .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
+                                 .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                                 .arg(1950 + qint64(i) * 60 / count);
+        for (int k = 0; k < size && i <= count; ++k, ++i) {
+            sires.append(sire);
+            dams.append(dam);
+            births.append(born);
+            (i % 2 ? males : females).append(i);
+        }
     }
-    // Half the cycles are animals that are their own sire, half pairs that are each other's sire.
     for (int k = 0; k < cycles; ++k) {
         const int i = founders + 1 + int(qint64(k) * (count - founders - 2) / cycles);
         sires[i] = id(k % 2 ? i : i + 1);
@@ -82,19 +85,16 @@ void WriteHerdbook(const QString& path, int count, bool textIds, int cycles)
     }
     QStringList rows;
     rows.reserve(count);
-    for (int i = 1; i <= count; ++i) {
-        rows.append(QStringLiteral("%1,%2,%3,%4,%5/%6/%7,Animal %8,%9.%10")
-                        .arg(id(i), sires.at(i), dams.at(i), i % 2 ? QStringLiteral("M") : QStringLiteral("F"))
-                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                        .arg(1950 + i * 60 / count)
+    for (int i = 1; i <= count; ++i)
+        rows.append(QStringLiteral("%1,%2,%3,%4,%5,Animal %6,%7.%8")
+                        .arg(id(i), sires.at(i), dams.at(i), i % 2 ? QStringLiteral("M") : QStringLiteral("F"),
+                             births.at(i))
                         .arg(i)
                         .arg(20 + i % 30)
                         .arg(i % 10));
-    }
     // One row in a hundred comes after rows of its offspring.
-    for (int i = 0; i + 50 < count; i += 100)
-        rows.swapItemsAt(i, i + 50);
+    for (int i = 0; i + 500 < count; i += 100)
+        rows.swapItemsAt(i, i + 500);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();

@@ -2,13 +2,13 @@
 
 #include "ImportColumnSpec.h"
 #include "ImportMessages.h"
+#include "ImportTextKeys.h"
 
 #include "Record.h"
 #include "WorkProgressPacer.h"
 
 #include "CmnCsvFormat.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -51,7 +51,10 @@ struct CImportLine
     qint64 sire = 0;
     qint64 dam = 0;
     qint32 lineNumber = 0;
-    qint32 recordNumber = 0; // once its record is placed
+    // Once its record is placed: the record numbers of the individual and of its parents (0 unknown).
+    qint32 recordNumber = 0;
+    qint32 sireNumber = 0;
+    qint32 damNumber = 0;
 };
 
 // What the phases of one import share: the inputs, the progress, the stored lines and the identifiers.
@@ -85,12 +88,11 @@ public:
     qint32 nextSequenceNumber = 1;
 
     // Identifiers: the key that means none; for text identifiers the distinct texts as compared (upper case
-    // unless case-sensitive), indexed by key, and the key of each text.
+    // unless case-sensitive) with their keys.
     qint64 noKey = -1;
     QString nullIdText;   // the null ID as compared
     qint64 nullIntId = 0; // the null ID as an integer
-    QStringList texts;
-    QHash<QString, qint32> textKeys;
+    CImportTextKeys textKeys;
 
 private:
     CWorkProgressPacer pacer;

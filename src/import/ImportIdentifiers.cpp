@@ -78,7 +78,7 @@ void Drop(CImportBuild& build, CImportLine& line)
 // The identifier of a key as the warnings and the identifier list write it.
 QString KeyText(const CImportBuild& build, qint64 key)
 {
-    return build.places.integerIds ? CmnInt64ToString(key) : build.texts.at(int(key));
+    return build.places.integerIds ? CmnInt64ToString(key) : build.textKeys.Text(key);
 }
 
 QString LineText(const CImportBuild& build, const CImportLine& line)
@@ -98,29 +98,36 @@ void WarnDuplicate(CImportBuild& build, const CImportLine& line)
                            .arg(LineText(build, line), ImportElidedText(KeyText(build, line.id))));
 }
 
-// Record numbers of keys: 1 + the key's position in the sorted identifier list.
+// Record numbers of keys: 1 + the key's position in the sorted identifier list. Text keys, and integer
+// identifiers within a range a few times their number, are looked up in a table by key; other integers by a
+// binary search.
 class CRecordNumbers
 {
 public:
     CRecordNumbers(const CImportBuild& build, const std::vector<qint64>& sorted) : sorted(sorted)
     {
-        if (build.places.integerIds)
-            return;
-        // Text keys are dense: a table answers at once where a search would compare texts.
-        byKey.assign(size_t(build.texts.size()), 0);
+        quint64 range = quint64(build.textKeys.Count());
+        if (build.places.integerIds) {
+            lowest = sorted.empty() ? 0 : sorted.front();
+            range = sorted.empty() ? 0 : quint64(sorted.back()) - quint64(lowest) + 1;
+            if (range > 4 * quint64(sorted.size()) + 1024)
+                return;
+        }
+        byKey.assign(size_t(range), 0);
         for (size_t position = 0; position < sorted.size(); ++position)
-            byKey[size_t(sorted[position])] = qint32(position + 1);
+            byKey[size_t(quint64(sorted[position]) - quint64(lowest))] = qint32(position + 1);
     }
 
     qint32 Of(qint64 key) const
     {
         if (!byKey.empty())
-            return byKey[size_t(key)];
+            return byKey[size_t(quint64(key) - quint64(lowest))];
         return qint32(std::lower_bound(sorted.begin(), sorted.end(), key) - sorted.begin()) + 1;
     }
 
 private:
     const std::vector<qint64>& sorted;
+    qint64 lowest = 0;
     std::vector<qint32> byKey;
 };
 
@@ -138,16 +145,20 @@ private:
     void PrepareLists();
     bool CreateRecords(const CRecordNumbers& numbers);
     bool CreateMissingFounders();
-    void AddFounder(qint32 number, qint64 key);
+    void AddFounder(qint32 number);
     void CheckSexAgainstRole(const CImportLine& offspring, qint32 parent, bool asSire);
+
+    // What the phase after the records' creation needs of them, by record number, kept apart from the records
+    // so that a million lookups of random parents read one compact array.
+    enum ERecordState : quint8 { Placed = 1, MaleGiven = 2, FemaleGiven = 4, RoleWarned = 8 };
 
     CImportBuild& build;
     const int count;
     std::vector<qint64> ids; // the keys in record number order
     std::unique_ptr<CSeenKeys> seen;
-    // The line of each individual's record (0 for an added parent) and whether it was warned about already.
+    std::vector<quint8> recordStates;
+    // The line of each individual's record, for the warnings.
     std::vector<qint32> lineOfRecord;
-    std::vector<bool> roleWarned;
 };
 
 bool CRecordsBuilder::DropLinesWithoutIdOrDuplicate()
@@ -175,7 +186,7 @@ bool CRecordsBuilder::DropLinesWithoutIdOrDuplicate()
         build.messages.Close(CImportMessages::NoId);
         seen.reset(new CSeenKeys(lowest, highest, count));
     } else {
-        seen.reset(new CSeenKeys(0, qint64(build.texts.size()) - 1, count));
+        seen.reset(new CSeenKeys(0, qint64(build.textKeys.Count()) - 1, count));
     }
     if (!build.Begin(QStringLiteral("Detecting duplicate IDs..."), count))
         return false;
@@ -227,11 +238,7 @@ bool CRecordsBuilder::SortIds()
     if (build.places.integerIds) {
         std::sort(ids.begin(), ids.end());
     } else {
-        // By UTF-16 code units, whatever the locale.
-        const QStringList& texts = build.texts;
-        std::sort(ids.begin(), ids.end(), [&texts](qint64 a, qint64 b) {
-            return QString::compare(texts.at(int(a)), texts.at(int(b)), Qt::CaseSensitive) < 0;
-        });
+        build.textKeys.SortKeys(ids);
     }
     return build.End(count);
 }
@@ -251,15 +258,15 @@ void CRecordsBuilder::PrepareLists()
         textIds.reserve(size);
         textIds.append(QString());
         for (qint64 key : ids)
-            textIds.append(build.texts.at(int(key)));
+            textIds.append(build.textKeys.Text(key));
     }
     if (QStringList* names = recordSet.IdDisplayTexts()) {
         names->reserve(size);
         for (int number = 0; number < size; ++number)
             names->append(QString());
     }
+    recordStates.assign(size_t(size), 0);
     lineOfRecord.assign(size_t(size), 0);
-    roleWarned.assign(size_t(size), false);
 }
 
 bool CRecordsBuilder::CreateRecords(const CRecordNumbers& numbers)
@@ -279,39 +286,44 @@ bool CRecordsBuilder::CreateRecords(const CRecordNumbers& numbers)
         individuals[number] = individual;
         individual->SetRecordNumber(number);
         individual->SetSequenceNumber(build.nextSequenceNumber++);
-        if (line.sire != build.noKey)
-            individual->SetSireNumber(numbers.Of(line.sire));
-        if (line.dam != build.noKey)
-            individual->SetDamNumber(numbers.Of(line.dam));
+        line.recordNumber = number;
+        line.sireNumber = line.sire != build.noKey ? numbers.Of(line.sire) : 0;
+        line.damNumber = line.dam != build.noKey ? numbers.Of(line.dam) : 0;
+        individual->SetSireNumber(line.sireNumber);
+        individual->SetDamNumber(line.damNumber);
         if (names)
             (*names)[number] = std::move(line.name);
-        line.recordNumber = number;
+        const quint32 flags = individual->Flags();
+        recordStates[size_t(number)] = Placed | (flags & IndividualMaleGiven ? MaleGiven : 0)
+                                       | (flags & IndividualFemaleGiven ? FemaleGiven : 0);
         lineOfRecord[size_t(number)] = line.lineNumber;
     }
     return build.End(count);
 }
 
-void CRecordsBuilder::AddFounder(qint32 number, qint64 key)
+void CRecordsBuilder::AddFounder(qint32 number)
 {
+    recordStates[size_t(number)] = Placed;
     auto* founder = new CRecordIndividual;
     build.recordSet.RecordVector(RecordTypeIndividual)[number] = founder;
     founder->SetRecordNumber(number);
     founder->SetSequenceNumber(build.nextSequenceNumber++);
     founder->AddFlags(IndividualAutoAdded);
     founder->PropertyValues().Allocate(&build.recordSet.IndividualPropertyTable());
-    if (QStringList* names = build.recordSet.IdDisplayTexts())
-        (*names)[number] = build.places.integerIds ? QStringLiteral("(%1)").arg(KeyText(build, key)) : KeyText(build, key);
+    CRecordSet& recordSet = build.recordSet;
+    if (QStringList* names = recordSet.IdDisplayTexts())
+        (*names)[number] = recordSet.HasIntegerIds() ? QStringLiteral("(%1)").arg(recordSet.IntIds().at(number))
+                                                     : recordSet.TextIds().at(number);
 }
 
 // A stated sex that the file's parenthood contradicts is kept, but named once with both roles: the derived
 // records mark the conflict without saying where it comes from.
 void CRecordsBuilder::CheckSexAgainstRole(const CImportLine& offspring, qint32 parent, bool asSire)
 {
-    const CRecordIndividual* individual = build.recordSet.IndividualRecord(parent);
-    const quint32 contradicting = asSire ? IndividualFemaleGiven : IndividualMaleGiven;
-    if (roleWarned[size_t(parent)] || !(individual->Flags() & contradicting))
+    quint8& state = recordStates[size_t(parent)];
+    if ((state & RoleWarned) || !(state & (asSire ? FemaleGiven : MaleGiven)))
         return;
-    roleWarned[size_t(parent)] = true;
+    state |= RoleWarned;
     build.messages.Add(CImportMessages::SexRole,
                        QStringLiteral("Line %1, %2 %3 is given as %4 but is the %5 of line %6")
                            .arg(QString::number(lineOfRecord[size_t(parent)]), build.AnimalWord(),
@@ -325,23 +337,19 @@ bool CRecordsBuilder::CreateMissingFounders()
 {
     if (!build.Begin(QStringLiteral("Creating missing founder records..."), count))
         return false;
-    const QVector<CRecord*>& individuals = build.recordSet.RecordVector(RecordTypeIndividual);
     for (int index = 0; index < count; ++index) {
         if (!build.Poll(index))
             return false;
-        CImportLine& line = build.lines[size_t(index)];
+        const CImportLine& line = build.lines[size_t(index)];
         if (!IsKept(build, line))
             continue;
-        const auto* individual = static_cast<const CRecordIndividual*>(individuals.at(line.recordNumber));
-        if (const qint32 sire = individual->SireNumber()) {
-            if (!individuals.at(sire))
-                AddFounder(sire, line.sire);
-            CheckSexAgainstRole(line, sire, true);
-        }
-        if (const qint32 dam = individual->DamNumber()) {
-            if (!individuals.at(dam))
-                AddFounder(dam, line.dam);
-            CheckSexAgainstRole(line, dam, false);
+        for (const bool asSire : {true, false}) {
+            const qint32 parent = asSire ? line.sireNumber : line.damNumber;
+            if (parent == 0)
+                continue;
+            if (!(recordStates[size_t(parent)] & Placed))
+                AddFounder(parent);
+            CheckSexAgainstRole(line, parent, asSire);
         }
     }
     build.messages.Close(CImportMessages::SexRole);
@@ -350,8 +358,8 @@ bool CRecordsBuilder::CreateMissingFounders()
 
 QString CRecordsBuilder::Run()
 {
-    // Every field is read: the texts' keys are no longer needed.
-    build.textKeys = QHash<QString, qint32>();
+    // Every field is read: no more keys are looked up.
+    build.textKeys.ReleaseTable();
     if (!DropLinesWithoutIdOrDuplicate())
         return QString::fromLatin1(kImportCancelled);
     if (build.linesDropped == count)
@@ -414,14 +422,7 @@ bool ReadImportIdentifierKey(CImportBuild& build, const QString& field, qint32 l
     const QString text = build.spec.caseSensitiveIds ? field : field.toUpper();
     if (text.isEmpty() || text == build.nullIdText)
         return true;
-    const auto found = build.textKeys.constFind(text);
-    if (found != build.textKeys.constEnd()) {
-        key = found.value();
-        return true;
-    }
-    key = build.texts.size();
-    build.texts.append(text);
-    build.textKeys.insert(text, qint32(key));
+    key = build.textKeys.KeyOf(text);
     return true;
 }
 

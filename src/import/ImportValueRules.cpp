@@ -6,13 +6,28 @@
 
 bool ReadImportIntegerId(const QString& text, qint64* value)
 {
+    // The form QString::number writes, checked without writing it: the import reads millions of identifiers.
     const QString trimmed = text.trimmed();
-    bool ok = false;
-    const qint64 number = trimmed.toLongLong(&ok, 10);
-    if (!ok || QString::number(number) != trimmed)
+    const QChar* chars = trimmed.constData();
+    const int size = trimmed.size();
+    const bool negative = size > 0 && chars[0] == QLatin1Char('-');
+    const int first = negative ? 1 : 0;
+    if (first == size || (chars[first] == QLatin1Char('0') && (size - first > 1 || negative)))
         return false;
+    // The magnitude, up to 2^63 for a negative number and 2^63 - 1 otherwise.
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 magnitude = 0;
+    for (int position = first; position < size; ++position) {
+        const ushort c = chars[position].unicode();
+        if (c < '0' || c > '9')
+            return false;
+        const quint64 digit = c - '0';
+        if (magnitude > (limit - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
     if (value)
-        *value = number;
+        *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
     return true;
 }
 

@@ -115,6 +115,20 @@ struct ImportRun
     QStringList rows;
 };
 
+// The import alone, with the comma format and UTF-8.
+QString Import(CRecordSet& set, const QByteArray& bytes, const ImportColumnSpec& columns, QStringList& messages)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CmnCsvFormat csv;
+    CmnTextEncoding encoding;
+    csv.FromText(kComma);
+    encoding.FromText(kUtf8);
+    QString notice;
+    return CreateRecordSetFromImportTable(set, nullptr, notice, messages, encoding, csv, columns, &buffer, 0);
+}
+
 ImportRun Import(CRecordSet& set, const QByteArray& bytes, const ImportColumnSpec& columns,
                  const QString& format = kComma, const QString& encoding = kUtf8, int dayShift = 0,
                  CCmnProgressDialog* progress = nullptr)
@@ -170,33 +184,57 @@ void AnswerQuestions(QMessageBox::StandardButton code, QStringList* texts)
     });
 }
 
-// A herdbook of count animals with text identifiers, each born to earlier animals; every twentieth parent
-// has no line of its own, and every hundredth line comes after its offspring.
+// A herdbook of count animals with text identifiers in litters of one to nine, each litter born on one day to
+// parents among the animals before it; every twentieth parent has no line of its own, and every hundredth
+// line comes after its offspring.
 QByteArray Herdbook(int count, bool shuffled)
 {
-    QStringList lines;
+    QRandomGenerator random(5);
+    QVector<QByteArray> lines;
+    lines.reserve(count);
+    QByteArray sire, dam, born;
     for (int i = 1; i <= count; ++i) {
-        auto parent = [i](int salt) -> QString {
-            if (i <= 50)
-                return QString();
-            const int p = int((quint64(i) * 2654435761u + quint64(salt)) % quint64(i - 1)) + 1;
-            return p % 20 == 0 ? QStringLiteral("X%1").arg(p) : QStringLiteral("K%1").arg(p);
-        };
-        lines.append(QStringLiteral("K%1,%2,%3,%4,%5/%6/%7")
-                         .arg(i)
-                         .arg(parent(7), parent(13), i % 2 ? "M" : "F")
-                         .arg(1 + i % 28)
-                         .arg(1 + i % 12)
-                         .arg(1950 + i / 2000));
+        if (i <= 50 || random.bounded(5) == 0) {
+            auto parent = [&]() -> QByteArray {
+                if (i <= 50)
+                    return QByteArray();
+                const int p = 1 + int(random.bounded(i - 1));
+                return (p % 20 == 0 ? "X" : "K") + QByteArray::number(p);
+            };
+            sire = parent();
+            dam = parent();
+            born = QByteArray::number(1 + random.bounded(28)) + '/' + QByteArray::number(1 + random.bounded(12)) + '/'
+                + QByteArray::number(1950 + i / 2000);
+        }
+        lines.append("K" + QByteArray::number(i) + ',' + sire + ',' + dam + (i % 2 ? ",M," : ",F,") + born);
     }
     if (shuffled) {
-        QRandomGenerator random(42);
-        std::shuffle(lines.begin(), lines.end(), random);
+        QRandomGenerator order(42);
+        std::shuffle(lines.begin(), lines.end(), order);
     } else {
         for (int i = 100; i < count; i += 100)
-            lines.swapItemsAt(i - 2, i - 1);
+            std::swap(lines[i - 2], lines[i - 1]);
     }
-    return ("ID,Sire,Dam,Sex,Born\n" + lines.join('\n') + '\n').toUtf8();
+    QByteArray file = "ID,Sire,Dam,Sex,Born\n";
+    for (const QByteArray& line : lines)
+        file += line + '\n';
+    return file;
+}
+
+// Each individual as its identifier, its parents' identifiers, the flags the import states and the day of
+// birth, cheaper to make than Row for a large pedigree.
+QVector<QString> Pedigree(const CRecordSet& set)
+{
+    QVector<QString> pedigree;
+    pedigree.reserve(set.IndividualCount());
+    for (qint32 number = 1; number <= set.IndividualCount(); ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        pedigree.append(IdOf(set, number) + ' ' + IdOf(set, individual->SireNumber()) + ' '
+                        + IdOf(set, individual->DamNumber()) + ' '
+                        + QString::number((individual->Flags() & kGivenFlags) * 100000000u
+                                          + individual->DateOfBirth().FirstDay()));
+    }
+    return pedigree;
 }
 
 const QString kHerdbookSpec = Spec(kTextIds + ";4:4,1,Sex;5:5,2,Born");
@@ -650,10 +688,11 @@ void TestImportRecordBuilder::shuffledFileGivesSamePedigree()
 {
     const int count = 100000;
     CRecordSet inOrder, shuffled;
-    const ImportRun first = Import(inOrder, Herdbook(count, false), kHerdbookSpec);
-    QCOMPARE(first.result, QString());
-    const ImportRun second = Import(shuffled, Herdbook(count, true), kHerdbookSpec);
-    QCOMPARE(second.result, QString());
+    QStringList firstMessages, secondMessages;
+    ImportColumnSpec spec;
+    QVERIFY(ReadImportColumnSpec(spec, kHerdbookSpec));
+    QCOMPARE(Import(inOrder, Herdbook(count, false), spec, firstMessages), QString());
+    QCOMPARE(Import(shuffled, Herdbook(count, true), spec, secondMessages), QString());
     QVERIFY(inOrder.IndividualCount() > count);
     QCOMPARE(shuffled.IndividualCount(), inOrder.IndividualCount());
     for (const CRecordSet* set : {&inOrder, &shuffled}) {
@@ -661,8 +700,8 @@ void TestImportRecordBuilder::shuffledFileGivesSamePedigree()
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
     // Records are numbered from the sorted identifiers, so even the record order is the same.
-    QVERIFY(first.rows == second.rows);
-    QCOMPARE(first.messages.size(), second.messages.size());
+    QVERIFY(Pedigree(inOrder) == Pedigree(shuffled));
+    QCOMPARE(firstMessages.size(), secondMessages.size());
 }
 
 void TestImportRecordBuilder::progressDialogGivesSameResult()

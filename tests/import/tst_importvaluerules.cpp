@@ -37,6 +37,10 @@ void TestImportValueRules::integerIds_data()
     QTest::newRow("decimal") << "7.0" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("letters") << "A7" << false << qint64(0);
+    QTest::newRow("minus alone") << "-" << false << qint64(0);
+    QTest::newRow("negative leading zero") << "-07" << false << qint64(0);
+    QTest::newRow("one past the smallest") << "-9223372036854775809" << false << qint64(0);
+    QTest::newRow("other digits") << QString::fromUtf8("\u0667") << false << qint64(0);
 }
 
 void TestImportValueRules::integerIds()
