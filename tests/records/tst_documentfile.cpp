@@ -31,6 +31,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1367,6 +1368,8 @@ void TestDocumentFile::readOnlyFolder()
     const QByteArray before = FileBytes(path);
     if (disk.IsMounted())
         QVERIFY(disk.RemountReadOnly());
+    else if (::geteuid() == 0)
+        QSKIP("as root without a file system of its own, no folder refuses a write");
     else
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QString result = SaveDocumentFile(set, nullptr, path, CViewSettingsHash());
