@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CmnImportExportCSVWizardBase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+class CCmnImportCSVFormatPage;
+class CCmnImportTextEncodingPage;
+
+// "Import CSV": deduces the encoding and the column formatting of a delimited text file from its first
+// bytes, lets the user keep or change them, and hands on the decoded sample lines, the header labels and
+// the split data rows to later pages (the caller may add its own after the two of this wizard).
+//
+// The pipeline runs step by step as the pages are entered and left; RunDeductions runs it whole for a
+// caller that does not show the wizard.
+class CCmnImportCSVWizard : public CCmnImportExportCSVWizardBase
+{
+    Q_OBJECT
+public:
+    // Bytes read from the start of the file.
+    static constexpr int SampleSize = 10000;
+    // Bytes read at most to complete a first line longer than the sample.
+    static constexpr int MaxFirstLineBytes = 1024 * 1024;
+
+    CCmnImportCSVWizard(const QString& fileName, quint32 encodingPageFlags, quint32 formatPageFlags,
+                        QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    // Fills the sample bytes from the data file: the first SampleSize bytes up to the last line end in
+    // them, or, when they hold none, on to the first line end (at most MaxFirstLineBytes), so that no cut
+    // line or split character is taken for data. Returns an error text, empty on success.
+    QString ReadSample();
+    static QByteArray ReadSampleBytes(QIODevice* device);
+
+    // The automatic encoding from the sample bytes: the codec of a byte-order mark, else the locale's; a
+    // sample the locale's codec cannot decode is taken as windows-1252.
+    void DeduceEncoding();
+    // The sample text and lines in the encoding in force (an unknown codec gives none).
+    void DecodeSample();
+    // The automatic format from the sample lines, keeping the comment character of the automatic format.
+    void DeduceFormat();
+    // The header labels and data rows of the sample lines in the format in force.
+    void SplitSample();
+    // The four steps in order.
+    void RunDeductions();
+
+    QByteArray sampleBytes;
+    QString sampleText;
+    QStringList sampleLines;
+    QStringList headerLabels;
+    QList<QStringList> dataRows;
+    CCmnImportTextEncodingPage* encodingPage;
+    CCmnImportCSVFormatPage* formatPage;
+
+protected:
+    // A companion file's values become custom values that a value remembered for the file does not replace.
+    void ApplySettings() override;
+};

@@ -1,0 +1,434 @@
+#include "../../controls/CmnPageTestHelpers.h"
+#include "CmnAppInfo.h"
+#include "CmnAppSettings.h"
+#include "CmnCSVWizardPages.h"
+#include "CmnExportCSVWizard.h"
+#include "CmnImportCSVWizard.h"
+#include "CmnSettingsGroup.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+// Sets the chooser of a page: the group box of the import pages, the "Customize" check box or the
+// "Automatic" / "Custom" radio buttons.
+void SetCustom(QWidget* page, bool custom)
+{
+    for (QGroupBox* box : page->findChildren<QGroupBox*>()) {
+        if (box->isCheckable()) {
+            box->setChecked(custom);
+            return;
+        }
+    }
+    for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
+        if (box->text().remove(QLatin1Char('&')) == QLatin1String("Customize")) {
+            box->setChecked(custom);
+            return;
+        }
+    }
+    for (QRadioButton* button : page->findChildren<QRadioButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String(custom ? "Custom" : "Automatic")) {
+            button->setChecked(true);
+            return;
+        }
+    }
+    QFAIL("no chooser");
+}
+
+QLineEdit* Edit(QWidget* page, const char* name)
+{
+    return page->findChild<QLineEdit*>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestCmnCSVWizards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void pipeline_data();
+    void pipeline();
+    void sampleEndsAtALineEnd_data();
+    void sampleEndsAtALineEnd();
+    void companionFileWithoutWizard();
+    void importStoredValueYieldsToCompanion();
+    void exportStoredValueReplacesCompanion();
+    void acceptedCustomFormatIsRemembered();
+    void cancelledWizardStoresNothing();
+    void separatorEdits_data();
+    void separatorEdits();
+    void customSurvivesAutomaticAndBack();
+    void importPagesHandOnTheSample();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestCmnCSVWizards::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    CmnCreateAppSettings();
+    CmnCreateFileSpecificHiddenSettings();
+    CmnGetAppInfo()->shortCodeLower = QStringLiteral("pop");
+    CmnGetAppInfo()->applicationName = QStringLiteral("Brindlow");
+}
+
+void TestCmnCSVWizards::cleanupTestCase()
+{
+    CmnDeleteFileSpecificHiddenSettings();
+    CmnDeleteAppSettings();
+}
+
+void TestCmnCSVWizards::init()
+{
+    CmnGetFileSpecificHiddenSettings()->clear();
+}
+
+void TestCmnCSVWizards::pipeline_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("rowIndex");
+    QTest::addColumn<QStringList>("row");
+
+    QTest::newRow("UTF-8 with BOM, CRLF")
+        << QByteArray("\xEF\xBB\xBFID,Sire,Dam\r\n1,,\r\n2,,\r\n3,1,2\r\n") << "UTF-8,CRLF,1" << "none,1,comma,#,1,1"
+        << QStringList{"ID", "Sire", "Dam"} << 3 << 2 << QStringList{"3", "1", "2"};
+    QTest::newRow("UTF-16LE, tabs")
+        << Utf16Le(QStringLiteral("ID\tSire\tDam\tName\nA1\t\t\tZo\u00eb\nA2\tA1\t\tMax\n")) << "UTF-16,LF,1"
+        << "none,1,tab,#,1,1" << QStringList{"ID", "Sire", "Dam", "Name"} << 2 << 0
+        << QStringList{"A1", "", "", QStringLiteral("Zo\u00eb")};
+    QTest::newRow("windows-1252 without a mark")
+        << QByteArray("ID,Sire,Dam,Name\n1,,,M\xfcller\n2,1,,Smith\n") << "windows-1252,LF,0"
+        << "none,1,comma,#,1,1" << QStringList{"ID", "Sire", "Dam", "Name"} << 2 << 0
+        << QStringList{"1", "", "", QStringLiteral("M\u00fcller")};
+    QTest::newRow("comment line first")
+        << QByteArray("# Herd book 2024\nID,Sire,Dam\n1,0,0\n2,1,0\n") << "LOCALE,LF,0" << "none,1,comma,#,1,1"
+        << QStringList{"ID", "Sire", "Dam"} << 2 << 1 << QStringList{"2", "1", "0"};
+}
+
+void TestCmnCSVWizards::pipeline()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, format);
+    QFETCH(QStringList, header);
+    QFETCH(int, rows);
+    QFETCH(int, rowIndex);
+    QFETCH(QStringList, row);
+    CCmnImportCSVWizard wizard(WriteFile(dir, QStringLiteral("pipeline.txt"), bytes), 0, 28);
+    const QString error = wizard.ReadSample();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    wizard.RunDeductions();
+    QCOMPARE(wizard.encodingChoice.automaticValue.ToText(), encoding);
+    QCOMPARE(wizard.encodingChoice.customValue.ToText(), encoding);
+    QCOMPARE(wizard.formatChoice.automaticValue.ToText(), format);
+    QCOMPARE(wizard.headerLabels, header);
+    QCOMPARE(wizard.dataRows.size(), rows);
+    QCOMPARE(wizard.dataRows.at(rowIndex), row);
+}
+
+void TestCmnCSVWizards::sampleEndsAtALineEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("columns");
+
+    // Rows of "Müller" in UTF-8: a cut in the middle of the last line would split a character.
+    QByteArray utf8("ID,Sire,Dam,Name\n");
+    for (int i = 1; utf8.size() < 3 * CCmnImportCSVWizard::SampleSize; ++i)
+        utf8 += QByteArray::number(i) + ",,,M\xc3\xbcller " + QByteArray::number(i) + "\n";
+    QTest::newRow("UTF-8 rows beyond the sample") << utf8 << "LOCALE" << 4;
+
+    QString text = QStringLiteral("ID\tSire\tDam\n");
+    for (int i = 1; text.size() < 3 * CCmnImportCSVWizard::SampleSize; ++i)
+        text += QStringLiteral("%1\t\t\n").arg(qint64(i) * 1000003);
+    QTest::newRow("UTF-16LE rows beyond the sample") << Utf16Le(text) << "UTF-16" << 3;
+
+    // A genotype-like header of 3000 labels, far longer than the sample.
+    QStringList labels{"ID", "Sire", "Dam"};
+    for (int i = 0; i < 2997; ++i)
+        labels << QStringLiteral("SNP%1").arg(i);
+    QByteArray wide = labels.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    for (int row = 1; row <= 3; ++row) {
+        QStringList fields{QString::number(row), QString(), QString()};
+        for (int i = 0; i < 2997; ++i)
+            fields << QString::number((row + i) % 3);
+        wide += fields.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    }
+    QTest::newRow("first line longer than the sample") << wide << "LOCALE" << 3000;
+}
+
+void TestCmnCSVWizards::sampleEndsAtALineEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, codec);
+    QFETCH(int, columns);
+    CCmnImportCSVWizard wizard(WriteFile(dir, QStringLiteral("long.txt"), bytes), 0, 28);
+    QVERIFY(wizard.ReadSample().isEmpty());
+    QVERIFY(wizard.sampleBytes.size() <= CCmnImportCSVWizard::MaxFirstLineBytes);
+    QVERIFY(bytes.startsWith(wizard.sampleBytes));
+    const char last = wizard.sampleBytes.at(wizard.sampleBytes.size() - (codec == QLatin1String("UTF-16") ? 2 : 1));
+    QCOMPARE(last, '\n');
+    wizard.RunDeductions();
+    QCOMPARE(wizard.encodingChoice.automaticValue.codec, codec);
+    QCOMPARE(wizard.headerLabels.size(), columns);
+    for (const QStringList& row : qAsConst(wizard.dataRows))
+        QCOMPARE(row.size(), columns);
+    QVERIFY(!wizard.sampleText.contains(QChar::ReplacementCharacter));
+}
+
+void TestCmnCSVWizards::companionFileWithoutWizard()
+{
+    const QString data = WriteFile(dir, QStringLiteral("herd.csv"), "ID;Sire;Dam\n1;;\n");
+    WriteFile(dir, QStringLiteral("herd-pop.txt"),
+              "# presets\nshowwizard:0\ntextencoding:ISO-8859-1,CRLF,0\ncsvformat:none,1,;,#,1,1\n");
+    CCmnImportCSVWizard wizard(data, 0, 28);
+    wizard.LoadSettingsFile(data);
+    QVERIFY(!wizard.showWizard);
+    QVERIFY(!wizard.encodingChoice.automatic);
+    QVERIFY(!wizard.encodingChoice.customFollowsAutomatic);
+    QCOMPARE(wizard.encodingChoice.Value().ToText(), QStringLiteral("ISO-8859-1,CRLF,0"));
+    QVERIFY(!wizard.formatChoice.automatic);
+    QVERIFY(!wizard.formatChoice.customFollowsAutomatic);
+    QCOMPARE(wizard.formatChoice.Value().separator, QLatin1Char(';'));
+    // The caller uses the values in force without showing anything.
+    QVERIFY(wizard.ReadSample().isEmpty());
+    wizard.RunDeductions();
+    QCOMPARE(wizard.headerLabels, (QStringList{"ID", "Sire", "Dam"}));
+    QCOMPARE(wizard.formatChoice.Value().separator, QLatin1Char(';'));
+
+    // Values that do not parse are ignored; "showwizard" with 1 shows the wizard.
+    WriteFile(dir, QStringLiteral("herd-pop.txt"), "showwizard:1\ntextencoding:UTF-8\ncsvformat:x\n");
+    CCmnImportCSVWizard second(data, 0, 28);
+    second.LoadSettingsFile(data);
+    QVERIFY(second.showWizard);
+    QVERIFY(second.encodingChoice.automatic && second.encodingChoice.customFollowsAutomatic);
+    QVERIFY(second.formatChoice.automatic && second.formatChoice.customFollowsAutomatic);
+}
+
+void TestCmnCSVWizards::importStoredValueYieldsToCompanion()
+{
+    const QString data = WriteFile(dir, QStringLiteral("stored.csv"), "ID,Sire,Dam\n1,,\n");
+    WriteFile(dir, QStringLiteral("stored-pop.txt"), "csvformat:none,1,;,#,1,1\n");
+    SetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("csvformat"),
+                                  QStringLiteral("none,1,|,#,1,1"));
+    SetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("textencoding"),
+                                  QStringLiteral("UTF-8,LF,0"));
+    CCmnImportCSVWizard wizard(data, 0, 28);
+    wizard.LoadSettingsFile(data);
+    QVERIFY(wizard.ReadSample().isEmpty());
+    CmnCsvFormat shown;
+    QString codecShown;
+    CmnOnNextModal([&](QWidget*) {
+        codecShown = wizard.findChild<QComboBox*>(QStringLiteral("Codec"))->currentData().toString();
+        wizard.next();
+        shown.separator = Edit(wizard.formatPage, "Separator")->text().at(0);
+        wizard.reject();
+    });
+    QCOMPARE(wizard.ExecWithStoredSettings(), int(QDialog::Rejected));
+    QCOMPARE(shown.separator, QLatin1Char(';'));
+    QCOMPARE(wizard.formatChoice.customValue.separator, QLatin1Char(';'));
+    // The encoding, which the companion file left alone, comes from the stored value.
+    QVERIFY(!wizard.encodingChoice.automatic);
+    QCOMPARE(wizard.encodingChoice.customValue.ToText(), QStringLiteral("UTF-8,LF,0"));
+    QCOMPARE(codecShown, QStringLiteral("LOCALE")); // the UTF-8 entry of a UTF-8 locale
+}
+
+void TestCmnCSVWizards::exportStoredValueReplacesCompanion()
+{
+    const QString data = dir.filePath(QStringLiteral("out.csv"));
+    WriteFile(dir, QStringLiteral("out-pop.txt"), "csvformat:none,1,;,#,1,1\n");
+    SetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("csvformat"),
+                                  QStringLiteral("none,1,|,#,1,1"));
+    CCmnExportCSVWizard wizard(data, 0, 20);
+    wizard.LoadSettingsFile(data);
+    QVERIFY(!wizard.formatChoice.automatic);
+    QCOMPARE(wizard.formatChoice.customValue.separator, QLatin1Char(';'));
+    CmnOnNextModal([&](QWidget*) { wizard.reject(); });
+    wizard.ExecWithStoredSettings();
+    QCOMPARE(wizard.formatChoice.customValue.separator, QLatin1Char('|'));
+}
+
+void TestCmnCSVWizards::acceptedCustomFormatIsRemembered()
+{
+    const QString data = dir.filePath(QStringLiteral("table.csv"));
+    {
+        CCmnExportCSVWizard wizard(data, 0, 20);
+        wizard.formatChoice.automaticValue.SetCommaSeparated(true);
+        wizard.formatChoice.customValue = wizard.formatChoice.automaticValue;
+        CmnOnNextModal([&](QWidget*) {
+            wizard.next();
+            SetCustom(wizard.formatPage, true);
+            Edit(wizard.formatPage, "Separator")->setText(QStringLiteral(";"));
+            wizard.button(QWizard::FinishButton)->click();
+        });
+        QCOMPARE(wizard.ExecWithStoredSettings(), int(QDialog::Accepted));
+        QVERIFY(wizard.encodingChoice.automatic);
+        QVERIFY(!wizard.formatChoice.automatic);
+    }
+    const QVariant stored =
+        GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("csvformat"));
+    QCOMPARE(stored.toString(), QStringLiteral("\",1,;,#,1,1"));
+    QVERIFY(!GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("textencoding"))
+                 .isValid());
+
+    CCmnExportCSVWizard again(data, 0, 20);
+    QString separator;
+    bool customChecked = false;
+    CmnOnNextModal([&](QWidget*) {
+        again.next();
+        separator = Edit(again.formatPage, "Separator")->text();
+        customChecked = Edit(again.formatPage, "Separator")->isEnabled();
+        again.reject();
+    });
+    again.ExecWithStoredSettings();
+    QCOMPARE(separator, QStringLiteral(";"));
+    QVERIFY(customChecked);
+}
+
+void TestCmnCSVWizards::cancelledWizardStoresNothing()
+{
+    const QString data = dir.filePath(QStringLiteral("cancel.csv"));
+    CCmnExportCSVWizard wizard(data, 0, 20);
+    CmnOnNextModal([&](QWidget*) {
+        SetCustom(wizard.encodingPage, true);
+        wizard.next();
+        SetCustom(wizard.formatPage, true);
+        Edit(wizard.formatPage, "Separator")->setText(QStringLiteral(";"));
+        wizard.reject();
+    });
+    QCOMPARE(wizard.ExecWithStoredSettings(), int(QDialog::Rejected));
+    QVERIFY(CmnGetFileSpecificHiddenSettings()->isEmpty());
+}
+
+void TestCmnCSVWizards::separatorEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tab escape") << "\\t" << "none,1,tab,#,1,1" << QString();
+    QTest::newRow("semicolon") << ";" << "none,1,;,#,1,1" << QString();
+    QTest::newRow("empty") << "" << QString() << "A single character is required in the 'Separator' box";
+    QTest::newRow("two characters") << ";;" << QString() << "A single character is required in the 'Separator' box";
+}
+
+void TestCmnCSVWizards::separatorEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    const QString data = dir.filePath(QStringLiteral("sep.txt"));
+    CCmnExportCSVWizard wizard(data, 0, 20);
+    CmnMessageRecorder recorder;
+    bool stayed = false;
+    CmnOnNextModal([&](QWidget*) {
+        wizard.next();
+        SetCustom(wizard.formatPage, true);
+        Edit(wizard.formatPage, "Separator")->setText(text);
+        wizard.button(QWizard::FinishButton)->click();
+        stayed = wizard.isVisible();
+        wizard.reject();
+    });
+    wizard.ExecWithStoredSettings();
+    QCOMPARE(stayed, !message.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(recorder.texts.isEmpty());
+        QCOMPARE(wizard.formatChoice.customValue.ToText(), stored);
+    } else {
+        QCOMPARE(recorder.texts.size(), 1);
+        QVERIFY2(recorder.texts.first().contains(message), qPrintable(recorder.texts.first()));
+        QVERIFY(CmnGetFileSpecificHiddenSettings()->isEmpty());
+    }
+}
+
+void TestCmnCSVWizards::customSurvivesAutomaticAndBack()
+{
+    const QString data = WriteFile(dir, QStringLiteral("toggle.csv"), "ID,Sire,Dam\n1,,\n2,1,\n");
+    CCmnImportCSVWizard wizard(data, 0, 28);
+    QVERIFY(wizard.ReadSample().isEmpty());
+    QStringList seen;
+    CmnOnNextModal([&](QWidget*) {
+        wizard.next();
+        QWidget* page = wizard.formatPage;
+        seen << Edit(page, "Separator")->text();
+        SetCustom(page, true);
+        Edit(page, "Separator")->setText(QStringLiteral("\\t"));
+        Edit(page, "QuoteCharacter")->setText(QStringLiteral("'"));
+        SetCustom(page, false);
+        seen << Edit(page, "Separator")->text() << QString::number(Edit(page, "Separator")->isEnabled());
+        SetCustom(page, true);
+        seen << Edit(page, "Separator")->text() << Edit(page, "QuoteCharacter")->text();
+        wizard.button(QWizard::FinishButton)->click();
+    });
+    QCOMPARE(wizard.ExecWithStoredSettings(), int(QDialog::Accepted));
+    QCOMPARE(seen, (QStringList{",", ",", "0", "\\t", "'"}));
+    QVERIFY(!wizard.formatChoice.automatic);
+    QCOMPARE(wizard.formatChoice.Value().separator, QLatin1Char('\t'));
+    QCOMPARE(wizard.formatChoice.Value().quote, QLatin1Char('\''));
+    // The tab-separated format in force splits the comma lines into one field each.
+    QCOMPARE(wizard.headerLabels, QStringList{"ID,Sire,Dam"});
+}
+
+void TestCmnCSVWizards::importPagesHandOnTheSample()
+{
+    // A windows-1252 file: the automatic encoding decodes it, and a header option unchecked on the format
+    // page makes the first line a data row.
+    const QString data = WriteFile(dir, QStringLiteral("pages.csv"), "ID,Sire,Dam,Name\n1,,,M\xfcller\n");
+    CCmnImportCSVWizard wizard(data, 0, 28);
+    QVERIFY(wizard.ReadSample().isEmpty());
+    QString codec;
+    QStringList firstPass;
+    CmnOnNextModal([&](QWidget*) {
+        codec = wizard.findChild<QComboBox*>(QStringLiteral("Codec"))->currentText();
+        wizard.next();
+        firstPass = wizard.sampleLines;
+        SetCustom(wizard.formatPage, true);
+        wizard.formatPage->findChild<QCheckBox*>(QStringLiteral("HeaderLine"))->setChecked(false);
+        wizard.button(QWizard::FinishButton)->click();
+    });
+    QCOMPARE(wizard.ExecWithStoredSettings(), int(QDialog::Accepted));
+    QCOMPARE(codec, QStringLiteral("windows-1252"));
+    QCOMPARE(firstPass, (QStringList{"ID,Sire,Dam,Name", QStringLiteral("1,,,M\u00fcller")}));
+    QVERIFY(wizard.headerLabels.isEmpty());
+    QCOMPARE(wizard.dataRows.size(), 2);
+    QCOMPARE(GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("csvformat"))
+                 .toString(),
+             QStringLiteral("none,1,comma,#,0,1"));
+}
+
+QTEST_MAIN(TestCmnCSVWizards)
+#include "tst_cmncsvwizards.moc"
