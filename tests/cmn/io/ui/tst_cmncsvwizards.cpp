@@ -302,7 +302,10 @@ void TestCmnCSVWizards::acceptedCustomFormatIsRemembered()
     }
     const QVariant stored =
         GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("csvformat"));
-    QCOMPARE(stored.toString(), QStringLiteral("\",1,;,#,1,1"));
+    CmnCsvFormat expected;
+    expected.SetCommaSeparated(true);
+    expected.separator = QLatin1Char(';');
+    QCOMPARE(stored.toString(), expected.ToText());
     QVERIFY(!GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), data, QStringLiteral("textencoding"))
                  .isValid());
 
