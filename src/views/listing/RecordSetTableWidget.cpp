@@ -1,0 +1,723 @@
+#include "RecordSetTableWidget.h"
+
+#include "RecordFilter.h"
+#include "RecordSetSummaryModel.h"
+#include "RecordTableViews.h"
+#include "ViewPropertyCodes.h"
+
+#include "CmnLabel.h"
+#include "CmnLineEdit.h"
+#include "CmnPushButton.h"
+#include "CmnSettingsGroup.h"
+#include "DocumentSettings.h"
+#include "OurDelegate.h"
+#include "Record.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// Filter-bar widgets per row: a new row starts at the fourth.
+constexpr int kFilterWidgetsPerRow = 3;
+
+CmnMaskComboChoiceGroup ParentFilterGroup(const QString& parentWord, quint32 shift, const QString& firstText)
+{
+    CmnMaskComboChoiceGroup group;
+    group.mask = quint32(RecordFilterSireMask) << shift;
+    group.choices = {
+        {firstText, 0},
+        {QObject::tr("Records Where %1 Is Present").arg(parentWord), 1u << shift},
+        {QObject::tr("Records Where %1 Is Missing").arg(parentWord), 2u << shift},
+        {QObject::tr("Records Where %1 Is Living").arg(parentWord), 3u << shift},
+        {QObject::tr("Records Where %1 Is Dead").arg(parentWord), 4u << shift},
+        {QObject::tr("Records With Founder %1").arg(parentWord), 5u << shift},
+        {QObject::tr("Records With Non-Founder %1").arg(parentWord), 6u << shift},
+        {QObject::tr("Records With Living Founder %1").arg(parentWord), 7u << shift},
+    };
+    return group;
+}
+
+} // namespace
+
+CRecordSetTableWidget::CRecordSetTableWidget(ERecordType newRecordType, const QString& prefix, quint32 newOptions,
+                                             const QVector<QWidget*>& widgets, QWidget* parent)
+    : CCmnWidget(parent)
+    , settingsPrefix(prefix)
+    , options(newOptions)
+    , recordType(newRecordType)
+{
+    chooseChoices = BuildFilterChoiceGroups(recordType, true);
+    anyChoices = BuildFilterChoiceGroups(recordType, false);
+    if (options & OptionFilterBar) {
+        CmnMaskComboChoiceGroup mode;
+        mode.mask = RecordFilterInclude;
+        mode.choices = {{tr("Restrict To"), 0}, {tr("Include"), RecordFilterInclude}};
+        filterModeChoices = {mode};
+        filterModeGroup.CreateCombos(filterModeChoices, nullptr);
+        filterModeGroup.SetChoices(filterModeChoices);
+        filterModeGroup.ConnectActivated(this, SLOT(Slot_activated_ComboSelectorGroup_FilterRelaxedOrRestrictive(int)));
+        filterGroup.CreateCombos(anyChoices, nullptr);
+        filterGroup.SetChoices(anyChoices);
+        filterGroup.ConnectActivated(this, SLOT(Slot_activated_ComboSelectorGroup_Filter(int)));
+    }
+    BuildLayout(widgets);
+    EnableControls(false);
+}
+
+CRecordSetTableWidget::~CRecordSetTableWidget()
+{
+    if (recordSet)
+        WriteColumnWidths();
+    // The view withdraws its work before the record set may go.
+    view->SetRecordSet(QSharedPointer<CRecordSet>());
+}
+
+CmnMaskComboChoiceGroups CRecordSetTableWidget::BuildFilterChoiceGroups(ERecordType type, bool chooseTexts)
+{
+    const QString choose = tr("Choose...");
+    auto first = [&](const QString& anyText) { return chooseTexts ? choose : anyText; };
+    CmnMaskComboChoiceGroups groups;
+    switch (type) {
+    case RecordTypeIndividual: {
+        CmnMaskComboChoiceGroup sex;
+        sex.mask = RecordFilterSexMask;
+        sex.choices = {{first(tr("Any Sex")), 0},
+                       {TermWord(TermMale, TermWordPlural), RecordFilterMale},
+                       {TermWord(TermFemale, TermWordPlural), RecordFilterFemale},
+                       {tr("Unknown Sex"), RecordFilterUnknownSex}};
+        CmnMaskComboChoiceGroup founder;
+        founder.mask = RecordFilterFounderMask;
+        founder.choices = {{first(tr("Founders + Non-Founders")), 0},
+                           {tr("Founders"), RecordFilterFounders},
+                           {tr("Non-Founders"), RecordFilterNonFounders}};
+        CmnMaskComboChoiceGroup life;
+        life.mask = RecordFilterLifeMask;
+        life.choices = {{first(tr("Living + Dead")), 0}, {tr("Living"), RecordFilterLiving}, {tr("Dead"), RecordFilterDead}};
+        const QString animals = TermWord(TermAnimal, TermWordPlural);
+        const QString offspring = TermWord(TermOffspring, TermWordPlural);
+        CmnMaskComboChoiceGroup children;
+        children.mask = RecordFilterOffspringMask;
+        children.choices = {{first(tr("%1 With/Without %2").arg(animals, offspring)), 0},
+                            {tr("%1 With %2").arg(animals, offspring), RecordFilterWithOffspring},
+                            {tr("%1 Without %2").arg(animals, offspring), RecordFilterWithoutOffspring}};
+        groups = {sex, founder, life, children};
+        break;
+    }
+    case RecordTypeFamily:
+    case RecordTypeLitter: {
+        const QString sire = TermWord(TermSire);
+        const QString dam = TermWord(TermDam);
+        groups = {ParentFilterGroup(sire, 0, first(tr("Any %1").arg(sire))),
+                  ParentFilterGroup(dam, RecordFilterDamShift, first(tr("Any %1").arg(dam)))};
+        if (type == RecordTypeLitter) {
+            CmnMaskComboChoiceGroup date;
+            date.mask = RecordFilterLitterDateMask;
+            date.choices = {{first(tr("Any DOB")), 0},
+                            {tr("Records Where DOB Is Known"), RecordFilterLitterDateKnown},
+                            {tr("Records Where DOB Is Missing"), RecordFilterLitterDateMissing}};
+            groups.append(date);
+        }
+        break;
+    }
+    default: break;
+    }
+    return groups;
+}
+
+void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
+{
+    model = new CRecordSetSummaryModel(this);
+    view = new CRecordSummaryModelTableView(settingsPrefix, this);
+    view->setModel(model);
+    view->setSortingEnabled(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CRecordSetTableWidget::Slot_layoutChanged_Model);
+    connect(model, &COurModel::SignalLayoutChangeComplete, this,
+            &CRecordSetTableWidget::Slot_LayoutChangeComplete_Model);
+    // A reset (new record set, detached listing) changes the listing as a layout change does.
+    connect(model, &QAbstractItemModel::modelReset, this, &CRecordSetTableWidget::Slot_layoutChanged_Model);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &CRecordSetTableWidget::Slot_sectionResized_View_HorizontalHeader);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CRecordSetTableWidget::Slot_selectionChanged_View);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVector<QWidget*> barWidgets = widgets;
+    for (CCmnComboBox* combo : filterModeGroup.Combos())
+        barWidgets.append(combo);
+    for (CCmnComboBox* combo : filterGroup.Combos())
+        barWidgets.append(combo);
+    if (options & OptionTagging) {
+        taggedOnlyBox = new CCmnCheckBox(tr("Tagged only"), this);
+        connect(taggedOnlyBox, &QCheckBox::stateChanged, this,
+                &CRecordSetTableWidget::Slot_stateChanged_CheckBox_TaggedOnly);
+    }
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < barWidgets.size(); ++i) {
+        if (i % kFilterWidgetsPerRow == 0) {
+            if (row)
+                row->addStretch(1);
+            row = new QHBoxLayout;
+            layout->addLayout(row);
+        }
+        row->addWidget(barWidgets.at(i));
+    }
+    if (taggedOnlyBox) {
+        if (!row) {
+            row = new QHBoxLayout;
+            layout->addLayout(row);
+        }
+        row->addWidget(taggedOnlyBox);
+    }
+    if (row)
+        row->addStretch(1);
+    layout->addWidget(view, 1);
+
+    if (options & OptionFindBar) {
+        findLabel = new CCmnLabel(tr("Find:"), this);
+        findEdit = new CCmnLineEdit(this);
+        findLabel->setBuddy(findEdit);
+        auto* findRow = new QHBoxLayout;
+        findRow->addWidget(findLabel);
+        findRow->addWidget(findEdit, 1);
+        layout->addLayout(findRow);
+        findNextButton = new CCmnPushButton(style()->standardIcon(QStyle::StandardPixmap(50)), tr("Next"), this);
+        findPreviousButton =
+            new CCmnPushButton(style()->standardIcon(QStyle::StandardPixmap(49)), tr("Previous"), this);
+        tagAllMatchesButton = new CCmnPushButton(tr("Tag All Matches"), this);
+        auto* buttonRow = new QHBoxLayout;
+        buttonRow->addWidget(findNextButton);
+        buttonRow->addWidget(findPreviousButton);
+        if (options & OptionTagging)
+            buttonRow->addWidget(tagAllMatchesButton);
+        else
+            tagAllMatchesButton->hide();
+        buttonRow->addStretch(1);
+        layout->addLayout(buttonRow);
+        connect(findEdit, &QLineEdit::textChanged, this, &CRecordSetTableWidget::Slot_textChanged_Find);
+        connect(findEdit, &QLineEdit::returnPressed, this, &CRecordSetTableWidget::Slot_returnPressed_Find);
+        connect(findNextButton, &QPushButton::clicked, this, &CRecordSetTableWidget::Slot_clicked_FindNext);
+        connect(findPreviousButton, &QPushButton::clicked, this, &CRecordSetTableWidget::Slot_clicked_FindPrev);
+        connect(tagAllMatchesButton, &QPushButton::clicked, this, &CRecordSetTableWidget::Slot_clicked_FindTagAll);
+    }
+}
+
+CCmnComboBox* CRecordSetTableWidget::FilterModeCombo() const
+{
+    return filterModeGroup.Combos().isEmpty() ? nullptr : filterModeGroup.Combos().first();
+}
+
+void CRecordSetTableWidget::EnableControls(bool enabled)
+{
+    if (taggedOnlyBox)
+        taggedOnlyBox->setEnabled(enabled);
+    filterModeGroup.SetEnabled(enabled);
+    filterGroup.SetEnabled(enabled);
+    if (findEdit) {
+        findLabel->setEnabled(enabled);
+        findEdit->setEnabled(enabled);
+    }
+    UpdateFindButtons();
+}
+
+void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet,
+                                         const DocumentSettings& settings)
+{
+    {
+        // Forget the previous record set's state.
+        const CCmnSignalsLock lock(this);
+        orderedTagged.clear();
+        ordered.clear();
+        taggedSet.Clear();
+        currentRecord = 0;
+        markerRecord = 0;
+        if (recordSet && !settingsPrefix.isEmpty())
+            WriteColumnWidths();
+        view->SetRecordSet(QSharedPointer<CRecordSet>());
+        model->SetRecordSet(QSharedPointer<CRecordSet>(), RecordTypeNone);
+        if (findEdit)
+            findEdit->clear();
+        findText.clear();
+        EnableControls(false);
+        recordSet.reset();
+    }
+    recordSet = newRecordSet;
+    listingStale = true;
+    if (!recordSet) {
+        RefreshState(true);
+        return;
+    }
+    {
+        const CCmnSignalsLock lock(this);
+        const int type = recordType;
+        const quint32 filterWord = (options & OptionFilterBar) ? settings.filter[type] : 0;
+        const bool taggedOnly = (options & OptionTagging) && settings.tagFilter[type];
+        if (taggedOnlyBox)
+            taggedOnlyBox->setChecked(taggedOnly);
+        if (options & OptionFilterBar) {
+            filterModeGroup.SetValue(filterModeChoices, filterWord);
+            const CmnMaskComboChoiceGroups& texts = (filterWord & RecordFilterInclude) ? chooseChoices : anyChoices;
+            filterGroup.SetChoices(texts);
+            filterGroup.SetValue(texts, filterWord);
+        }
+        EnableControls(true);
+        view->SetRecordSet(recordSet);
+        QVector<quint32> identity, stored, computed;
+        CollectViewPropertyCodes(*recordSet, settings.general, recordType, ViewContextMainList, identity, stored,
+                                 computed);
+        model->SetColumnPropertyCodes(recordSet->ApplicableCodes(recordType, identity + stored + computed, nullptr));
+        const Qt::SortOrder order = settings.orderingOption[type] ? Qt::DescendingOrder : Qt::AscendingOrder;
+        model->SetSortKey(settings.orderingCode[type], order);
+        model->SetFilterWord(filterWord);
+        model->SetTaggedOnly(taggedOnly);
+        model->SetRecordSet(recordSet, recordType);
+        if (options & OptionTagging) {
+            QVector<qint32> storedTags;
+            const CCmnBitArray& tags = settings.tags[type];
+            for (int bit = tags.FindNextSetBit(1); bit > 0; bit = tags.FindNextSetBit(bit + 1))
+                storedTags.append(bit);
+            model->SetTaggedList(storedTags, true);
+        }
+        const int column = model->ColumnOfProperty(model->SortPropertyCode());
+        if (column >= 0)
+            view->horizontalHeader()->setSortIndicator(column, order);
+        ReadColumnWidths();
+    }
+    RefreshState(true);
+}
+
+void CRecordSetTableWidget::ApplyPreferences(const PreferenceAndHighlightSettings& settings)
+{
+    preferences = settings;
+    view->setFont(settings.preferences.ScreenFont());
+    model->ApplyPreferences(settings, view->font());
+    view->Delegate()->ApplyPreferences(settings.preferences);
+    view->viewport()->update();
+}
+
+void CRecordSetTableWidget::ApplyDocumentSettings(const DocumentGeneralSettings& general)
+{
+    if (!recordSet)
+        return;
+    QVector<quint32> identity, stored, computed;
+    CollectViewPropertyCodes(*recordSet, general, recordType, ViewContextMainList, identity, stored, computed);
+    model->RaiseLayoutChangeCounter();
+    emit model->layoutAboutToBeChanged();
+    model->SetColumnPropertyCodes(recordSet->ApplicableCodes(recordType, identity + stored + computed, nullptr));
+    emit model->layoutChanged();
+    emit model->SignalLayoutChangeComplete();
+    model->LowerLayoutChangeCounter();
+    ReorderModel();
+    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+    view->viewport()->update();
+}
+
+void CRecordSetTableWidget::StoreViewSettings(DocumentSettings* settings) const
+{
+    if (!recordSet)
+        return;
+    const int type = recordType;
+    settings->orderingCode[type] = model->SortPropertyCode();
+    settings->orderingOption[type] = model->SortOrder() == Qt::DescendingOrder ? 1 : 0;
+    settings->filter[type] = model->FilterWord();
+    if (options & OptionTagging) {
+        settings->tagFilter[type] = model->TaggedOnly();
+        settings->tags[type] = model->Tags();
+    }
+}
+
+void CRecordSetTableWidget::WriteColumnWidths() const
+{
+    QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
+    if (!hidden || settingsPrefix.isEmpty())
+        return;
+    CColumnWidths widths;
+    for (auto it = columnWidths.cbegin(); it != columnWidths.cend(); ++it)
+        widths.insert(quint32(it.key()), it.value());
+    hidden->insert(settingsPrefix + QStringLiteral("_settings"), ::WriteColumnWidths(widths));
+}
+
+void CRecordSetTableWidget::ReadColumnWidths()
+{
+    QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
+    if (!hidden || settingsPrefix.isEmpty())
+        return;
+    CColumnWidths widths;
+    if (RestoreListingViewState(&widths, hidden->value(settingsPrefix + QStringLiteral("_settings")).toByteArray())) {
+        columnWidths.clear();
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+            columnWidths.insert(int(it.key()), it.value());
+    }
+    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+}
+
+void CRecordSetTableWidget::ReorderModel()
+{
+    model->Reorder();
+    model->InvalidateRows();
+    model->Refresh();
+}
+
+void CRecordSetTableWidget::RebuildListing(bool listingChanged)
+{
+    ++rebuildNesting;
+    listingStale = true;
+    if (listingChanged)
+        ReorderModel();
+    if (--rebuildNesting == 0)
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::TagSelection(bool tag, bool range)
+{
+    if (!AllowsTagging() || !recordSet)
+        return;
+    bool changed = false;
+    if (!range) {
+        if (currentRecord > 0)
+            changed = model->SetTagged(currentRecord, tag);
+    } else {
+        const int markerRow = markerRecord > 0 ? model->RowOfRecord(markerRecord) : -1;
+        const int currentRow = currentRecord > 0 ? model->RowOfRecord(currentRecord) : -1;
+        if (markerRow < 0 || currentRow < 0)
+            return;
+        const int first = qMin(markerRow, currentRow);
+        const int last = qMax(markerRow, currentRow);
+        QVector<qint32> numbers;
+        numbers.reserve(last - first + 1);
+        for (int row = first; row <= last; ++row)
+            numbers.append(model->RecordNumberAt(row));
+        changed = model->SetTaggedList(numbers, tag);
+    }
+    if (changed)
+        RebuildListing(model->TaggedOnly());
+}
+
+void CRecordSetTableWidget::SetMarker(bool set)
+{
+    if (!AllowsTagging() || !recordSet || currentRecord == 0)
+        return;
+    if (set) {
+        if (model->Marker() == currentRecord)
+            return;
+        model->SetMarker(currentRecord);
+    } else {
+        if (model->Marker() == 0)
+            return;
+        model->SetMarker(0);
+    }
+    if (rebuildNesting == 0)
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::TagAllListed(bool tag)
+{
+    if (!AllowsTagging() || !recordSet)
+        return;
+    if (model->SetTaggedList(model->RecordNumbers(), tag))
+        RebuildListing(model->TaggedOnly());
+}
+
+void CRecordSetTableWidget::TagRecords(const QVector<qint32>& numbers, bool tag)
+{
+    if (!AllowsTagging() || !recordSet)
+        return;
+    if (model->SetTaggedList(numbers, tag))
+        RebuildListing(model->TaggedOnly());
+}
+
+int CRecordSetTableWidget::SelectedRow() const
+{
+    const QModelIndexList rows = view->selectionModel()->selectedIndexes();
+    int row = -1;
+    for (const QModelIndex& index : rows) {
+        if (row < 0 || index.row() < row)
+            row = index.row();
+    }
+    return row;
+}
+
+void CRecordSetTableWidget::ActivateListing()
+{
+    if (currentRecord == 0 && model->RecordCount() > 0)
+        view->selectRow(0);
+    RefreshState(true);
+}
+
+void CRecordSetTableWidget::DetachListing()
+{
+    const CCmnSignalsLock lock(this);
+    currentRecord = 0;
+    markerRecord = 0;
+    taggedSet.Clear();
+    orderedTagged.clear();
+    ordered.clear();
+    listingStale = true;
+    model->SetRecordSet(QSharedPointer<CRecordSet>(), RecordTypeNone);
+    view->SetRecordSet(QSharedPointer<CRecordSet>());
+}
+
+void CRecordSetTableWidget::ReattachListing()
+{
+    {
+        const CCmnSignalsLock lock(this);
+        view->SetRecordSet(recordSet);
+        model->SetRecordSet(recordSet, recordType);
+        listingStale = true;
+    }
+    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+}
+
+void CRecordSetTableWidget::RefreshState(bool force)
+{
+    const int selectedRow = SelectedRow();
+    const qint32 newCurrent = selectedRow >= 0 ? model->RecordNumberAt(selectedRow) : 0;
+    qint32 newMarker = 0;
+    if (AllowsTagging() && model->Marker() > 0 && model->RowOfRecord(model->Marker()) >= 0)
+        newMarker = model->Marker();
+    bool taggedChanged = false;
+    bool orderedTaggedChanged = false;
+    bool orderedChanged = false;
+    if (listingStale || force) {
+        listingStale = false;
+        QVector<qint32> newOrdered = recordSet ? model->RecordNumbers() : QVector<qint32>();
+        QVector<qint32> newOrderedTagged;
+        CCmnBitArray newTagged;
+        if (AllowsTagging() && model->Tags().SetCount() > 0) {
+            // The rows are already in order: walking them gives the tagged records by row without a sort.
+            const CCmnBitArray& tags = model->Tags();
+            for (qint32 number : qAsConst(newOrdered)) {
+                if (tags.TestBit(number)) {
+                    newOrderedTagged.append(number);
+                    newTagged.SetBit(number, true);
+                }
+            }
+        }
+        taggedChanged = force || newTagged != taggedSet;
+        orderedTaggedChanged = force || newOrderedTagged != orderedTagged;
+        orderedChanged = force || newOrdered != ordered;
+        taggedSet = std::move(newTagged);
+        orderedTagged = std::move(newOrderedTagged);
+        ordered = std::move(newOrdered);
+        UpdateFindButtons();
+    }
+    const bool selectionChanged = force || newCurrent != currentRecord;
+    const bool markerChanged = force || newMarker != markerRecord;
+    currentRecord = newCurrent;
+    markerRecord = newMarker;
+    if (selectionChanged)
+        emit SignalSelectionChanged();
+    if (AllowsTagging()) {
+        if (taggedChanged)
+            emit SignalTaggedIDsChanged();
+        if (orderedTaggedChanged)
+            emit SignalOrderedTaggedIDsChanged();
+        if (markerChanged)
+            emit SignalMarkerChanged();
+    }
+    if (orderedChanged)
+        emit SignalOrderedIDsChanged();
+}
+
+void CRecordSetTableWidget::Slot_sectionResized_View_HorizontalHeader(int nViewCol, int, int nNewSize)
+{
+    const quint32 code = model->ColumnPropertyCode(nViewCol);
+    if (code != 0)
+        columnWidths.insert(int(code), qint16(qBound(0, nNewSize, 32767)));
+}
+
+void CRecordSetTableWidget::Slot_layoutChanged_Model()
+{
+    listingStale = true;
+    if (recordSet && model->LayoutChangeCounter() == 0 && rebuildNesting == 0 && !SignalsLocked())
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::Slot_LayoutChangeComplete_Model()
+{
+    if (recordSet)
+        CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+}
+
+void CRecordSetTableWidget::Slot_selectionChanged_View(const QItemSelection&, const QItemSelection&)
+{
+    if (!SignalsLocked() && model->RecordSet() && rebuildNesting == 0)
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::Slot_stateChanged_CheckBox_TaggedOnly(int nState)
+{
+    if (!AllowsTagging() || SignalsLocked() || !recordSet)
+        return;
+    ++rebuildNesting;
+    const bool on = nState != 0;
+    if (on != model->TaggedOnly()) {
+        model->SetTaggedOnly(on);
+        listingStale = true;
+        ReorderModel();
+    }
+    view->setFocus();
+    if (--rebuildNesting == 0)
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::Slot_activated_ComboSelectorGroup_FilterRelaxedOrRestrictive(int nIndex)
+{
+    if (!(options & OptionFilterBar) || SignalsLocked() || !recordSet)
+        return;
+    const quint32 conditions = filterGroup.Value();
+    {
+        const CCmnSignalsLock lock(this);
+        const CmnMaskComboChoiceGroups& texts =
+            (filterModeGroup.Value() & RecordFilterInclude) ? chooseChoices : anyChoices;
+        filterGroup.SetChoices(texts);
+        filterGroup.SetValue(texts, conditions);
+    }
+    Slot_activated_ComboSelectorGroup_Filter(nIndex);
+}
+
+void CRecordSetTableWidget::Slot_activated_ComboSelectorGroup_Filter(int)
+{
+    if (!(options & OptionFilterBar) || SignalsLocked() || !recordSet)
+        return;
+    ++rebuildNesting;
+    const quint32 word = filterModeGroup.Value() | filterGroup.Value();
+    if (word != model->FilterWord()) {
+        model->SetFilterWord(word);
+        listingStale = true;
+        ReorderModel();
+    }
+    view->setFocus();
+    if (--rebuildNesting == 0)
+        RefreshState(false);
+}
+
+void CRecordSetTableWidget::UpdateFindButtons()
+{
+    if (!findEdit)
+        return;
+    findNextButton->setEnabled(HasFindText());
+    findPreviousButton->setEnabled(HasFindText());
+    tagAllMatchesButton->setEnabled(AllowsTagging() && recordSet && !findText.isEmpty());
+}
+
+bool CRecordSetTableWidget::HasFindText() const
+{
+    return recordSet && AllowsFind() && !findText.isEmpty() && ordered.size() >= 2;
+}
+
+void CRecordSetTableWidget::Slot_textChanged_Find(const QString& text)
+{
+    findText = text.trimmed();
+    UpdateFindButtons();
+    emit SignalFindStateChanged();
+}
+
+void CRecordSetTableWidget::Slot_returnPressed_Find()
+{
+    FindNext();
+}
+
+void CRecordSetTableWidget::Slot_clicked_FindNext(bool)
+{
+    FindNext();
+}
+
+void CRecordSetTableWidget::Slot_clicked_FindPrev(bool)
+{
+    FindPrevious();
+}
+
+void CRecordSetTableWidget::Slot_clicked_FindTagAll(bool)
+{
+    TagAllFound();
+}
+
+bool CRecordSetTableWidget::FindChecks() const
+{
+    return recordSet && AllowsFind() && !findText.isEmpty() && model->RecordCount() >= 2;
+}
+
+void CRecordSetTableWidget::FindNext()
+{
+    if (!FindChecks()) {
+        Beep();
+        return;
+    }
+    FindStep(1);
+}
+
+void CRecordSetTableWidget::FindPrevious()
+{
+    if (!FindChecks()) {
+        Beep();
+        return;
+    }
+    FindStep(-1);
+}
+
+quint32 CRecordSetTableWidget::FindColumnCode() const
+{
+    if (!preferences.preferences.findInSortColumn)
+        return 0;
+    return model->ColumnPropertyCode(view->horizontalHeader()->sortIndicatorSection());
+}
+
+void CRecordSetTableWidget::FindStep(int direction)
+{
+    const int count = model->RecordCount();
+    if (count < 2)
+        return;
+    const quint32 code = FindColumnCode();
+    const QVector<qint32> numbers = model->RecordNumbers();
+    int row = SelectedRow();
+    // MatchesText takes the record set's mutex itself where it reads computed values.
+    for (int visited = 1; visited < count; ++visited) {
+        row += direction;
+        if (row >= count)
+            row = 0;
+        else if (row < 0)
+            row = count - 1;
+        const CRecord* record = recordSet->Record(recordType, numbers.at(row));
+        if (record->MatchesText(*recordSet, findText, code)) {
+            view->selectRow(row);
+            view->scrollTo(model->index(row, qMax(0, view->currentIndex().column())));
+            return;
+        }
+    }
+    Beep();
+}
+
+void CRecordSetTableWidget::TagAllFound()
+{
+    if (!AllowsTagging() || !recordSet || !AllowsFind() || findText.isEmpty()) {
+        Beep();
+        return;
+    }
+    const quint32 code = FindColumnCode();
+    QVector<qint32> found;
+    for (qint32 number : model->RecordNumbers()) {
+        if (recordSet->Record(recordType, number)->MatchesText(*recordSet, findText, code))
+            found.append(number);
+    }
+    TagRecords(found, true);
+}
+
+void CRecordSetTableWidget::FocusFindBox()
+{
+    if (findEdit)
+        findEdit->setFocus();
+}
+
+void CRecordSetTableWidget::Beep()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "CmnBitArray.h"
+#include "CmnControls.h"
+#include "CmnMaskComboGroup.h"
+#include "PreferenceSettings.h"
+#include "RecordTypes.h"
+
+#include <QHash>
+#include <QItemSelection>
+#include <QSharedPointer>
+#include <QVector>
+
+class CCmnLabel;
+class CCmnLineEdit;
+class CCmnPushButton;
+class CRecordSet;
+class CRecordSetSummaryModel;
+class CRecordSummaryModelTableView;
+struct DocumentGeneralSettings;
+struct DocumentSettings;
+
+// The record listing of one record type: the table of its records with a filter bar ("Restrict To" or
+// "Include" and one combo per filter group), "Tagged only", a find bar, tags and a marker. It keeps the
+// current record, the marker, the tagged listed records and the listed order, and signals each change.
+// The tagged and ordered lists are recomputed only when tags, filter or order changed, so that moving the
+// selection through a million tagged records stays cheap.
+class CRecordSetTableWidget : public CCmnWidget
+{
+    Q_OBJECT
+public:
+    // Options: tagging (tags, marker, "Tagged only", "Tag All Matches"), filter bar, find bar.
+    enum EOption : quint32 { OptionTagging = 0x1, OptionFilterBar = 0x2, OptionFindBar = 0x4 };
+
+    // The widgets go at the head of the filter bar.
+    CRecordSetTableWidget(ERecordType recordType, const QString& settingsPrefix, quint32 options,
+                          const QVector<QWidget*>& widgets, QWidget* parent = nullptr);
+    ~CRecordSetTableWidget() override;
+
+    // The filter groups of a record type, with the "Choose..." first texts or the "Any ..." ones.
+    static CmnMaskComboChoiceGroups BuildFilterChoiceGroups(ERecordType recordType, bool chooseTexts);
+
+    // Installs a record set (null: none) with the stored view state of the document settings.
+    void SetRecordSet(const QSharedPointer<CRecordSet>& recordSet, const DocumentSettings& settings);
+    const QSharedPointer<CRecordSet>& RecordSet() const { return recordSet; }
+    void ApplyPreferences(const PreferenceAndHighlightSettings& settings);
+    // New column lists from the document's settings, keeping the rows' records and the column widths.
+    void ApplyDocumentSettings(const DocumentGeneralSettings& general);
+    // Writes the sort state, filter word and (with tagging) tag state into the settings.
+    void StoreViewSettings(DocumentSettings* settings) const;
+
+    void TagSelection(bool tag, bool range);
+    void SetMarker(bool set);
+    void TagAllListed(bool tag);
+    void TagRecords(const QVector<qint32>& numbers, bool tag);
+    void TagAllFound();
+    void FindNext();
+    void FindPrevious();
+    void FocusFindBox();
+    // Selects row 0 when there is no current record and the listing is not empty, then refreshes (forced).
+    void ActivateListing();
+    // Forgets the listing and empties the model, keeping the record set (statistics rebuild).
+    void DetachListing();
+    void ReattachListing();
+    // Recomputes the current record, marker and tag lists and signals what changed.
+    void RefreshState(bool force);
+
+    int SelectedRow() const;
+    quint32 Options() const { return options; }
+    bool AllowsTagging() const { return options & OptionTagging; }
+    bool AllowsFind() const { return options & OptionFindBar; }
+    // A record set, the find bar, find text and at least two listed records.
+    bool HasFindText() const;
+    ERecordType RecordType() const { return recordType; }
+    qint32 CurrentRecord() const { return currentRecord; }
+    qint32 MarkerRecord() const { return markerRecord; }
+    const CCmnBitArray& TaggedSet() const { return taggedSet; }
+    const QVector<qint32>& OrderedTaggedRecords() const { return orderedTagged; }
+    const QVector<qint32>& OrderedRecords() const { return ordered; }
+    const QString& FindText() const { return findText; }
+    const QString& SettingsPrefix() const { return settingsPrefix; }
+    CRecordSetSummaryModel* Model() const { return model; }
+    CRecordSummaryModelTableView* View() const { return view; }
+    CCmnCheckBox* TaggedOnlyCheckBox() const { return taggedOnlyBox; }
+    CCmnComboBox* FilterModeCombo() const;
+    const QVector<CCmnComboBox*>& FilterCombos() const { return filterGroup.Combos(); }
+    CCmnLineEdit* FindEdit() const { return findEdit; }
+    CCmnPushButton* FindNextButton() const { return findNextButton; }
+    CCmnPushButton* FindPreviousButton() const { return findPreviousButton; }
+    CCmnPushButton* TagAllMatchesButton() const { return tagAllMatchesButton; }
+
+signals:
+    void SignalSelectionChanged();
+    void SignalMarkerChanged();
+    void SignalTaggedIDsChanged();
+    void SignalOrderedTaggedIDsChanged();
+    void SignalOrderedIDsChanged();
+    void SignalFindStateChanged();
+
+protected:
+    // The audible refusal of a find or tag request and of a find without a match.
+    virtual void Beep();
+
+private slots:
+    void Slot_sectionResized_View_HorizontalHeader(int nViewCol, int nOldSize, int nNewSize);
+    void Slot_layoutChanged_Model();
+    void Slot_LayoutChangeComplete_Model();
+    void Slot_selectionChanged_View(const QItemSelection& selected, const QItemSelection& deselected);
+    void Slot_stateChanged_CheckBox_TaggedOnly(int nState);
+    void Slot_activated_ComboSelectorGroup_FilterRelaxedOrRestrictive(int nIndex);
+    void Slot_activated_ComboSelectorGroup_Filter(int nIndex);
+    void Slot_textChanged_Find(const QString& text);
+    void Slot_returnPressed_Find();
+    void Slot_clicked_FindNext(bool checked);
+    void Slot_clicked_FindPrev(bool checked);
+    void Slot_clicked_FindTagAll(bool checked);
+
+private:
+    void BuildLayout(const QVector<QWidget*>& widgets);
+    void EnableControls(bool enabled);
+    void UpdateFindButtons();
+    // Reorders the rows after a change of filter, tags or "Tagged only" and refreshes when the outermost
+    // rebuild ends.
+    void RebuildListing(bool listingChanged);
+    void ReorderModel();
+    void FindStep(int direction);
+    bool FindChecks() const;
+    quint32 FindColumnCode() const;
+    void WriteColumnWidths() const;
+    void ReadColumnWidths();
+
+    QSharedPointer<CRecordSet> recordSet;
+    QString settingsPrefix;
+    quint32 options = 0;
+    CRecordSetSummaryModel* model = nullptr;
+    CRecordSummaryModelTableView* view = nullptr;
+    QHash<int, qint16> columnWidths;
+    ERecordType recordType = RecordTypeNone;
+    CCmnCheckBox* taggedOnlyBox = nullptr;
+    qint32 currentRecord = 0;
+    qint32 markerRecord = 0;
+    int rebuildNesting = 0;
+    // Set when tags, filter or order changed: the tag and order lists need recomputing.
+    bool listingStale = true;
+    CCmnBitArray taggedSet;
+    QVector<qint32> orderedTagged;
+    QVector<qint32> ordered;
+    CCmnMaskComboGroup filterModeGroup;
+    CmnMaskComboChoiceGroups filterModeChoices;
+    CmnMaskComboChoiceGroups chooseChoices;
+    CmnMaskComboChoiceGroups anyChoices;
+    CCmnMaskComboGroup filterGroup;
+    CCmnLabel* findLabel = nullptr;
+    CCmnLineEdit* findEdit = nullptr;
+    CCmnPushButton* tagAllMatchesButton = nullptr;
+    CCmnPushButton* findNextButton = nullptr;
+    CCmnPushButton* findPreviousButton = nullptr;
+    QString findText;
+    PreferenceAndHighlightSettings preferences;
+};

@@ -1,0 +1,352 @@
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+#include "RecordTableViews.h"
+
+#include "ViewTestFixture.h"
+
+#include "CmnLineEdit.h"
+#include "CmnPushButton.h"
+#include "DocumentSettings.h"
+#include "PropertyCodes.h"
+#include "RecordFilter.h"
+#include "RecordSet.h"
+#include "Terminology.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Counts the refusals instead of sounding them.
+class CBeepCountingTableWidget : public CRecordSetTableWidget
+{
+public:
+    using CRecordSetTableWidget::CRecordSetTableWidget;
+    int beeps = 0;
+
+protected:
+    void Beep() override { ++beeps; }
+};
+
+constexpr quint32 kAllOptions = CRecordSetTableWidget::OptionTagging | CRecordSetTableWidget::OptionFilterBar
+                                | CRecordSetTableWidget::OptionFindBar;
+
+} // namespace
+
+// The twelve animals I1 to I12 listed by record number: row r holds I(r + 1).
+class TestRecordSetTableWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void filterBarAndFindBar();
+    void filterWords_data();
+    void filterWords();
+    void find_data();
+    void find();
+    void findNeedsTwoListedRecords();
+    void tagAllMatches();
+    void rangeTagNeedsMarkerAndCurrentListed_data();
+    void rangeTagNeedsMarkerAndCurrentListed();
+    void taggedOnlyWithoutTagsEmptiesListing();
+    void selectionKeepsTaggedListsWhenNothingElseChanged();
+    void storedViewStateRoundTrip();
+    void noRecordSetRefusesEverything();
+
+private:
+    void Select(int row);
+
+    QSharedPointer<CRecordSet> set;
+    CBeepCountingTableWidget* widget = nullptr;
+    QAbstractItemModelTester* tester = nullptr;
+};
+
+void TestRecordSetTableWidget::initTestCase()
+{
+    CreateGlobalTerminology();
+}
+
+void TestRecordSetTableWidget::init()
+{
+    QString error;
+    set = ViewTestRecordSet(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    widget = new CBeepCountingTableWidget(RecordTypeIndividual, QString(), kAllOptions, {});
+    tester = new QAbstractItemModelTester(widget->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    DocumentSettings settings;
+    settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+    widget->SetRecordSet(set, settings);
+    widget->resize(800, 500);
+    widget->show();
+    QCOMPARE(widget->OrderedRecords().size(), 12);
+}
+
+void TestRecordSetTableWidget::cleanup()
+{
+    delete tester;
+    delete widget;
+    widget = nullptr;
+    set.reset();
+}
+
+void TestRecordSetTableWidget::Select(int row)
+{
+    if (row < 0)
+        widget->View()->clearSelection();
+    else
+        widget->View()->selectRow(row);
+}
+
+void TestRecordSetTableWidget::filterBarAndFindBar()
+{
+    QCOMPARE(widget->FilterModeCombo()->itemText(0), QStringLiteral("Restrict To"));
+    QCOMPARE(widget->FilterModeCombo()->itemText(1), QStringLiteral("Include"));
+    QStringList firstTexts;
+    for (CCmnComboBox* combo : widget->FilterCombos())
+        firstTexts.append(combo->itemText(0));
+    QCOMPARE(firstTexts, QStringList({QStringLiteral("Any Sex"), QStringLiteral("Founders + Non-Founders"),
+                                      QStringLiteral("Living + Dead"),
+                                      QStringLiteral("%1 With/Without %2")
+                                          .arg(TermWord(TermAnimal, TermWordPlural),
+                                               TermWord(TermOffspring, TermWordPlural))}));
+    QCOMPARE(widget->TaggedOnlyCheckBox()->text(), QStringLiteral("Tagged only"));
+    QCOMPARE(widget->FindNextButton()->text(), QStringLiteral("Next"));
+    QCOMPARE(widget->FindPreviousButton()->text(), QStringLiteral("Previous"));
+    QCOMPARE(widget->TagAllMatchesButton()->text(), QStringLiteral("Tag All Matches"));
+    // "Include" offers "Choose..." first; the chosen conditions stay.
+    widget->FilterCombos().at(0)->setCurrentIndex(1);
+    emit widget->FilterCombos().at(0)->activated(1);
+    widget->FilterModeCombo()->setCurrentIndex(1);
+    emit widget->FilterModeCombo()->activated(1);
+    QCOMPARE(widget->FilterCombos().at(1)->itemText(0), QStringLiteral("Choose..."));
+    QCOMPARE(widget->FilterCombos().at(0)->currentIndex(), 1);
+    QCOMPARE(widget->Model()->FilterWord(), quint32(RecordFilterInclude | RecordFilterMale));
+}
+
+void TestRecordSetTableWidget::filterWords_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QVector<int>>("choices");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("restrict, every combo on Any") << 0 << QVector<int>{0, 0, 0, 0} << 12;
+    QTest::newRow("include, every combo on Choose") << 1 << QVector<int>{0, 0, 0, 0} << 0;
+    QTest::newRow("restrict to founders") << 0 << QVector<int>{0, 1, 0, 0} << 4;
+    QTest::newRow("restrict to living male founders") << 0 << QVector<int>{1, 1, 1, 0} << 1;
+    QTest::newRow("include dead or unknown sex") << 1 << QVector<int>{3, 0, 2, 0} << 2;
+}
+
+void TestRecordSetTableWidget::filterWords()
+{
+    QFETCH(int, mode);
+    QFETCH(QVector<int>, choices);
+    QFETCH(int, listed);
+    QSignalSpy orderedSpy(widget, &CRecordSetTableWidget::SignalOrderedIDsChanged);
+    widget->FilterModeCombo()->setCurrentIndex(mode);
+    emit widget->FilterModeCombo()->activated(mode);
+    for (int i = 0; i < choices.size(); ++i) {
+        widget->FilterCombos().at(i)->setCurrentIndex(choices.at(i));
+        emit widget->FilterCombos().at(i)->activated(choices.at(i));
+    }
+    QCOMPARE(widget->OrderedRecords().size(), listed);
+    QCOMPARE(widget->Model()->RecordCount(), listed);
+    QCOMPARE(orderedSpy.isEmpty(), listed == 12);
+}
+
+void TestRecordSetTableWidget::find_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("next from the last row wraps to row 0") << "I1" << 11 << 1 << 0 << 0;
+    QTest::newRow("previous from row 0 wraps to the last row") << "i1" << 0 << -1 << 11 << 0;
+    QTest::newRow("next moves on") << "I1" << 0 << 1 << 9 << 0;
+    QTest::newRow("the starting row itself is not tested") << "I5" << 4 << 1 << 4 << 1;
+    QTest::newRow("nothing selected: next stops before the last row") << "I12" << -1 << 1 << -1 << 1;
+    QTest::newRow("nothing selected: previous starts at the last row") << "I1" << -1 << -1 << 11 << 0;
+    QTest::newRow("nothing selected: previous stops at row 1") << "I1 " << -1 << -1 << 11 << 0;
+    QTest::newRow("no match beeps") << "X" << 3 << 1 << 3 << 1;
+}
+
+void TestRecordSetTableWidget::find()
+{
+    QFETCH(QString, text);
+    QFETCH(int, startRow);
+    QFETCH(int, direction);
+    QFETCH(int, expectedRow);
+    QFETCH(int, beeps);
+    Select(startRow);
+    QTest::keyClicks(widget->FindEdit(), text);
+    QCOMPARE(widget->FindText(), text.trimmed());
+    QVERIFY(widget->FindNextButton()->isEnabled());
+    QVERIFY(widget->HasFindText());
+    if (direction > 0)
+        QTest::mouseClick(widget->FindNextButton(), Qt::LeftButton);
+    else
+        QTest::mouseClick(widget->FindPreviousButton(), Qt::LeftButton);
+    QCOMPARE(widget->SelectedRow(), expectedRow);
+    QCOMPARE(widget->beeps, beeps);
+    if (expectedRow >= 0)
+        QCOMPARE(widget->CurrentRecord(), expectedRow + 1);
+}
+
+void TestRecordSetTableWidget::findNeedsTwoListedRecords()
+{
+    // Only I3 is a living male founder.
+    for (int group : {0, 1, 2}) {
+        widget->FilterCombos().at(group)->setCurrentIndex(1);
+        emit widget->FilterCombos().at(group)->activated(1);
+    }
+    QCOMPARE(widget->OrderedRecords(), QVector<qint32>{3});
+    QTest::keyClicks(widget->FindEdit(), QStringLiteral("I"));
+    QVERIFY(!widget->FindNextButton()->isEnabled());
+    QVERIFY(!widget->FindPreviousButton()->isEnabled());
+    QVERIFY(widget->TagAllMatchesButton()->isEnabled());
+    QTest::keyClick(widget->FindEdit(), Qt::Key_Return);
+    widget->FindPrevious();
+    QCOMPARE(widget->beeps, 2);
+}
+
+void TestRecordSetTableWidget::tagAllMatches()
+{
+    QSignalSpy taggedSpy(widget, &CRecordSetTableWidget::SignalTaggedIDsChanged);
+    widget->TagAllFound();
+    QCOMPARE(widget->beeps, 1);
+    QTest::keyClicks(widget->FindEdit(), QStringLiteral("i1"));
+    QTest::mouseClick(widget->TagAllMatchesButton(), Qt::LeftButton);
+    QCOMPARE(widget->OrderedTaggedRecords(), QVector<qint32>({1, 10, 11, 12}));
+    QCOMPARE(taggedSpy.count(), 1);
+}
+
+void TestRecordSetTableWidget::rangeTagNeedsMarkerAndCurrentListed_data()
+{
+    QTest::addColumn<int>("markerRow");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<bool>("hideFemales");
+    QTest::addColumn<QVector<qint32>>("tagged");
+    QTest::newRow("marker above") << 2 << 5 << false << QVector<qint32>{3, 4, 5, 6};
+    QTest::newRow("marker below") << 7 << 6 << false << QVector<qint32>{7, 8};
+    QTest::newRow("marker not listed") << 1 << 4 << true << QVector<qint32>{};
+    QTest::newRow("no marker") << -1 << 4 << false << QVector<qint32>{};
+}
+
+void TestRecordSetTableWidget::rangeTagNeedsMarkerAndCurrentListed()
+{
+    QFETCH(int, markerRow);
+    QFETCH(int, currentRow);
+    QFETCH(bool, hideFemales);
+    QFETCH(QVector<qint32>, tagged);
+    if (markerRow >= 0) {
+        Select(markerRow);
+        QSignalSpy markerSpy(widget, &CRecordSetTableWidget::SignalMarkerChanged);
+        widget->SetMarker(true);
+        QCOMPARE(markerSpy.count(), 1);
+        QCOMPARE(widget->MarkerRecord(), markerRow + 1);
+    }
+    if (hideFemales) {
+        // I2, the marker, is female.
+        widget->FilterCombos().at(0)->setCurrentIndex(1);
+        emit widget->FilterCombos().at(0)->activated(1);
+        QCOMPARE(widget->MarkerRecord(), 0);
+        QCOMPARE(widget->Model()->Marker(), 2);
+        currentRow = widget->Model()->RowOfRecord(currentRow + 1);
+    }
+    Select(currentRow);
+    widget->TagSelection(true, true);
+    QCOMPARE(widget->OrderedTaggedRecords(), tagged);
+    if (!tagged.isEmpty()) {
+        widget->TagSelection(false, true);
+        QVERIFY(widget->OrderedTaggedRecords().isEmpty());
+    }
+}
+
+void TestRecordSetTableWidget::taggedOnlyWithoutTagsEmptiesListing()
+{
+    Select(3);
+    widget->SetMarker(true);
+    QCOMPARE(widget->CurrentRecord(), 4);
+    QSignalSpy selectionSpy(widget, &CRecordSetTableWidget::SignalSelectionChanged);
+    QSignalSpy markerSpy(widget, &CRecordSetTableWidget::SignalMarkerChanged);
+    QSignalSpy orderedSpy(widget, &CRecordSetTableWidget::SignalOrderedIDsChanged);
+    widget->TaggedOnlyCheckBox()->setChecked(true);
+    QVERIFY(widget->OrderedRecords().isEmpty());
+    QCOMPARE(widget->CurrentRecord(), 0);
+    QCOMPARE(widget->MarkerRecord(), 0);
+    QCOMPARE(selectionSpy.count(), 1);
+    QCOMPARE(markerSpy.count(), 1);
+    QCOMPARE(orderedSpy.count(), 1);
+    // Tags change the listed rows in that mode.
+    widget->TagRecords({5, 2}, true);
+    QCOMPARE(widget->OrderedRecords(), QVector<qint32>({2, 5}));
+    QCOMPARE(widget->OrderedTaggedRecords(), QVector<qint32>({2, 5}));
+}
+
+void TestRecordSetTableWidget::selectionKeepsTaggedListsWhenNothingElseChanged()
+{
+    widget->TagAllListed(true);
+    QCOMPARE(widget->OrderedTaggedRecords().size(), 12);
+    QCOMPARE(widget->TaggedSet().SetCount(), 12);
+    const qint32* tagList = widget->OrderedTaggedRecords().constData();
+    const qint32* orderList = widget->OrderedRecords().constData();
+    QSignalSpy selectionSpy(widget, &CRecordSetTableWidget::SignalSelectionChanged);
+    QSignalSpy taggedSpy(widget, &CRecordSetTableWidget::SignalOrderedTaggedIDsChanged);
+    QSignalSpy orderedSpy(widget, &CRecordSetTableWidget::SignalOrderedIDsChanged);
+    Select(0);
+    widget->View()->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(widget->View(), Qt::Key_Down);
+    QCOMPARE(widget->CurrentRecord(), 4);
+    QCOMPARE(selectionSpy.count(), 4);
+    QCOMPARE(taggedSpy.count(), 0);
+    QCOMPARE(orderedSpy.count(), 0);
+    // The lists were kept, not copied again.
+    QCOMPARE(widget->OrderedTaggedRecords().constData(), tagList);
+    QCOMPARE(widget->OrderedRecords().constData(), orderList);
+    widget->TagAllListed(false);
+    QVERIFY(widget->OrderedTaggedRecords().isEmpty());
+    QCOMPARE(taggedSpy.count(), 1);
+}
+
+void TestRecordSetTableWidget::storedViewStateRoundTrip()
+{
+    widget->TagRecords({3, 7}, true);
+    widget->FilterCombos().at(1)->setCurrentIndex(2);
+    emit widget->FilterCombos().at(1)->activated(2);
+    widget->View()->sortByColumn(widget->Model()->ColumnOfProperty(PropertyCodeRecordNumber), Qt::DescendingOrder);
+    DocumentSettings stored;
+    widget->StoreViewSettings(&stored);
+    QCOMPARE(stored.filter[RecordTypeIndividual], quint32(RecordFilterNonFounders));
+    QCOMPARE(stored.orderingOption[RecordTypeIndividual], quint8(1));
+    QCOMPARE(stored.tags[RecordTypeIndividual].SetCount(), 2);
+
+    CBeepCountingTableWidget other(RecordTypeIndividual, QString(), kAllOptions, {});
+    other.SetRecordSet(set, stored);
+    QCOMPARE(other.OrderedRecords().size(), 8);
+    QCOMPARE(other.OrderedRecords().first(), 12);
+    QCOMPARE(other.OrderedTaggedRecords(), QVector<qint32>({7}));
+    QCOMPARE(other.Model()->Tags().SetCount(), 2);
+    QCOMPARE(other.FilterCombos().at(1)->currentIndex(), 2);
+}
+
+void TestRecordSetTableWidget::noRecordSetRefusesEverything()
+{
+    DocumentSettings settings;
+    widget->SetRecordSet(QSharedPointer<CRecordSet>(), settings);
+    QVERIFY(widget->OrderedRecords().isEmpty());
+    QVERIFY(!widget->FindEdit()->isEnabled());
+    QVERIFY(!widget->TaggedOnlyCheckBox()->isEnabled());
+    widget->FindNext();
+    widget->TagAllFound();
+    QCOMPARE(widget->beeps, 2);
+    widget->TagAllListed(true);
+    widget->SetMarker(true);
+    QCOMPARE(widget->Model()->Tags().SetCount(), 0);
+}
+
+QTEST_MAIN(TestRecordSetTableWidget)
+#include "tst_recordsettablewidget.moc"
