@@ -1,24 +1,53 @@
 #include "MainWindow.h"
 
+#include "MainWindowPanes.h"
+#include "SimulationEngine.h"
+#include "SimulationSettingsDialog.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+#include "RecordSetWorkQueue.h"
+#include "SiblingHelpers.h"
+#include "StatsRecords.h"
+#include "ViewPropertyCodes.h"
+#include "WorkProgressPacer.h"
+#include "WorkTasks.h"
+
 #include "CmnAccelerators.h"
 #include "CmnAppInfo.h"
 #include "CmnBusyCursor.h"
+#include "CmnControls.h"
+#include "CmnDateCombos.h"
 #include "CmnFileUtils.h"
 #include "CmnInbuiltSampleSelectDialog.h"
 #include "CmnMessageBox.h"
 #include "CmnProgressDialog.h"
 #include "CmnSettingsGroup.h"
+#include "CmnTextUtils.h"
 #include "DocumentFile.h"
 #include "RecordSet.h"
+#include "Terminology.h"
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimerEvent>
+#include <QToolBar>
+
+#include <memory>
 
 namespace {
 
 const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
+
+// The tabs in their order.
+constexpr ERecordType kTabRecordTypes[] = {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats};
+
+constexpr int kStatusIntervalMs = 250;
+// Statistics rebuilds of larger herds show their progress at once.
+constexpr int kImmediateStatsProgress = 10000;
 
 // Runs a document read or write under the modal progress dialog with phase numbering.
 template <typename Operation>
@@ -32,44 +61,187 @@ QString RunDocumentOperation(const QString& title, Operation operation)
     return operation(&progress);
 }
 
+// The record set's copy of the document's settings that the analyses and the column sets read while the
+// threads run; the configuration pass copies the rest.
+void SetComputeSettings(CRecordSet& recordSet, const DocumentSettings& settings)
+{
+    CRecordSetComputeSettings& compute = recordSet.ComputeSettings();
+    compute.roleMasks[0] = settings.mainListRoles;
+    compute.roleMasks[1] = settings.associatedRecordsRoles;
+    compute.roleMasks[2] = settings.statsRoles;
+    compute.roleMasks[3] = settings.tooltipRoles;
+    compute.offspringGenderSpecificMetrics = settings.general.OffspringGenderSpecificMetrics;
+    compute.matingValues = settings.matingValues;
+}
+
 } // namespace
 
 CMainWindow::CMainWindow()
 {
     setWindowIcon(QIcon(CmnGetAppInfo()->iconPath));
+    RegisterWorkMetaTypes();
+    CreatePanes();
     LoadWindowSettings();
     documentSettings = defaultDocumentSettings;
+    ApplyPreferencesToPanes();
+    CreateActions();
 
+    toolBar = addToolBar(tr("Toolbar"));
+    toolBar->setObjectName(QStringLiteral("Toolbar"));
+    toolBar->setMovable(false);
+    toolBar->addAction(OpenAction());
+    toolBar->addAction(SaveAction());
+    toolBar->addAction(simulateAction);
+    ViewMenu()->addAction(toolBar->toggleViewAction());
+
+    progressBar = new CCmnProgressBar(this);
+    progressBar->setTextVisible(false);
+    progressBar->setMaximumWidth(200);
+    progressBar->hide();
+    statusBar()->addPermanentWidget(progressBar);
+
+    RestoreWindowState();
+    CreateMessagesDock();
+    BuildHelpMenu();
+    statusBar()->showMessage(tr("Ready"));
+    statusTimer.start(kStatusIntervalMs, this);
+    SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
+    SetDocumentFile(QString());
+    UpdateDocumentActions();
+    AssignMenuAccelerators(menuBar());
+}
+
+CMainWindow::~CMainWindow()
+{
+    statusTimer.stop();
+    // Stops and joins the work threads before the panes and the buffer go.
+    SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
+}
+
+void CMainWindow::CreatePanes()
+{
+    tabWidget = new CCmnTabWidget(this);
+    for (ERecordType type : kTabRecordTypes) {
+        QVector<QWidget*> extraWidgets;
+        if (type == RecordTypeStats) {
+            statsDateGroupingCombo = CreateCmnDateGroupingCombo(QList<int>(), true, nullptr);
+            statsTaggedOnlyBox = new CCmnCheckBox(tr("Tagged only"));
+            connect(statsDateGroupingCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                    &CMainWindow::Slot_currentIndexChanged_StatsDateGrouping);
+            connect(statsTaggedOnlyBox, &QCheckBox::stateChanged, this,
+                    &CMainWindow::Slot_stateChanged_CheckBox_StatsTaggedOnly);
+            extraWidgets = {statsDateGroupingCombo, statsTaggedOnlyBox};
+        }
+        auto* pane = new CMainWindowRecordListingPane(type, extraWidgets, tabWidget);
+        panes.append(pane);
+        tabWidget->addTab(pane, pane->PaneName());
+        connect(pane, &CMainWindowRecordTypePane::SignalSelectionChanged, this,
+                &CMainWindow::Slot_SelectionChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalMarkerChanged, this,
+                &CMainWindow::Slot_MarkerChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalTaggedIDsChanged, this,
+                &CMainWindow::Slot_TaggedIDsChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalOrderedTaggedIDsChanged, this,
+                &CMainWindow::Slot_OrderedTaggedIDsChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalOrderedIDsChanged, this,
+                &CMainWindow::Slot_OrderedIDsChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalFindStateChanged, this,
+                &CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane);
+    }
+    setCentralWidget(tabWidget);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &CMainWindow::Slot_currentChanged_TabWidget_Main);
+}
+
+void CMainWindow::CreateActions()
+{
     CreateOpenAction(tr("&Open..."), tr("Open a pedigree file or import a text/CSV file"), tr("Open File"),
                      QString());
     examplesAction = new QAction(tr("Examples..."), this);
     examplesAction->setStatusTip(tr("Load various example (inbuilt) pedigrees"));
     connect(examplesAction, &QAction::triggered, this, &CMainWindow::Action_App_ImportInternalFile_Triggered);
     AddFileAction(examplesAction, tr("Open a sample (inbuilt) pedigree file"));
+    simulateAction = new QAction(tr("Simulate Pedigree..."), this);
+    simulateAction->setStatusTip(tr("Simulate a pedigree"));
+    connect(simulateAction, &QAction::triggered, this, &CMainWindow::Action_App_Simulate_Triggered);
+    AddFileAction(simulateAction, tr("Create a pedigree file simulation"));
     CreateCloseAction(tr("Close..."), tr("Close document"));
     CreateSaveActions(tr("Save..."), tr("Save pedigree file"), tr("Save As..."), tr("Save pedigree as a new file"),
                       tr("Save As File"), QString());
-
     FinishFileMenu();
-    RestoreWindowState();
-    CreateMessagesDock();
-    BuildHelpMenu();
-    statusBar()->showMessage(tr("Ready"));
-    SetDocumentFile(QString());
-    UpdateDocumentActions();
-    AssignMenuAccelerators(menuBar());
+
+    struct SRecordActionSpec
+    {
+        const char* text;
+        const char* tip;
+        QKeySequence key;
+        void (CMainWindow::*slot)();
+    };
+    const SRecordActionSpec specs[ActionCount] = {
+        {QT_TR_NOOP("Tag Selected Record"), QT_TR_NOOP("Tags the selected record"), QKeySequence(tr("CTRL+T")),
+         &CMainWindow::Action_App_TagSelection_Triggered},
+        {QT_TR_NOOP("Untag Selected Record"), QT_TR_NOOP("Untags the selected record"), QKeySequence(tr("CTRL+U")),
+         &CMainWindow::Action_App_UntagSelection_Triggered},
+        {QT_TR_NOOP("Tag All Listed Records"), QT_TR_NOOP("Tags all the records shown in the main list"),
+         QKeySequence(), &CMainWindow::Action_App_TagAll_Triggered},
+        {QT_TR_NOOP("Untag All Listed Records"), QT_TR_NOOP("Untags all the records shown in the main list"),
+         QKeySequence(), &CMainWindow::Action_App_UntagAll_Triggered},
+        {QT_TR_NOOP("Tag From Selection To Marker"),
+         QT_TR_NOOP("Tags all records between the selected record and the marked record"),
+         QKeySequence(tr("CTRL+SHIFT+T")), &CMainWindow::Action_App_TagSelectionToMarker_Triggered},
+        {QT_TR_NOOP("Untag From Selection To Marker"),
+         QT_TR_NOOP("Untags all records between the selected record and the marked record"),
+         QKeySequence(tr("CTRL+SHIFT+U")), &CMainWindow::Action_App_UntagSelectionToMarker_Triggered},
+        {QT_TR_NOOP("Set Marker"), QT_TR_NOOP("Sets the selected record as the marked record"),
+         QKeySequence(tr("CTRL+M")), &CMainWindow::Action_App_SetMarker_Triggered},
+        {QT_TR_NOOP("Remove Marker"), QT_TR_NOOP("Removes the record marker"), QKeySequence(),
+         &CMainWindow::Action_App_RemoveMarker_Triggered},
+        {QT_TR_NOOP("Find"), QT_TR_NOOP("Search for matching record"), QKeySequence(QKeySequence::Find),
+         &CMainWindow::Action_App_Find_Triggered},
+        {QT_TR_NOOP("Find Next"), QT_TR_NOOP("Select the next matching record"), QKeySequence(QKeySequence::FindNext),
+         &CMainWindow::Action_App_FindNext_Triggered},
+    };
+    for (int i = 0; i < ActionCount; ++i) {
+        auto* action = new QAction(tr(specs[i].text), this);
+        action->setStatusTip(tr(specs[i].tip));
+        action->setShortcut(specs[i].key);
+        connect(action, &QAction::triggered, this, specs[i].slot);
+        recordActions[i] = action;
+    }
+
+    recordMenu = menuBar()->addMenu(tr("Record"));
+    const ERecordAction order[] = {ActionFind,      ActionFindNext,     ActionCount,         ActionTagSelection,
+                                   ActionUntagSelection, ActionCount, ActionSetMarker, ActionRemoveMarker,
+                                   ActionTagToMarker, ActionUntagToMarker, ActionCount, ActionTagAll,
+                                   ActionUntagAll};
+    for (ERecordAction action : order) {
+        if (action == ActionCount)
+            recordMenu->addSeparator();
+        else
+            recordMenu->addAction(recordActions[action]);
+    }
+
+    sidePaneAction = new QAction(tr("Side Pane"), this);
+    sidePaneAction->setStatusTip(tr("Hides or shows the side pane"));
+    sidePaneAction->setCheckable(true);
+    sidePaneAction->setEnabled(false);
+    connect(sidePaneAction, &QAction::triggered, this, &CMainWindow::Action_App_ToggleSidePane_Triggered);
+    ViewMenu()->addAction(sidePaneAction);
 }
 
 void CMainWindow::ExchangeMainWindowSettings(bool save)
 {
     const CCmnSettingsGroup root(save);
-    // The listing panes' groups ("mainpane/...") follow these once the panes exist.
     ExchangePreferenceSettings(&preferences, root.Child(PreferenceSettingsGroupName()),
                                PreferenceAndHighlightSettings());
     ExchangeDefaultDocumentSettings(&defaultDocumentSettings, root.Child(QStringLiteral("defaultdocumentsettings")),
                                     DocumentSettings());
     ExchangeSimulationSettings(&simulationSettings, root.Child(QStringLiteral("simulationsettings")),
                                SimulationSettings());
+    for (CMainWindowPane* pane : qAsConst(panes)) {
+        const QString key = pane->SettingsKey();
+        if (!key.isEmpty())
+            pane->ExchangeSettings(root.Child(QStringLiteral("mainpane/") + key));
+    }
 }
 
 void CMainWindow::LoadWindowSettings()
@@ -82,9 +254,260 @@ void CMainWindow::SaveWindowSettings()
     ExchangeMainWindowSettings(true);
 }
 
+void CMainWindow::ApplyPreferencesToPanes()
+{
+    for (CMainWindowPane* pane : qAsConst(panes))
+        pane->ApplyPreferences(preferences);
+    if (recordSet)
+        recordSet->SetLabelStyle(preferences.preferences.symbolicLabels, preferences.preferences.conciseLabels);
+    const CCmnSignalsLock comboLock(statsDateGroupingCombo);
+    const CCmnSignalsLock boxLock(statsTaggedOnlyBox);
+    const int grouping = documentSettings.statsRecordsDateGrouping;
+    if (grouping >= 0 && grouping < statsDateGroupingCombo->count())
+        statsDateGroupingCombo->setCurrentIndex(grouping);
+    statsTaggedOnlyBox->setChecked(documentSettings.statsRecordsTagFilter);
+}
+
 void CMainWindow::ShowWarning(const QString& text)
 {
     ShowMessageDontAskAgain(true, this, CmnGetAppInfo()->applicationName, text, nullptr);
+}
+
+void CMainWindow::BuildComputeLists(const DocumentGeneralSettings& general, quint32 mask, bool hasLitters,
+                                    CRecordCodePairs* compute, CRecordCodePairs* skip)
+{
+    auto add = [&](std::initializer_list<CRecordCodePair> pairs, bool condition) {
+        for (const CRecordCodePair& pair : pairs)
+            (condition ? compute : skip)->append(pair);
+    };
+    const bool offspring = mask & DocumentRoleOffspringCount;
+    const bool gender = general.OffspringGenderSpecificMetrics;
+    add({{1, 0x400000}}, offspring);
+    add({{0, 0x400000}, {2, 0x400000}}, true);
+    for (quint32 code : {0x410000u, 0x420000u, 0x430000u}) {
+        add({{1, code}}, offspring && gender);
+        add({{0, code}, {2, code}}, gender);
+    }
+    add({{1, 0x450000}}, mask & DocumentRoleFamilyCount);
+    add({{1, 0x460000}}, mask & DocumentRoleLitterCount);
+    add({{0, 0x460000}}, hasLitters);
+    const bool sibs = mask & DocumentRoleSibCounts;
+    add({{1, 0x701}, {1, 0x702}, {1, 0x703}}, sibs);
+    add({{1, 0x704}, {1, 0x705}}, sibs && general.SeparatedMaternalPaternalMetrics);
+    add({{1, 0x700}}, sibs);
+    const bool generations = mask & DocumentRoleGenerationNumbers;
+    add({{1, 0x480000}}, generations && general.GenerationNumbersAvgParents);
+    add({{0, 0x480000}, {2, 0x480000}}, general.GenerationNumbersAvgParents);
+    add({{1, 0x470000}}, generations && general.GenerationNumbersMaxParents);
+    add({{0, 0x470000}, {2, 0x470000}}, general.GenerationNumbersMaxParents);
+    const bool inbreeding = mask & DocumentRoleInbreedingCoefficientAndRelatedMetrics;
+    const bool limited = general.InbreedingGens != -1;
+    add({{0, 0x520000}, {1, 0x520000}, {2, 0x520000}}, inbreeding && limited);
+    add({{0, 0x530000}, {1, 0x530000}, {2, 0x530000}}, inbreeding && general.AncestralInbreeding && limited);
+    for (quint32 code : {0x540000u, 0x550000u, 0x560000u, 0x570000u, 0x580000u})
+        add({{0, code}, {1, code}, {2, code}}, inbreeding && general.PedigreeMetrics);
+    add({{1, 0x4A0000}}, mask & DocumentRoleAgeAtDeath);
+    add({{1, 0x4C0000}, {1, 0x4D0000}, {1, 0x490000}, {1, 0x4E0000}, {1, 0x4F0000}, {2, 0x490000}, {2, 0x4E0000},
+         {2, 0x4F0000}},
+        mask & DocumentRoleGenerationalAges);
+}
+
+void CMainWindow::QueueDocumentTasks(CCmnProgressDialog* progress, bool recomputeAll, bool dropCache,
+                                     const CRecordCodePairs& extra)
+{
+    SetComputeSettings(*recordSet, documentSettings);
+    const quint32 mask = ColumnSetMask(*recordSet, ColumnSetAllRoles);
+    CConfigureRecordSetOptions options;
+    options.parent = this;
+    options.progress = progress;
+    options.workBuffer = &workBuffer;
+    BuildComputeLists(documentSettings.general, mask, recordSet->HasLitters(), &options.enabled, &options.disabled);
+    options.full = recomputeAll;
+    options.dropCache = dropCache;
+    options.matingValues = &documentSettings.matingValues;
+    options.groups = extra;
+    const CConfigureRecordSetResult result = ConfigureRecordSet(*recordSet, documentSettings.general, options);
+    Q_UNUSED(result); // its messages were shown as they came
+    // The pass keeps a buffer of the right size as it is; the new engine must still be given it.
+    if (CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet))
+        queue->SetWorkBuffer(workBuffer.Data(), qint64(workBuffer.Size()));
+}
+
+void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, CCmnProgressDialog* progress,
+                               bool recomputeAll, bool dropCache)
+{
+    const bool wasOpen = !recordSet.isNull();
+    if (recordSet)
+        recordSet->StopWorkThreads();
+    recordSet = newRecordSet;
+    if (recordSet) {
+        if (!WorkQueueOf(*recordSet))
+            InstallWorkQueue(*recordSet);
+        // Living status and generation numbers depend on today's date.
+        QueueDocumentTasks(progress, recomputeAll, dropCache,
+                           {CRecordCodePair(RecordTypeIndividual, 0x04000000),
+                            CRecordCodePair(RecordTypeIndividual, 0x48000000)});
+        CWorkProgressPacer pacer(progress);
+        const CCmnBitArray& tags = documentSettings.tags[RecordTypeIndividual];
+        BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,
+                          documentSettings.statsRecordsTagFilter, pacer);
+    }
+    for (CMainWindowPane* pane : qAsConst(panes)) {
+        if (auto* recordSetPane = qobject_cast<CMainWindowRecordSetPane*>(pane))
+            recordSetPane->SetRecordSet(recordSet, progress, documentSettings);
+    }
+    statsRebuildPending = false;
+    if (recordSet) {
+        for (CMainWindowPane* pane : qAsConst(panes)) {
+            if (auto* recordSetPane = qobject_cast<CMainWindowRecordSetPane*>(pane))
+                recordSetPane->ActivateListing();
+        }
+    }
+    if (!recordSet) {
+        // Nothing else may hold the old record set's engine the buffer was lent to.
+        workBuffer.Free();
+    }
+    int firstEnabled = -1;
+    for (int i = 0; i < panes.size(); ++i) {
+        const bool enabled = panes.at(i)->IsPaneEnabled();
+        tabWidget->setTabEnabled(i, enabled);
+        if (enabled && firstEnabled < 0)
+            firstEnabled = i;
+    }
+    // A new document opens on its first listing; otherwise the current tab stays when it can.
+    if (firstEnabled >= 0 && (!wasOpen || !tabWidget->isTabEnabled(tabWidget->currentIndex())))
+        tabWidget->setCurrentIndex(firstEnabled);
+}
+
+void CMainWindow::RebuildStatsIfNeeded()
+{
+    CMainWindowRecordTypePane* current = CurrentRecordTypePane();
+    if (!current || current->RecordType() != RecordTypeStats || !statsRebuildPending || statsRebuildRunning
+        || !recordSet)
+        return;
+    statsRebuildRunning = true;
+    auto progress = std::make_unique<CCmnProgressDialog>(this);
+    progress->InitModalNoCancel(tr("Rebuilding Stats"));
+    progress->EnablePhaseNumbering();
+    if (recordSet->IndividualCount() > kImmediateStatsProgress)
+        progress->setMinimumDuration(0);
+    while (statsRebuildPending && recordSet) {
+        statsRebuildPending = false;
+        ++statsRebuildPasses;
+        recordSet->StopWorkThreads();
+        CMainWindowRecordListingPane* individuals = ListingPaneOfType(RecordTypeIndividual);
+        const CCmnBitArray tagged = individuals ? individuals->TaggedSet() : CCmnBitArray();
+        current->RebuildStats(documentSettings, tagged, progress.get());
+        recordSet->StartWorkThreads(false, true, progress.get());
+    }
+    statsRebuildRunning = false;
+}
+
+CMainWindowRecordTypePane* CMainWindow::CurrentRecordTypePane() const
+{
+    return qobject_cast<CMainWindowRecordTypePane*>(tabWidget->currentWidget());
+}
+
+CMainWindowRecordTypePane* CMainWindow::RecordTypePaneOfType(ERecordType type) const
+{
+    for (CMainWindowPane* pane : panes) {
+        auto* typePane = qobject_cast<CMainWindowRecordTypePane*>(pane);
+        if (typePane && typePane->RecordType() == type)
+            return typePane;
+    }
+    return nullptr;
+}
+
+CMainWindowRecordListingPane* CMainWindow::ListingPaneOfType(ERecordType type) const
+{
+    return qobject_cast<CMainWindowRecordListingPane*>(RecordTypePaneOfType(type));
+}
+
+void CMainWindow::UpdateDocumentActions()
+{
+    CCmnMainWindowEx::UpdateDocumentActions();
+    CMainWindowRecordTypePane* pane = recordSet ? CurrentRecordTypePane() : nullptr;
+    const bool tagging = pane && pane->AllowsTagging();
+    const bool current = tagging && pane->CurrentRecordID() != 0;
+    const bool marker = tagging && pane->MarkerID(true) != 0;
+    recordActions[ActionTagSelection]->setEnabled(current);
+    recordActions[ActionUntagSelection]->setEnabled(current);
+    recordActions[ActionTagAll]->setEnabled(tagging && !pane->OrderedIDs().isEmpty());
+    recordActions[ActionUntagAll]->setEnabled(tagging && !pane->TaggedIDs().isEmpty());
+    recordActions[ActionTagToMarker]->setEnabled(current && marker);
+    recordActions[ActionUntagToMarker]->setEnabled(current && marker);
+    recordActions[ActionSetMarker]->setEnabled(current);
+    recordActions[ActionRemoveMarker]->setEnabled(marker);
+    recordActions[ActionFind]->setEnabled(pane && pane->AllowsFind());
+    recordActions[ActionFindNext]->setEnabled(pane && pane->HasFindText());
+    auto* sidePane = recordSet ? qobject_cast<CMainWindowPane*>(tabWidget->currentWidget()) : nullptr;
+    sidePaneAction->setEnabled(sidePane && sidePane->HasSidePane());
+    sidePaneAction->setChecked(sidePane && sidePane->HasSidePane() && sidePane->IsSidePaneVisible());
+}
+
+QString CMainWindow::StatusRecordCountsText(ERecordType type, int listed, int total, int tagged, int unlisted)
+{
+    const QString singular = RecordTypeName(type, false).toLower();
+    const QString plural = RecordTypeName(type, true).toLower();
+    QString text = CmnCountOfTotalText(listed, total, singular, plural);
+    if (tagged + unlisted > 0) {
+        const QString word = tr("tagged");
+        text += QStringLiteral(", ") + CmnCountOfTotalText(tagged, qint64(tagged) + unlisted, word, word);
+    }
+    return text;
+}
+
+void CMainWindow::UpdateStatusBar()
+{
+    if (CmnBusyCursorCount() > 0) {
+        statusBar()->showMessage(tr("Busy... please wait"));
+        return;
+    }
+    QString text = tr("Ready");
+    bool showProgress = false;
+    if (recordSet && !statsRebuildRunning) {
+        if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane()) {
+            const ERecordType type = pane->RecordType();
+            text = StatusRecordCountsText(type, pane->OrderedIDs().size(), recordSet->RecordCount(type),
+                                          pane->TaggedIDs().size(), pane->UnlistedTaggedCount());
+        }
+        if (CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet)) {
+            const qint64 total = queue->TotalWorkUnits();
+            const qint64 done = total - queue->OutstandingWorkUnits();
+            queue->TrimFreeLists(100);
+            if (total >= 1 && done >= 0 && done < total) {
+                showProgress = true;
+                progressBar->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+                progressBar->setValue(int(qMin<qint64>(done, INT_MAX)));
+            }
+        }
+    }
+    progressBar->setVisible(showProgress);
+    statusBar()->showMessage(text);
+}
+
+void CMainWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != statusTimer.timerId()) {
+        CCmnMainWindowEx::timerEvent(event);
+        return;
+    }
+    UpdateStatusBar();
+}
+
+void CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages)
+{
+    ClearMessages();
+    if (!messages.isEmpty())
+        AddMessages(messages, true);
+    UpdateDocumentActions();
+    if (!notice.isEmpty()) {
+        if (progress)
+            progress->close();
+        ShowWarning(notice);
+    }
+    ApplyPreferencesToPanes();
+    recordSet->StartWorkThreads(true, true, progress);
 }
 
 bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
@@ -110,20 +533,23 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         return false;
     }
     DocumentSettings settings = defaultDocumentSettings;
-    if (!LoadDocumentViewSettings(&settings, viewSettings, loaded.data()))
+    const bool storedSettings = LoadDocumentViewSettings(&settings, viewSettings, loaded.data());
+    if (!storedSettings)
         settings = defaultDocumentSettings;
 
-    recordSet = loaded;
-    documentSettings = settings;
     if (sample) {
         SetDocumentFile(QString(), shownName);
     } else {
         SetDocumentFile(path);
         AddToRecentFiles(path);
     }
-    ClearMessages();
-    UpdateDocumentActions();
-    recordSet->StartWorkThreads(true, false, nullptr);
+    const CCmnBusyCursorGuard busy;
+    CCmnProgressDialog progress(this);
+    progress.InitModal(tr("Loading"));
+    progress.EnablePhaseNumbering();
+    documentSettings = settings;
+    SetRecordSet(loaded, &progress, !storedSettings, !storedSettings);
+    FinishNewDocument(&progress, QString(), QStringList());
     return true;
 }
 
@@ -131,7 +557,7 @@ void CMainWindow::CloseDocument()
 {
     if (!CanCloseDocument())
         return;
-    recordSet.reset();
+    SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
     documentSettings = defaultDocumentSettings;
     SetDocumentFile(QString());
     UpdateDocumentActions();
@@ -141,6 +567,8 @@ bool CMainWindow::SaveDocument(const QString& path)
 {
     if (!recordSet)
         return true;
+    for (CMainWindowPane* pane : qAsConst(panes))
+        pane->StoreViewSettings(&documentSettings);
     const QString result = RunDocumentOperation(tr("Saving"), [&](CDocumentProgress* progress) {
         return SaveDocumentFile(*recordSet, progress, path, SaveDocumentViewSettings(documentSettings));
     });
@@ -170,11 +598,200 @@ bool CMainWindow::QuerySaveChanges(bool* save)
     return true;
 }
 
+void CMainWindow::Action_App_Simulate_Triggered()
+{
+    CSimulationSettingsDialog dialog(this);
+    dialog.settings = simulationSettings;
+    if (dialog.Exec() != QDialog::Accepted)
+        return;
+    if (!ConfirmSimulationSize(dialog.settings))
+        return;
+    const SimulationSettings& edited = dialog.settings;
+    simulationSettings = edited;
+    SimulatePedigree(simulationSettings);
+}
+
+bool CMainWindow::ConfirmSimulationSize(const SimulationSettings& settings)
+{
+    if (settings.populationSize <= kLargeSimulation)
+        return true;
+    const QString question =
+        tr("<p>You have chose to create a simulated a pedigree containing %1 %2. Please be aware this may take "
+           "some time to create and may use a large amount of memory.</p><p>Are you sure you want to "
+           "proceed?</p>")
+            .arg(CmnFormatIntGrouped(settings.populationSize), TermWord(TermAnimal, TermWordPlural | TermWordLower));
+    return CmnAskYesNo(true, this, CmnGetAppInfo()->applicationName, question, nullptr) == QMessageBox::Yes;
+}
+
+bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
+{
+    if (!CanCloseDocument())
+        return false;
+    const CCmnBusyCursorGuard busy;
+    CCmnProgressDialog progress(this);
+    progress.InitModal(tr("Simulating"));
+    progress.EnablePhaseNumbering();
+    auto simulated = QSharedPointer<CRecordSet>::create();
+    QString errorText;
+    QString notice;
+    QStringList messages;
+    const QString result = GenerateSimulatedPopulation(*simulated, errorText, &progress, notice, messages, settings);
+    if (!result.isEmpty()) {
+        // The open document, its settings and its threads stay as they were.
+        progress.close();
+        ShowWarning(result);
+        return false;
+    }
+    SetDocumentFile(QString(), tr("Simulated Pedigree"));
+    documentSettings = defaultDocumentSettings;
+    SetRecordSet(simulated, &progress, true, true);
+    FinishNewDocument(&progress, notice, messages);
+    return true;
+}
+
 void CMainWindow::Action_App_ImportInternalFile_Triggered()
 {
     CCmnInbuiltSampleSelectDialog dialog(kSampleFolder, this);
     if (dialog.Exec() == QDialog::Accepted && !dialog.SelectedFilePath().isEmpty())
         OpenDocument(dialog.SelectedFilePath(), kOpenSample);
+}
+
+void CMainWindow::Action_App_TagSelection_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagSelection(true, false);
+}
+
+void CMainWindow::Action_App_UntagSelection_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagSelection(false, false);
+}
+
+void CMainWindow::Action_App_TagAll_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagAllListed(true);
+}
+
+void CMainWindow::Action_App_UntagAll_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagAllListed(false);
+}
+
+void CMainWindow::Action_App_TagSelectionToMarker_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagSelection(true, true);
+}
+
+void CMainWindow::Action_App_UntagSelectionToMarker_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->TagSelection(false, true);
+}
+
+void CMainWindow::Action_App_SetMarker_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->SetMarker(true);
+}
+
+void CMainWindow::Action_App_RemoveMarker_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->SetMarker(false);
+}
+
+void CMainWindow::Action_App_ToggleSidePane_Triggered()
+{
+    auto* pane = qobject_cast<CMainWindowPane*>(tabWidget->currentWidget());
+    if (!pane || !pane->HasSidePane())
+        return;
+    pane->SetSidePaneVisible(!pane->IsSidePaneVisible());
+    sidePaneAction->setChecked(pane->IsSidePaneVisible());
+}
+
+void CMainWindow::Action_App_Find_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->FocusFind();
+}
+
+void CMainWindow::Action_App_FindNext_Triggered()
+{
+    if (CMainWindowRecordTypePane* pane = CurrentRecordTypePane())
+        pane->FindNext();
+}
+
+void CMainWindow::Slot_currentChanged_TabWidget_Main(int)
+{
+    UpdateDocumentActions();
+    CMainWindowRecordTypePane* pane = CurrentRecordTypePane();
+    if (pane && pane->RecordType() == RecordTypeStats)
+        RebuildStatsIfNeeded();
+}
+
+void CMainWindow::Slot_SelectionChanged_MainWindowRecordTypePane(ERecordType)
+{
+    UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_MarkerChanged_MainWindowRecordTypePane(ERecordType)
+{
+    UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_TaggedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType)
+{
+    if (recordSet && eRecordType == RecordTypeIndividual && documentSettings.statsRecordsTagFilter) {
+        statsRebuildPending = true;
+        RebuildStatsIfNeeded();
+    }
+}
+
+void CMainWindow::Slot_OrderedTaggedIDsChanged_MainWindowRecordTypePane(ERecordType)
+{
+    UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_OrderedIDsChanged_MainWindowRecordTypePane(ERecordType)
+{
+    UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType)
+{
+    UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_currentIndexChanged_StatsDateGrouping(int)
+{
+    if (statsDateGroupingCombo->SignalsLocked())
+        return;
+    const int grouping = CmnDateGroupingComboValue(statsDateGroupingCombo);
+    if (grouping == documentSettings.statsRecordsDateGrouping)
+        return;
+    documentSettings.statsRecordsDateGrouping = quint8(grouping);
+    if (recordSet) {
+        statsRebuildPending = true;
+        RebuildStatsIfNeeded();
+    }
+}
+
+void CMainWindow::Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState)
+{
+    if (statsTaggedOnlyBox->SignalsLocked())
+        return;
+    const bool taggedOnly = nState != 0;
+    if (taggedOnly == documentSettings.statsRecordsTagFilter)
+        return;
+    documentSettings.statsRecordsTagFilter = taggedOnly;
+    if (recordSet) {
+        statsRebuildPending = true;
+        RebuildStatsIfNeeded();
+    }
 }
 
 QString CMainWindow::AboutText() const

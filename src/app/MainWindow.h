@@ -1,26 +1,43 @@
 #pragma once
 
 #include "CmnMainWindowEx.h"
+#include "ConfigureRecordSet.h"
 #include "DocumentSettings.h"
 #include "PreferenceSettings.h"
+#include "RecordTypes.h"
 #include "SimulationSettings.h"
 
+#include <QBasicTimer>
 #include <QSharedPointer>
+#include <QVector>
 
+class CCmnCheckBox;
+class CCmnComboBox;
+class CCmnProgressBar;
+class CCmnProgressDialog;
+class CCmnTabWidget;
+class CMainWindowPane;
+class CMainWindowRecordListingPane;
+class CMainWindowRecordTypePane;
 class CRecordSet;
 class QAction;
+class QMenu;
+class QToolBar;
 
-// The program's main window: the pedigree commands of the File menu over the framework main window.
-// Documents (".brw") are read and written whole; the record listing panes that show them, importing
-// text files and the settings dialogs join later.
+// The program's main window: one listing pane per record type in tabs, the pedigree commands of the File
+// menu, the Record menu, and a status bar that counts records and background work. SetRecordSet is the one
+// place where a record set is installed or removed; whoever installs one starts its work threads after.
 class CMainWindow : public CCmnMainWindowEx
 {
     Q_OBJECT
 public:
     // OpenDocument flag: the path names an inbuilt sample resource.
     static constexpr unsigned kOpenSample = 0x1;
+    // Simulated populations above this size are confirmed first.
+    static constexpr int kLargeSimulation = 200000;
 
     CMainWindow();
+    ~CMainWindow() override;
 
     void LoadWindowSettings() override;
     void SaveWindowSettings() override;
@@ -29,26 +46,114 @@ public:
     bool IsDocumentOpen() const override { return !recordSet.isNull(); }
     bool SaveDocument(const QString& path) override;
     bool QuerySaveChanges(bool* save) override;
+    void UpdateDocumentActions() override;
+
+    // Installs a record set (null: none) after stopping the threads of the old one: its compute settings and
+    // lists, the configuration pass, the statistics records, the panes and the tabs. The caller starts the new
+    // record set's threads. The flags ask the configuration pass to recompute everything and drop the cache.
+    void SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, CCmnProgressDialog* progress,
+                      bool recomputeAll, bool dropCache);
+    // The compute settings and the configuration pass of the installed record set.
+    void QueueDocumentTasks(CCmnProgressDialog* progress, bool recomputeAll, bool dropCache,
+                            const CRecordCodePairs& extra);
+    // Rebuilds the statistics records while the statistics tab is current and a rebuild is pending.
+    void RebuildStatsIfNeeded();
+    // Simulates a pedigree under a progress dialog and opens it as a new document; false when it failed or
+    // was cancelled, leaving the open document as it was.
+    bool SimulatePedigree(const SimulationSettings& settings);
+    // Asks before simulating more than kLargeSimulation animals; false when the user says No.
+    bool ConfirmSimulationSize(const SimulationSettings& settings);
+
+    // The compute and skip lists of the configuration pass for a document's settings and column-set mask.
+    static void BuildComputeLists(const DocumentGeneralSettings& general, quint32 columnSetMask, bool hasLitters,
+                                  CRecordCodePairs* compute, CRecordCodePairs* skip);
+    // The status text of a record type: listed out of total with the record word, then the tagged count.
+    static QString StatusRecordCountsText(ERecordType type, int listed, int total, int tagged, int unlisted);
 
     const QSharedPointer<CRecordSet>& RecordSet() const { return recordSet; }
     const DocumentSettings& CurrentDocumentSettings() const { return documentSettings; }
     const DocumentSettings& DefaultDocumentSettings() const { return defaultDocumentSettings; }
     const SimulationSettings& CurrentSimulationSettings() const { return simulationSettings; }
+    void SetSimulationSettings(const SimulationSettings& settings) { simulationSettings = settings; }
     const PreferenceAndHighlightSettings& Preferences() const { return preferences; }
     QAction* ExamplesAction() const { return examplesAction; }
+    QAction* SimulateAction() const { return simulateAction; }
+    QMenu* RecordMenu() const { return recordMenu; }
+    CCmnTabWidget* TabWidget() const { return tabWidget; }
+    const QVector<CMainWindowPane*>& Panes() const { return panes; }
+    CMainWindowRecordListingPane* ListingPaneOfType(ERecordType type) const;
+    CMainWindowRecordTypePane* RecordTypePaneOfType(ERecordType type) const;
+    CMainWindowRecordTypePane* CurrentRecordTypePane() const;
+    CCmnComboBox* StatsDateGroupingCombo() const { return statsDateGroupingCombo; }
+    CCmnCheckBox* StatsTaggedOnlyCheckBox() const { return statsTaggedOnlyBox; }
+    CCmnProgressBar* StatusProgressBar() const { return progressBar; }
+    QAction* SidePaneAction() const { return sidePaneAction; }
+    // The number of statistics rebuild passes so far.
+    int StatsRebuildPasses() const { return statsRebuildPasses; }
+    // One tick of the status timer.
+    void UpdateStatusBar();
+
+    enum ERecordAction {
+        ActionTagSelection, ActionUntagSelection, ActionTagAll, ActionUntagAll, ActionTagToMarker,
+        ActionUntagToMarker, ActionSetMarker, ActionRemoveMarker, ActionFind, ActionFindNext, ActionCount
+    };
+    QAction* RecordAction(ERecordAction action) const { return recordActions[action]; }
 
 public slots:
+    void Action_App_Simulate_Triggered();
     void Action_App_ImportInternalFile_Triggered();
+    void Action_App_TagSelection_Triggered();
+    void Action_App_UntagSelection_Triggered();
+    void Action_App_TagAll_Triggered();
+    void Action_App_UntagAll_Triggered();
+    void Action_App_TagSelectionToMarker_Triggered();
+    void Action_App_UntagSelectionToMarker_Triggered();
+    void Action_App_SetMarker_Triggered();
+    void Action_App_RemoveMarker_Triggered();
+    void Action_App_ToggleSidePane_Triggered();
+    void Action_App_Find_Triggered();
+    void Action_App_FindNext_Triggered();
+    void Slot_currentChanged_TabWidget_Main(int nIndex);
+    void Slot_SelectionChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_MarkerChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_TaggedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_OrderedTaggedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_OrderedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    void Slot_currentIndexChanged_StatsDateGrouping(int nIndex);
+    void Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState);
 
 protected:
     QString AboutText() const override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    void CreatePanes();
+    void CreateActions();
+    void ApplyPreferencesToPanes();
     void ExchangeMainWindowSettings(bool save);
     void ShowWarning(const QString& text);
+    // The last steps of opening a new document: messages, actions, notice, preferences and the threads.
+    void FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
 
+    QAction* simulateAction = nullptr;
     QAction* examplesAction = nullptr;
+    QAction* recordActions[ActionCount] = {};
+    QAction* sidePaneAction = nullptr;
+    QMenu* recordMenu = nullptr;
+    CCmnTabWidget* tabWidget = nullptr;
+    QVector<CMainWindowPane*> panes;
+    CCmnComboBox* statsDateGroupingCombo = nullptr;
+    CCmnCheckBox* statsTaggedOnlyBox = nullptr;
+    bool statsRebuildPending = false;
+    bool statsRebuildRunning = false;
+    int statsRebuildPasses = 0;
+    QToolBar* toolBar = nullptr;
+    CCmnProgressBar* progressBar = nullptr;
+    QBasicTimer statusTimer;
     QSharedPointer<CRecordSet> recordSet;
+    // The configuration pass's large buffer, lent to the work engine of the installed record set.
+    CRecordSetWorkBuffer workBuffer;
     DocumentSettings documentSettings;
     DocumentSettings defaultDocumentSettings;
     SimulationSettings simulationSettings;

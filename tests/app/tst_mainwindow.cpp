@@ -1,0 +1,408 @@
+#include "../cmn/app/CmnModalAnswerer.h"
+
+#include "MainWindow.h"
+#include "MainWindowPanes.h"
+#include "RunMain.h"
+#include "SimulationSettingsDialog.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+#include "RecordSetWorkQueue.h"
+#include "RecordTableViews.h"
+
+#include "CmnAppInfo.h"
+#include "CmnControls.h"
+#include "CmnDataExchange.h"
+#include "CmnMessageBox.h"
+#include "CmnSetup.h"
+#include "CmnTextUtils.h"
+#include "PropertyCodes.h"
+#include "RecordSet.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+constexpr int kAnimals = 2000;
+
+SimulationSettings SmallSimulation()
+{
+    SimulationSettings settings;
+    settings.populationSize = kAnimals;
+    return settings;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void simulatedDocumentIsListed();
+    void statusText_data();
+    void statusText();
+    void recordMenuEnabling_data();
+    void recordMenuEnabling();
+    void largeSimulationAsksFirst_data();
+    void largeSimulationAsksFirst();
+    void answeringNoKeepsTheSettings();
+    void simulationDialogRoundTrip();
+    void computeLists_data();
+    void computeLists();
+    void groupingChangesDuringRebuildGiveOneFurtherPass();
+    void failedSimulationKeepsTheDocument();
+    void emptyRecordSetDisablesEveryTab();
+
+private:
+    QTemporaryDir settingsDir;
+    QStringList questions;
+    int answer = QMessageBox::No;
+};
+
+void TestMainWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(brindlow);
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    CmnAppInfo info;
+    FillBrindlowAppInfo(&info);
+    CmnSetupApplication(info);
+}
+
+void TestMainWindow::init()
+{
+    QSettings().clear();
+    questions.clear();
+    answer = QMessageBox::No;
+    CreateProcessRecords();
+    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
+        questions.append(box->text());
+        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer)))
+            button->click();
+        else
+            box->close();
+    });
+}
+
+void TestMainWindow::cleanup()
+{
+    CmnSetMessageBoxResponder(nullptr);
+    DeleteProcessRecords();
+}
+
+void TestMainWindow::simulatedDocumentIsListed()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join(QLatin1Char('\n'))));
+    QVERIFY(window.windowTitle().contains(QStringLiteral("Simulated Pedigree")));
+    QVERIFY(window.DocumentPath().isEmpty());
+    QStringList tabs;
+    for (int i = 0; i < window.TabWidget()->count(); ++i) {
+        tabs.append(window.TabWidget()->tabText(i));
+        QVERIFY2(window.TabWidget()->isTabEnabled(i), qPrintable(tabs.last()));
+    }
+    QCOMPARE(tabs, QStringList({"Animals", "Families", "Litters", "Stats"}));
+    QCOMPARE(window.TabWidget()->currentIndex(), 0);
+
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    CRecordSetSummaryModel* model = animals->Model();
+    const int nameColumn = model->ColumnOfProperty(PropertyCodeRecordName);
+    QVERIFY(nameColumn >= 0);
+    QCOMPARE(model->index(0, nameColumn).data().toString(), QStringLiteral("Founding Sire 1/10"));
+    QCOMPARE(animals->CurrentRecord(), model->RecordNumberAt(0));
+    QCOMPARE(animals->OrderedRecords().size(), window.RecordSet()->IndividualCount());
+
+    window.UpdateStatusBar();
+    QCOMPARE(window.statusBar()->currentMessage(),
+             CmnFormatIntGrouped(window.RecordSet()->IndividualCount()) + QStringLiteral(" animals"));
+    QVERIFY(WorkQueueOf(*window.RecordSet()));
+    QVERIFY(WorkQueueOf(*window.RecordSet())->StartedWorkThreadCount() > 0);
+    QVERIFY(window.RecordSet()->StatsCount() > 0);
+}
+
+void TestMainWindow::statusText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("tagged");
+    QTest::addColumn<int>("unlisted");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one of five") << 1 << 1 << 5 << 0 << 0 << "1/5 animal";
+    QTest::newRow("all five") << 1 << 5 << 5 << 0 << 0 << "5 animals";
+    QTest::newRow("one of one") << 1 << 1 << 1 << 0 << 0 << "1 animal";
+    QTest::newRow("grouped with tags") << 1 << 1234 << 50000 << 3 << 0 << "1,234/50,000 animals, 3 tagged";
+    QTest::newRow("tags not listed") << 1 << 10 << 20 << 2 << 3 << "10/20 animals, 2/5 tagged";
+    QTest::newRow("only unlisted tags") << 0 << 0 << 7 << 0 << 4 << "0/7 families, 0/4 tagged";
+    QTest::newRow("litters") << 2 << 3 << 3 << 1 << 0 << "3 litters, 1 tagged";
+}
+
+void TestMainWindow::statusText()
+{
+    QFETCH(int, type);
+    QFETCH(int, listed);
+    QFETCH(int, total);
+    QFETCH(int, tagged);
+    QFETCH(int, unlisted);
+    QFETCH(QString, text);
+    QCOMPARE(CMainWindow::StatusRecordCountsText(ERecordType(type), listed, total, tagged, unlisted), text);
+}
+
+void TestMainWindow::recordMenuEnabling_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<bool>("tags");
+    QTest::addColumn<bool>("statsTab");
+    // Tag, untag, tag all, untag all, tag to marker, untag to marker, set marker, remove marker, find, next.
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("no document") << false << false << false << false << false << "0000000000";
+    QTest::newRow("listing without current record") << true << false << false << false << false << "0010000010";
+    QTest::newRow("current record") << true << true << false << false << false << "1110001010";
+    QTest::newRow("current record and marker") << true << true << true << false << false << "1110111110";
+    QTest::newRow("tags") << true << true << false << true << false << "1111001010";
+    QTest::newRow("statistics tab") << true << true << true << true << true << "0000000000";
+}
+
+void TestMainWindow::recordMenuEnabling()
+{
+    QFETCH(bool, document);
+    QFETCH(bool, current);
+    QFETCH(bool, marker);
+    QFETCH(bool, tags);
+    QFETCH(bool, statsTab);
+    QFETCH(QString, enabled);
+    CMainWindow window;
+    if (document) {
+        QVERIFY(window.SimulatePedigree(SmallSimulation()));
+        CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+        animals->View()->selectRow(3);
+        if (marker)
+            window.RecordAction(CMainWindow::ActionSetMarker)->trigger();
+        if (tags)
+            window.RecordAction(CMainWindow::ActionTagSelection)->trigger();
+        if (!current)
+            animals->View()->clearSelection();
+        if (statsTab)
+            window.TabWidget()->setCurrentIndex(3);
+    }
+    QString actual;
+    for (int i = 0; i < CMainWindow::ActionCount; ++i)
+        actual += window.RecordAction(CMainWindow::ERecordAction(i))->isEnabled() ? '1' : '0';
+    QCOMPARE(actual, enabled);
+    QCOMPARE(window.SidePaneAction()->isEnabled(), false);
+    const QList<QAction*> menu = window.RecordMenu()->actions();
+    QCOMPARE(menu.size(), 13);
+    QCOMPARE(menu.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("Find"));
+    QCOMPARE(menu.at(6)->text().remove(QLatin1Char('&')), QStringLiteral("Set Marker"));
+    QCOMPARE(menu.last()->text().remove(QLatin1Char('&')), QStringLiteral("Untag All Listed Records"));
+    QCOMPARE(window.RecordAction(CMainWindow::ActionTagToMarker)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+    QCOMPARE(window.RecordAction(CMainWindow::ActionSetMarker)->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+}
+
+void TestMainWindow::largeSimulationAsksFirst_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("proceed");
+    QTest::newRow("200,000 runs without asking") << 200000 << int(QMessageBox::No) << false << true;
+    QTest::newRow("200,001 asks: No") << 200001 << int(QMessageBox::No) << true << false;
+    QTest::newRow("200,001 asks: Yes") << 200001 << int(QMessageBox::Yes) << true << true;
+}
+
+void TestMainWindow::largeSimulationAsksFirst()
+{
+    QFETCH(int, size);
+    QFETCH(int, reply);
+    QFETCH(bool, asked);
+    QFETCH(bool, proceed);
+    answer = reply;
+    CMainWindow window;
+    SimulationSettings settings;
+    settings.populationSize = size;
+    QCOMPARE(window.ConfirmSimulationSize(settings), proceed);
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(questions.first().contains(QStringLiteral("200,001 animals")));
+}
+
+void TestMainWindow::answeringNoKeepsTheSettings()
+{
+    CMainWindow window;
+    const SimulationSettings before = window.CurrentSimulationSettings();
+    CmnModalAnswerer answerer({[](QWidget* modal) {
+        auto* dialog = qobject_cast<CSimulationSettingsDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->populationSizeBox->value(), 50000);
+        QCOMPARE(dialog->foundingSiresBox->value(), 8);
+        QCOMPARE(dialog->startingYearBox->value(), 1950);
+        QCOMPARE(dialog->sexRatioBox->text(), QStringLiteral("50.0%"));
+        dialog->populationSizeBox->setValue(300000);
+        dialog->accept();
+    }});
+    window.Action_App_Simulate_Triggered();
+    QCOMPARE(answerer.seen, QStringList{"CSimulationSettingsDialog"});
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.first().contains(QStringLiteral("300,000 animals")));
+    QVERIFY(window.CurrentSimulationSettings() == before);
+    QVERIFY(!window.IsDocumentOpen());
+}
+
+void TestMainWindow::simulationDialogRoundTrip()
+{
+    CSimulationSettingsDialog dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Simulate Pedigree"));
+    dialog.settings.sexRatio = 0.125;
+    dialog.settings.deathRate = 0.0;
+    dialog.settings.superSireFactor = 250.5;
+    dialog.settings.allowHalfSibs = true;
+    dialog.settings.minAgeOfSire = 120;
+    const SimulationSettings shown = dialog.settings;
+    CCmnDataExchange load(false, &dialog);
+    QVERIFY(dialog.ExchangeData(load));
+    QCOMPARE(dialog.sexRatioBox->text(), QStringLiteral("12.5%"));
+    QCOMPARE(dialog.deathRateBox->text(), QStringLiteral("1.0%"));
+    QCOMPARE(dialog.minAgeOfSireBox->value(), 110);
+    dialog.settings = SimulationSettings();
+    CCmnDataExchange save(true, &dialog);
+    QVERIFY(dialog.ExchangeData(save));
+    QCOMPARE(dialog.settings.sexRatio, 0.125);
+    QCOMPARE(dialog.settings.deathRate, 0.01);
+    QCOMPARE(dialog.settings.minAgeOfSire, qint8(110));
+    QCOMPARE(dialog.settings.superSireFactor, 250.5);
+    QVERIFY(dialog.settings.allowHalfSibs);
+    QCOMPARE(dialog.settings.populationSize, shown.populationSize);
+    QCOMPARE(dialog.settings.birthRate, shown.birthRate);
+}
+
+void TestMainWindow::computeLists_data()
+{
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("inbreedingGens");
+    QTest::addColumn<QVector<quint32>>("computedIndividualCodes");
+    QTest::addColumn<QVector<quint32>>("skippedFamilyCodes");
+    const QVector<quint32> pedigree{0x540000, 0x550000, 0x560000, 0x570000, 0x580000};
+    QTest::newRow("no offspring counts: families still count")
+        << quint32(0x10000) << 16 << (QVector<quint32>{0x520000} + pedigree)
+        << QVector<quint32>{0x460000, 0x480000, 0x530000};
+    QTest::newRow("all generations skip 0x520000 and 0x530000")
+        << quint32(0x10010) << -1 << (QVector<quint32>{0x400000, 0x410000, 0x420000, 0x430000} + pedigree)
+        << QVector<quint32>{0x460000, 0x480000, 0x520000, 0x530000};
+}
+
+void TestMainWindow::computeLists()
+{
+    QFETCH(quint32, mask);
+    QFETCH(int, inbreedingGens);
+    QFETCH(QVector<quint32>, computedIndividualCodes);
+    QFETCH(QVector<quint32>, skippedFamilyCodes);
+    DocumentGeneralSettings general;
+    general.InbreedingGens = inbreedingGens;
+    CRecordCodePairs compute, skip;
+    CMainWindow::BuildComputeLists(general, mask, false, &compute, &skip);
+    QCOMPARE(compute.size() + skip.size(), 57);
+    QVector<quint32> individual, family;
+    for (const CRecordCodePair& pair : compute) {
+        if (pair.first == RecordTypeIndividual)
+            individual.append(pair.second);
+    }
+    for (const CRecordCodePair& pair : skip) {
+        if (pair.first == RecordTypeFamily)
+            family.append(pair.second);
+    }
+    QCOMPARE(individual, computedIndividualCodes);
+    QCOMPARE(family, skippedFamilyCodes);
+    QVERIFY(compute.contains(CRecordCodePair(RecordTypeFamily, 0x400000)));
+    QVERIFY(compute.contains(CRecordCodePair(RecordTypeLitter, 0x400000)));
+}
+
+void TestMainWindow::groupingChangesDuringRebuildGiveOneFurtherPass()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const int statsBefore = window.RecordSet()->StatsCount();
+    // A rebuild waits while another tab is current.
+    window.StatsDateGroupingCombo()->setCurrentIndex(1);
+    QCOMPARE(window.StatsRebuildPasses(), 0);
+    CRecordSetTableWidget* stats = window.ListingPaneOfType(RecordTypeStats)->TableWidget();
+    bool changedDuringRebuild = false;
+    QMetaObject::Connection connection =
+        connect(stats, &CRecordSetTableWidget::SignalOrderedIDsChanged, [&] {
+            if (changedDuringRebuild)
+                return;
+            changedDuringRebuild = true;
+            window.StatsDateGroupingCombo()->setCurrentIndex(5);
+            window.StatsDateGroupingCombo()->setCurrentIndex(0);
+        });
+    window.TabWidget()->setCurrentIndex(3);
+    disconnect(connection);
+    QVERIFY(changedDuringRebuild);
+    QCOMPARE(window.StatsRebuildPasses(), 2);
+    // Centuries in place of years.
+    QCOMPARE(window.CurrentDocumentSettings().statsRecordsDateGrouping, quint8(0));
+    QVERIFY(window.RecordSet()->StatsCount() < statsBefore);
+    QCOMPARE(stats->OrderedRecords().size(), window.RecordSet()->StatsCount());
+    // Switching to the tab again with nothing pending does nothing.
+    window.TabWidget()->setCurrentIndex(0);
+    window.TabWidget()->setCurrentIndex(3);
+    QCOMPARE(window.StatsRebuildPasses(), 2);
+    // With "Tagged only", tagging animals rebuilds the statistics of the tagged ones.
+    window.StatsTaggedOnlyCheckBox()->setChecked(true);
+    QCOMPARE(window.StatsRebuildPasses(), 3);
+    window.TabWidget()->setCurrentIndex(0);
+    window.RecordAction(CMainWindow::ActionTagSelection)->trigger();
+    QCOMPARE(window.StatsRebuildPasses(), 3);
+    window.TabWidget()->setCurrentIndex(3);
+    QCOMPARE(window.StatsRebuildPasses(), 4);
+}
+
+void TestMainWindow::failedSimulationKeepsTheDocument()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const QSharedPointer<CRecordSet> before = window.RecordSet();
+    const int threads = WorkQueueOf(*before)->StartedWorkThreadCount();
+    QVERIFY(threads > 0);
+    const QString title = window.windowTitle();
+    SimulationSettings huge = SmallSimulation();
+    huge.foundingSires = std::numeric_limits<qint32>::max();
+    huge.foundingDams = std::numeric_limits<qint32>::max();
+    QVERIFY(!window.SimulatePedigree(huge));
+    QCOMPARE(questions, QStringList{"Out of memory"});
+    QCOMPARE(window.RecordSet(), before);
+    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(WorkQueueOf(*before)->StartedWorkThreadCount(), threads);
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs().size(), before->IndividualCount());
+}
+
+void TestMainWindow::emptyRecordSetDisablesEveryTab()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const QSharedPointer<CRecordSet> simulated = window.RecordSet();
+    window.CloseDocument();
+    QVERIFY(!window.IsDocumentOpen());
+    QCOMPARE(WorkQueueOf(*simulated)->StartedWorkThreadCount(), 0);
+    for (int i = 0; i < window.TabWidget()->count(); ++i)
+        QVERIFY(!window.TabWidget()->isTabEnabled(i));
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->UnlistedTaggedCount(), 0);
+    window.UpdateStatusBar();
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
+    QVERIFY(window.StatusProgressBar()->isHidden());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
