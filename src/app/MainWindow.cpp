@@ -316,6 +316,8 @@ void CMainWindow::QueueDocumentTasks(CCmnProgressDialog* progress, bool recomput
                                      const CRecordCodePairs& extra)
 {
     SetComputeSettings(*recordSet, documentSettings);
+    // Record tooltips list the document's tooltip columns.
+    InstallViewPresentationServices().SetDocumentSettings(documentSettings.general);
     const quint32 mask = ColumnSetMask(*recordSet, ColumnSetAllRoles);
     CConfigureRecordSetOptions options;
     options.parent = this;
