@@ -277,6 +277,13 @@ CRelationshipValue UnpackRelationshipValue(qint64 packed)
     return value;
 }
 
+qint64 PackRelationshipValue(const CRelationshipValue& value)
+{
+    return qint64((quint64(quint32(value.firstCount) & 0x7FFFFFF) << 35) |
+                  (quint64(quint32(value.secondCount) & 0x7FFFFFF) << 8) | (quint64(value.kind & 3) << 6) |
+                  quint64(value.flags & 0x3F));
+}
+
 bool CompareRelationshipValues(const CRelationshipValue& a, const CRelationshipValue& b)
 {
     const qint32 nearA = qMin(a.firstCount, a.secondCount);

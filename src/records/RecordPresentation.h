@@ -50,6 +50,8 @@ struct CRelationshipValue
 };
 
 CRelationshipValue UnpackRelationshipValue(qint64 packed);
+// The stored form: first count << 35 | second count << 8 | kind << 6 | flags (27, 27, 2 and 6 bits).
+qint64 PackRelationshipValue(const CRelationshipValue& value);
 // The order of relationships: closest generation first, then the smaller distance between the counts, then the
 // ascending direction, the larger kind, values without flag 4, and by the low two flags odd, even, zero.
 bool CompareRelationshipValues(const CRelationshipValue& a, const CRelationshipValue& b);

@@ -1,6 +1,7 @@
 #include "RecordAnalyses.h"
 
 #include "Descendants.h"
+#include "GeneralRelations.h"
 #include "PedigreeAnalysis.h"
 #include "SimpleRelatedRecords.h"
 
@@ -8,5 +9,6 @@ void RegisterRecordAnalyses()
 {
     RegisterPedigreeAnalysis();
     RegisterDescendants();
+    RegisterGeneralRelations();
     RegisterSimpleRelatedRecords();
 }

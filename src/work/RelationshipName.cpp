@@ -43,7 +43,20 @@ QString Ordinal(qint64 m, bool explicitForm)
     case 2: return explicitForm ? QStringLiteral("1st ") : QString();
     case 3: return QStringLiteral("2nd ");
     case 4: return QStringLiteral("3rd ");
-    default: return QStringLiteral("%1th ").arg(m - 1);
+    default: {
+        // English ordinals: 21st, 22nd, 23rd, but 11th, 12th and 13th.
+        const qint64 n = m - 1;
+        const char* suffix = "th";
+        if (n % 100 < 11 || n % 100 > 13) {
+            switch (n % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+            }
+        }
+        return QStringLiteral("%1%2 ").arg(n).arg(QLatin1String(suffix));
+    }
     }
 }
 
@@ -96,4 +109,9 @@ QString RelationshipName(const CRelationshipValue& relationship, bool explicitFo
 QString RelationshipName(qint64 packedValue, bool explicitForm)
 {
     return RelationshipName(UnpackRelationshipValue(packedValue), explicitForm);
+}
+
+bool IsCloserRelationship(const CRelationshipValue& a, const CRelationshipValue& b)
+{
+    return CompareRelationshipValues(a, b);
 }

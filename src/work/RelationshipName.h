@@ -10,3 +10,7 @@ struct CRelationshipValue;
 QString RelationshipName(const CRelationshipValue& relationship, bool explicitForm);
 // The same of a packed 64-bit relationship value.
 QString RelationshipName(qint64 packedValue, bool explicitForm);
+// Whether relationship a is closer than b: the nearer generation, then the smaller distance between the counts,
+// the descendant side, the higher kind, the direct line, then males before females before unknown sex. Relatives
+// of both sex bits rank as males, so that the order stays a strict one for sorting.
+bool IsCloserRelationship(const CRelationshipValue& a, const CRelationshipValue& b);
