@@ -2,8 +2,8 @@
 // families and litters, every pedigree-analysis property awaiting computation): queueing the missing
 // property work, the engine's memory per queued item, a results-cache hit among 1000 entries and the
 // installation of a priority hint of 200 identifier pairs while a million items are queued; then the run
-// loop: its overhead per sub-step, tiny items per second on one and on seven work threads, and how long
-// stopping the threads takes while their steps run.
+// loop: its overhead per sub-step, tiny items (no work) and small items (about 10 microseconds of work each)
+// per second on one and on seven work threads, and how long stopping the threads takes while their steps run.
 
 #include "PropertyCodes.h"
 #include "Record.h"
@@ -92,6 +92,57 @@ CRecordSetWorkItemState* CreateTinyState(CRecordSet* recordSet, ETask, ERecordTy
     return new CTinyState(recordSet);
 }
 
+// A small item: about 10 microseconds of arithmetic on the step's own data, as the pedigree analysis of one
+// family of a herdbook takes.
+int smallItemIterations = 1000;
+
+class CSmallStep : public CRecordSetWorkItemStep
+{
+public:
+    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
+    {
+        quint64 value = 88172645463325252ull;
+        for (int i = 0; i < smallItemIterations; ++i) {
+            value ^= value << 13;
+            value ^= value >> 7;
+            value ^= value << 17;
+        }
+        sink = value;
+    }
+
+    volatile quint64 sink = 0;
+};
+
+class CSmallState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
+                                       int) override
+    {
+        return new CSmallStep;
+    }
+};
+
+CRecordSetWorkItemState* CreateSmallState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                          const CRecordSetWorkRequestPtr&)
+{
+    return new CSmallState(recordSet);
+}
+
+// Sets the iterations of a small item so that one takes about 10 microseconds here.
+void CalibrateSmallItems()
+{
+    CSmallStep step;
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int Runs = 2000;
+    for (int run = 0; run < Runs; ++run)
+        step.Work(nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    const double microseconds = timer.nsecsElapsed() / 1e3 / Runs;
+    smallItemIterations = qMax(1, int(smallItemIterations * 10.0 / qMax(microseconds, 1e-3)));
+}
+
 // Steps that run until they are stopped, as long analyses do, polling the flags.
 std::atomic<int> pollingSteps{0};
 
@@ -126,8 +177,8 @@ CRecordSetWorkItemState* CreatePollingState(CRecordSet* recordSet, ETask, ERecor
     return new CPollingState(recordSet);
 }
 
-// Tiny items per second of the queued property work on so many work threads.
-double TinyItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
+// Items per second of the queued property work on so many work threads.
+double ItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
 {
     queue.QueueMissingPropertyWork(nullptr);
     const qint64 items = queue.OutstandingWorkUnits();
@@ -232,8 +283,13 @@ void MeasureRunLoop(int count)
         std::printf("tiny_items=%lld\n", queue.OutstandingWorkUnits());
         const int subSteps = queue.RunQueuedWork();
         std::printf("substep_overhead_microseconds=%.3f\n", subSteps ? timer.nsecsElapsed() / 1e3 / subSteps : 0.0);
-        std::printf("tiny_items_per_second_1_thread=%.0f\n", TinyItemsPerSecond(queue, 1));
-        std::printf("tiny_items_per_second_7_threads=%.0f\n", TinyItemsPerSecond(queue, 7));
+        std::printf("tiny_items_per_second_1_thread=%.0f\n", ItemsPerSecond(queue, 1));
+        std::printf("tiny_items_per_second_7_threads=%.0f\n", ItemsPerSecond(queue, 7));
+        // The same items doing some 10 microseconds of work each.
+        RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
+        CalibrateSmallItems();
+        std::printf("small_items_per_second_1_thread=%.0f\n", ItemsPerSecond(queue, 1));
+        std::printf("small_items_per_second_7_threads=%.0f\n", ItemsPerSecond(queue, 7));
     }
     CRecordSet set;
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);

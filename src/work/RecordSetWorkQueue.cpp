@@ -469,11 +469,14 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
     CWorkEngineLocker locker(mutex);
     workers.append(&worker);
     int done = 0;
-    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker)) {
+    CRecordSetWorkerSlot& slot = worker.batch[0];
+    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot)) {
+        worker.taken = 1;
         locker.unlock();
-        RunSubStep(worker);
+        RunSubStep(worker, slot);
         locker.lock();
-        FinishSubStep(worker);
+        FinishSubStep(worker, slot);
+        worker.taken = 0;
         ++done;
     }
     workers.removeOne(&worker);
@@ -528,10 +531,7 @@ void CRecordSetWorkQueue::StopWorkThreads()
     // Work stopped half-way runs again from its first sub-step after the next start.
     while (running.head) {
         CRecordSetRunningWorkItem* item = running.head;
-        for (CRecordSetWorker* worker : qAsConst(workers)) {
-            if (worker->current == item)
-                worker->current = nullptr;
-        }
+        DetachWorkers(item, false);
         PushQueueFront(RetireRunningWorkItem(item));
     }
 }
@@ -544,17 +544,60 @@ int CRecordSetWorkQueue::StartedWorkThreadCount() const
 void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
 {
     CWorkEngineLocker locker(mutex);
+    QElapsedTimer clock;
     while (!worker.stop) {
-        if (!TakeNextSubStep(worker)) {
+        if (!TakeSubSteps(worker)) {
             ++idleWorkers;
             workAvailable.wait(locker);
             --idleWorkers;
             continue;
         }
         locker.unlock();
-        RunSubStep(worker);
+        clock.start();
+        for (int index = 0; index < worker.taken; ++index)
+            RunSubStep(worker, worker.batch[index]);
+        worker.meanWorkNanoseconds = clock.nsecsElapsed() / worker.taken;
         locker.lock();
-        FinishSubStep(worker);
+        for (int index = 0; index < worker.taken; ++index)
+            FinishSubStep(worker, worker.batch[index]);
+        worker.taken = 0;
+    }
+}
+
+bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker)
+{
+    // Sub-steps this short are batched: the lock then costs more than the work.
+    constexpr qint64 ShortWorkNanoseconds = 50000;
+    int size = 1;
+    if (worker.meanWorkNanoseconds < ShortWorkNanoseconds) {
+        // No more than a share of the queue, so that the other workers find work too.
+        const qint64 share = queuedUnits / (2 * qMax(1, workers.size()));
+        size = int(qBound<qint64>(1, share, CRecordSetWorker::MaxBatch));
+    }
+    worker.taken = 0;
+    while (worker.taken < size) {
+        CRecordSetWorkerSlot& slot = worker.batch[worker.taken];
+        if (!TakeNextSubStep(worker, slot))
+            break;
+        ++worker.taken;
+        // Work with the buffer runs alone, so that the buffer returns as soon as it is done.
+        if (slot.current && (slot.current->item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer))
+            break;
+    }
+    return worker.taken > 0;
+}
+
+void CRecordSetWorkQueue::DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon)
+{
+    for (CRecordSetWorker* worker : qAsConst(workers)) {
+        for (int index = 0; index < worker->taken; ++index) {
+            CRecordSetWorkerSlot& slot = worker->batch[index];
+            if (slot.current != runningItem)
+                continue;
+            if (abandon)
+                slot.abandon = true;
+            slot.current = nullptr;
+        }
     }
 }
 
@@ -797,12 +840,7 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
 {
     if (item->place == CRecordSetQueuedWorkItem::Running) {
         CRecordSetRunningWorkItem* runningItem = RunningItemOf(item);
-        for (CRecordSetWorker* worker : qAsConst(workers)) {
-            if (worker->current == runningItem) {
-                worker->abandon = true;
-                worker->current = nullptr;
-            }
-        }
+        DetachWorkers(runningItem, true);
         RetireRunningWorkItem(runningItem);
     }
     while (item->prerequisites)
@@ -1012,12 +1050,7 @@ void CRecordSetWorkQueue::PushQueueFront(CRecordSetQueuedWorkItem* item)
 void CRecordSetWorkQueue::AbandonRunningItem(CRecordSetRunningWorkItem* runningItem, CRecordSetQueuedWorkItem* after)
 {
     // The whole item goes: a sub-step dropped alone would leave the item unable to complete.
-    for (CRecordSetWorker* worker : qAsConst(workers)) {
-        if (worker->current == runningItem) {
-            worker->abandon = true;
-            worker->current = nullptr;
-        }
-    }
+    DetachWorkers(runningItem, true);
     CRecordSetQueuedWorkItem* item = RetireRunningWorkItem(runningItem);
     queue.InsertAfter(after, item);
     queuedUnits += item->units;
@@ -1054,7 +1087,7 @@ bool CRecordSetWorkQueue::HandOutSubStep(CRecordSetRunningWorkItem* runningItem,
     return false;
 }
 
-bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
+bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot)
 {
     if (worker.stop)
         return false;
@@ -1114,29 +1147,29 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
         runnableUnits += chosen->stagePlan.at(stage) - 1;
         WakeIdleWorkers();
     }
-    worker.abandon = false;
+    slot.abandon = false;
     chosen->threadMask |= worker.Bit();
-    worker.current = chosen;
-    worker.stepStage = stage;
-    worker.peakUse = 0;
-    worker.outOfMemory = false;
+    slot.current = chosen;
+    slot.stepStage = stage;
+    slot.peakUse = 0;
+    slot.outOfMemory = false;
     const CRecordSetQueuedWorkItem* item = chosen->item;
     if (chosen->state) {
         try {
-            worker.step.reset(chosen->state->CreateStep(item->task, ERecordType(item->recordType),
+            slot.step.reset(chosen->state->CreateStep(item->task, ERecordType(item->recordType),
                                                         item->recordNumber, item->request, stage, subStep));
         } catch (const std::bad_alloc&) {
-            worker.step.reset();
+            slot.step.reset();
         }
         // A step is missing only when it could not be allocated; its sub-step counts as finished.
-        if (!worker.step)
+        if (!slot.step)
             chosen->outOfMemory = true;
     }
     // Only a stage of one sub-step gets the buffer, so that one Work at a time uses it.
-    if (worker.step && chosen->stagePlan.at(stage) == 1 && chosen->holdsWorkBuffer) {
-        worker.holdsWorkBuffer = true;
-        worker.workBuffer = chosen->workBuffer;
-        worker.workBufferSize = chosen->workBufferSize;
+    if (slot.step && chosen->stagePlan.at(stage) == 1 && chosen->holdsWorkBuffer) {
+        slot.holdsWorkBuffer = true;
+        slot.workBuffer = chosen->workBuffer;
+        slot.workBufferSize = chosen->workBufferSize;
         chosen->holdsWorkBuffer = false;
         chosen->workBuffer = nullptr;
         chosen->workBufferSize = 0;
@@ -1144,41 +1177,42 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker)
     return true;
 }
 
-void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker)
+void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot)
 {
-    if (!worker.step)
+    // A batched sub-step may have been abandoned before its turn.
+    if (!slot.step || slot.abandon || worker.stop)
         return;
     try {
-        worker.step->Work(&recordSet, &worker.abandon, &worker.stop, worker.workBuffer, worker.workBufferSize,
-                          &worker.peakUse);
+        slot.step->Work(&recordSet, &slot.abandon, &worker.stop, slot.workBuffer, slot.workBufferSize,
+                          &slot.peakUse);
     } catch (const std::bad_alloc&) {
-        worker.outOfMemory = true;
+        slot.outOfMemory = true;
     }
 }
 
-void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
+void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot)
 {
-    CRecordSetRunningWorkItem* runningItem = worker.current;
-    if (worker.holdsWorkBuffer)
-        peakWorkBufferUse = qMax(peakWorkBufferUse, worker.peakUse);
+    CRecordSetRunningWorkItem* runningItem = slot.current;
+    if (slot.holdsWorkBuffer)
+        peakWorkBufferUse = qMax(peakWorkBufferUse, slot.peakUse);
     // A stopped worker's item goes back to the queue once every thread has ended.
-    if (runningItem && !worker.abandon && !worker.stop) {
+    if (runningItem && !slot.abandon && !worker.stop) {
         runningItem->threadMask &= ~worker.Bit();
-        if (worker.holdsWorkBuffer) {
+        if (slot.holdsWorkBuffer) {
             runningItem->holdsWorkBuffer = true;
-            runningItem->workBuffer = worker.workBuffer;
-            runningItem->workBufferSize = worker.workBufferSize;
-            worker.holdsWorkBuffer = false;
-            worker.workBuffer = nullptr;
-            worker.workBufferSize = 0;
+            runningItem->workBuffer = slot.workBuffer;
+            runningItem->workBufferSize = slot.workBufferSize;
+            slot.holdsWorkBuffer = false;
+            slot.workBuffer = nullptr;
+            slot.workBufferSize = 0;
         }
         const CRecordSetQueuedWorkItem* item = runningItem->item;
-        if (worker.outOfMemory) {
+        if (slot.outOfMemory) {
             runningItem->outOfMemory = true;
-        } else if (worker.step && runningItem->state) {
+        } else if (slot.step && runningItem->state) {
             quint64 peak = 0;
             try {
-                worker.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType),
+                slot.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType),
                                             item->recordNumber, item->task, item->request,
                                             runningItem->started.elapsed(), runningItem->workBuffer,
                                             runningItem->workBufferSize, &peak);
@@ -1189,24 +1223,24 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker)
                 peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
         }
         ++runningItem->finishedTotal;
-        ++runningItem->finishedPerStage[worker.stepStage];
+        ++runningItem->finishedPerStage[slot.stepStage];
         const int last = runningItem->stagePlan.size() - 1;
         if (runningItem->currentStage == last &&
             runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last))
             CompleteRunningItem(runningItem);
     }
-    worker.current = nullptr;
-    if (worker.step) {
-        worker.step->ReleaseBuffers(&recordSet);
-        worker.step.reset();
+    slot.current = nullptr;
+    if (slot.step) {
+        slot.step->ReleaseBuffers(&recordSet);
+        slot.step.reset();
     }
     // Only an abandoned or stopped step still holds the buffer here; its item no longer needs it.
-    if (worker.holdsWorkBuffer) {
+    if (slot.holdsWorkBuffer) {
         workBufferInUse = false;
         ++runnableUnits;
-        worker.holdsWorkBuffer = false;
-        worker.workBuffer = nullptr;
-        worker.workBufferSize = 0;
+        slot.holdsWorkBuffer = false;
+        slot.workBuffer = nullptr;
+        slot.workBufferSize = 0;
     }
     // Released dependents or a freed work buffer give idle workers something to do.
     WakeIdleWorkers();

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -101,27 +102,41 @@ struct CRecordSetRunningWorkItem
     qint64 workBufferSize = 0;
 };
 
-// What one worker (a work thread, or the caller of RunQueuedWork) keeps between engine calls.
-struct CRecordSetWorker
+// One sub-step that a worker has taken: its running item and step, and what became of them.
+struct CRecordSetWorkerSlot
 {
-    explicit CRecordSetWorker(int index);
-    ~CRecordSetWorker();
-
-    quint32 Bit() const { return 1u << (index % 32); }
-
-    int index = 0;
     std::atomic<bool> abandon{false};
-    std::atomic<bool> stop{false};
     CRecordSetRunningWorkItem* current = nullptr;
     std::unique_ptr<CRecordSetWorkItemStep> step;
     int stepStage = 0;
-    // The large work buffer while the worker's step holds it, and what the step used of it.
+    // The large work buffer while the step holds it, and what the step used of it.
     bool holdsWorkBuffer = false;
     void* workBuffer = nullptr;
     qint64 workBufferSize = 0;
     quint64 peakUse = 0;
     // The step's Work ran out of memory.
     bool outOfMemory = false;
+};
+
+// What one worker (a work thread, or the caller of RunQueuedWork) keeps between engine calls. Short sub-steps
+// are taken several at a time, so that the workers meet at the engine lock once per batch instead of twice
+// per sub-step; long ones one at a time, so that a priority hint never waits behind a batch of them.
+struct CRecordSetWorker
+{
+    static constexpr int MaxBatch = 32;
+
+    explicit CRecordSetWorker(int index);
+    ~CRecordSetWorker();
+
+    quint32 Bit() const { return 1u << (index % 32); }
+
+    int index = 0;
+    std::atomic<bool> stop{false};
+    // The slots in use are the first ones; changed under the engine lock only.
+    CRecordSetWorkerSlot batch[MaxBatch];
+    int taken = 0;
+    // The mean time of the last batch's Work calls; unknown (long) at first.
+    qint64 meanWorkNanoseconds = std::numeric_limits<qint64>::max();
 };
 
 // The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
@@ -329,12 +344,17 @@ private:
     qint64 OutstandingUnitsLocked() const;
     void LogRefusedTask(ETask task);
 
-    // The run loop's steps, lock held: choose and create the next sub-step (false when none can run), finish
-    // the one run (deliver, and complete the item after its last sub-step). Work runs without the lock.
-    bool TakeNextSubStep(CRecordSetWorker& worker);
+    // The run loop's steps, lock held: choose and create the next sub-step in a slot (false when none can
+    // run), finish the one run (deliver, and complete the item after its last sub-step). Work runs without
+    // the lock. TakeSubSteps fills the worker's batch: one sub-step, or several short ones while plenty are
+    // queued, none of them holding the work buffer but the last.
+    bool TakeSubSteps(CRecordSetWorker& worker);
+    bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
-    void RunSubStep(CRecordSetWorker& worker);
-    void FinishSubStep(CRecordSetWorker& worker);
+    void RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
+    void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
+    // Takes a running item from the workers' slots, telling their steps to give up when asked.
+    void DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon);
     void CompleteRunningItem(CRecordSetRunningWorkItem* running);
     // Queued calls to the GUI thread; a refused call is logged.
     static void InvokeQueued(QObject* receiver, const char* slot);

@@ -1,3 +1,6 @@
+#include "Record.h"
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
@@ -7,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <vector>
 
 // Many requesters asking, re-hinting, removing and going away while eight threads run stand-in work of
 // random sizes, durations and allocation failures, with stops and restarts in between; built with
@@ -193,6 +198,51 @@ public slots:
     }
 };
 
+// Small items: a few microseconds of work each on a family's pedigree property, so that the workers take
+// them in batches; each marks its family done.
+std::vector<std::atomic<int>>* smallItemRuns = nullptr;
+
+class CSmallStep : public CRecordSetWorkItemStep
+{
+public:
+    explicit CSmallStep(qint32 newFamily)
+        : family(newFamily)
+    {
+    }
+
+    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>*, void*, qint64, quint64*) override
+    {
+        quint64 value = 88172645463325252ull + quint64(family);
+        for (int i = 0; i < 300 && !*abandon; ++i) {
+            value ^= value << 13;
+            value ^= value >> 7;
+            value ^= value << 17;
+        }
+        if (value != 0 && !*abandon)
+            ++(*smallItemRuns)[size_t(family)];
+    }
+
+    qint32 family;
+};
+
+class CSmallState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32 number, const CRecordSetWorkRequestPtr&, int,
+                                       int) override
+    {
+        return new CSmallStep(number);
+    }
+};
+
+CRecordSetWorkItemState* CreateSmallState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                          const CRecordSetWorkRequestPtr&)
+{
+    return new CSmallState(recordSet);
+}
+
 class TestWorkStress : public QObject
 {
     Q_OBJECT
@@ -201,6 +251,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void requestsSurviveEverything();
+    void manySmallItems();
 };
 
 void TestWorkStress::initTestCase()
@@ -277,6 +328,56 @@ void TestWorkStress::requestsSurviveEverything()
     for (auto& requester : requesters)
         requester.reset();
     set.reset();
+}
+
+// A hundred thousand small items on all threads, taken in batches, while hints move some ahead (abandoning
+// running ones) and the threads stop and start: every item runs to its end.
+void TestWorkStress::manySmallItems()
+{
+    constexpr int Families = 100000;
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
+    std::vector<std::atomic<int>> runs(Families + 1);
+    smallItemRuns = &runs;
+    auto set = std::make_unique<CRecordSet>();
+    CRecordPropertyTable& table = set->PropertyTable(RecordTypeFamily);
+    AddPropertyDefinition(table, 0x520000, PropertyTypeFloat, QString(), 0, 0);
+    ComputePropertyLayout(table);
+    for (int family = 1; family <= Families; ++family) {
+        auto* record = new CRecordFamily;
+        record->PropertyValues().Allocate(&table);
+        SetPropertyState(record->PropertyValues(), 0, PropertyStateAwaiting);
+        set->AppendRecord(record);
+    }
+    CRecordSetWorkQueue& queue = InstallWorkQueue(*set);
+    const quint8 tag = quint8(set->RegisterRequesterTag(QStringLiteral("small")));
+    queue.StartWorkThreads(true, nullptr);
+    QRandomGenerator random(7);
+    QElapsedTimer patience;
+    patience.start();
+    for (int round = 0; queue.OutstandingWorkUnits() > 0 && patience.elapsed() < 120000; ++round) {
+        if (round % 5 == 4) {
+            queue.StopWorkThreads();
+            queue.StartWorkThreads(false, nullptr);
+        } else {
+            auto* hint = new CRecordSetWorkPriorityHint;
+            hint->SetRecordType(RecordTypeFamily);
+            hint->SetTask(TaskPedigreeAnalysis);
+            const int first = 1 + int(random.bounded(Families - 100));
+            QVector<CWorkIdPair> pairs;
+            for (int row = 0; row < 100; ++row)
+                pairs.append(CWorkIdPair(first + row, row));
+            hint->SetIdPairs(pairs);
+            queue.SetWorkPriorityHint(tag, CRecordSetWorkPriorityHintPtr(hint));
+        }
+        QThread::msleep(20);
+    }
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    queue.SetWorkPriorityHint(tag, {});
+    queue.StopWorkThreads();
+    for (int family = 1; family <= Families; ++family)
+        QVERIFY2(runs[size_t(family)] >= 1, qPrintable(QString::number(family)));
+    set.reset();
+    smallItemRuns = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestWorkStress)
