@@ -1066,6 +1066,16 @@ qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
     return units;
 }
 
+bool CRecordSetWorkQueue::CanHandOutSubStep(const CRecordSetRunningWorkItem* runningItem)
+{
+    const int stages = runningItem->stagePlan.size();
+    const int current = runningItem->currentStage;
+    if (current >= stages)
+        return false;
+    return runningItem->nextSubStep < runningItem->stagePlan.at(current)
+        || (current + 1 < stages && runningItem->finishedPerStage.at(current) == runningItem->stagePlan.at(current));
+}
+
 bool CRecordSetWorkQueue::HandOutSubStep(CRecordSetRunningWorkItem* runningItem, int& stage, int& subStep)
 {
     const int stages = runningItem->stagePlan.size();
@@ -1093,10 +1103,11 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
         return false;
     int stage = 0;
     int subStep = 0;
-    // Help items that already run before starting new ones.
+    // Help items that already run before starting new ones. The items with a sub-step to hand out come first
+    // in the running list, so that a batch of many short items never walks all the others.
     CRecordSetRunningWorkItem* chosen = running.head;
-    while (chosen && !HandOutSubStep(chosen, stage, subStep))
-        chosen = chosen->next;
+    if (chosen && !HandOutSubStep(chosen, stage, subStep))
+        chosen = nullptr;
     if (!chosen) {
         CRecordSetQueuedWorkItem* item = queue.head;
         while (item && (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) && workBufferInUse)
@@ -1142,6 +1153,12 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
             return false;
         }
     }
+    // An item with more to hand out goes first, one without last.
+    running.Remove(chosen);
+    if (CanHandOutSubStep(chosen))
+        running.PushFront(chosen);
+    else
+        running.PushBack(chosen);
     // The other sub-steps of a stage just begun are for idle workers to help with.
     if (subStep == 0 && chosen->stagePlan.at(stage) > 1) {
         runnableUnits += chosen->stagePlan.at(stage) - 1;
@@ -1226,8 +1243,13 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
         ++runningItem->finishedPerStage[slot.stepStage];
         const int last = runningItem->stagePlan.size() - 1;
         if (runningItem->currentStage == last &&
-            runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last))
+            runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last)) {
             CompleteRunningItem(runningItem);
+        } else if (CanHandOutSubStep(runningItem)) {
+            // Its next stage may start.
+            running.Remove(runningItem);
+            running.PushFront(runningItem);
+        }
     }
     slot.current = nullptr;
     if (slot.step) {

@@ -351,6 +351,7 @@ private:
     bool TakeSubSteps(CRecordSetWorker& worker);
     bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
+    static bool CanHandOutSubStep(const CRecordSetRunningWorkItem* running);
     void RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     // Takes a running item from the workers' slots, telling their steps to give up when asked.
