@@ -10,10 +10,12 @@
 #include "RecordSetWorkRequest.h"
 #include "RelatedRecords.h"
 #include "SimpleRelatedRecords.h"
+#include "SystemSettings.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -416,6 +418,44 @@ private slots:
             else
                 QCOMPARE(rows, first);
         }
+    }
+
+    // On four work threads the steps finish in any order; the merged rows are the same every time.
+    void mergeOnThreadsIsTheSame()
+    {
+        CRecordSet set;
+        QVERIFY(Prepare(set, RandomTestPedigree(11, 200)));
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        SystemSettings::CreateInstance();
+        SystemSettings::SetInstance(4, 0);
+        QVector<qint32> sources;
+        for (qint32 r = 1; r <= 12; ++r)
+            sources.append(r);
+        const CRecordSetWorkRequestPtr request = Request(sources, {{"GENERATIONS", -1}});
+        const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("threads")));
+        QStringList first;
+        for (int run = 0; run < 50; ++run) {
+            queue.ClearCachedResults();
+            QVERIFY(!queue.RequestWork(tag, RecordTypeIndividual, TaskDescendants, request, 0, {}));
+            queue.StartWorkThreads(false, nullptr);
+            QElapsedTimer clock;
+            clock.start();
+            while (queue.OutstandingWorkUnits() > 0 && clock.elapsed() < 20000)
+                QThread::msleep(1);
+            QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+            queue.StopWorkThreads();
+            const CRecordSetExtendedWorkResultsPtr results =
+                queue.RequestWork(tag, RecordTypeIndividual, TaskDescendants, request, 0, {});
+            auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
+            QVERIFY(group);
+            const QStringList rows = Rows(*group->typedGroup);
+            if (run == 0)
+                first = rows;
+            else
+                QCOMPARE(rows, first);
+        }
+        QVERIFY(!first.isEmpty());
+        SystemSettings::DestroyInstance();
     }
 
     void familiesAndLitters()
