@@ -624,3 +624,39 @@ void SetPropertyInt32ByCode(CRecordPropertyValues& values, quint32 code, qint32 
     if (values.Table())
         SetPropertyInt32(values, values.Table()->IndexOfCode(code), value);
 }
+
+void SetPropertyInt8ByCode(CRecordPropertyValues& values, quint32 code, qint8 value)
+{
+    if (values.Table())
+        SetPropertyInt8(values, values.Table()->IndexOfCode(code), value);
+}
+
+void SetPropertyInt16ByCode(CRecordPropertyValues& values, quint32 code, qint16 value)
+{
+    if (values.Table())
+        SetPropertyInt16(values, values.Table()->IndexOfCode(code), value);
+}
+
+void SetPropertyInt64ByCode(CRecordPropertyValues& values, quint32 code, qint64 value)
+{
+    if (values.Table())
+        SetPropertyInt64(values, values.Table()->IndexOfCode(code), value);
+}
+
+void SetPropertyFloatByCode(CRecordPropertyValues& values, quint32 code, float value)
+{
+    if (values.Table())
+        SetPropertyFloat(values, values.Table()->IndexOfCode(code), value);
+}
+
+void SetPropertyDoubleByCode(CRecordPropertyValues& values, quint32 code, double value)
+{
+    if (values.Table())
+        SetPropertyDouble(values, values.Table()->IndexOfCode(code), value);
+}
+
+void SetPropertyAgeByCode(CRecordPropertyValues& values, quint32 code, CCmnDateSpan value)
+{
+    if (values.Table())
+        SetPropertyAge(values, values.Table()->IndexOfCode(code), value);
+}

@@ -110,3 +110,9 @@ void SetPropertyFromString(CRecordPropertyValues& values, int index, const QStri
                            const QString& datePattern);
 // SetPropertyInt32 on the index of a code; a code that the table lacks stores nothing.
 void SetPropertyInt32ByCode(CRecordPropertyValues& values, quint32 code, qint32 value);
+void SetPropertyInt8ByCode(CRecordPropertyValues& values, quint32 code, qint8 value);
+void SetPropertyInt16ByCode(CRecordPropertyValues& values, quint32 code, qint16 value);
+void SetPropertyInt64ByCode(CRecordPropertyValues& values, quint32 code, qint64 value);
+void SetPropertyFloatByCode(CRecordPropertyValues& values, quint32 code, float value);
+void SetPropertyDoubleByCode(CRecordPropertyValues& values, quint32 code, double value);
+void SetPropertyAgeByCode(CRecordPropertyValues& values, quint32 code, CCmnDateSpan value);

@@ -3,7 +3,9 @@
 #include "Descendants.h"
 #include "GeneralRelations.h"
 #include "PedigreeAnalysis.h"
+#include "RoleStatistics.h"
 #include "SimpleRelatedRecords.h"
+#include "StatsRecordData.h"
 
 void RegisterRecordAnalyses()
 {
@@ -11,4 +13,6 @@ void RegisterRecordAnalyses()
     RegisterDescendants();
     RegisterGeneralRelations();
     RegisterSimpleRelatedRecords();
+    RegisterStatsRecordData();
+    RegisterRoleStatistics();
 }

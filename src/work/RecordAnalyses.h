@@ -1,5 +1,5 @@
 #pragma once
 
 // Installs the state creators of the record analyses (pedigree analysis, descendants, general relations,
-// families, litters and statistics-record individuals); called once at start-up, before any work is queued.
+// families, litters, statistics-record individuals and data, and the role statistics); called once at start-up, before any work is queued.
 void RegisterRecordAnalyses();

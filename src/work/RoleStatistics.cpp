@@ -1,0 +1,216 @@
+#include "RoleStatistics.h"
+
+#include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "RecordSetWorkRequest.h"
+#include "SiblingHelpers.h"
+#include "StatisticCodes.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace {
+
+bool Stopped(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
+{
+    return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
+}
+
+// Which values count and when two are the same value, by type.
+bool Counts(const QString& v) { return !v.isEmpty(); }
+bool Counts(quint8) { return true; }
+bool Counts(float v) { return std::fabs(v) > 1e-5f; }
+bool Counts(double v) { return std::fabs(v) > 1e-12; }
+bool Counts(const CCmnDate& v) { return v.FirstDay() != 0; }
+bool Counts(CCmnDateSpan v) { return v.IsValid(); }
+template <class T>
+bool Counts(T v)
+{
+    return v != 0;
+}
+bool Equal(float a, float b) { return std::fabs(double(a) - double(b)) <= 1e-5; }
+bool Equal(double a, double b) { return std::fabs(a - b) <= 1e-12; }
+template <class T>
+bool Equal(const T& a, const T& b)
+{
+    return a == b;
+}
+
+template <class T>
+bool CompareTyped(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<bool>* abandon,
+                  const std::atomic<bool>* stop)
+{
+    const std::vector<T>& values = step.gathered.Of<T>();
+    const bool byGroup = !step.memberGroups.isEmpty();
+    for (int g : qAsConst(step.sexGroups)) {
+        bool hasSlots = false;
+        for (quint32 code : qAsConst(step.resultCodes))
+            hasSlots = hasSlots || int(code & 3) == g;
+        if (!hasSlots)
+            continue;
+        qint32 n = 0;
+        T common = T();
+        bool differing = false;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (Stopped(abandon, stop))
+                return false;
+            if (g != 0 && (!byGroup || step.memberGroups.at(int(i)) != g))
+                continue;
+            if (!Counts(values[i]))
+                continue;
+            if (++n == 1)
+                common = values[i];
+            else if (!differing && !Equal(values[i], common))
+                differing = true;
+        }
+        for (int k = 0; k < step.resultCodes.size(); ++k) {
+            if (Stopped(abandon, stop))
+                return false;
+            const quint32 code = step.resultCodes.at(k);
+            if (int(code & 3) != g)
+                continue;
+            StatResultSlot& slot = step.resultSlots[k];
+            if (slot.index < 0)
+                continue;
+            if ((code & 0xFFC) == StatisticPartSampleCount) {
+                if (slot.type == PropertyTypeInt32) {
+                    step.resultValues.int32[size_t(slot.index)] = n;
+                    slot.state = PropertyStatePresent;
+                }
+            } else if (n == 0) {
+                continue;
+            } else if (differing) {
+                slot.state = PropertyStateError;
+            } else if (slot.type == step.valueType) {
+                step.resultValues.Of<T>()[size_t(slot.index)] = common;
+                slot.state = PropertyStatePresent;
+            }
+        }
+    }
+    return true;
+}
+
+// The definition a row column of a result code takes: the property's own for its shared value, else the record
+// set's for the statistic.
+void AddResultDefinition(const CRecordSet& recordSet, ERecordType type, quint32 code, CRecordPropertyTable& table)
+{
+    if ((code & 0xFFFC) == 0) {
+        const CRecordPropertyTable& source = recordSet.PropertyTable(type);
+        const int index = source.IndexOfCode(code & 0xFFFF0000);
+        if (index >= 0) {
+            const CRecordPropertyDefinition& definition = source.DefinitionAt(index);
+            AddPropertyDefinition(table, code, definition.valueType, QString(), definition.displayFormat,
+                                  definition.options, definition.valueNames);
+        }
+        return;
+    }
+    const ERecordPropertyType valueType = recordSet.PropertyValueTypeOfCode(code);
+    if (valueType != PropertyTypeNone)
+        AddPropertyDefinition(table, code, valueType, QString(), recordSet.PropertyDisplayFormatOfCode(code),
+                              recordSet.PropertyOptionsOfCode(code), recordSet.PropertyValueNamesOfCode(code));
+}
+
+} // namespace
+
+bool CompareRoleValuesByValueType(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<bool>* abandon,
+                                  const std::atomic<bool>* stop)
+{
+    switch (step.valueType) {
+    case PropertyTypeString: return CompareTyped<QString>(step, abandon, stop);
+    case PropertyTypeBit: return CompareTyped<quint8>(step, abandon, stop);
+    case PropertyTypeInt8: return CompareTyped<qint8>(step, abandon, stop);
+    case PropertyTypeInt16: return CompareTyped<qint16>(step, abandon, stop);
+    case PropertyTypeInt32: return CompareTyped<qint32>(step, abandon, stop);
+    case PropertyTypeInt64: return CompareTyped<qint64>(step, abandon, stop);
+    case PropertyTypeFloat: return CompareTyped<float>(step, abandon, stop);
+    case PropertyTypeDouble: return CompareTyped<double>(step, abandon, stop);
+    case PropertyTypeDate: return CompareTyped<CCmnDate>(step, abandon, stop);
+    case PropertyTypeAge: return CompareTyped<CCmnDateSpan>(step, abandon, stop);
+    default: return true;
+    }
+}
+
+void CRecordSetWorkItemStep_BaseStatWithResultsRow::DeliverResults(CRecordSetWorkItemState* state, ERecordType,
+                                                                   qint32, ETask, const CRecordSetWorkRequestPtr&,
+                                                                   qint64, void*, qint64, quint64*)
+{
+    if (!row)
+        return;
+    WriteStatResults(row->values, resultCodes, resultSlots, resultValues);
+    state->results = row;
+}
+
+void CRecordSetWorkItemStep_MultiRecRoleValuesIdentical::Work(CRecordSet*, const std::atomic<bool>* abandon,
+                                                              const std::atomic<bool>* stop, void*, qint64, quint64*)
+{
+    if (resultCodes.isEmpty() || !gatheredAll)
+        return;
+    if (PrepareStatResultSlots(*this))
+        computed = CompareRoleValuesByValueType(*this, abandon, stop);
+}
+
+CRecordSetWorkItemStep* CRecordSetWorkItemState_BaseStatWithResultsRow::CreateStep(
+    ETask task, ERecordType type, qint32, const CRecordSetWorkRequestPtr& request, int, int)
+{
+    const bool identical = TaskAnalysis(task) == TaskMultiRecRoleValuesIdentical;
+    std::unique_ptr<CRecordSetWorkItemStep_BaseStatWithResultsRow> step(
+        identical ? static_cast<CRecordSetWorkItemStep_BaseStatWithResultsRow*>(
+                        new CRecordSetWorkItemStep_MultiRecRoleValuesIdentical)
+                  : new CRecordSetWorkItemStep_MultiRecRoleStats);
+    step->task = task;
+    step->memberType = type;
+    step->propertyCode = request ? request->discriminator & 0xFFFF0000 : 0;
+    step->sampleStatistics = recordSet->ComputeSettings().useSampleMean;
+    if (!IsValidRecordType(type))
+        return step.release();
+    if (request) {
+        const int count = recordSet->RecordCount(type);
+        step->members.reserve(request->recordIds.size());
+        for (qint32 id : request->recordIds) {
+            if (id >= 1 && id <= count)
+                step->members.append(id);
+        }
+    }
+    const QVector<int> groups =
+        type == RecordTypeIndividual ? KindListFromFlag(recordSet->ComputeSettings()) : QVector<int>{0};
+    const quint32 code = step->propertyCode;
+    if (identical) {
+        for (int g : groups)
+            step->resultCodes << (code + quint32(g)) << (code + quint32(g) + StatisticPartSampleCount);
+    } else {
+        const QVector<quint32> parts = StatsCodesForProperty(*recordSet, type, code, ColumnSetAllRoles,
+                                                             recordSet->ComputeSettings().enabledStatistics);
+        for (int g : groups) {
+            for (quint32 part : parts)
+                step->resultCodes.append(code + quint32(g) + part);
+        }
+    }
+    step->row.reset(new CRecordSetExtendedWorkResults_Row);
+    for (quint32 resultCode : qAsConst(step->resultCodes))
+        AddResultDefinition(*recordSet, type, resultCode, step->row->table);
+    ComputePropertyLayout(step->row->table);
+    step->row->values.Allocate(&step->row->table);
+    step->resultTable = &step->row->table;
+    // Other steps write record values under the engine lock, which is held here.
+    if (!step->resultCodes.isEmpty())
+        step->gatheredAll = GatherStatValues(*step, *recordSet, nullptr, nullptr, code);
+    return step.release();
+}
+
+namespace {
+
+CRecordSetWorkItemState* CreateRoleStatisticsState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                                   const CRecordSetWorkRequestPtr&)
+{
+    return new (std::nothrow) CRecordSetWorkItemState_BaseStatWithResultsRow(recordSet);
+}
+
+} // namespace
+
+void RegisterRoleStatistics()
+{
+    RegisterWorkItemStateCreator(TaskMultiRecRoleStats, &CreateRoleStatisticsState);
+    RegisterWorkItemStateCreator(TaskMultiRecRoleValuesIdentical, &CreateRoleStatisticsState);
+}
