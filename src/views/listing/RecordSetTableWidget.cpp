@@ -189,9 +189,9 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
         findRow->addWidget(findLabel);
         findRow->addWidget(findEdit, 1);
         layout->addLayout(findRow);
-        findNextButton = new CCmnPushButton(style()->standardIcon(QStyle::StandardPixmap(50)), tr("Next"), this);
+        findNextButton = new CCmnPushButton(style()->standardIcon(QStyle::SP_ArrowDown), tr("Next"), this);
         findPreviousButton =
-            new CCmnPushButton(style()->standardIcon(QStyle::StandardPixmap(49)), tr("Previous"), this);
+            new CCmnPushButton(style()->standardIcon(QStyle::SP_ArrowUp), tr("Previous"), this);
         tagAllMatchesButton = new CCmnPushButton(tr("Tag All Matches"), this);
         auto* buttonRow = new QHBoxLayout;
         buttonRow->addWidget(findNextButton);
@@ -357,6 +357,11 @@ void CRecordSetTableWidget::ReadColumnWidths()
             columnWidths.insert(int(it.key()), it.value());
     }
     CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+    // Columns the user never sized fit the rows in view, so that names are not cut short.
+    for (int column = 0; column < model->ColumnCount(); ++column) {
+        if (!columnWidths.contains(int(model->ColumnPropertyCode(column))))
+            view->resizeColumnToContents(column);
+    }
 }
 
 void CRecordSetTableWidget::ReorderModel()
