@@ -46,6 +46,7 @@ const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
 constexpr ERecordType kTabRecordTypes[] = {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats};
 
 constexpr int kStatusIntervalMs = 250;
+constexpr int kSimulationProgressDelayMs = 500;
 // Statistics rebuilds of larger herds show their progress at once.
 constexpr int kImmediateStatsProgress = 10000;
 
@@ -376,8 +377,11 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         if (enabled && firstEnabled < 0)
             firstEnabled = i;
     }
-    // A new document opens on its first listing; otherwise the current tab stays when it can.
-    if (firstEnabled >= 0 && (!wasOpen || !tabWidget->isTabEnabled(tabWidget->currentIndex())))
+    // A new document opens on its first listing; otherwise the current tab stays when it can. Without a
+    // document the first tab stays in front, disabled.
+    if (firstEnabled < 0)
+        tabWidget->setCurrentIndex(0);
+    else if (!wasOpen || !tabWidget->isTabEnabled(tabWidget->currentIndex()))
         tabWidget->setCurrentIndex(firstEnabled);
 }
 
@@ -633,6 +637,9 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
     CCmnProgressDialog progress(this);
     progress.InitModal(tr("Simulating"));
     progress.EnablePhaseNumbering();
+    // Every phase restarts the dialog's clock: with the default delay of seconds a long simulation of many
+    // short phases would show no progress at all.
+    progress.setMinimumDuration(kSimulationProgressDelayMs);
     auto simulated = QSharedPointer<CRecordSet>::create();
     QString errorText;
     QString notice;
