@@ -114,6 +114,8 @@ QString PutImportInAncestralOrder(CImportBuild& build)
     build.messages.Close(CImportMessages::SelfParenting);
     if (!ordered)
         return QStringLiteral("Self parenting error");
+    if (!build.Poll(0))
+        return QString::fromLatin1(kImportCancelled);
     parents = QVector<CParentsEntry>();
 
     // The order already has the founders first; the renumbering makes record numbers follow it.
@@ -122,6 +124,9 @@ QString PutImportInAncestralOrder(CImportBuild& build)
     for (qint32 position = 1; position <= count; ++position)
         individuals[position] = previous.at(order.at(position));
     order = QVector<qint32>();
+    // Each step takes a fraction of a second at a million: the window is kept alive between them.
+    if (!build.Poll(0))
+        return QString::fromLatin1(kImportCancelled);
     recordSet.RenumberIndividuals();
     if (!build.End(count))
         return QString::fromLatin1(kImportCancelled);

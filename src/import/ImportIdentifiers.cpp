@@ -108,10 +108,14 @@ public:
     {
         quint64 range = quint64(build.textKeys.Count());
         if (build.places.integerIds) {
-            lowest = sorted.empty() ? 0 : sorted.front();
-            range = sorted.empty() ? 0 : quint64(sorted.back()) - quint64(lowest) + 1;
-            if (range > 4 * quint64(sorted.size()) + 1024)
+            if (sorted.empty())
                 return;
+            lowest = sorted.front();
+            // Unsigned: the span of the widest range does not fit a signed integer, and the width 2^64 none.
+            const quint64 span = quint64(sorted.back()) - quint64(lowest);
+            if (span >= 4 * quint64(sorted.size()) + 1024)
+                return;
+            range = span + 1;
         }
         byKey.assign(size_t(range), 0);
         for (size_t position = 0; position < sorted.size(); ++position)
@@ -235,11 +239,10 @@ bool CRecordsBuilder::SortIds()
 {
     if (!build.Begin(QStringLiteral("Sorting IDs..."), count))
         return false;
-    if (build.places.integerIds) {
+    if (build.places.integerIds)
         std::sort(ids.begin(), ids.end());
-    } else {
-        build.textKeys.SortKeys(ids);
-    }
+    else if (!build.textKeys.SortKeys(ids, [this] { return build.Poll(0); }))
+        return false;
     return build.End(count);
 }
 

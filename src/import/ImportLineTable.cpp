@@ -190,6 +190,36 @@ struct CFieldCountProblems
     }
 };
 
+// The keys of a line's identifier fields. Litter mates follow one another and name the same parents: the
+// last field of each parent column is remembered with its key.
+struct CIdentifierFields
+{
+    struct CLastKey
+    {
+        QString field;
+        qint64 key = 0;
+    };
+
+    bool Read(const QStringList& fields, int column, qint32 lineNumber, qint64& key, CLastKey* last, QString& error)
+    {
+        static const QString empty;
+        const QString& field = column < fields.size() ? fields.at(column) : empty;
+        if (last && field == last->field && !field.isEmpty()) {
+            key = last->key;
+            return true;
+        }
+        if (!ReadImportIdentifierKey(build, field, lineNumber, key, error))
+            return false;
+        if (last) {
+            last->field = field;
+            last->key = key;
+        }
+        return true;
+    }
+
+    CImportBuild& build;
+};
+
 } // namespace
 
 QString CheckImportColumns(CImportBuild& build)
@@ -210,6 +240,8 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
     const CImportColumnPlaces& places = build.places;
     CImportFieldReader fieldReader(build);
     CFieldCountProblems fieldCounts;
+    CIdentifierFields identifiers{build};
+    CIdentifierFields::CLastKey lastSire, lastDam;
     bool headerToSkip = build.format.headerLine;
     qint32 lineNumber = 0;
     QString error;
@@ -238,13 +270,9 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
 
         CImportLine line;
         line.lineNumber = lineNumber;
-        const QString empty;
-        if (!ReadImportIdentifierKey(build, places.animalId < fields.size() ? fields.at(places.animalId) : empty,
-                                     lineNumber, line.id, error)
-            || !ReadImportIdentifierKey(build, places.sireId < fields.size() ? fields.at(places.sireId) : empty,
-                                        lineNumber, line.sire, error)
-            || !ReadImportIdentifierKey(build, places.damId < fields.size() ? fields.at(places.damId) : empty,
-                                        lineNumber, line.dam, error))
+        if (!identifiers.Read(fields, places.animalId, lineNumber, line.id, nullptr, error)
+            || !identifiers.Read(fields, places.sireId, lineNumber, line.sire, &lastSire, error)
+            || !identifiers.Read(fields, places.damId, lineNumber, line.dam, &lastDam, error))
             return error;
         line.individual.reset(new CRecordIndividual);
         fieldReader.Read(fields, lineNumber, *line.individual, line.name);

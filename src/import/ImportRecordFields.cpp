@@ -62,9 +62,9 @@ void CImportFieldReader::Read(const QStringList& fields, qint32 lineNumber, CRec
     if (places.sex >= 0)
         ReadSex(fields, lineNumber, individual);
     if (places.dateOfBirth >= 0)
-        individual.SetDateOfBirth(ReadDate(fields, places.dateOfBirth, lineNumber));
+        individual.SetDateOfBirth(ReadDate(fields, places.dateOfBirth, lineNumber, lastBirth));
     if (places.dateOfDeath >= 0)
-        individual.SetDateOfDeath(ReadDate(fields, places.dateOfDeath, lineNumber));
+        individual.SetDateOfDeath(ReadDate(fields, places.dateOfDeath, lineNumber, lastDeath));
     if (places.status >= 0)
         ReadStatus(fields, lineNumber, individual);
 }
@@ -129,12 +129,16 @@ void CImportFieldReader::ReadStatus(const QStringList& fields, qint32 lineNumber
     individual.AddFlags(alive ? IndividualAliveGiven : IndividualDeadGiven);
 }
 
-CCmnDate CImportFieldReader::ReadDate(const QStringList& fields, int column, qint32 lineNumber)
+CCmnDate CImportFieldReader::ReadDate(const QStringList& fields, int column, qint32 lineNumber, CLastDate& last)
 {
     const QString field = FieldAt(fields, column).trimmed();
     if (field.isEmpty())
         return CCmnDate();
-    CCmnDate date = CCmnDate::Parse(field, build.spec.dateFormat, eCmnCalendarGregorian);
+    if (field != last.field) {
+        last.field = field;
+        last.date = CCmnDate::Parse(field, build.spec.dateFormat, eCmnCalendarGregorian);
+    }
+    CCmnDate date = last.date;
     if (!date.IsValid()) {
         AddProblem(column, Unreadable, lineNumber);
         return date;

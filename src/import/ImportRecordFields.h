@@ -33,14 +33,22 @@ private:
     bool WordOf(const QStringList& fields, int column, bool integer, QString& word) const;
     void ReadSex(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual);
     void ReadStatus(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual);
+    // A date field and what it read as: litter mates follow one another with one date of birth.
+    struct CLastDate
+    {
+        QString field;
+        CCmnDate date;
+    };
     // The date of a column moved by the day shift; empty when the field is empty or unusable.
-    CCmnDate ReadDate(const QStringList& fields, int column, qint32 lineNumber);
+    CCmnDate ReadDate(const QStringList& fields, int column, qint32 lineNumber, CLastDate& last);
     void AddProblem(int column, EProblem problem, qint32 lineNumber);
     QString Describe(int column, EProblem problem) const;
 
     CImportBuild& build;
     QStringList maleWords;
     QStringList femaleWords;
+    CLastDate lastBirth;
+    CLastDate lastDeath;
     // By column, then problem.
     QVector<CImportValueProblems> problems;
 };

@@ -39,29 +39,36 @@ void CImportTextKeys::Grow()
     buckets.swap(grown);
 }
 
-void CImportTextKeys::SortKeys(std::vector<qint64>& keys) const
+bool CImportTextKeys::SortKeys(std::vector<qint64>& keys, const std::function<bool()>& poll) const
 {
-    if (keys.size() < 2)
-        return;
+    // Slices of this many keys take a few milliseconds each to sort or to pass over.
+    constexpr size_t SliceLength = 1 << 16;
+    const size_t count = keys.size();
+    if (count < 2)
+        return true;
     // Most comparisons are settled by a number made of the code units that follow the prefix that every text
     // shares ("HB00" of "HB0012345"): eight of them when they all fit a byte, else four. Equal numbers fall
     // back to comparing the texts; a text that ends early reads as code units 0, so that it never sorts after
     // a longer text it begins.
     const QString& first = Text(keys.front());
     int common = first.size();
-    for (qint64 key : keys) {
-        const QString& text = Text(key);
+    for (size_t index = 0; index < count; ++index) {
+        const QString& text = Text(keys[index]);
         const int length = std::min(common, text.size());
         int same = 0;
         while (same < length && text.at(same) == first.at(same))
             ++same;
         common = same;
+        if (index % SliceLength == 0 && !poll())
+            return false;
     }
     bool narrow = true;
-    for (qint64 key : keys) {
-        const QString& text = Text(key);
+    for (size_t index = 0; index < count && narrow; ++index) {
+        const QString& text = Text(keys[index]);
         for (int position = common; position < std::min(text.size(), common + 8) && narrow; ++position)
             narrow = text.at(position).unicode() <= 0xFF;
+        if (index % SliceLength == 0 && !poll())
+            return false;
     }
     const int width = narrow ? 8 : 4;
     const int bits = narrow ? 8 : 16;
@@ -71,19 +78,37 @@ void CImportTextKeys::SortKeys(std::vector<qint64>& keys) const
         qint64 key;
     };
     std::vector<CEntry> entries;
-    entries.reserve(keys.size());
+    entries.reserve(count);
     for (qint64 key : keys) {
         const QString& text = Text(key);
         quint64 prefix = 0;
         for (int position = common; position < common + width; ++position)
             prefix = (prefix << bits) | (position < text.size() ? text.at(position).unicode() : 0u);
         entries.push_back(CEntry{prefix, key});
+        if (entries.size() % SliceLength == 0 && !poll())
+            return false;
     }
-    std::sort(entries.begin(), entries.end(), [this](const CEntry& a, const CEntry& b) {
+    const auto less = [this](const CEntry& a, const CEntry& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return QString::compare(Text(a.key), Text(b.key), Qt::CaseSensitive) < 0;
-    });
-    for (size_t index = 0; index < keys.size(); ++index)
+    };
+    // Sorted slices, then merges of neighbouring runs, each a short step.
+    for (size_t start = 0; start < count; start += SliceLength) {
+        std::sort(entries.begin() + ptrdiff_t(start), entries.begin() + ptrdiff_t(std::min(count, start + SliceLength)),
+                  less);
+        if (!poll())
+            return false;
+    }
+    for (size_t run = SliceLength; run < count; run *= 2) {
+        for (size_t start = 0; start + run < count; start += 2 * run) {
+            std::inplace_merge(entries.begin() + ptrdiff_t(start), entries.begin() + ptrdiff_t(start + run),
+                               entries.begin() + ptrdiff_t(std::min(count, start + 2 * run)), less);
+            if (!poll())
+                return false;
+        }
+    }
+    for (size_t index = 0; index < count; ++index)
         keys[index] = entries[index].key;
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 // The distinct identifier texts of an import, each with a key: its index in the order in which the texts
@@ -18,8 +19,9 @@ public:
     int Count() const { return texts.size(); }
     // Frees the table once no more keys are looked up; the texts stay.
     void ReleaseTable() { buckets = std::vector<CBucket>(); }
-    // Sorts keys by their texts, comparing UTF-16 code units whatever the locale.
-    void SortKeys(std::vector<qint64>& keys) const;
+    // Sorts keys by their texts, comparing UTF-16 code units whatever the locale, in slices between which it
+    // calls poll, so that the window stays responsive; false (the keys partly sorted) once poll returns false.
+    bool SortKeys(std::vector<qint64>& keys, const std::function<bool()>& poll) const;
 
 private:
     // A text's characters are found from its bucket directly: the texts are never changed, so their data stays

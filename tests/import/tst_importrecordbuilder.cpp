@@ -167,6 +167,44 @@ ImportRun Import(const QByteArray& bytes, const QString& spec, const QString& fo
     return Import(set, bytes, spec, format, encoding, dayShift, progress);
 }
 
+// A file that fails: a read error or an allocation failure once a number of bytes is read, and any size it
+// is told to report.
+class CFailingDevice : public QIODevice
+{
+public:
+    enum EFailure { None, ReadError, OutOfMemory };
+
+    CFailingDevice(const QByteArray& data, EFailure failure, qint64 failAt, qint64 reportedSize)
+        : data(data), failure(failure), failAt(failAt), reportedSize(reportedSize)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return reportedSize; }
+
+protected:
+    qint64 readData(char* buffer, qint64 maximum) override
+    {
+        if (failure != None && position >= failAt) {
+            if (failure == OutOfMemory)
+                throw std::bad_alloc();
+            setErrorString("the disk is gone");
+            return -1;
+        }
+        const qint64 count = qMin(maximum, qint64(data.size()) - position);
+        memcpy(buffer, data.constData() + position, size_t(count));
+        position += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    EFailure failure;
+    qint64 failAt;
+    qint64 reportedSize;
+    qint64 position = 0;
+};
+
 // Answers every question with the button of the code and records the question texts.
 void AnswerQuestions(QMessageBox::StandardButton code, QStringList* texts)
 {
@@ -263,6 +301,8 @@ private slots:
     void nothingToImport_data();
     void nothingToImport();
     void hostileFiles();
+    void deviceFailures_data();
+    void deviceFailures();
     void mutatedFixtures();
     void shuffledFileGivesSamePedigree();
     void progressDialogGivesSameResult();
@@ -321,6 +361,11 @@ void TestImportRecordBuilder::importsFile_data()
     QTest::newRow("integer identifiers, null ID NA")
         << QByteArray("ID,Sire,Dam\n1,NA,na\n2,1,0\n") << Spec(kIntIds, "NA") << kComma << kUtf8 << 0
         << QStringList{"1 - - 0", "2 1 - 0"} << QStringList();
+    // The widest range of identifiers: its width does not fit a signed integer.
+    QTest::newRow("integer identifiers at both ends of 64 bits")
+        << QByteArray("ID,Sire,Dam\n9223372036854775807,-9223372036854775808,\n-9223372036854775808,,\n")
+        << Spec(kIntIds) << kComma << kUtf8 << 0
+        << QStringList{"-9223372036854775808 - - 0", "9223372036854775807 -9223372036854775808 - 0"} << QStringList();
     QTest::newRow("parents after offspring, a parent with no line")
         << QByteArray("ID,Sire,Dam\nC,A,B\nA,,\n") << Spec(kTextIds) << kComma << kUtf8 << 0
         << QStringList{"A - - 0", "B - - 10", "C A B 0"} << QStringList();
@@ -355,6 +400,18 @@ void TestImportRecordBuilder::importsFile_data()
         << QStringList{"Column 4 (Sex): 1 value neither male (M,MALE) nor female (F,FEMALE), left unknown: line 4",
                        "Column 5 (Date of Birth): 1 value not a date in the format [[dd/]mm/]yyyy, left empty: line 4",
                        "Column 7 (Alive?): 1 value neither alive nor dead, left unknown: line 4"};
+    // An empty word would make every empty sex field male.
+    QTest::newRow("empty entries in the sex words")
+        << QByteArray("ID,Sire,Dam,Sex\nA,,,\nB,,,male\nC,,,F\n")
+        << "0;" + kTextIds + ";4:4,1,Sex;cs:0;nullid:;male:M,,MALE;female:;dateformat:yyyy" << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B - - 1", "C - - 0"}
+        << QStringList{"Column 4 (Sex): 1 value neither male (M,MALE) nor female (), left unknown: line 4"};
+    QTest::newRow("one unreadable date on several lines")
+        << QByteArray("ID,Sire,Dam,Born\nA,,,31/13/2001\nB,,,31/13/2001\nC,,,1/2/2001\nD,,,1/2/2001\n")
+        << Spec(kTextIds + ";4:5,2,Born") << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B - - 0", "C - - 0 b=01/02/2001", "D - - 0 b=01/02/2001"}
+        << QStringList{"Column 4 (Date of Birth): 2 values not a date in the format [[dd/]mm/]yyyy, left empty: "
+                       "lines 2, 3"};
     // Spaces are kept when the format does not strip them: " M" is no sex word then.
     QTest::newRow("sex words without stripping spaces")
         << QByteArray("ID,Sire,Dam,Sex\nA,,, M\nB,,,\n") << Spec(kTextIds + ";4:4,1,Sex") << "\",0,comma,#,1,0"
@@ -638,6 +695,51 @@ void TestImportRecordBuilder::hostileFiles()
             }
         }
     }
+}
+
+void TestImportRecordBuilder::deviceFailures_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<qint64>("reportedSize");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("scanMaximum");
+    QTest::newRow("read error") << int(CFailingDevice::ReadError) << qint64(0)
+                                << "Error reading the file: the disk is gone" << 0;
+    QTest::newRow("out of memory") << int(CFailingDevice::OutOfMemory) << qint64(0) << "Out of memory" << 0;
+    // The bar counts bytes in an int: a file of 5 GiB is counted in units of four bytes.
+    QTest::newRow("5 GiB") << int(CFailingDevice::None) << (qint64(5) << 30) << QString() << (1 << 30) + (1 << 28);
+}
+
+// A device that fails part-way ends the import with its error, never as if the file ended there.
+void TestImportRecordBuilder::deviceFailures()
+{
+    QFETCH(int, failure);
+    QFETCH(qint64, reportedSize);
+    QFETCH(QString, result);
+    QFETCH(int, scanMaximum);
+    const QByteArray file = Herdbook(3000, false);
+    CFailingDevice device(file, CFailingDevice::EFailure(failure), file.size() / 2, reportedSize);
+    CCmnProgressDialog progress;
+    progress.InitModal("Import");
+    int maximum = -1;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&]() {
+        if (progress.labelText() == "Scanning file...")
+            maximum = progress.maximum();
+    });
+    watcher.start(0);
+    CRecordSet set;
+    ImportColumnSpec columns;
+    QVERIFY(ReadImportColumnSpec(columns, kHerdbookSpec));
+    CmnCsvFormat csv;
+    CmnTextEncoding encoding;
+    QVERIFY(csv.FromText(kComma) && encoding.FromText(kUtf8));
+    QStringList messages;
+    QString notice;
+    QCOMPARE(CreateRecordSetFromImportTable(set, &progress, notice, messages, encoding, csv, columns, &device, 0),
+             result);
+    if (result.isEmpty())
+        QCOMPARE(maximum, scanMaximum);
 }
 
 // Truncations and byte flips of the fixtures under the sanitizers: an error text or a record set that holds
