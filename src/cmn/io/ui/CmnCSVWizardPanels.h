@@ -22,7 +22,7 @@ class TCmnAutomaticOrCustomValuePanel : public CCmnAutomaticOrCustomPanel
 public:
     TCmnAutomaticOrCustomValuePanel(quint32 flags, CmnAutomaticOrCustomValue<T>* choice, QBoxLayout* layout,
                                     QObject* parent)
-        : CCmnAutomaticOrCustomPanel(flags & (GroupBoxChooser | RadioChooser), &choice->automatic, layout, parent),
+        : CCmnAutomaticOrCustomPanel(ChooserStyle(flags), &choice->automatic, layout, parent),
           flags(flags),
           choice(choice)
     {
@@ -44,6 +44,13 @@ public:
     }
 
 protected:
+    // The import's group box wins over radio buttons, so that both import pages offer "Customize" as their
+    // descriptions say.
+    static quint32 ChooserStyle(quint32 flags)
+    {
+        return (flags & GroupBoxChooser) ? quint32(GroupBoxChooser) : (flags & RadioChooser);
+    }
+
     void OnCustomChanged(bool custom) override
     {
         if (!custom) {
