@@ -4,6 +4,7 @@
 #include "SimulationEngine.h"
 #include "SimulationSettingsDialog.h"
 
+#include "RecordAnalyses.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
 #include "RecordSetWorkQueue.h"
@@ -81,6 +82,7 @@ CMainWindow::CMainWindow()
 {
     setWindowIcon(QIcon(CmnGetAppInfo()->iconPath));
     RegisterWorkMetaTypes();
+    RegisterRecordAnalyses();
     CreatePanes();
     LoadWindowSettings();
     documentSettings = defaultDocumentSettings;
