@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <set>
 #include <unordered_set>
@@ -87,6 +88,38 @@ private:
     std::unordered_set<quint64> deep;
 };
 
+// Per record the smallest up + depth at which a walk without a depth limit went below it; 0 while none did.
+// Such a walk found every descendant at a relationship no further than a later visit at no smaller sum could,
+// provided that it excluded no record the later walk goes through.
+class CExploredSums
+{
+public:
+    explicit CExploredSums(qint32 recordCount) : count(size_t(recordCount) + 1) {}
+
+    // Whether an unlimited walk went below the record at a sum no larger than this one.
+    bool Covers(qint32 record, qint64 sum) const
+    {
+        return sums && size_t(record) < count && sums[size_t(record)] != 0 && sums[size_t(record)] <= sum;
+    }
+    void Lower(qint32 record, qint64 sum)
+    {
+        if (size_t(record) >= count || sum > std::numeric_limits<qint32>::max())
+            return;
+        if (!sums) {
+            sums.reset(static_cast<qint32*>(std::calloc(count, sizeof(qint32))));
+            if (!sums)
+                throw std::bad_alloc();
+        }
+        qint32& held = sums[size_t(record)];
+        if (held == 0 || sum < held)
+            held = qint32(sum);
+    }
+
+private:
+    size_t count;
+    std::unique_ptr<qint32[], FreeDeleter> sums;
+};
+
 struct StackEntry
 {
     qint32 record;
@@ -101,7 +134,8 @@ public:
                             RecordPositionIndex& index)
         : pacer(pacer), generations(generations), set(recordSet), subject(subject), relationships(relationships),
           records(records), index(index), lineVisited(recordSet.IndividualCount()),
-          walkVisited(recordSet.IndividualCount())
+          walkVisited(recordSet.IndividualCount()), exploredOpen(recordSet.IndividualCount()),
+          exploredExcludingParents(recordSet.IndividualCount())
     {
         lineStack.reserve(200);
         walkStack.reserve(200);
@@ -173,6 +207,12 @@ private:
     // and (record, depth) is treated once, and each descendant walk runs once.
     CVisitedDepths lineVisited;
     CVisitedDepths walkVisited;
+    // Without a generations limit, walks from the siblings of every ancestor cover the same descendants again and
+    // again at sums no smaller: a record an unlimited walk already went below at no larger sum is passed over,
+    // with everything below it. Walks exclude nothing or the subject's parents; one that excluded nothing covers
+    // both kinds.
+    CExploredSums exploredOpen;
+    CExploredSums exploredExcludingParents;
     std::set<std::array<qint32, 7>> walksRun;
     std::vector<StackEntry> lineStack;
     std::vector<StackEntry> walkStack;
@@ -180,21 +220,26 @@ private:
 
 void CGeneralRelationsSearch::AddOrImprove(qint32 r, qint32 up, qint32 down, int kind, int flags)
 {
+    // Most finds in a large walk repeat a relative already listed at a closer relationship: those are settled
+    // without reading the relative's record.
+    const qint32 position = index.Find(r);
+    if (position >= 0) {
+        const Relationship& stored = relationships.at(position);
+        if (qint64(up) + down >= qint64(stored.firstCount) + stored.secondCount)
+            return;
+    }
     Relationship relationship;
     relationship.firstCount = up;
     relationship.secondCount = down;
     relationship.kind = kind;
     relationship.flags = flags | SexBits(r);
-    bool inserted = false;
-    const qint32 position = index.FindOrInsert(r, &inserted);
-    if (inserted) {
-        records.append(r);
-        relationships.append(relationship);
+    if (position >= 0) {
+        relationships[position] = relationship;
         return;
     }
-    Relationship& stored = relationships[position];
-    if (qint64(up) + down < qint64(stored.firstCount) + stored.secondCount)
-        stored = relationship;
+    index.Insert(r);
+    records.append(r);
+    relationships.append(relationship);
 }
 
 bool CGeneralRelationsSearch::Siblings(const QVector<qint32>& siblings, int fixedKind,
@@ -214,6 +259,8 @@ bool CGeneralRelationsSearch::DescendantWalk(qint32 start, qint32 up, int kind, 
 {
     if (!walksRun.insert({start, up, kind, flags, limit, excluded1, excluded2}).second)
         return true;
+    // The only records a walk excludes are the subject's sire and dam.
+    const bool excludes = excluded1 != 0 || excluded2 != 0;
     walkVisited.Begin();
     walkStack.clear();
     const auto pushOffspring = [this](qint32 parent, qint32 depth) {
@@ -229,8 +276,16 @@ bool CGeneralRelationsSearch::DescendantWalk(qint32 start, qint32 up, int kind, 
         walkStack.pop_back();
         if (!Poll())
             return false;
-        if (entry.record == excluded1 || entry.record == excluded2 || !walkVisited.Mark(entry.record, entry.depth))
+        if (entry.record == excluded1 || entry.record == excluded2)
             continue;
+        const qint64 sum = qint64(up) + entry.depth;
+        if (limit < 0 && (exploredOpen.Covers(entry.record, sum) ||
+                          (excludes && exploredExcludingParents.Covers(entry.record, sum))))
+            continue;
+        if (!walkVisited.Mark(entry.record, entry.depth))
+            continue;
+        if (limit < 0)
+            (excludes ? exploredExcludingParents : exploredOpen).Lower(entry.record, sum);
         AddOrImprove(entry.record, up, entry.depth + 1, kind, flags);
         if (limit >= 0 && entry.depth >= limit)
             continue;

@@ -318,19 +318,24 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("generations");
+        QTest::addColumn<int>("size");
         for (quint32 seed : {3u, 17u, 29u}) {
             for (int generations : {-1, 0, 2, 4})
-                QTest::addRow("seed %u, generations %d", seed, generations) << seed << generations;
+                QTest::addRow("seed %u, generations %d", seed, generations) << seed << generations << 90;
         }
+        // Deeper loops, where walks without a limit pass over what earlier ones covered.
+        for (quint32 seed : {5u, 41u})
+            QTest::addRow("seed %u, 140 animals, all generations", seed) << seed << -1 << 140;
     }
     void prunedEqualsEveryPath()
     {
         QFETCH(quint32, seed);
         QFETCH(int, generations);
+        QFETCH(int, size);
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(seed, 90)));
+        QVERIFY(Prepare(set, RandomTestPedigree(seed, size)));
         int relatives = 0;
-        for (qint32 subject : {90, 75, 60, 45}) {
+        for (qint32 subject : {size, size - 15, size - 30, size / 2}) {
             for (quint32 task = 0x22000000; task <= 0x3C000000; task += 0x02000000) {
                 const QStringList expected = COracle(set, subject, generations).Run(task);
                 QCOMPARE(Search(set, ETask(task), subject, generations), expected);
