@@ -3,6 +3,7 @@
 #include "BioAutomaticOrCustomImportColsPanel.h"
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
+#include "CmnCSVWizardPages.h"
 #include "CmnControls.h"
 #include "CmnImportCSVWizard.h"
 #include "CmnSettingsGroup.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +133,7 @@ private slots:
     void duplicateKindKeepsThePage();
     void automaticSpecIsChecked();
     void customFollowsDeduced();
+    void formatPageChangesTheDeduction();
     void loadedCustomSpecStays();
     void returnEndsLabelEdit();
     void wideSampleOpensFewEditors();
@@ -419,6 +422,32 @@ void TestImportColsPage::customFollowsDeduced()
     QCOMPARE(counts, (QList<int>{4, 5, 4, 0, 4}));
     QVERIFY(!columns.choice.automatic);
     QCOMPARE(columns.choice.customSpec.columns.size(), 4);
+}
+
+void TestImportColsPage::formatPageChangesTheDeduction()
+{
+    // Every entry deduces from the rows as the format page left them: without a header line the first
+    // line is data, and the columns are told by their values.
+    ColumnsWizard columns(dir, kFourColumns);
+    QStringList before, after;
+    columns.Run([&] {
+        for (int r = 0; r < columns.Table()->rowCount(); ++r)
+            before << columns.Table()->verticalHeaderItem(r)->text();
+        columns.wizard->back();
+        for (QGroupBox* box : columns.wizard->formatPage->findChildren<QGroupBox*>())
+            if (box->isCheckable())
+                box->setChecked(true); // "Customize"
+        columns.wizard->formatPage->findChild<QCheckBox*>(QStringLiteral("HeaderLine"))->setChecked(false);
+        columns.wizard->next();
+        for (int r = 0; r < columns.Table()->rowCount(); ++r)
+            after << columns.Table()->verticalHeaderItem(r)->text();
+    });
+    QCOMPARE(before.size(), 7);
+    QCOMPARE(before.at(3), QStringLiteral("Input Header"));
+    QCOMPARE(after.size(), 7);
+    QCOMPARE(after.at(3), QStringLiteral("Input Data"));
+    QCOMPARE(columns.wizard->dataRows.size(), 4);
+    QVERIFY(columns.wizard->headerLabels.isEmpty());
 }
 
 void TestImportColsPage::loadedCustomSpecStays()

@@ -80,6 +80,7 @@ private slots:
     void pipeline();
     void sampleEndsAtALineEnd_data();
     void sampleEndsAtALineEnd();
+    void missingFile();
     void companionFileWithoutWizard();
     void importStoredValueYieldsToCompanion();
     void exportStoredValueReplacesCompanion();
@@ -209,6 +210,15 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd()
     for (const QStringList& row : qAsConst(wizard.dataRows))
         QCOMPARE(row.size(), columns);
     QVERIFY(!wizard.sampleText.contains(QChar::ReplacementCharacter));
+}
+
+void TestCmnCSVWizards::missingFile()
+{
+    const QString path = dir.filePath(QStringLiteral("absent.csv"));
+    CCmnImportCSVWizard wizard(path, 0, 28);
+    const QString error = wizard.ReadSample();
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot open file '%1' for reading: ").arg(path)), qPrintable(error));
+    QVERIFY(wizard.sampleBytes.isEmpty());
 }
 
 void TestCmnCSVWizards::companionFileWithoutWizard()
