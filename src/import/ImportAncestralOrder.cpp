@@ -21,8 +21,7 @@ constexpr qint32 CycleEndLength = 10;
 
 QString Describe(const CRecordSet& recordSet, qint32 individual)
 {
-    const QString id = recordSet.HasIntegerIds() ? QString::number(recordSet.IntIds().at(individual))
-                                                 : recordSet.TextIds().at(individual);
+    const QString id = ImportIdentifierText(recordSet, individual);
     const QStringList* names = recordSet.IdDisplayTexts();
     if (names && !names->at(individual).isEmpty())
         return QStringLiteral("%1(ID %2)").arg(names->at(individual), id);

@@ -100,3 +100,7 @@ private:
 };
 
 extern const char* const kImportCancelled;
+
+// The identifier of an individual of the record set being built, as the warnings name it: the names that the
+// record set shows in place of identifiers may be empty.
+QString ImportIdentifierText(const CRecordSet& recordSet, qint32 individual);

@@ -330,7 +330,7 @@ void CRecordsBuilder::CheckSexAgainstRole(const CImportLine& offspring, qint32 p
     build.messages.Add(CImportMessages::SexRole,
                        QStringLiteral("Line %1, %2 %3 is given as %4 but is the %5 of line %6")
                            .arg(QString::number(lineOfRecord[size_t(parent)]), build.AnimalWord(),
-                                ImportElidedText(build.recordSet.IndividualIdText(parent)),
+                                ImportElidedText(ImportIdentifierText(build.recordSet, parent)),
                                 TermWord(asSire ? TermFemale : TermMale, TermWordLower),
                                 TermWord(asSire ? TermSire : TermDam, TermWordLower),
                                 QString::number(offspring.lineNumber)));

@@ -23,6 +23,12 @@ CImportBuild::CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* progress, 
 {
 }
 
+QString ImportIdentifierText(const CRecordSet& recordSet, qint32 individual)
+{
+    return recordSet.HasIntegerIds() ? QString::number(recordSet.IntIds().at(individual))
+                                     : recordSet.TextIds().at(individual);
+}
+
 namespace {
 
 QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevice* device)

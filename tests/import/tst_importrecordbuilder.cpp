@@ -428,6 +428,10 @@ void TestImportRecordBuilder::importsFile_data()
         << kUtf8 << 0 << QStringList{"D - - 1", "S - - 2", "K S D 1", "L S D 2"}
         << QStringList{"Line 2, animal S is given as female but is the sire of line 4",
                        "Line 3, animal D is given as male but is the dam of line 4"};
+    QTest::newRow("stated sex contradicted, the parent without a name")
+        << QByteArray("ID,Sire,Dam,Sex,Name\nS,,,F,\nK,S,,M,Kit\n") << Spec(kTextIds + ";4:4,1,Sex;5:6,1,Name")
+        << kComma << kUtf8 << 0 << QStringList{"S - - 2", "K S - 1 n=Kit"}
+        << QStringList{"Line 2, animal S is given as female but is the sire of line 3"};
     QTest::newRow("lines with more and fewer fields")
         << QByteArray("ID,Sire,Dam,Name\nA,,,Rex, the Great\nB,,,Bo,x\nC,,\n") << Spec(kTextIds + ";4:6,1,Name")
         << "none,1,comma,#,1,1" << kUtf8 << 0 << QStringList{"A - - 0 n=Rex", "B - - 0 n=Bo", "C - - 0"}
