@@ -147,7 +147,7 @@ public:
     // order, then each individual after both its parents, keeping the present order wherever the parents
     // allow) and renumbers everything that names them: parents, offspring, identifier and name lists, then
     // families and litters in the order of their first member, with their links, lists and indexes; work
-    // and cached results are dropped first. Works on individuals alone as on a complete record set; a set
+    // and cached results are dropped first and the work threads left stopped for the caller to start. Works on individuals alone as on a complete record set; a set
     // already in that order is left as it is. Returns an empty text, "Out of memory", or for an animal that
     // is its own ancestor "'A' is its own ancestor: 'A' -> 'B' -> 'A'" (nothing changed).
     QString PutParentsFirst();

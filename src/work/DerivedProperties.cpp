@@ -127,6 +127,8 @@ private:
     WorkBufferArena* arena;
     const int n;
     CKindColumns kinds[RecordTypeCount];
+    // Per kind, the ages of the sire and of the dam at the record's date as span words, once worked out.
+    std::vector<quint32> parentAges[RecordTypeCount][2];
     std::vector<std::unique_ptr<CColumn>> columns;
     QVector<CDerivedPropertyRow> litterCopies;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
@@ -242,11 +244,25 @@ bool CDerivedBatch::Ages(CColumn& column)
     const ERecordType type = column.type;
     const CKindColumns& own = Kind(type);
     const CKindColumns& individuals = Kind(RecordTypeIndividual);
-    const auto parentAge = [&](qint32 parent, const CCmnDate& date) {
-        if (parent <= 0 || parent > n || !date.IsValid())
-            return CCmnDateSpan();
-        const CCmnDate& birth = individuals.date[size_t(parent)];
-        return birth.IsValid() && IsEarlier(birth, date) ? CCmnDate::PeriodBetween(birth, date) : CCmnDateSpan();
+    // The generational age and the sire's and dam's ages share the parents' ages: each is worked out once.
+    constexpr quint32 NotYet = 0xFFFFFFFF; // no span has its top bit set
+    std::vector<quint32>* cached[2] = {&parentAges[type][0], &parentAges[type][1]};
+    for (std::vector<quint32>* ages : cached) {
+        if (ages->empty())
+            ages->assign(size_t(recordSet.RecordCount(type)) + 1, NotYet);
+    }
+    const auto parentAge = [&](int which, int record, qint32 parent, const CCmnDate& date) {
+        quint32& word = (*cached[which])[size_t(record)];
+        if (word == NotYet) {
+            CCmnDateSpan age;
+            if (parent > 0 && parent <= n && date.IsValid()) {
+                const CCmnDate& birth = individuals.date[size_t(parent)];
+                if (birth.IsValid() && IsEarlier(birth, date))
+                    age = CCmnDate::PeriodBetween(birth, date);
+            }
+            word = age.Word();
+        }
+        return CCmnDateSpan(word);
     };
     const CCmnDate today = CCmnDate::CurrentDate();
     const int count = recordSet.RecordCount(type);
@@ -269,10 +285,10 @@ bool CDerivedBatch::Ages(CColumn& column)
             break;
         case 0x490000:
             if (sire && dam)
-                age = CCmnDateSpan::Midpoint(parentAge(sire, date), parentAge(dam, date));
+                age = CCmnDateSpan::Midpoint(parentAge(0, i, sire, date), parentAge(1, i, dam, date));
             break;
-        case 0x4E0000: age = parentAge(sire, date); break;
-        case 0x4F0000: age = parentAge(dam, date); break;
+        case 0x4E0000: age = parentAge(0, i, sire, date); break;
+        case 0x4F0000: age = parentAge(1, i, dam, date); break;
         default: break;
         }
         column.Set(i, age);
