@@ -105,6 +105,9 @@ private:
     CColumn* FindColumn(ERecordType type, quint32 code);
     // The family of a record's parents: its own family number when that family has those parents.
     qint32 FamilyOfParents(qint32 family, qint32 sire, qint32 dam);
+    // The family of an individual's parents when both are known (else 0), worked out for all individuals at
+    // the first call.
+    qint32 FamilyOfIndividual(int individual);
 
     bool Row(ERecordType type, quint32 code);
     bool GenerationNumber(CColumn& column, bool average);
@@ -129,6 +132,9 @@ private:
     CKindColumns kinds[RecordTypeCount];
     // Per kind, the ages of the sire and of the dam at the record's date as span words, once worked out.
     std::vector<quint32> parentAges[RecordTypeCount][2];
+    // The earliest and the latest birth among each individual's offspring born after it (empty dates: none).
+    std::vector<CCmnDate> offspringBirths[2];
+    std::vector<qint32> familyOfIndividual;
     std::vector<std::unique_ptr<CColumn>> columns;
     QVector<CDerivedPropertyRow> litterCopies;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
@@ -184,6 +190,23 @@ CColumn* CDerivedBatch::FindColumn(ERecordType type, quint32 code)
             return it->get();
     }
     return nullptr;
+}
+
+qint32 CDerivedBatch::FamilyOfIndividual(int individual)
+{
+    if (familyOfIndividual.empty()) {
+        const CKindColumns& individuals = Kind(RecordTypeIndividual);
+        familyOfIndividual.resize(size_t(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(0);
+            const qint32 sire = individuals.sire[size_t(i)];
+            const qint32 dam = individuals.dam[size_t(i)];
+            if (sire && dam)
+                familyOfIndividual[size_t(i)] = FamilyOfParents(recordSet.IndividualRecord(i)->FamilyNumber(), sire, dam);
+        }
+    }
+    return familyOfIndividual[size_t(individual)];
 }
 
 qint32 CDerivedBatch::FamilyOfParents(qint32 family, qint32 sire, qint32 dam)
@@ -299,26 +322,43 @@ bool CDerivedBatch::Ages(CColumn& column)
 // The earliest (or latest) birth among an individual's children born after it.
 bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
 {
-    const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
-    for (int i = 1; i <= n; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        const CCmnDate& birth = births[size_t(i)];
-        const CCmnDate* kept = nullptr;
-        if (birth.IsValid()) {
+    // One walk over the offspring lists finds the earliest and the latest birth, for both rows.
+    std::vector<CCmnDate>& kept = offspringBirths[latest ? 1 : 0];
+    if (kept.empty()) {
+        const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
+        std::vector<CCmnDate> earliest(size_t(n) + 1);
+        std::vector<CCmnDate> last(size_t(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            if (!Poll(i)) {
+                column.Fail(i);
+                return false;
+            }
+            const CCmnDate& birth = births[size_t(i)];
+            if (!birth.IsValid())
+                continue;
             for (qint32 child : recordSet.IndividualRecord(i)->OffspringList(OffspringAll)) {
                 if (child <= 0 || child > n)
                     continue;
                 const CCmnDate& date = births[size_t(child)];
                 if (!date.IsValid() || !IsEarlier(birth, date))
                     continue;
-                if (!kept || (latest ? IsEarlier(*kept, date) : IsEarlier(date, *kept)))
-                    kept = &date;
+                if (!earliest[size_t(i)].IsValid() || IsEarlier(date, earliest[size_t(i)]))
+                    earliest[size_t(i)] = date;
+                if (!last[size_t(i)].IsValid() || IsEarlier(last[size_t(i)], date))
+                    last[size_t(i)] = date;
             }
         }
-        column.Set(i, kept ? CCmnDate::PeriodBetween(birth, *kept) : CCmnDateSpan());
+        offspringBirths[0] = std::move(earliest);
+        offspringBirths[1] = std::move(last);
+    }
+    const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
+    for (int i = 1; i <= n; ++i) {
+        if (!Poll(i)) {
+            column.Fail(i);
+            return false;
+        }
+        const CCmnDate& date = kept[size_t(i)];
+        column.Set(i, date.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], date) : CCmnDateSpan());
     }
     return true;
 }
@@ -380,9 +420,7 @@ bool CDerivedBatch::SiblingCounts(CColumn& column)
             return parent > 0 && parent <= n ? children[size_t(parent)] : 0;
         };
         auto familyChildren = [&] {
-            if (!both)
-                return 0;
-            const qint32 family = FamilyOfParents(recordSet.IndividualRecord(i)->FamilyNumber(), sire, dam);
+            const qint32 family = both ? FamilyOfIndividual(i) : 0;
             return family > 0 && family <= recordSet.FamilyCount()
                 ? Kind(RecordTypeFamily).offspring[OffspringAll][size_t(family)]
                 : 0;
