@@ -12,6 +12,10 @@
 #include "CmnSceneWidget.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDir>
 #include <QImageWriter>
 #include <QSignalSpy>
@@ -48,6 +52,7 @@ public:
     QString typedName;
     QString filter = QStringLiteral("PDF files (*.pdf)");
     QString saveTitle;
+    bool realSaveDialog = false;
     QString proposedName;
     QStringList filters;
     // The image parameters dialog: the proposal seen, then what the user changes.
@@ -69,6 +74,8 @@ protected:
     bool AskSaveFileName(const QString& title, const QString& proposed, const QStringList& offered, QString* name,
                          QString* selected) override
     {
+        if (realSaveDialog)
+            return CCmnSceneWidget::AskSaveFileName(title, proposed, offered, name, selected);
         saveTitle = title;
         proposedName = proposed;
         filters = offered;
@@ -240,6 +247,8 @@ private slots:
     void saveRaster();
     void nameWithoutSuffix_data();
     void nameWithoutSuffix();
+    void saveDialogAddsFilterSuffix_data();
+    void saveDialogAddsFilterSuffix();
     void replaceExisting_data();
     void replaceExisting();
     void failedSaveKeepsOldFile_data();
@@ -752,6 +761,43 @@ void TestCmnSceneWidget::nameWithoutSuffix()
     QTest::mouseClick(widget->SaveButton(), Qt::LeftButton);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{expected});
     QCOMPARE(Head(Path(expected), magic.size()), magic);
+}
+
+void TestCmnSceneWidget::saveDialogAddsFilterSuffix_data()
+{
+    QTest::addColumn<int>("filterSteps");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first filter") << 0 << "chart.pdf";
+    QTest::newRow("next filter") << 1 << "chart.jpg";
+}
+
+void TestCmnSceneWidget::saveDialogAddsFilterSuffix()
+{
+    QFETCH(int, filterSteps);
+    QFETCH(QString, expected);
+    if (!QImageWriter::supportedImageFormats().contains("jpg"))
+        QSKIP("JPEG is not installed");
+    MakeChart();
+    widget->realSaveDialog = true;
+    QString title;
+    // The user picks a filter in the dialog's own combo and types a bare name.
+    QTimer::singleShot(0, this, [&] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        title = dialog->windowTitle();
+        dialog->setDirectory(dir->path());
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        for (int i = 0; i < filterSteps; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("chart"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget->SaveButton(), Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Save Pedigree"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{expected});
 }
 
 void TestCmnSceneWidget::replaceExisting_data()
