@@ -212,7 +212,9 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
     const int other = table->IndexOfCode(ResultOtherParentCode);
 
     QSharedPointer<CRecordPropertyRows> rows(new CRecordPropertyRows);
+    rows->reserve(size_t(descendants.size()));
     QVector<qint32> ids;
+    ids.reserve(descendants.size());
     for (int k = 0; k < descendants.size(); ++k) {
         if ((k & PollMask) == 0 && !pacer.Poll(0))
             return;
