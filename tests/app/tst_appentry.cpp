@@ -182,7 +182,12 @@ void TestAppEntry::whatsThisDefinitions()
     const QStringList lines = CmnReadTextFileLines(QStringLiteral(":/WhatsThisDefs.txt"), &ok, &error);
     QVERIFY2(ok, qPrintable(error));
     const QHash<QString, QString> definitions = CmnParseWhatsThisDefinitions(lines);
-    QCOMPARE(definitions.size(), 2);
+    QVERIFY(definitions.size() > 2);
+    // Every definition closes with a link to its own help page.
+    for (auto it = definitions.constBegin(); it != definitions.constEnd(); ++it) {
+        const QString page = it.key().section(QLatin1Char(':'), 0, 0);
+        QVERIFY2(it.value().contains(QStringLiteral("<a href=\"%1\">").arg(page)), qPrintable(it.key()));
+    }
     for (const QString& name : {QStringLiteral("SampleList"), QStringLiteral("Description")}) {
         const QString text = definitions.value(QStringLiteral("CCmnInbuiltSampleSelectDialog.html:") + name);
         QVERIFY2(text.contains(QStringLiteral("</p>")), qPrintable(name));
