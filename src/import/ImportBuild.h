@@ -68,9 +68,10 @@ public:
     bool Begin(const QString& stepText, int maximum) { pacer.Begin(maximum, stepText); return !pacer.Stopped(); }
     // At an item of a loop: false once the user cancelled; the clock decides when the value is shown.
     bool Poll(int value) { return pacer.Poll(value); }
+    // Ends a phase with its bar full; false when the user cancelled.
     bool End(int maximum) { return pacer.PollNow(maximum); }
 
-    // The word for an individual in warnings, and a line's warning prefix "Line %1, animal".
+    // The word for an individual in warnings ("animal" in the lower case of the terminology).
     QString AnimalWord() const { return animalWord; }
     int StoredLineCount() const { return int(lines.size()); }
 
