@@ -131,15 +131,18 @@ int RowCount(const CRecordSetExtendedWorkResultsPtr& results)
 // A search on its own, for its pacer's longest gap; seconds.
 double Search(const CRecordSet& set, ETask task, qint32 subject, qint32 generations, int& found, qint64& maxGapMs)
 {
-    CWorkProgressPacer pacer(nullptr);
     QVector<Relationship> relationships;
     QVector<qint32> records;
     RecordPositionIndex index(set, set.IndividualCount());
+    // The pacer's clock starts with the search, not with the index's allocation.
+    CWorkProgressPacer pacer(nullptr);
     QElapsedTimer clock;
     clock.start();
     FindGeneralRelations(pacer, generations, set, task, subject, relationships, records, index);
     const double seconds = clock.nsecsElapsed() / 1e9;
     pacer.PollNow(0);
+    std::fprintf(stderr, "task %x, generations %d: %.3f s, longest gap %lld ms\n", unsigned(task), generations, seconds,
+                 static_cast<long long>(pacer.MaxGapMs()));
     maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
     found = records.size();
     index.ReleaseTo(set);

@@ -184,7 +184,10 @@ private:
     void AddOrImprove(qint32 r, qint32 up, qint32 down, int kind, int flags);
     bool Siblings(const QVector<qint32>& siblings, int fixedKind, int (CGeneralRelationsSearch::*kindOf)(qint32) const);
     int KindAll(qint32 s) const { return KindByBothParents(subject, s); }
-    int KindByDams(qint32 s) const { return KindByOneParent(Individual(subject).DamNumber(), Individual(s).DamNumber()); }
+    int KindByDams(qint32 s) const
+    {
+        return KindByOneParent(Individual(subject).DamNumber(), Individual(s).DamNumber());
+    }
     int KindBySires(qint32 s) const
     {
         return KindByOneParent(Individual(subject).SireNumber(), Individual(s).SireNumber());

@@ -125,7 +125,8 @@ struct StatTraits
 {
     static constexpr bool integer = std::is_integral<T>::value;
     static constexpr bool age = std::is_same<T, CCmnDateSpan>::value;
-    static constexpr double tolerance = std::is_same<T, float>::value ? 1e-5 : (std::is_same<T, double>::value ? 1e-12 : 0.0);
+    static constexpr double tolerance =
+        std::is_same<T, float>::value ? 1e-5 : (std::is_same<T, double>::value ? 1e-12 : 0.0);
 
     static long double Number(T v)
     {
@@ -152,7 +153,13 @@ struct StatTraits
         else
             return std::fabs(double(a) - double(b)) <= tolerance;
     }
-    static bool Less(T a, T b) { return Number(a) < Number(b); }
+    static bool Less(T a, T b)
+    {
+        if constexpr (age)
+            return CCmnDateSpan::TotalDays(a) < CCmnDateSpan::TotalDays(b);
+        else
+            return a < b;
+    }
     static StatValue Value(T v)
     {
         if constexpr (age)
@@ -211,7 +218,7 @@ bool ComputeNumeric(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<boo
 
         GroupStatistics<T> s;
         kept.clear();
-        const bool sorted = step.medianWanted || (step.modeWanted && Traits::integer);
+        const bool keep = step.medianWanted || (step.modeWanted && Traits::integer);
         for (size_t i = 0; i < values.size(); ++i) {
             if (++polls % PollEvery == 0 && Stopped(abandon, stop))
                 return false;
@@ -233,7 +240,7 @@ bool ComputeNumeric(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<boo
                 if (!s.totalOverflows && __builtin_add_overflow(s.integerSum, qint64(v), &s.integerSum))
                     s.totalOverflows = true;
             }
-            if (sorted)
+            if (keep)
                 kept.push_back(v);
             if (s.n == 1) {
                 s.minimum = s.maximum = v;
@@ -275,24 +282,35 @@ bool ComputeNumeric(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<boo
         }
         long double median = 0;
         T mode = T();
-        if (sorted && s.n >= 1) {
+        if (keep && s.n >= 1) {
             if (Stopped(abandon, stop))
                 return false;
-            std::sort(kept.begin(), kept.end(), [](T a, T b) { return Traits::Less(a, b); });
+            const auto less = [](T a, T b) { return Traits::Less(a, b); };
             const size_t middle = kept.size() / 2;
-            median = kept.size() % 2 ? Traits::Number(kept[middle])
-                                     : (Traits::Number(kept[middle - 1]) + Traits::Number(kept[middle])) / 2;
-            // The smallest of the most frequent values: runs of the sorted values, the first longest wins.
-            size_t best = 0;
-            for (size_t start = 0; start < kept.size();) {
-                size_t end = start + 1;
-                while (end < kept.size() && Traits::Same(kept[end], kept[start]))
-                    ++end;
-                if (end - start > best) {
-                    best = end - start;
-                    mode = kept[start];
+            if (!(step.modeWanted && Traits::integer)) {
+                // The median alone needs only the middle values in place.
+                std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(middle), kept.end(), less);
+                median = Traits::Number(kept[middle]);
+                if (kept.size() % 2 == 0) {
+                    const T lower = *std::max_element(kept.begin(), kept.begin() + std::ptrdiff_t(middle), less);
+                    median = (Traits::Number(lower) + median) / 2;
                 }
-                start = end;
+            } else {
+                std::sort(kept.begin(), kept.end(), less);
+                median = kept.size() % 2 ? Traits::Number(kept[middle])
+                                         : (Traits::Number(kept[middle - 1]) + Traits::Number(kept[middle])) / 2;
+                // The smallest of the most frequent values: runs of the sorted values, the first longest wins.
+                size_t best = 0;
+                for (size_t start = 0; start < kept.size();) {
+                    size_t end = start + 1;
+                    while (end < kept.size() && kept[end] == kept[start])
+                        ++end;
+                    if (end - start > best) {
+                        best = end - start;
+                        mode = kept[start];
+                    }
+                    start = end;
+                }
             }
         }
         const long double deviation = varianceAvailable ? std::sqrt(variance) : 0;
@@ -368,8 +386,8 @@ bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& record
             return false;
         const CRecord* record = member >= 1 && member <= count ? recordSet.Record(step.memberType, member) : nullptr;
         if (groups) {
-            const quint32 flags =
-                record && step.memberType == RecordTypeIndividual ? static_cast<const CRecordIndividual*>(record)->Flags() : 0;
+            const bool individual = record && step.memberType == RecordTypeIndividual;
+            const quint32 flags = individual ? static_cast<const CRecordIndividual*>(record)->Flags() : 0;
             step.memberGroups.append(SexGroupOf(flags));
         }
         if (!record || index < 0 || GetPropertyState(record->PropertyValues(), index) != PropertyStatePresent)
@@ -567,7 +585,8 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_StatsRecordData::CreateStep(ETas
     step->resultCodes = recordSet->PropertyCodesOfGroup(RecordTypeStats, task);
     // Other steps write record values under the engine lock, which is held here.
     if (!step->resultCodes.isEmpty())
-        step->gatheredAll = GatherStatValues(*step, *recordSet, nullptr, nullptr, step->resultCodes.first() & 0xFFFF0000);
+        step->gatheredAll =
+            GatherStatValues(*step, *recordSet, nullptr, nullptr, step->resultCodes.first() & 0xFFFF0000);
     return step.release();
 }
 
