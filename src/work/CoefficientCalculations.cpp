@@ -292,6 +292,15 @@ bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CP
     return done;
 }
 
+void* FreeArenaSpace(WorkBufferArena& arena, quint64* bytes)
+{
+    const quintptr current = quintptr(arena.Save().current);
+    const quintptr aligned = (current + 7) & ~quintptr(7);
+    const quintptr end = current + quintptr(arena.SizeBytes() - arena.UsedBytes());
+    *bytes = end > aligned ? quint64(end - aligned) : 0;
+    return *bytes ? reinterpret_cast<void*>(aligned) : nullptr;
+}
+
 bool ComputeKinshipWithSource(quint32 kind, bool sparse, const CParentsEntry* parents, qint32 n, double* kinship,
                               const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
                               const double* F)
@@ -414,13 +423,13 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
         if (!reached)
             continue;
         const WorkBufferArena::Position beforeTable = arena.Save();
-        const quint64 free = arena.SizeBytes() - arena.UsedBytes();
-        const quint64 rest = free > 8 ? (free - 8) & ~quint64(7) : 0;
-        void* buffer = arena.Reserve(8, rest);
+        quint64 rest = 0;
+        void* buffer = FreeArenaSpace(arena, &rest);
         CoefficientCalculator calculator(kind, false);
         quint64 used = 0;
         if (!buffer || !CalculateAdditiveRelationships(calculator, sub, m, 1, abandon, stop, buffer, rest, &used))
             return finish(false);
+        arena.Reserve(8, used);
         partial[k] = calculator.ValueDivided(local[sire], local[dam], 2);
         arena.Restore(beforeTable);
     }

@@ -36,6 +36,10 @@ bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CP
                                      const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer,
                                      quint64 size, quint64* bytesUsed);
 
+// The arena's unreserved space from its next 8-aligned byte (null when none): a computation runs in it and the
+// arena then reserves the bytes it keeps.
+void* FreeArenaSpace(WorkBufferArena& arena, quint64* bytes);
+
 // kinship[i] (i = 1..n) = the kinship of position i with the source, position n, as ValueDivided(n, i, 2) of the
 // additive matrix in the kind would give it, without any matrix: A v = T D Tt v in O(n) (Colleau). D needs F of every
 // position: given (entries 0..n), else computed in the arena.

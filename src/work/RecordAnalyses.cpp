@@ -3,6 +3,7 @@
 #include "Descendants.h"
 #include "GeneralRelations.h"
 #include "PedigreeAnalysis.h"
+#include "RelationshipMatrices.h"
 #include "RoleStatistics.h"
 #include "SimpleRelatedRecords.h"
 #include "StatsRecordData.h"
@@ -15,4 +16,5 @@ void RegisterRecordAnalyses()
     RegisterSimpleRelatedRecords();
     RegisterStatsRecordData();
     RegisterRoleStatistics();
+    RegisterRelationshipMatrices();
 }
