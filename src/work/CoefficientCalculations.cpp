@@ -398,19 +398,14 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
         if (parents[i].dam > 0)
             marks[parents[i].dam] |= m;
     }
-    for (qint32 k = 1; k < n; ++k) {
-        if (partial[k] < 0.0 || (marks[k] & 3) != 3)
-            continue;
-        if (Flagged(abandon, stop))
-            return finish(false);
-        // k's descendants among the parents' ancestors, numbered from 1 (k itself) in pedigree order; a parent that
-        // does not descend from k carries none of its genes and counts as unknown.
+    // k's descendants among the parents' ancestors, numbered from 1 (k itself) in pedigree order; a parent that does
+    // not descend from k carries none of its genes and counts as unknown. 0 when k is not an ancestor of both.
+    const auto subPedigree = [&](qint32 k) {
         qint32 m = 0;
         for (qint32 i = k; i < n; ++i) {
-            marks[i] &= 3;
             const qint32 s = parents[i].sire, d = parents[i].dam;
             const bool fromS = s > 0 && (marks[s] & 4), fromD = d > 0 && (marks[d] & 4);
-            if (i != k && !fromS && !fromD)
+            if ((marks[i] & 3) == 0 || (i != k && !fromS && !fromD))
                 continue;
             marks[i] |= 4;
             local[i] = ++m;
@@ -420,7 +415,30 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
         const bool reached = (marks[sire] & 4) && (marks[dam] & 4);
         for (qint32 i = k; i < n; ++i)
             marks[i] &= 3;
-        if (!reached)
+        return reached ? m : 0;
+    };
+    const auto eligible = [&](qint32 k) { return partial[k] >= 0.0 && (marks[k] & 3) == 3; };
+    // The largest table first: a buffer too small for it fails at once instead of after the smaller ones.
+    qint32 largest = 0;
+    for (qint32 k = 1; k < n; ++k) {
+        if (!eligible(k))
+            continue;
+        if ((k & 255) == 0 && Flagged(abandon, stop))
+            return finish(false);
+        largest = std::max(largest, subPedigree(k));
+    }
+    quint64 space = 0;
+    FreeArenaSpace(arena, &space);
+    const quint64 scratch = quint64(BlockColumns) * (quint64(largest) + 1) * CoefficientElementSize(kind) + 16;
+    if (largest > 0 && TriangularBlockBytes(kind, largest) + scratch > space)
+        return finish(false);
+    for (qint32 k = 1; k < n; ++k) {
+        if (!eligible(k))
+            continue;
+        if (Flagged(abandon, stop))
+            return finish(false);
+        const qint32 m = subPedigree(k);
+        if (m == 0)
             continue;
         const WorkBufferArena::Position beforeTable = arena.Save();
         quint64 rest = 0;

@@ -1,5 +1,6 @@
 #include "RecordAnalyses.h"
 
+#include "Ancestors.h"
 #include "Descendants.h"
 #include "GeneralRelations.h"
 #include "PedigreeAnalysis.h"
@@ -11,6 +12,7 @@
 void RegisterRecordAnalyses()
 {
     RegisterPedigreeAnalysis();
+    RegisterAncestors();
     RegisterDescendants();
     RegisterGeneralRelations();
     RegisterSimpleRelatedRecords();

@@ -1,5 +1,6 @@
 #pragma once
 
-// Installs the state creators of the record analyses (pedigree analysis, descendants, general relations,
-// families, litters, statistics-record individuals and data, and the role statistics); called once at start-up, before any work is queued.
+// Installs the state creators of the record analyses (pedigree analysis, ancestors, descendants, general
+// relations, families, litters, statistics-record individuals and data, the role statistics and relationship
+// matrices); called once at start-up, before any work is queued.
 void RegisterRecordAnalyses();

@@ -59,4 +59,6 @@ public:
     qint64 MemoryUsage() const override;
 
     QSharedPointer<CTypedRecordGroup> typedGroup;
+    // Shown beside the rows: what the listing lacks, such as coefficients the work buffer could not hold.
+    QString note;
 };
