@@ -3,6 +3,7 @@
 // Herdbooks shared by the benchmarks: the record set of an imported one (text identifiers, parents, sex, date
 // of birth and five user columns: two texts 80% filled, two integers, one date), and random-mating parents.
 
+#include "DerivedRecords.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -138,4 +139,33 @@ inline Herdbook MakeHerdbook(int n, int siresPerYear, int years = 30, int sireAg
     }
     yearStart[years] = book.parents.size();
     return book;
+}
+
+// The individuals of a herdbook as a record set with their families and litters, founders first, parents
+// before offspring; the error text of the build, empty on success.
+inline QString BuildHerdbookRecordSet(CRecordSet& set, const Herdbook& book)
+{
+    const int n = book.parents.size() - 1;
+    set.ClearRecordSet();
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    QStringList ids{QString()};
+    set.ReserveRecords(RecordTypeIndividual, n);
+    for (int i = 1; i <= n; ++i) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(book.parents[i].sire);
+        individual->SetDamNumber(book.parents[i].dam);
+        individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
+        CCmnDate birth;
+        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1900 + book.year[size_t(i)]);
+        individual->SetDateOfBirth(birth);
+        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        set.AppendRecord(individual);
+        ids.append(QString::number(i));
+    }
+    set.TextIds() = ids;
+    set.SetHasLitters(true);
+    set.PutFoundersFirst();
+    set.RenumberIndividuals();
+    QStringList warnings;
+    return BuildDerivedRecords(set, nullptr, warnings);
 }
