@@ -68,7 +68,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, con
 }
 
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
-                          WorkBufferArena* arena, EInbreedingOutcome* outcome)
+                          WorkBufferArena* arena, EInbreedingOutcome* outcome, const quint8* given)
 {
     auto finish = [outcome](EInbreedingOutcome result) {
         if (outcome)
@@ -106,6 +106,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             positionOf[sire] = ++parentCount;
         if (dam && !positionOf[dam])
             positionOf[dam] = ++parentCount;
+        if (given && given[i])
+            continue;
         if (sire && dam)
             ++withBothParents;
         else
@@ -142,7 +144,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
         const qint32 dam = parents[i].dam;
-        if (!sire || !dam)
+        if (!sire || !dam || (given && given[i]))
             continue;
         const qint32 sirePosition = positionOf[sire];
         ++groupStart[sirePosition];
@@ -154,7 +156,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if ((i & (PollStride - 1)) == 0 && !pacer.Poll(0))
             return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
-        if (sire && parents[i].dam)
+        if (sire && parents[i].dam && !(given && given[i]))
             offspring[--groupStart[positionOf[sire]]] = i;
     }
     auto begin = [groupStart](qint32 k) { return groupStart[k]; };

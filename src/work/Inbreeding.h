@@ -28,9 +28,11 @@ enum class EInbreedingOutcome {
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
                           EInbreedingOutcome* outcome = nullptr);
-// The same under a caller's pacer, which sees progress values from 0 to n.
+// The same under a caller's pacer, which sees progress values from 0 to n. Where given[i] is set, F[i] is
+// known on entry and kept: only the sires of the others are worked through.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
-                          WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr);
+                          WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr,
+                          const quint8* given = nullptr);
 
 // 2^e and 2^-e, exact within double range; a negative exponent gives 0.0. Safe for concurrent callers.
 double PowerOfTwo(int e);

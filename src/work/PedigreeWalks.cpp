@@ -26,6 +26,12 @@ public:
             table = set.ParentsTable().constData();
     }
     qint32 Count() const { return n; }
+    // Starts loading r's parents, so that a later Of(r) does not wait on memory.
+    void Prefetch(qint32 r) const
+    {
+        if (table && r >= 1 && r <= n)
+            __builtin_prefetch(table + r);
+    }
     qint32 Valid(qint32 r) const { return r >= 1 && r <= n ? r : 0; }
     CParentsEntry Of(qint32 r) const
     {
@@ -415,8 +421,22 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
                             link.dam >= 0 ? localOf[size_t(link.dam)] : 0};
         }
         std::vector<double> F(count + 1, 0.0);
+        // A record whose pedigree the limit did not cut has all its ancestors here, linked as in the record
+        // set: its F is the full-depth one. Only the sires of cut records then need a pass.
+        std::vector<quint8> given;
+        if (full.size() == n + 1) {
+            given.assign(count + 1, 0);
+            for (size_t i = 0; i < count; ++i) {
+                const CPedigreeWalkEntry& entry = entries[size_t(order[i])];
+                if (entry.occurrences >= 0 && entry.node >= 1 && entry.node <= n) {
+                    given[i + 1] = 1;
+                    F[i + 1] = full.at(entry.node);
+                }
+            }
+        }
         EInbreedingOutcome outcome = EInbreedingOutcome::Done;
-        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, nullptr, &outcome)) {
+        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, nullptr, &outcome,
+                                  given.empty() ? nullptr : given.data())) {
             failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
                                                               : EPedigreeAnalysisOutcome::OutOfMemory;
             return false;
@@ -486,6 +506,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                     nodes.emplace_back();
                     nodes.back().record = parent;
                     nodes.back().parents = view.Of(parent);
+                    // The walk looks up both of them later; over a million records each look would miss
+                    // the caches, so the loads start now and overlap.
+                    for (qint32 grandparent : {nodes.back().parents.sire, nodes.back().parents.dam}) {
+                        recordMap.Prefetch(grandparent);
+                        view.Prefetch(grandparent);
+                    }
                 } else if (nodes[size_t(p)].budget >= parentBudget) {
                     // Walked before with at least this many generations above it: nothing new up there.
                     continue;

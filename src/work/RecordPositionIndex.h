@@ -35,6 +35,12 @@ public:
         const qint32 position = dense[r];
         return position >= 0 && size_t(position) < members.size() && members[size_t(position)] == r ? position : -1;
     }
+    // Starts loading r's entry, so that a later Find or FindOrInsert of it does not wait on memory.
+    void Prefetch(qint32 r) const
+    {
+        if (r >= 0 && r <= recordCount && dense)
+            __builtin_prefetch(dense + r);
+    }
     // Inserts r (0..n, not yet present) and returns its position.
     qint32 Insert(qint32 r);
     // The position of r, inserting it when absent.
