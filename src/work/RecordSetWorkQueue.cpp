@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
@@ -699,6 +700,18 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWork(quint8 tag, ERecordTy
 void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropertyKeys& keys,
                                                   ItemPointers& prerequisites)
 {
+    // Several properties of one record are usually computed by one item: wait for it once. A statistics record
+    // waits for the items of thousands of individuals, so that beyond a few items those listed are looked up
+    // in a set: searching the list for each would take minutes at a million animals.
+    constexpr int kPrerequisitesSearched = 16;
+    QSet<CRecordSetQueuedWorkItem*> listed;
+    auto isListed = [&](CRecordSetQueuedWorkItem* item) {
+        if (prerequisites.size() < kPrerequisitesSearched)
+            return std::count(prerequisites.cbegin(), prerequisites.cend(), item) != 0;
+        if (listed.isEmpty())
+            listed = QSet<CRecordSetQueuedWorkItem*>(prerequisites.cbegin(), prerequisites.cend());
+        return listed.contains(item);
+    };
     for (const CWorkPropertyKey& key : keys) {
         if (!IsValidRecordType(key.type) || key.recordNumber < 1 || key.recordNumber > recordSet.RecordCount(key.type))
             continue;
@@ -706,10 +719,12 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
         const CRecord* record = recordSet.Record(key.type, key.recordNumber);
         if (index < 0 || !record || GetPropertyState(record->PropertyValues(), index) != PropertyStateAwaiting)
             continue;
-        // Several properties of one record are usually computed by one item: wait for it once.
         CRecordSetQueuedWorkItem* item = EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
-        if (item && !std::count(prerequisites.cbegin(), prerequisites.cend(), item))
-            prerequisites.append(item);
+        if (!item || isListed(item))
+            continue;
+        prerequisites.append(item);
+        if (!listed.isEmpty())
+            listed.insert(item);
     }
 }
 
