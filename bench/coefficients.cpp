@@ -75,21 +75,33 @@ CLocalPedigree CutPedigree(const CRecordSet& set, qint32 count)
     return pedigree;
 }
 
-// The sources whose relatives over all generations number about count.
+// The fewest youngest animals whose relatives over all generations number at least count: the relatives of
+// the first k sources are the first entries of those of more, so k is found by bisection.
 QVector<qint32> SourcesForCount(const CRecordSet& set, qint32 count)
 {
-    QVector<qint32> sources;
     std::vector<qint32> output(size_t(set.IndividualCount()));
-    for (qint32 r = set.IndividualCount(); r >= 1; --r) {
-        sources.append(r);
-        qint32 collected = 0;
+    const auto collected = [&](qint32 k) {
+        QVector<qint32> sources;
+        for (qint32 r = set.IndividualCount(); r > set.IndividualCount() - k; --r)
+            sources.append(r);
+        qint32 found = 0;
         RecordPositionIndex index(set, set.IndividualCount());
-        CollectRelatedIndividuals(set, nullptr, nullptr, sources, -1, 0, output.data(), qint64(output.size()),
-                                  &collected, index);
+        CollectRelatedIndividuals(set, nullptr, nullptr, sources, -1, 0, output.data(), qint64(output.size()), &found,
+                                  index);
         index.ReleaseTo(set);
-        if (collected >= count)
-            break;
+        return found;
+    };
+    qint32 low = 1, high = qMin(set.IndividualCount(), count);
+    while (low < high) {
+        const qint32 middle = low + (high - low) / 2;
+        if (collected(middle) >= count)
+            high = middle;
+        else
+            low = middle + 1;
     }
+    QVector<qint32> sources;
+    for (qint32 r = set.IndividualCount(); r > set.IndividualCount() - low; --r)
+        sources.append(r);
     return sources;
 }
 
@@ -165,10 +177,21 @@ double CoefficientsMs(const CRecordSet& set, qint32 source, bool kinship, bool p
                                 nullptr, buffer.Data(), buffer.Size(), nullptr, index, coefficients);
     const double ms = Milliseconds(clock);
     index.ReleaseTo(set);
-    if (!abandon)
-        std::fprintf(stderr, "animal %d: %d ancestors, kinship %s, partial %s %s\n", source, ancestors.size(),
-                     coefficients.kinshipComputed ? "computed" : "missing",
-                     coefficients.partialComputed ? "computed" : "missing", qPrintable(coefficients.note));
+    if (!abandon) {
+        // Partial inbreeding over the founders adds up to F where no ancestor lacks just one parent.
+        double partialSum = 0.0;
+        int founders = 0;
+        for (double v : coefficients.partial) {
+            if (v >= 0.0) {
+                partialSum += v;
+                ++founders;
+            }
+        }
+        std::fprintf(stderr, "animal %d: %d ancestors, kinship %s, partial %s (%d founders, sum %.6f, F %.6f) %s\n",
+                     source, ancestors.size(), coefficients.kinshipComputed ? "computed" : "missing",
+                     coefficients.partialComputed ? "computed" : "missing", founders, partialSum,
+                     set.FullDepthInbreeding().value(source), qPrintable(coefficients.note));
+    }
     return ms;
 }
 

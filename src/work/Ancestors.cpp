@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 
+#include <charconv>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -105,27 +107,30 @@ bool WalkAncestors(const CRecordSet& recordSet, ERecordType type, qint32 source,
 
 QString AncestorWhereText(const AncestorGenerationCounts& counts)
 {
-    QString text;
     if (counts.firstGeneration == 0)
-        return text;
-    const auto append = [&text](QChar side, qint32 generation, qint64 paths) {
+        return QString();
+    // Built in Latin-1 and converted once: deep pedigrees give tens of thousands of ancestors with dozens of
+    // generations each, and appending to a QString item by item would cost more than the walk.
+    std::string text;
+    char digits[24];
+    const auto append = [&](char side, qint32 generation, qint64 paths) {
         if (paths <= 0)
             return;
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
+        if (!text.empty())
+            text += ' ';
         text += side;
-        text += QString::number(generation);
+        text.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, generation).ptr - digits));
         if (paths > 1) {
-            text += QLatin1Char('x');
-            text += QString::number(paths);
+            text += 'x';
+            text.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, paths).ptr - digits));
         }
     };
     const qint32 last = qMin(counts.lastGeneration, qint32(counts.counts.size()) - 1);
     for (qint32 g = counts.firstGeneration; g <= last; ++g) {
-        append(QLatin1Char('S'), g, counts.counts.at(g).first);
-        append(QLatin1Char('D'), g, counts.counts.at(g).second);
+        append('S', g, counts.counts.at(g).first);
+        append('D', g, counts.counts.at(g).second);
     }
-    return text;
+    return QString::fromLatin1(text.data(), int(text.size()));
 }
 
 qint32 AncestorPathLength(const AncestorSummary& summary)
