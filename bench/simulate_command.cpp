@@ -4,6 +4,7 @@
 // one tick of the status timer, and in the listing: a find that matches nothing, tagging every listed animal
 // and one row down with every animal tagged. --quick simulates 20,000 animals.
 
+#include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
 #include "RunMain.h"
@@ -29,39 +30,6 @@
 #include <cstring>
 
 namespace {
-
-// The largest gap between the ticks of a 5 ms timer while it runs.
-class CGuiPauseMeter : public QObject
-{
-public:
-    CGuiPauseMeter()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            const qint64 now = clock.elapsed();
-            maxGap = qMax(maxGap, now - last);
-            last = now;
-        });
-    }
-    void Start()
-    {
-        clock.start();
-        last = 0;
-        maxGap = 0;
-        timer.start();
-    }
-    qint64 Stop()
-    {
-        timer.stop();
-        return qMax(maxGap, clock.elapsed() - last);
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 maxGap = 0;
-};
 
 double Milliseconds(const QElapsedTimer& timer)
 {

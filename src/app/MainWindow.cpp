@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 
 #include "MainWindowPanes.h"
+#include "PedigreeImport.h"
 #include "SimulationEngine.h"
 #include "SimulationSettingsDialog.h"
 
 #include "RecordAnalyses.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
+#include "RecordSetWaitWorkCompleteDialog.h"
+#include "RecordSetWorkEngine.h"
 #include "RecordSetWorkQueue.h"
 #include "SiblingHelpers.h"
 #include "StatsRecords.h"
@@ -30,6 +33,7 @@
 #include "Terminology.h"
 
 #include <QAction>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -38,6 +42,7 @@
 #include <QToolBar>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -523,27 +528,57 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     if (!CanCloseDocument())
         return false;
     const bool sample = flags & kOpenSample;
-    const QString shownName = sample ? tr("Example") : path;
-    if (CmnFileSuffix(path).toLower() != CmnGetAppInfo()->documentExtension) {
-        ShowWarning(tr("<p>%1</p><p>Importing pedigrees from text files is not available in this version.</p>")
-                        .arg(shownName.toHtmlEscaped()));
-        return false;
+    const bool import = CmnFileSuffix(path).toLower() != CmnGetAppInfo()->documentExtension;
+    const QString shownName = sample ? tr("Example") : QDir::toNativeSeparators(path);
+    std::unique_ptr<CPedigreeImport> importer;
+    if (import) {
+        // The wizard comes before the progress dialog, which would otherwise stand over it.
+        importer.reset(new CPedigreeImport(path, !sample, this));
+        QString error;
+        if (!importer->Prepare(&error)) {
+            if (!error.isEmpty())
+                ShowWarning(error.toHtmlEscaped());
+            return false;
+        }
     }
 
-    auto loaded = QSharedPointer<CRecordSet>::create();
-    CViewSettingsHash viewSettings;
-    const QString result = RunDocumentOperation(tr("Loading"), [&](CDocumentProgress* progress) {
-        return LoadDocumentFile(*loaded, progress, path, &viewSettings);
-    });
+    const CCmnBusyCursorGuard busy;
+    CCmnProgressDialog progress(this);
+    progress.InitModal(import ? tr("Importing") : tr("Loading"));
+    progress.EnablePhaseNumbering();
+    auto created = QSharedPointer<CRecordSet>::create();
+    DocumentSettings settings = defaultDocumentSettings;
+    bool recompute = true;
+    QString notice;
+    QStringList messages;
+    QString result;
+    try {
+        if (import) {
+            result = importer->Run(*created, &progress, notice, messages);
+            const QString weights = result.isEmpty() ? importer->KVWeightsText() : QString();
+            if (!weights.isEmpty())
+                settings.matingValues.kvWeightsText = weights;
+        } else {
+            CViewSettingsHash viewSettings;
+            CDocumentProgressDialog documentProgress(&progress);
+            result = LoadDocumentFile(*created, &documentProgress, path, &viewSettings);
+            if (result.isEmpty() && LoadDocumentViewSettings(&settings, viewSettings, created.data()))
+                recompute = false;
+            else
+                settings = defaultDocumentSettings;
+        }
+    } catch (const std::bad_alloc&) {
+        result = tr("Out of memory");
+    }
     if (!result.isEmpty()) {
-        // The open document, if any, stays as it was.
-        ShowWarning(tr("<p>%1</p><p>%2</p>").arg(shownName.toHtmlEscaped(), result.toHtmlEscaped()));
+        // The open document, its settings and its threads stay as they were.
+        progress.close();
+        const QString text = result.contains(QDir::toNativeSeparators(path)) || result.contains(path)
+                                 ? result.toHtmlEscaped()
+                                 : tr("<p>%1</p><p>%2</p>").arg(shownName.toHtmlEscaped(), result.toHtmlEscaped());
+        ShowWarning(text);
         return false;
     }
-    DocumentSettings settings = defaultDocumentSettings;
-    const bool storedSettings = LoadDocumentViewSettings(&settings, viewSettings, loaded.data());
-    if (!storedSettings)
-        settings = defaultDocumentSettings;
 
     if (sample) {
         SetDocumentFile(QString(), shownName);
@@ -551,13 +586,9 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         SetDocumentFile(path);
         AddToRecentFiles(path);
     }
-    const CCmnBusyCursorGuard busy;
-    CCmnProgressDialog progress(this);
-    progress.InitModal(tr("Loading"));
-    progress.EnablePhaseNumbering();
     documentSettings = settings;
-    SetRecordSet(loaded, &progress, !storedSettings, !storedSettings);
-    FinishNewDocument(&progress, QString(), QStringList());
+    SetRecordSet(created, &progress, recompute, recompute);
+    FinishNewDocument(&progress, notice, messages);
     return true;
 }
 
@@ -571,35 +602,96 @@ void CMainWindow::CloseDocument()
     UpdateDocumentActions();
 }
 
+bool CMainWindow::ConfirmPendingCalculations(CRecordSet* set, QWidget* parent)
+{
+    CRecordSetWorkQueue* queue = set ? WorkQueueOf(*set) : nullptr;
+    if (!queue || queue->OutstandingWorkUnits() <= 0)
+        return true;
+    const CmnMessageBoxButton wait{tr("Wait"), QMessageBox::Yes, QMessageBox::YesRole, true};
+    const CmnMessageBoxButton proceed{tr("Proceed Without Waiting"), QMessageBox::No, QMessageBox::NoRole, false};
+    const CmnMessageBoxButton cancel{QString(), QMessageBox::Cancel, QMessageBox::RejectRole, false};
+    const int answer = CmnAskCustomQuestion3(parent, CmnGetAppInfo()->applicationName,
+                                             tr("<p>There are calculations still being performed.</p>"
+                                                "<p>Do you want to wait for these to complete first?</p>"),
+                                             nullptr, &wait, &proceed, &cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    const CCmnBusyCursorGuard busy;
+    CRecordSetWaitWorkCompleteDialog dialog(set, parent);
+    return dialog.RunModal() == 1;
+}
+
 bool CMainWindow::SaveDocument(const QString& path)
 {
     if (!recordSet)
         return true;
-    for (CMainWindowPane* pane : qAsConst(panes))
-        pane->StoreViewSettings(&documentSettings);
-    const QString result = RunDocumentOperation(tr("Saving"), [&](CDocumentProgress* progress) {
-        return SaveDocumentFile(*recordSet, progress, path, SaveDocumentViewSettings(documentSettings));
-    });
+    // Asked before anything is written, so that Cancel leaves an existing file untouched.
+    QString result;
+    if (!ConfirmPendingCalculations(recordSet.data(), this)) {
+        result = tr("Cancelled");
+    } else {
+        for (CMainWindowPane* pane : qAsConst(panes))
+            pane->StoreViewSettings(&documentSettings);
+        // The document file writes through a QSaveFile: a failed or cancelled save keeps the old file.
+        result = RunDocumentOperation(tr("Saving"), [&](CDocumentProgress* progress) {
+            return SaveDocumentFile(*recordSet, progress, path, SaveDocumentViewSettings(documentSettings));
+        });
+    }
     if (!result.isEmpty()) {
-        ShowWarning(tr("<p>%1</p><p>%2</p>").arg(path.toHtmlEscaped(), result.toHtmlEscaped()));
+        // The document file's texts name the file already.
+        ShowWarning(result.toHtmlEscaped());
         return false;
     }
     recordSet->SetModified(false);
+    if (CRecordSetWorkEngine* engine = recordSet->WorkEngine())
+        engine->ClearComputedResults();
     SetDocumentFile(path);
     AddToRecentFiles(path);
     UpdateDocumentActions();
     return true;
 }
 
+QString CMainWindow::CloseQuestionParagraph(bool modified, bool computed, int individuals)
+{
+    computed = computed && individuals >= kCloseQuestionComputedIndividuals;
+    if (modified && computed) {
+        return tr("<p>You have changed the document settings, and results of background calculations have been "
+                  "stored in memory.</p>");
+    }
+    if (computed)
+        return tr("<p>The results of background calculations have been stored in memory.</p>");
+    if (modified)
+        return tr("<p>You have changed the document settings.</p>");
+    return QString();
+}
+
 bool CMainWindow::QuerySaveChanges(bool* save)
 {
     *save = false;
-    if (!recordSet || !recordSet->IsModified())
+    if (!recordSet)
         return true;
-    const int answer = CmnAskYesNoCancel(0, this, CmnGetAppInfo()->applicationName,
-                                         tr("<p>You have changed the document settings.</p>"
-                                            "<p>Do you want to save these changes?</p>"),
-                                         nullptr);
+    const bool computed = recordSet->WorkEngine() && recordSet->WorkEngine()->HasComputedResults();
+    const QString paragraph = CloseQuestionParagraph(recordSet->IsModified(), computed, recordSet->IndividualCount());
+    if (paragraph.isEmpty())
+        return true;
+    const CmnAppInfo& info = *CmnGetAppInfo();
+    CmnMessageBoxOptions options;
+    options.informativeText = QStringLiteral("<p>NOTE:");
+    if (DocumentPath().isEmpty()) {
+        options.informativeText +=
+            tr(" %1 can save these changes, along with all the pedigree data, to a file with the extension '%2' "
+               "which you then reopen later. If the pedigree data was imported from an external text file, %1 will "
+               "not save to that file. '%2' files are not text files, they are a binary format only of use to %1.")
+                .arg(info.applicationName, info.documentExtension);
+    }
+    options.informativeText += tr(" To save or export data computed by %1 for use in other applications, use the "
+                                  "<b>Export</b> buttons at the bottom of the application window.</p>")
+                                   .arg(info.applicationName);
+    const QString question =
+        tr("<p>%1</p><p>%2</p>").arg(paragraph, tr("<p>Do you want to save these changes?</p>"));
+    const int answer = CmnAskYesNoCancel(0, this, info.applicationName, question, &options);
     if (answer == QMessageBox::Cancel)
         return false;
     *save = answer == QMessageBox::Yes;

@@ -35,6 +35,8 @@ public:
     static constexpr unsigned kOpenSample = 0x1;
     // Simulated populations above this size are confirmed first.
     static constexpr int kLargeSimulation = 200000;
+    // Stored background results alone are worth the close question from this many individuals on.
+    static constexpr int kCloseQuestionComputedIndividuals = 10000;
 
     CMainWindow();
     ~CMainWindow() override;
@@ -64,6 +66,11 @@ public:
     // Asks before simulating more than kLargeSimulation animals; false when the user says No.
     bool ConfirmSimulationSize(const SimulationSettings& settings);
 
+    // Asks, while the record set has outstanding work, whether to wait for it ("Wait", which shows the wait
+    // dialog), to go on ("Proceed Without Waiting") or to cancel; false for Cancel or a cancelled wait.
+    static bool ConfirmPendingCalculations(CRecordSet* recordSet, QWidget* parent);
+    // The first paragraph of the close question; empty when there is nothing to ask about.
+    static QString CloseQuestionParagraph(bool modified, bool computed, int individuals);
     // The compute and skip lists of the configuration pass for a document's settings and column-set mask.
     static void BuildComputeLists(const DocumentGeneralSettings& general, quint32 columnSetMask, bool hasLitters,
                                   CRecordCodePairs* compute, CRecordCodePairs* skip);

@@ -259,10 +259,11 @@ void TestAppEntry::documentRoundTrip()
     QVERIFY(QFile::exists(copy));
     QCOMPARE(window.MostRecentFile(), copy);
 
-    // Importing text files comes later: the user is told so and nothing changes.
-    QVERIFY(!window.OpenDocument(QStringLiteral(":/inbuiltsample/smallkennel.csv"), CMainWindow::kOpenSample));
-    QCOMPARE(warnings.size(), 2);
-    QVERIFY(warnings.last().contains(QStringLiteral("Example")));
+    // A sample is imported without a file of its own and stays out of the recent files.
+    QVERIFY(window.OpenDocument(QStringLiteral(":/inbuiltsample/smallkennel.csv"), CMainWindow::kOpenSample));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Brindlow - Example"));
+    QCOMPARE(window.MostRecentFile(), copy);
 
     window.CloseDocument();
     QVERIFY(!window.IsDocumentOpen());

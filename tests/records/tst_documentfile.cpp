@@ -14,6 +14,7 @@
 #include "CmnIOCompressor.h"
 
 #include "FailingAllocations.h"
+#include "../cmn/base/CmnScratchMount.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -584,31 +585,6 @@ void WriteHugeHeaderFile(const QString& path, quint32 declared, int padding)
     QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(random.data()), padding / 4);
     file.write(random);
 }
-
-// A small file system of its own for the test, where the process may mount one (as root); unmounted on
-// destruction.
-class CScratchMount
-{
-public:
-    CScratchMount(const QString& folder, const QByteArray& options) : folder(QFile::encodeName(folder))
-    {
-        mounted = ::mount("tmpfs", this->folder.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~CScratchMount()
-    {
-        if (mounted)
-            ::umount(folder.constData());
-    }
-    bool IsMounted() const { return mounted; }
-    bool RemountReadOnly()
-    {
-        return ::mount("tmpfs", folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray folder;
-    bool mounted = false;
-};
 
 QString DiskFullText(const QString& path)
 {
@@ -1333,7 +1309,7 @@ void TestDocumentFile::fullDisk()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("herd.brw"));
-    CScratchMount disk(dir.path(), "size=" + QByteArray::number(pages * kPage));
+    CmnScratchMount disk(dir.path(), "size=" + QByteArray::number(pages * kPage));
     if (!disk.IsMounted()) {
         // No file system of its own: a device that is always full shows the same words.
         QFile full(QStringLiteral("/dev/full"));
@@ -1363,7 +1339,7 @@ void TestDocumentFile::readOnlyFolder()
     CRecordSet set;
     BuildSmallSet(set, false);
     // As root only a read-only file system refuses the write; otherwise the folder's permissions do.
-    CScratchMount disk(dir.path(), "size=1m");
+    CmnScratchMount disk(dir.path(), "size=1m");
     QVERIFY(SaveDocumentFile(set, nullptr, path, SampleViewSettings()).isEmpty());
     const QByteArray before = FileBytes(path);
     if (disk.IsMounted())

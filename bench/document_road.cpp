@@ -1,0 +1,140 @@
+// The document road at a million animals through the main window, offscreen and without dialogs: opening a
+// document and importing a 7-column CSV with a companion "showwizard:0", each until the animals are listed in
+// the installed record set with its work threads started, and saving the document with its view state; with
+// the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer). The
+// files are made by the generator brindlow-simulate. --quick uses 20,000 animals.
+
+#include "BenchGuiPauseMeter.h"
+#include "MainWindow.h"
+#include "MainWindowPanes.h"
+#include "RunMain.h"
+#include "SimulationGenerator.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+
+#include "CmnAppInfo.h"
+#include "CmnMessageBox.h"
+#include "CmnSetup.h"
+#include "RecordSet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool Generate(const QString& path, int count)
+{
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    const int code = RunSimulationGenerator({QStringLiteral("populationSize=%1").arg(count), path}, out, err);
+    if (code != 0)
+        std::fprintf(stderr, "generator: %s\n", qPrintable(errText));
+    return code == 0;
+}
+
+// The generator's six columns and a herd code.
+bool AddHerdColumn(const QString& from, const QString& to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    text.reserve(int(qMin<qint64>(in.size() * 2, 1 << 30)));
+    qint64 line = 0;
+    while (!in.atEnd()) {
+        QByteArray row = in.readLine();
+        while (row.endsWith('\n') || row.endsWith('\r'))
+            row.chop(1);
+        text += row + (line++ == 0 ? QByteArray(",herd") : ",H" + QByteArray::number(line % 50)) + '\n';
+    }
+    return out.write(text) == text.size();
+}
+
+// Runs the step and waits until the animals are listed; the seconds, or -1 when it failed.
+template <typename Step>
+double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step step)
+{
+    QElapsedTimer timer;
+    meter.Start();
+    timer.start();
+    const bool done = step();
+    CRecordSetTableWidget* listing = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    while (done && listing->Model()->IsBuildingRows())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *maxGap = qMax(*maxGap, meter.Stop());
+    if (!done || !window.RecordSet() || listing->OrderedRecords().size() != window.RecordSet()->IndividualCount())
+        return -1;
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int count = quick ? 20000 : 1000000;
+    const char* label = quick ? "2e4" : "1e6";
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    Q_INIT_RESOURCE(brindlow);
+    CmnAppInfo info;
+    FillBrindlowAppInfo(&info);
+    CmnSetupApplication(info);
+    CreateProcessRecords();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        CmnSetMessageBoxResponder([&status](CCmnMessageBoxEx* box) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            status = 1;
+            box->close();
+        });
+        const QString document = dir.filePath(QStringLiteral("herd.brw"));
+        const QString generated = dir.filePath(QStringLiteral("generated.csv"));
+        const QString csv = dir.filePath(QStringLiteral("herd.csv"));
+        QFile companion(dir.filePath(QStringLiteral("herd-pop.txt")));
+        if (!Generate(document, count) || !Generate(generated, count) || !AddHerdColumn(generated, csv)
+            || !companion.open(QIODevice::WriteOnly) || companion.write("showwizard:0\n") != 13) {
+            std::fprintf(stderr, "the files could not be made\n");
+            return 1;
+        }
+        companion.close();
+
+        CMainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        CGuiPauseMeter meter;
+        qint64 maxGap = 0;
+
+        const double open = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(document, 0); });
+        std::printf("open_document_%s_seconds=%.3f\n", label, open);
+        const double import = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(csv, 0); });
+        std::printf("import_csv_%s_seconds=%.3f\n", label, import);
+        std::printf("imported_animals=%d\n", window.RecordSet() ? window.RecordSet()->IndividualCount() : 0);
+        const QString saved = dir.filePath(QStringLiteral("saved.brw"));
+        const double save = Measure(window, meter, &maxGap, [&] { return window.SaveDocument(saved); });
+        std::printf("save_document_%s_seconds=%.3f\n", label, save);
+        std::printf("document_road_max_event_gap_ms=%lld\n", static_cast<long long>(maxGap));
+        if (open < 0 || import < 0 || save < 0)
+            status = 1;
+        // The window closes without asking.
+        window.RecordSet()->SetModified(false);
+        CmnSetMessageBoxResponder(nullptr);
+    }
+    DeleteProcessRecords();
+    return status;
+}
