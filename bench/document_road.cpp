@@ -17,6 +17,7 @@
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
 #include "RecordSet.h"
+#include "RecordSetWorkEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,6 +123,13 @@ int main(int argc, char** argv)
 
         const double open = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(document, 0); });
         std::printf("open_document_%s_seconds=%.3f\n", label, open);
+        // Each step replaces the document without the close question.
+        auto settle = [&window] {
+            window.RecordSet()->SetModified(false);
+            if (CRecordSetWorkEngine* engine = window.RecordSet()->WorkEngine())
+                engine->ClearComputedResults();
+        };
+        settle();
         const double import = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(csv, 0); });
         std::printf("import_csv_%s_seconds=%.3f\n", label, import);
         std::printf("imported_animals=%d\n", window.RecordSet() ? window.RecordSet()->IndividualCount() : 0);
@@ -131,8 +139,7 @@ int main(int argc, char** argv)
         std::printf("document_road_max_event_gap_ms=%lld\n", static_cast<long long>(maxGap));
         if (open < 0 || import < 0 || save < 0)
             status = 1;
-        // The window closes without asking.
-        window.RecordSet()->SetModified(false);
+        settle();
         CmnSetMessageBoxResponder(nullptr);
     }
     DeleteProcessRecords();
