@@ -59,7 +59,8 @@ bool AddHerdColumn(const QString& from, const QString& to)
     return out.write(text) == text.size();
 }
 
-// Runs the step and waits until the animals are listed; the seconds, or -1 when it failed.
+// Runs the step and waits until the animals are listed; the seconds, or -1 when it failed, and the step's
+// longest GUI pause.
 template <typename Step>
 double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step step)
 {
@@ -72,7 +73,7 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step 
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    *maxGap = qMax(*maxGap, meter.Stop());
+    *maxGap = meter.Stop();
     if (!done || !window.RecordSet() || listing->OrderedRecords().size() != window.RecordSet()->IndividualCount())
         return -1;
     return seconds;
@@ -119,9 +120,9 @@ int main(int argc, char** argv)
         window.show();
         QCoreApplication::processEvents();
         CGuiPauseMeter meter;
-        qint64 maxGap = 0;
+        qint64 gaps[3] = {};
 
-        const double open = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(document, 0); });
+        const double open = Measure(window, meter, &gaps[0], [&] { return window.OpenDocument(document, 0); });
         std::printf("open_document_%s_seconds=%.3f\n", label, open);
         // Each step replaces the document without the close question.
         auto settle = [&window] {
@@ -130,13 +131,17 @@ int main(int argc, char** argv)
                 engine->ClearComputedResults();
         };
         settle();
-        const double import = Measure(window, meter, &maxGap, [&] { return window.OpenDocument(csv, 0); });
+        const double import = Measure(window, meter, &gaps[1], [&] { return window.OpenDocument(csv, 0); });
         std::printf("import_csv_%s_seconds=%.3f\n", label, import);
         std::printf("imported_animals=%d\n", window.RecordSet() ? window.RecordSet()->IndividualCount() : 0);
         const QString saved = dir.filePath(QStringLiteral("saved.brw"));
-        const double save = Measure(window, meter, &maxGap, [&] { return window.SaveDocument(saved); });
+        const double save = Measure(window, meter, &gaps[2], [&] { return window.SaveDocument(saved); });
         std::printf("save_document_%s_seconds=%.3f\n", label, save);
-        std::printf("document_road_max_event_gap_ms=%lld\n", static_cast<long long>(maxGap));
+        std::printf("open_document_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[0]));
+        std::printf("import_csv_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[1]));
+        std::printf("save_document_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[2]));
+        std::printf("document_road_max_event_gap_ms=%lld\n",
+                    static_cast<long long>(qMax(gaps[0], qMax(gaps[1], gaps[2]))));
         if (open < 0 || import < 0 || save < 0)
             status = 1;
         settle();
