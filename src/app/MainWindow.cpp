@@ -573,7 +573,7 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     if (!result.isEmpty()) {
         // The open document, its settings and its threads stay as they were.
         progress.close();
-        const QString text = result.contains(QDir::toNativeSeparators(path)) || result.contains(path)
+        const QString text = result.contains(path)
                                  ? result.toHtmlEscaped()
                                  : tr("<p>%1</p><p>%2</p>").arg(shownName.toHtmlEscaped(), result.toHtmlEscaped());
         ShowWarning(text);
