@@ -4,6 +4,7 @@
 #include "Descendants.h"
 #include "GeneralRelations.h"
 #include "PedigreeAnalysis.h"
+#include "PopulationAnalyses.h"
 #include "RelationshipMatrices.h"
 #include "RoleStatistics.h"
 #include "SimpleRelatedRecords.h"
@@ -19,4 +20,5 @@ void RegisterRecordAnalyses()
     RegisterStatsRecordData();
     RegisterRoleStatistics();
     RegisterRelationshipMatrices();
+    RegisterPopulationAnalyses();
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "CoefficientMatrixResults.h"
+#include "RecordSetWorkItemState.h"
+
+#include "CmnDateSpan.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// The founder and population analyses over the requested individuals and their ancestors
+// ("ANCESTORGENERATIONS", negative: all), each one run of RunPopulationMetrics: current population metrics
+// (0x62000000), the founder metrics summary (0x5C000000), the founders' contribution (0x58000000) and genome
+// uniqueness (0x5A000000) per non-founder, the influential ancestors (0x5E000000) and the unknown founders
+// (0x60000000). A population without real founders or without non-founders gives empty results whose
+// message says why.
+
+class CRecordSetExtendedWorkResults_CurrentPopulationMetrics : public CRecordSetExtendedWorkResults_RecordGroup
+{
+public:
+    double fe = 0.0, fg = 0.0, fa = 0.0;
+    double meanMK = 0.0, meanKV = 0.0, meanGU = 0.0, meanPU = 0.0;
+    qint32 referenceCount = 0;
+    qint32 nonFounderCount = 0;
+    double GD = 0.0, GV = 0.0;
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsSummary : public CRecordSetExtendedWorkResults_RecordGroup
+{
+public:
+    double fe = 0.0, fg = 0.0, fa = 0.0;
+    qint32 realFounderCount = 0;
+    qint32 unknownParentCount = 0;
+    qint32 N = 0;
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsDetail : public CRecordSetExtendedWorkResults_CoefficientMatrix
+{
+public:
+    using CRecordSetExtendedWorkResults_CoefficientMatrix::CRecordSetExtendedWorkResults_CoefficientMatrix;
+    double fe = 0.0, fg = 0.0, fa = 0.0;
+    qint32 realFounderCount = 0;
+    qint32 nonFounderCount = 0;
+    qint32 N = 0;
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsContributionDetail
+    : public CRecordSetExtendedWorkResults_FounderMetricsDetail
+{
+public:
+    using CRecordSetExtendedWorkResults_FounderMetricsDetail::CRecordSetExtendedWorkResults_FounderMetricsDetail;
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsGenomeUniquenessDetail
+    : public CRecordSetExtendedWorkResults_FounderMetricsDetail
+{
+public:
+    using CRecordSetExtendedWorkResults_FounderMetricsDetail::CRecordSetExtendedWorkResults_FounderMetricsDetail;
+};
+
+class CRecordSetExtendedWorkResults_InfluentialAncestors : public CRecordSetExtendedWorkResults_RecordGroup
+{
+public:
+    double fe = 0.0, fg = 0.0, fa = 0.0;
+    qint32 influentialAncestorCount = 0;
+    qint32 N = 0;
+};
+
+class CRecordSetExtendedWorkResults_UnknownFounders : public CRecordSetExtendedWorkResults_RecordGroup
+{
+public:
+    double fe = 0.0, fg = 0.0, fa = 0.0;
+    qint32 realFounderCount = 0;
+    qint32 unknownParentCount = 0;
+    qint32 N = 0;
+};
+
+// The step of every population analysis; the task chooses the flag word and the results.
+class CRecordSetWorkItemStep_PopulationMetrics : public CRecordSetWorkItemStep
+{
+public:
+    // Under the engine lock: copies the request, the KV weightings text and the requested individuals' ages.
+    CRecordSetWorkItemStep_PopulationMetrics(const CRecordSet& recordSet, ETask task,
+                                             const CRecordSetWorkRequestPtr& request);
+    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* workBuffer,
+              qint64 workBufferSize, quint64* peakUse) override;
+
+private:
+    ETask task;
+    QVector<qint32> requestIds;
+    qint32 generations = 0;
+    qint32 rounds = 0;
+    qint32 threshold = 0;
+    QString kvWeightingsText;
+    QVector<QPair<qint32, CCmnDateSpan>> ages;
+};
+
+// Sizes a rectangular matrix for the rows and columns (counts at least 1) and, with values (row by row), stores
+// those the storage kind does not take for 0; the record lists get the identifiers. False, with the
+// insufficient-memory flag set when storage was not obtained.
+bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix& matrix, const double* values,
+                                 const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount);
+
+void RegisterPopulationAnalyses();

@@ -1,0 +1,773 @@
+#include "PopulationMetrics.h"
+
+#include "CoefficientCalculations.h"
+#include "Inbreeding.h"
+#include "PedigreeWalks.h"
+#include "Record.h"
+#include "RecordPositionIndex.h"
+#include "RecordSet.h"
+#include "WorkBufferArena.h"
+#include "WorkProgressPacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
+{
+    return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
+}
+
+// Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
+void MarkExhausted(WorkBufferArena& arena)
+{
+    arena.ReserveArray<double>(~quint64(0));
+}
+
+// xoshiro256** seeded through splitmix64, handing out one bit per draw: a period far beyond any gene drop, so
+// that every round is an independent sample; the fixed seed keeps runs reproducible.
+class GeneDropBits
+{
+public:
+    explicit GeneDropBits(quint64 seed)
+    {
+        for (quint64& word : state) {
+            seed += 0x9E3779B97F4A7C15ull;
+            quint64 z = seed;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            word = z ^ (z >> 31);
+        }
+    }
+    quint32 Next()
+    {
+        if (left == 0) {
+            bits = Draw();
+            left = 64;
+        }
+        const quint32 bit = quint32(bits & 1);
+        bits >>= 1;
+        --left;
+        return bit;
+    }
+
+private:
+    static quint64 Rotate(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
+    quint64 Draw()
+    {
+        const quint64 result = Rotate(state[1] * 5, 7) * 9;
+        const quint64 t = state[1] << 17;
+        state[2] ^= state[0];
+        state[3] ^= state[1];
+        state[1] ^= state[2];
+        state[0] ^= state[3];
+        state[2] ^= t;
+        state[3] = Rotate(state[3], 45);
+        return result;
+    }
+    quint64 state[4] = {};
+    quint64 bits = 0;
+    int left = 0;
+};
+
+constexpr quint64 GeneDropSeed = 9874;
+
+template <class T>
+T* Reserve(WorkBufferArena& arena, qint64 count, bool zeroed = false)
+{
+    return arena.ReserveArray<T>(quint64(qMax<qint64>(count, 1)), zeroed);
+}
+
+bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet, const std::atomic<bool>* abandon,
+                       const std::atomic<bool>* stop, WorkBufferArena& arena, const QVector<qint32>& requestedIds,
+                       qint32 generations, bool* closed)
+{
+    c.calculator.Reset(recordSet.ComputeSettings().matrixDataRepresentation, false);
+    const qint32 individuals = recordSet.IndividualCount();
+    // Each requested individual once, in the request's order.
+    QVector<qint32> sources;
+    QVector<qint32> sorted;
+    for (qint32 id : requestedIds) {
+        if (id < 1 || id > individuals)
+            continue;
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), id);
+        if (at != sorted.end() && *at == id)
+            continue;
+        sorted.insert(at, id);
+        sources.append(id);
+    }
+    c.referenceCount = sources.size();
+    if (sources.isEmpty())
+        return true;
+    RecordPositionIndex index(recordSet, individuals);
+    quint64 freeBytes = 0;
+    void* space = FreeArenaSpace(arena, &freeBytes);
+    const qint64 capacity = space ? qint64(qMin<quint64>(freeBytes / 4, 0x7FFFFFFF)) : 0;
+    qint32 count = 0;
+    if (!CollectRelatedIndividuals(recordSet, abandon, stop, sources, generations < 0 ? -1 : generations, 0,
+                                   static_cast<qint32*>(space), capacity, &count, index)) {
+        index.ReleaseTo(recordSet);
+        if (!Flagged(abandon, stop))
+            MarkExhausted(arena);
+        return false;
+    }
+    c.collectedIds = Reserve<qint32>(arena, count);
+    if (!c.collectedIds) {
+        index.ReleaseTo(recordSet);
+        return false;
+    }
+    std::memmove(c.collectedIds, space, size_t(count) * sizeof(qint32));
+    c.collectedCount = count;
+    CLocalPedigree pedigree;
+    CWorkProgressPacer pacer(nullptr, abandon, stop);
+    const bool built = BuildLocalPedigree(recordSet, pedigree, pacer,
+                                          QVector<qint32>(c.collectedIds, c.collectedIds + count), true, index);
+    index.ReleaseTo(recordSet);
+    if (!built)
+        return false;
+    const qint32 n = pedigree.Count();
+    // The pedigree keeps every parent of its members when none was cut: the record set's inbreeding holds.
+    *closed = true;
+    qint64 inserted = 0;
+    for (qint32 i = 1; i <= n; ++i) {
+        const CParentsEntry& p = pedigree.parents.at(i);
+        const qint32 record = pedigree.members.at(i);
+        if ((recordSet.SireNumber(record) != 0 && p.sire == 0) || (recordSet.DamNumber(record) != 0 && p.dam == 0))
+            *closed = false;
+        if ((p.sire > 0) != (p.dam > 0))
+            ++inserted;
+    }
+    if (qint64(n) + inserted > 0x7FFFFFFE) {
+        MarkExhausted(arena);
+        return false;
+    }
+    const qint32 N = qint32(n + inserted);
+    c.N = N;
+    c.unknownParentCount = qint32(inserted);
+    c.parents = Reserve<CParentsEntry>(arena, qint64(N) + 1, true);
+    c.identities = Reserve<PopulationIdentity>(arena, qint64(N) + 1, true);
+    if (!c.parents || !c.identities)
+        return false;
+    std::vector<qint32> moved(size_t(n) + 1, 0);
+    qint32 next = 0;
+    for (qint32 i = 1; i <= n; ++i) {
+        const CParentsEntry& p = pedigree.parents.at(i);
+        const bool one = (p.sire > 0) != (p.dam > 0);
+        if (one)
+            ++next; // the unknown parent comes immediately before its child
+        moved[size_t(i)] = ++next;
+    }
+    for (qint32 i = 1; i <= n; ++i) {
+        const CParentsEntry& p = pedigree.parents.at(i);
+        const qint32 at = moved[size_t(i)];
+        CParentsEntry local{p.sire > 0 ? moved[size_t(p.sire)] : 0, p.dam > 0 ? moved[size_t(p.dam)] : 0};
+        if ((p.sire > 0) != (p.dam > 0)) {
+            if (local.sire == 0) {
+                local.sire = at - 1;
+                c.identities[at - 1].aux = at;
+            } else {
+                local.dam = at - 1;
+                c.identities[at - 1].aux = -at;
+            }
+        }
+        c.parents[at] = local;
+        c.identities[at].record = pedigree.members.at(i);
+    }
+    if (Flagged(abandon, stop))
+        return false;
+
+    std::vector<char> isParent(size_t(N) + 1, 0);
+    for (qint32 i = 1; i <= N; ++i) {
+        isParent[size_t(c.parents[i].sire)] = 1;
+        isParent[size_t(c.parents[i].dam)] = 1;
+    }
+    c.sortedReferenceIds = Reserve<qint32>(arena, sorted.size());
+    if (!c.sortedReferenceIds)
+        return false;
+    std::copy(sorted.cbegin(), sorted.cend(), c.sortedReferenceIds);
+    const auto requested = [&](qint32 record) {
+        return record > 0 && std::binary_search(sorted.cbegin(), sorted.cend(), record);
+    };
+    qint32 founders = 0, real = 0, nonFounders = 0, parentsInReference = 0, childless = 0;
+    for (qint32 i = 1; i <= N; ++i) {
+        const bool hasParents = c.parents[i].sire > 0 || c.parents[i].dam > 0;
+        const qint32 record = c.identities[i].record;
+        if (hasParents) {
+            nonFounders += requested(record) ? 1 : 0;
+        } else if (isParent[size_t(i)]) {
+            ++founders;
+            real += record > 0 ? 1 : 0;
+            parentsInReference += requested(record) ? 1 : 0;
+        } else if (requested(record)) {
+            ++childless;
+        }
+    }
+    c.founderCount = founders;
+    c.realFounderCount = real;
+    c.nonFounderCount = nonFounders;
+    c.founderParentsInReferenceCount = parentsInReference;
+    c.childlessFounderCount = childless;
+    c.founders = Reserve<qint32>(arena, founders);
+    c.founderToRealFounder = Reserve<qint32>(arena, founders);
+    c.realFounders = Reserve<qint32>(arena, real);
+    c.unknownParents = Reserve<qint32>(arena, c.unknownParentCount);
+    c.nonFounders = Reserve<qint32>(arena, nonFounders);
+    c.founderParentsInReference = Reserve<qint32>(arena, parentsInReference);
+    c.childlessFounders = Reserve<qint32>(arena, childless);
+    const qint32 members = nonFounders + parentsInReference + childless;
+    c.referenceMembers = Reserve<qint32>(arena, members);
+    if (!c.founders || !c.founderToRealFounder || !c.realFounders || !c.unknownParents || !c.nonFounders ||
+        !c.founderParentsInReference || !c.childlessFounders || !c.referenceMembers)
+        return false;
+    qint32 f = 0, r = 0, u = 0, nf = 0, pr = 0, cf = 0;
+    for (qint32 i = 1; i <= N; ++i) {
+        const bool hasParents = c.parents[i].sire > 0 || c.parents[i].dam > 0;
+        const qint32 record = c.identities[i].record;
+        if (record == 0)
+            c.unknownParents[u++] = i;
+        if (hasParents) {
+            if (requested(record))
+                c.nonFounders[nf++] = i;
+        } else if (isParent[size_t(i)]) {
+            c.founderToRealFounder[f] = record > 0 ? r : -1;
+            c.founders[f++] = i;
+            if (record > 0)
+                c.realFounders[r++] = i;
+            if (requested(record))
+                c.founderParentsInReference[pr++] = i;
+        } else if (requested(record)) {
+            c.childlessFounders[cf++] = i;
+        }
+    }
+    std::copy(c.nonFounders, c.nonFounders + nonFounders, c.referenceMembers);
+    std::copy(c.founderParentsInReference, c.founderParentsInReference + parentsInReference,
+              c.referenceMembers + nonFounders);
+    std::copy(c.childlessFounders, c.childlessFounders + childless,
+              c.referenceMembers + nonFounders + parentsInReference);
+    qint32 maleCount = 0, femaleCount = 0;
+    for (qint32 k = 0; k < members; ++k) {
+        const int sex = recordSet.IndividualRecord(c.identities[c.referenceMembers[k]].record)->Sex();
+        maleCount += sex == 1 ? 1 : 0;
+        femaleCount += sex == 2 ? 1 : 0;
+    }
+    c.males = Reserve<qint32>(arena, maleCount);
+    c.malePositions = Reserve<qint32>(arena, maleCount);
+    c.females = Reserve<qint32>(arena, femaleCount);
+    c.femalePositions = Reserve<qint32>(arena, femaleCount);
+    if (!c.males || !c.malePositions || !c.females || !c.femalePositions)
+        return false;
+    for (qint32 k = 0; k < members; ++k) {
+        const qint32 local = c.referenceMembers[k];
+        const int sex = recordSet.IndividualRecord(c.identities[local].record)->Sex();
+        if (sex == 1) {
+            c.malePositions[c.maleCount] = k;
+            c.males[c.maleCount++] = local;
+        } else if (sex == 2) {
+            c.femalePositions[c.femaleCount] = k;
+            c.females[c.femaleCount++] = local;
+        }
+    }
+    return !Flagged(abandon, stop);
+}
+
+bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+              WorkBufferArena& arena, qint32 rounds, qint32 threshold)
+{
+    const qint64 R = qMax(rounds, 1000);
+    const qint32 M = c.nonFounderCount, F = c.founderCount, N = c.N;
+    const qint32 T = GeneDropUniquenessThreshold(threshold, M);
+    const quint32 flags = c.flags;
+    const WorkBufferArena::Position start = arena.Save();
+    const auto fail = [&]() {
+        arena.Restore(start);
+        c.carrierShare = c.alleleRetention = c.genomeUniqueness = c.founderGenomeUniqueness = nullptr;
+        c.uniquenessDetail = c.contributionDetail = nullptr;
+        return false;
+    };
+    const qint64 detail = qint64(M) * qint64(F);
+    if ((flags & PopulationCarrierShare) && !(c.carrierShare = Reserve<double>(arena, F)))
+        return fail();
+    if ((flags & PopulationAlleleRetention) && !(c.alleleRetention = Reserve<double>(arena, F)))
+        return fail();
+    if ((flags & PopulationGenomeUniqueness) && !(c.genomeUniqueness = Reserve<double>(arena, M)))
+        return fail();
+    if ((flags & PopulationFounderGenomeUniqueness) && !(c.founderGenomeUniqueness = Reserve<double>(arena, F)))
+        return fail();
+    if ((flags & PopulationUniquenessDetail) && !(c.uniquenessDetail = Reserve<double>(arena, detail, true)))
+        return fail();
+    if ((flags & PopulationContributionDetail) && !(c.contributionDetail = Reserve<double>(arena, detail, true)))
+        return fail();
+    const WorkBufferArena::Position temporaries = arena.Save();
+    const qint64 alleles = 2 * qint64(F);
+    qint64* totalCopies = Reserve<qint64>(arena, alleles, true);
+    qint64* totalCarriers = Reserve<qint64>(arena, alleles, true);
+    qint64* present = Reserve<qint64>(arena, alleles, true);
+    qint32* copies = Reserve<qint32>(arena, alleles, true);
+    qint32* carriers = Reserve<qint32>(arena, alleles, true);
+    qint32* touched = Reserve<qint32>(arena, alleles);
+    qint64* unique = Reserve<qint64>(arena, M, true);
+    qint64* events = Reserve<qint64>(arena, F, true);
+    qint32* allele = Reserve<qint32>(arena, 2 * (qint64(N) + 1), true);
+    if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
+        !allele)
+        return fail();
+    for (qint32 k = 0; k < F; ++k) {
+        allele[2 * c.founders[k]] = 2 * k;
+        allele[2 * c.founders[k] + 1] = 2 * k + 1;
+    }
+    GeneDropBits bits(GeneDropSeed);
+    const CParentsEntry* parents = c.parents;
+    for (qint64 round = 0; round < R; ++round) {
+        if (Flagged(abandon, stop))
+            return fail();
+        for (qint32 i = 1; i <= N; ++i) {
+            const CParentsEntry p = parents[i];
+            if (p.sire <= 0)
+                continue; // founders keep their own alleles; every other individual has both parents here
+            allele[2 * i] = allele[2 * p.sire + qint32(bits.Next() ^ 1)];
+            allele[2 * i + 1] = allele[2 * p.dam + qint32(bits.Next() ^ 1)];
+        }
+        qint32 touchedCount = 0;
+        for (qint32 j = 0; j < M; ++j) {
+            const qint32 a = allele[2 * c.nonFounders[j]], b = allele[2 * c.nonFounders[j] + 1];
+            if (copies[a]++ == 0)
+                touched[touchedCount++] = a;
+            if (copies[b]++ == 0)
+                touched[touchedCount++] = b;
+            ++carriers[a];
+            if (b != a)
+                ++carriers[b];
+            if (c.contributionDetail) {
+                double* row = c.contributionDetail + qint64(j) * F;
+                row[a / 2] += 0.5;
+                row[b / 2] += 0.5;
+            }
+        }
+        for (qint32 j = 0; j < M; ++j) {
+            for (int side = 0; side < 2; ++side) {
+                const qint32 a = allele[2 * c.nonFounders[j] + side];
+                if (carriers[a] <= T) {
+                    ++unique[j];
+                    if (c.uniquenessDetail)
+                        c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
+                }
+            }
+        }
+        for (qint32 t = 0; t < touchedCount; ++t) {
+            const qint32 a = touched[t];
+            totalCopies[a] += copies[a];
+            totalCarriers[a] += carriers[a];
+            ++present[a];
+            if (carriers[a] <= T)
+                ++events[a / 2];
+            copies[a] = 0;
+            carriers[a] = 0;
+        }
+    }
+    for (qint32 k = 0; k < F; ++k) {
+        const qint32 a = 2 * k, b = 2 * k + 1;
+        if (c.carrierShare)
+            c.carrierShare[k] = double(totalCarriers[a] + totalCarriers[b]) / (2.0 * M * double(R));
+        if (c.alleleRetention)
+            c.alleleRetention[k] = double(present[a] + present[b]) / (2.0 * double(R));
+        if (c.founderGenomeUniqueness) {
+            const qint64 total = totalCopies[a] + totalCopies[b];
+            c.founderGenomeUniqueness[k] =
+                total > 0 ? double(events[k]) / double(total) : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    for (qint32 j = 0; j < M; ++j) {
+        if (c.genomeUniqueness)
+            c.genomeUniqueness[j] = double(unique[j]) / (2.0 * double(R));
+    }
+    for (qint64 cell = 0; cell < detail; ++cell) {
+        if (c.contributionDetail)
+            c.contributionDetail[cell] /= double(R);
+        if (c.uniquenessDetail)
+            c.uniquenessDetail[cell] /= 2.0 * double(R);
+    }
+    arena.Restore(temporaries);
+    return true;
+}
+
+// q of every local individual: its expected share in the genes of the non-founders over uncut links, not yet
+// divided by their count.
+void ExpectedContributions(const PopulationAnalysisContext& c, const char* cut, double* q)
+{
+    std::fill(q, q + c.N + 1, 0.0);
+    for (qint32 j = 0; j < c.nonFounderCount; ++j)
+        q[c.nonFounders[j]] = 1.0;
+    for (qint32 i = c.N; i >= 1; --i) {
+        if (cut && cut[i])
+            continue;
+        const double half = q[i] / 2;
+        if (c.parents[i].sire > 0)
+            q[c.parents[i].sire] += half;
+        if (c.parents[i].dam > 0)
+            q[c.parents[i].dam] += half;
+    }
+}
+
+bool FounderContributions(PopulationAnalysisContext& c, WorkBufferArena& arena)
+{
+    c.founderContribution = Reserve<double>(arena, c.founderCount);
+    const WorkBufferArena::Position saved = arena.Save();
+    double* q = Reserve<double>(arena, qint64(c.N) + 1);
+    if (!c.founderContribution || !q)
+        return false;
+    ExpectedContributions(c, nullptr, q);
+    for (qint32 k = 0; k < c.founderCount; ++k)
+        c.founderContribution[k] = q[c.founders[k]] / c.nonFounderCount;
+    arena.Restore(saved);
+    return true;
+}
+
+bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<bool>* abandon,
+                                const std::atomic<bool>* stop, WorkBufferArena& arena, double tolerance)
+{
+    const WorkBufferArena::Position before = arena.Save();
+    const qint32 N = c.N;
+    const double M = c.nonFounderCount;
+    // At most one entry per candidate; the list is trimmed to its use afterwards.
+    InfluentialAncestor* list = Reserve<InfluentialAncestor>(arena, N);
+    const WorkBufferArena::Position temporaries = arena.Save();
+    double* q = Reserve<double>(arena, qint64(N) + 1);
+    double* a = Reserve<double>(arena, qint64(N) + 1);
+    char* candidate = Reserve<char>(arena, qint64(N) + 1, true);
+    char* cut = Reserve<char>(arena, qint64(N) + 1, true);
+    if (!list || !q || !a || !candidate || !cut) {
+        arena.Restore(before);
+        return false;
+    }
+    for (qint32 i = 1; i <= N; ++i) {
+        if (c.identities[c.parents[i].sire].record > 0)
+            candidate[c.parents[i].sire] = 1;
+        if (c.identities[c.parents[i].dam].record > 0)
+            candidate[c.parents[i].dam] = 1;
+    }
+    candidate[0] = 0;
+    ExpectedContributions(c, nullptr, q);
+    qint32 pick = 0;
+    double p = 0.0;
+    for (qint32 i = 1; i <= N; ++i) {
+        if (candidate[i] && (pick == 0 || q[i] >= q[pick]))
+            pick = i;
+    }
+    if (pick)
+        p = q[pick] / M;
+    qint32 count = 0;
+    double S = 0.0, Q = 0.0, lower = 0.0, upper = 0.0;
+    bool bounded = false;
+    while (pick) {
+        if (Flagged(abandon, stop)) {
+            arena.Restore(before);
+            return false;
+        }
+        if (std::fabs(p) <= 1e-12)
+            break;
+        list[count++] = {pick, p};
+        candidate[pick] = 0;
+        S += p;
+        Q += p * p;
+        if (S <= 1.0) {
+            const double r = 1.0 - S;
+            const double m = qMax(c.founderCount - count, 1);
+            upper = 1.0 / (r * r / m + Q);
+            lower = 1.0 / (r * p + Q);
+            bounded = true;
+        }
+        if (bounded && lower > 0 && upper > lower && (upper - lower) / lower <= tolerance)
+            break;
+        cut[pick] = 1;
+        ExpectedContributions(c, cut, q);
+        for (qint32 i = 1; i <= N; ++i) {
+            if (cut[i]) {
+                a[i] = 1.0;
+                continue;
+            }
+            a[i] = (c.parents[i].sire > 0 ? a[c.parents[i].sire] / 2 : 0.0) +
+                   (c.parents[i].dam > 0 ? a[c.parents[i].dam] / 2 : 0.0);
+        }
+        pick = 0;
+        double best = 0.0;
+        for (qint32 i = 1; i <= N; ++i) {
+            if (!candidate[i])
+                continue;
+            const double value = (1.0 - a[i]) * q[i];
+            if (pick == 0 || value >= best) {
+                pick = i;
+                best = value;
+            }
+        }
+        p = best / M;
+    }
+    c.fa = bounded ? (lower + upper) / 2 : 0.0;
+    c.faLowerBound = lower;
+    c.faUpperBound = upper;
+    c.influentialAncestorCount = count;
+    if (c.flags & PopulationInfluentialAncestors) {
+        arena.Restore(temporaries);
+        c.influentialAncestors = list;
+    } else {
+        arena.Restore(before);
+    }
+    return true;
+}
+
+bool KVWeights(PopulationAnalysisContext& c, const CRecordSet& recordSet, WorkBufferArena& arena)
+{
+    const QString error = c.kvWeightingTable.Parse(c.kvWeightingsText, false);
+    if (!error.isEmpty()) {
+        c.message = error;
+        return false;
+    }
+    const qint32 members = c.nonFounderCount + c.founderParentsInReferenceCount + c.childlessFounderCount;
+    c.kvWeight = Reserve<double>(arena, members);
+    if (!c.kvWeight)
+        return false;
+    const KVWeightTable& table = c.kvWeightingTable;
+    c.totalKVWeight = 0.0;
+    for (qint32 k = 0; k < members; ++k) {
+        const qint32 record = c.identities[c.referenceMembers[k]].record;
+        const CRecordIndividual* individual = recordSet.IndividualRecord(record);
+        const int sex = individual->Sex();
+        double weight = (table.maleMeanWeight + table.femaleMeanWeight) / 2;
+        if (sex == 1 || sex == 2) {
+            weight = sex == 1 ? table.maleMeanWeight : table.femaleMeanWeight;
+            const auto at = std::lower_bound(c.ages.cbegin(), c.ages.cend(), record,
+                                             [](const QPair<qint32, CCmnDateSpan>& e, qint32 r) { return e.first < r; });
+            if (individual->IsDead())
+                weight = 0.0;
+            else if (at != c.ages.cend() && at->first == record)
+                weight = table.WeightAt(sex == 1, at->second);
+        }
+        c.kvWeight[k] = weight;
+        c.totalKVWeight += weight;
+    }
+    return true;
+}
+
+// v becomes A v by Colleau's indirect method (T D Tt v), linear in N.
+bool MultiplyByRelationships(const PopulationAnalysisContext& c, const double* F, double* v,
+                             const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
+{
+    const CParentsEntry* parents = c.parents;
+    for (qint32 i = c.N; i >= 1; --i) {
+        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+            return false;
+        const double half = v[i] / 2;
+        if (parents[i].sire > 0)
+            v[parents[i].sire] += half;
+        if (parents[i].dam > 0)
+            v[parents[i].dam] += half;
+    }
+    for (qint32 i = 1; i <= c.N; ++i) {
+        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+            return false;
+        const qint32 s = parents[i].sire, d = parents[i].dam;
+        double variance = 1.0;
+        if (s > 0 && d > 0)
+            variance = 0.5 - 0.25 * (F[s] + F[d]);
+        else if (s > 0 || d > 0)
+            variance = 0.75 - 0.25 * F[s > 0 ? s : d];
+        v[i] = variance * v[i] + ((s > 0 ? v[s] : 0.0) + (d > 0 ? v[d] : 0.0)) / 2;
+    }
+    return true;
+}
+
+bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, const std::atomic<bool>* abandon,
+                  const std::atomic<bool>* stop, WorkBufferArena& arena, bool closed)
+{
+    const qint32 members = c.nonFounderCount + c.founderParentsInReferenceCount + c.childlessFounderCount;
+    const bool wantMK = c.flags & PopulationMeanKinship, wantKV = c.flags & PopulationKV;
+    if (wantMK && !(c.meanKinship = Reserve<double>(arena, members)))
+        return false;
+    if (wantKV && !(c.kv = Reserve<double>(arena, members)))
+        return false;
+    const WorkBufferArena::Position saved = arena.Save();
+    const auto finish = [&](bool result) {
+        arena.Restore(saved);
+        return result;
+    };
+    double* F = Reserve<double>(arena, qint64(c.N) + 1);
+    double* v = Reserve<double>(arena, qint64(c.N) + 1);
+    if (!F || !v)
+        return finish(false);
+    const QVector<double>& full = recordSet.FullDepthInbreeding();
+    if (closed && full.size() == recordSet.IndividualCount() + 1) {
+        for (qint32 i = 0; i <= c.N; ++i)
+            F[i] = c.identities[i].record > 0 ? full.at(c.identities[i].record) : 0.0;
+    } else if (!ComputeAllInbreeding(c.parents, c.N, F, abandon, stop, nullptr, &arena)) {
+        return finish(false);
+    }
+    F[0] = 0.0;
+    const auto pass = [&](const double* weights, double* out, double divisor, double* sum) {
+        std::fill(v, v + c.N + 1, 0.0);
+        for (qint32 k = 0; k < members; ++k)
+            v[c.referenceMembers[k]] = weights ? weights[k] : 1.0;
+        if (!MultiplyByRelationships(c, F, v, abandon, stop))
+            return false;
+        *sum = 0.0;
+        for (qint32 k = 0; k < members; ++k) {
+            out[k] = std::fabs(divisor) <= 1e-12 ? 0.0 : v[c.referenceMembers[k]] / 2 / divisor;
+            *sum += out[k];
+        }
+        return true;
+    };
+    if (wantMK && !pass(nullptr, c.meanKinship, c.referenceCount, &c.meanKinshipSum))
+        return finish(false);
+    if (wantKV && !pass(c.kvWeight, c.kv, c.totalKVWeight, &c.kvSum))
+        return finish(false);
+    return finish(true);
+}
+
+// PU(x) = half the sum over x's parents of 1 for an inserted unknown parent and PU of a real one.
+bool PedigreeUnknown(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+                     WorkBufferArena& arena)
+{
+    c.pu = Reserve<double>(arena, c.nonFounderCount);
+    const WorkBufferArena::Position saved = arena.Save();
+    double* unknown = Reserve<double>(arena, qint64(c.N) + 1, true);
+    if (!c.pu || !unknown)
+        return false;
+    for (qint32 i = 1; i <= c.N; ++i) {
+        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop)) {
+            arena.Restore(saved);
+            return false;
+        }
+        double sum = 0.0;
+        for (qint32 parent : {c.parents[i].sire, c.parents[i].dam}) {
+            if (parent > 0)
+                sum += c.identities[parent].record == 0 ? 1.0 : unknown[parent];
+        }
+        unknown[i] = sum / 2;
+    }
+    for (qint32 j = 0; j < c.nonFounderCount; ++j)
+        c.pu[j] = unknown[c.nonFounders[j]];
+    arena.Restore(saved);
+    return true;
+}
+
+} // namespace
+
+qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount)
+{
+    if (threshold >= 0)
+        return threshold == 0 ? 1 : threshold;
+    const qint64 percent = qMin<qint64>(-qint64(threshold), 100);
+    return qint32(qMax<qint64>(qint64(nonFounderCount) * percent / 100, 1));
+}
+
+bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& recordSet,
+                          const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
+                          const QVector<qint32>& requestedIds, qint32 generations, qint32 rounds, qint32 threshold,
+                          quint32* flags)
+{
+    bool closed = false;
+    try {
+        if (!PreparePopulation(context, recordSet, abandon, stop, arena, requestedIds, generations, &closed))
+            return false;
+    } catch (const std::bad_alloc&) {
+        MarkExhausted(arena);
+        return false;
+    }
+    if (context.realFounderCount == 0 || context.nonFounderCount == 0)
+        return true;
+    quint32 word = flags ? *flags : 0;
+    for (quint32 before = 0; before != word;) {
+        before = word;
+        if (word & PopulationFe)
+            word |= PopulationFounderContributions;
+        if (word & PopulationFg)
+            word |= PopulationFounderContributions | PopulationAlleleRetention;
+    }
+    if (flags)
+        *flags = word;
+    context.flags = word;
+    if ((word & PopulationGeneDrop) && !GeneDrop(context, abandon, stop, arena, rounds, threshold))
+        return false;
+    if ((word & PopulationFounderContributions) && !FounderContributions(context, arena))
+        return false;
+    if (word & PopulationFe) {
+        double sum = 0.0;
+        for (qint32 k = 0; k < context.founderCount; ++k)
+            sum += context.founderContribution[k] * context.founderContribution[k];
+        context.fe = sum > 0 ? 1.0 / sum : 0.0;
+    }
+    if (word & PopulationFg) {
+        // A founder whose alleles were all lost has a contribution below about 3 / rounds: left out, so that
+        // fg stays finite.
+        double sum = 0.0;
+        for (qint32 k = 0; k < context.founderCount; ++k) {
+            if (context.alleleRetention[k] > 0)
+                sum += context.founderContribution[k] * context.founderContribution[k] / context.alleleRetention[k];
+        }
+        context.fg = sum > 0 ? 1.0 / sum : 0.0;
+    }
+    if ((word & (PopulationFa | PopulationInfluentialAncestors)) &&
+        !EffectiveNumberOfAncestors(context, abandon, stop, arena, 0.01))
+        return false;
+    if (word & PopulationCoefficients) {
+        quint64 bytes = 0;
+        void* space = FreeArenaSpace(arena, &bytes);
+        quint64 used = 0;
+        if (!space || !CalculateAdditiveRelationships(context.calculator, context.parents, context.N, 0, abandon, stop,
+                                                      space, bytes, &used)) {
+            if (!Flagged(abandon, stop))
+                MarkExhausted(arena);
+            return false;
+        }
+        arena.Reserve(8, used);
+        context.calculatorInUse = &context.calculator;
+    }
+    if ((word & PopulationKVWeights) && !KVWeights(context, recordSet, arena))
+        return false;
+    if ((word & (PopulationMeanKinship | PopulationKV)) &&
+        !MeanKinships(context, recordSet, abandon, stop, arena, closed))
+        return false;
+    if ((word & PopulationPU) && !PedigreeUnknown(context, abandon, stop, arena))
+        return false;
+    return !Flagged(abandon, stop);
+}
+
+double OffspringSelfRelationship(const CoefficientCalculator& calculator, qint32 sire, qint32 dam)
+{
+    return 1.0 + calculator.Value(sire, dam) / 2;
+}
+
+double OffspringRelationship(const CoefficientCalculator& calculator, qint32 i, qint32 sire, qint32 dam)
+{
+    return (calculator.Value(i, sire) + calculator.Value(i, dam)) / 2;
+}
+
+double OffspringMeanKinship(const PopulationAnalysisContext& context, qint32 sire, qint32 dam)
+{
+    const CoefficientCalculator& calculator = *context.calculatorInUse;
+    const qint32 members =
+        context.nonFounderCount + context.founderParentsInReferenceCount + context.childlessFounderCount;
+    double sum = OffspringSelfRelationship(calculator, sire, dam) / 2;
+    for (qint32 k = 0; k < members; ++k)
+        sum += OffspringRelationship(calculator, context.referenceMembers[k], sire, dam) / 2;
+    return sum / (context.referenceCount + 1);
+}
+
+double OffspringWeightedMeanKinship(const PopulationAnalysisContext& context, qint32 sire, qint32 dam)
+{
+    const CoefficientCalculator& calculator = *context.calculatorInUse;
+    const double offspringWeight = context.kvWeightingTable.meanFirstWeight;
+    const double denominator = offspringWeight + context.totalKVWeight;
+    if (std::fabs(denominator) <= 1e-12)
+        return 0.0;
+    const qint32 members =
+        context.nonFounderCount + context.founderParentsInReferenceCount + context.childlessFounderCount;
+    double sum = OffspringSelfRelationship(calculator, sire, dam) / 2 * offspringWeight;
+    for (qint32 k = 0; k < members; ++k) {
+        const double weight = context.kvWeight ? context.kvWeight[k] : 1.0;
+        sum += OffspringRelationship(calculator, context.referenceMembers[k], sire, dam) / 2 * weight;
+    }
+    return sum / denominator;
+}

@@ -1,0 +1,417 @@
+#include "CoefficientCalculations.h"
+#include "PopulationAnalyses.h"
+#include "PopulationMetrics.h"
+#include "RecordSetWorkRequest.h"
+#include "Terminology.h"
+#include "WorkBufferArena.h"
+#include "WorkTestPedigree.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const CCmnDate Born = Day(1, 1, 2000);
+
+CTestIndividual Male(qint32 sire = 0, qint32 dam = 0)
+{
+    return {sire, dam, IndividualMaleGiven, Born, {}};
+}
+
+CTestIndividual Female(qint32 sire = 0, qint32 dam = 0)
+{
+    return {sire, dam, IndividualFemaleGiven, Born, {}};
+}
+
+// One run of the engine in a heap buffer of its own.
+struct PopulationRun
+{
+    explicit PopulationRun(quint64 bytes = 64u << 20) : buffer(bytes), arena(buffer.data(), bytes) {}
+    bool Run(const CRecordSet& set, const QVector<qint32>& ids, quint32 flags, qint32 rounds = 1000,
+             qint32 threshold = 1, qint32 generations = -1)
+    {
+        flagsOut = flags;
+        return RunPopulationMetrics(context, set, nullptr, nullptr, arena, ids, generations, rounds, threshold,
+                                    &flagsOut);
+    }
+    // Founder position of a record.
+    qint32 FounderOf(qint32 record) const
+    {
+        for (qint32 k = 0; k < context.founderCount; ++k) {
+            if (context.identities[context.founders[k]].record == record)
+                return k;
+        }
+        return -1;
+    }
+    qint32 NonFounderOf(qint32 record) const
+    {
+        for (qint32 j = 0; j < context.nonFounderCount; ++j) {
+            if (context.identities[context.nonFounders[j]].record == record)
+                return j;
+        }
+        return -1;
+    }
+    std::vector<char> buffer;
+    WorkBufferArena arena;
+    PopulationAnalysisContext context;
+    quint32 flagsOut = 0;
+};
+
+// The genome share from unknown ancestors by walking every path.
+double PathWalkingPU(const PopulationAnalysisContext& c, qint32 local, double weight)
+{
+    double sum = 0.0;
+    for (qint32 parent : {c.parents[local].sire, c.parents[local].dam}) {
+        if (parent <= 0)
+            continue;
+        sum += c.identities[parent].record == 0 ? weight / 2 : PathWalkingPU(c, parent, weight / 2);
+    }
+    return sum;
+}
+
+// Runs a population analysis step as a work thread would and returns its results.
+template <class Results>
+QSharedPointer<Results> RunTask(CRecordSet& set, ETask task, const QVector<qint32>& ids, quint64 bytes = 32u << 20)
+{
+    auto* request = new CRecordSetWorkRequest;
+    request->recordIds = ids;
+    request->parameters.insert(QStringLiteral("ANCESTORGENERATIONS"), -1);
+    request->parameters.insert(QStringLiteral("GENEDROPROUNDS"), 1000);
+    CRecordSetWorkItemStep_PopulationMetrics step(set, task, CRecordSetWorkRequestPtr(request));
+    std::vector<char> buffer(bytes);
+    quint64 peak = 0;
+    step.Work(&set, nullptr, nullptr, buffer.data(), qint64(bytes), &peak);
+    return step.results.template dynamicCast<Results>();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CTestIndividual)
+
+class tst_PopulationMetrics : public QObject
+{
+    Q_OBJECT
+
+    CRecordSet set;
+
+    void Build(const QVector<CTestIndividual>& individuals)
+    {
+        const QString error = BuildTestPedigree(set, individuals);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        set.ComputeSettings().matrixDataRepresentation = CoefficientDouble;
+    }
+
+private slots:
+    void contributions()
+    {
+        // 4 = 1 x 2 and 5 = 1 x 3.
+        Build({Male(), Female(), Female(), Male(1, 2), Female(1, 3)});
+        PopulationRun run;
+        QVERIFY(run.Run(set, {4, 5, 4}, PopulationFe));
+        const PopulationAnalysisContext& c = run.context;
+        QCOMPARE(run.flagsOut, quint32(PopulationFe | PopulationFounderContributions));
+        QCOMPARE(c.referenceCount, 2);
+        QCOMPARE(c.founderCount, 3);
+        QCOMPARE(c.unknownParentCount, 0);
+        QCOMPARE(c.founderContribution[run.FounderOf(1)], 0.5);
+        QCOMPARE(c.founderContribution[run.FounderOf(2)], 0.25);
+        QCOMPARE(c.founderContribution[run.FounderOf(3)], 0.25);
+        QVERIFY(std::fabs(c.fe - 8.0 / 3) < 1e-12);
+        for (qint32 k = 0; k < c.founderCount; ++k)
+            QCOMPARE(c.founderToRealFounder[k], k);
+    }
+
+    void unknownParents()
+    {
+        // 3 has no known dam, 4 = 1 x 2; 5 = 3 x 4 requested with 3 and 4.
+        Build({Male(), Female(), Male(1, 0), Female(1, 2), Female(3, 4)});
+        PopulationRun run;
+        QVERIFY(run.Run(set, {5, 3, 4}, PopulationFe | PopulationPU));
+        const PopulationAnalysisContext& c = run.context;
+        QCOMPARE(c.unknownParentCount, 1);
+        QCOMPARE(c.N, 6);
+        QCOMPARE(c.founderCount, 3);
+        QCOMPARE(c.realFounderCount, 2);
+        const qint32 unknown = c.unknownParents[0];
+        QCOMPARE(c.identities[unknown].record, 0);
+        QCOMPARE(c.identities[-c.identities[unknown].aux].record, 3); // the dam is missing
+        double sum = 0.0;
+        for (qint32 k = 0; k < c.founderCount; ++k)
+            sum += c.founderContribution[k];
+        QVERIFY(std::fabs(sum - 1.0) < 1e-12);
+        QCOMPARE(c.founderToRealFounder[run.FounderOf(0)], -1);
+        QCOMPARE(c.pu[run.NonFounderOf(3)], 0.5);
+        QCOMPARE(c.pu[run.NonFounderOf(4)], 0.0);
+        QCOMPARE(c.pu[run.NonFounderOf(5)], 0.25);
+        // Reference members: the non-founders in local order.
+        QCOMPARE(c.nonFounderCount, 3);
+        QCOMPARE(c.maleCount, 1);
+        QCOMPARE(c.femaleCount, 2);
+    }
+
+    void effectiveNumberOfAncestors_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<QVector<qint32>>("reference");
+        QTest::addColumn<double>("fe");
+        QTest::addColumn<double>("fa");
+        QTest::addColumn<QVector<qint32>>("picks");
+        QTest::newRow("sire and three dams") << QVector<CTestIndividual>{Male(), Female(), Female(), Female(),
+                                                                          Male(1, 2), Male(1, 3), Male(1, 4)}
+                                             << QVector<qint32>{5, 6, 7} << 3.0 << 3.0 << QVector<qint32>{1, 4};
+        // 3 = 1 x 2 mated to 4 and 5; the reference is his two offspring.
+        QTest::newRow("son of two founders")
+            << QVector<CTestIndividual>{Male(), Female(), Female(), Female(), Male(1, 2), Male(5, 3), Male(5, 4)}
+            << QVector<qint32>{6, 7} << 4.0 << 8.0 / 3 << QVector<qint32>{5, 4, 3};
+    }
+
+    void effectiveNumberOfAncestors()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(QVector<qint32>, reference);
+        QFETCH(double, fe);
+        QFETCH(double, fa);
+        QFETCH(QVector<qint32>, picks);
+        Build(individuals);
+        PopulationRun run;
+        QVERIFY(run.Run(set, reference, PopulationFe | PopulationInfluentialAncestors));
+        const PopulationAnalysisContext& c = run.context;
+        QVERIFY(std::fabs(c.fe - fe) < 1e-12);
+        QVERIFY2(std::fabs(c.fa - fa) < 1e-9, qPrintable(QString::number(c.fa, 'g', 17)));
+        QVector<qint32> picked;
+        for (qint32 k = 0; k < c.influentialAncestorCount; ++k)
+            picked.append(c.identities[c.influentialAncestors[k].local].record);
+        // Ties go to the higher local index; rounding may end the list once the bounds meet.
+        QCOMPARE(picked.mid(0, picks.size()), picks);
+    }
+
+    void geneDropAgainstEnumeration()
+    {
+        // Two full sibs of two founders: each allele is lost with probability 1/4.
+        Build({Male(), Female(), Male(1, 2), Female(1, 2)});
+        PopulationRun run;
+        const qint32 rounds = 20000;
+        QVERIFY(run.Run(set, {3, 4}, 0x3F | PopulationFg, rounds));
+        const PopulationAnalysisContext& c = run.context;
+        const double se = std::sqrt(0.75 * 0.25 / (2.0 * rounds));
+        for (qint32 k = 0; k < 2; ++k) {
+            QVERIFY(std::fabs(c.alleleRetention[k] - 0.75) < 4 * se);
+            // Expected carriers per allele: each sib carries it with probability 1/2.
+            QVERIFY(std::fabs(c.carrierShare[k] - 0.5) < 4 * std::sqrt(0.25 / (4.0 * rounds)));
+            // An allele in exactly one sib (probability 1/2) is unique; copies per round average 2 per founder.
+            QVERIFY(std::fabs(c.founderGenomeUniqueness[k] - 0.5) < 0.02);
+        }
+        QVERIFY(std::fabs(c.fg - 1.5) < 0.03);
+        for (qint32 j = 0; j < 2; ++j) {
+            QVERIFY(std::fabs(c.genomeUniqueness[j] - 0.5) < 0.02);
+            double contribution = 0.0;
+            for (qint32 k = 0; k < 2; ++k) {
+                QVERIFY(std::fabs(c.contributionDetail[j * 2 + k] - 0.5) < 0.02);
+                QVERIFY(std::fabs(c.uniquenessDetail[j * 2 + k] - 0.25) < 0.02);
+                contribution += c.contributionDetail[j * 2 + k];
+            }
+            QVERIFY(std::fabs(contribution - 1.0) < 1e-12);
+        }
+        // A second run gives the same figures.
+        PopulationRun again;
+        QVERIFY(again.Run(set, {3, 4}, 0x3F | PopulationFg, rounds));
+        QCOMPARE(again.context.fg, c.fg);
+        QCOMPARE(again.context.genomeUniqueness[1], c.genomeUniqueness[1]);
+    }
+
+    void lostFounderKeepsFgFinite()
+    {
+        // Founder 1 stands fourteen generations above the reference: its alleles are lost in every round.
+        QVector<CTestIndividual> line{Male()};
+        for (int k = 0; k < 14; ++k)
+            line.append(Female());
+        line.append(Male(1, 2));
+        for (int k = 1; k < 14; ++k)
+            line.append(Male(15 + k, 2 + k));
+        Build(line);
+        PopulationRun run;
+        QVERIFY(run.Run(set, {qint32(line.size())}, PopulationFg, 1000));
+        QCOMPARE(run.context.alleleRetention[run.FounderOf(1)], 0.0);
+        QVERIFY(std::isfinite(run.context.fg));
+        QVERIFY(run.context.fg > 0.5);
+    }
+
+    void meanKinshipAgainstTable()
+    {
+        Build(RandomTestPedigree(17, 120));
+        QVector<qint32> reference;
+        for (qint32 r = 81; r <= 120; ++r)
+            reference.append(r);
+        PopulationRun run;
+        QVERIFY(run.Run(set, reference, PopulationKVWeights | PopulationMeanKinship | PopulationKV |
+                                            PopulationCoefficients | PopulationPU));
+        const PopulationAnalysisContext& c = run.context;
+        QVERIFY(c.calculatorInUse);
+        const qint32 members = c.nonFounderCount + c.founderParentsInReferenceCount + c.childlessFounderCount;
+        QCOMPARE(members, reference.size());
+        for (qint32 i = 0; i < members; ++i) {
+            double mk = 0.0;
+            for (qint32 j = 0; j < members; ++j)
+                mk += c.calculatorInUse->Value(c.referenceMembers[i], c.referenceMembers[j]) / 2;
+            mk /= reference.size();
+            QVERIFY2(std::fabs(mk - c.meanKinship[i]) < 1e-12, qPrintable(QString::number(i)));
+            // No weightings: every weight 1, so KV is MK.
+            QVERIFY(std::fabs(c.kv[i] - c.meanKinship[i]) < 1e-12);
+        }
+        for (qint32 j = 0; j < c.nonFounderCount; ++j)
+            QVERIFY(std::fabs(c.pu[j] - PathWalkingPU(c, c.nonFounders[j], 1.0)) < 1e-15);
+        // The hypothetical offspring of two members against its definition.
+        const qint32 sire = c.males[0], dam = c.females[0];
+        double sum = (1 + c.calculatorInUse->Value(sire, dam) / 2) / 2;
+        for (qint32 i = 0; i < members; ++i)
+            sum += (c.calculatorInUse->Value(c.referenceMembers[i], sire) +
+                    c.calculatorInUse->Value(c.referenceMembers[i], dam)) /
+                   4;
+        QVERIFY(std::fabs(OffspringMeanKinship(c, sire, dam) - sum / (members + 1)) < 1e-12);
+        QVERIFY(std::fabs(OffspringWeightedMeanKinship(c, sire, dam) - sum / (members + 1)) < 1e-12);
+    }
+
+    void weightedKinship()
+    {
+        // 3 and 4 full sibs of 1 x 2; 4 dead; males weigh 2, females 1.
+        Build({Male(), Female(), Male(1, 2), {1, 2, IndividualFemaleGiven | IndividualDeadGiven, Born, {}},
+               Female(1, 2)});
+        PopulationRun run;
+        run.context.kvWeightingsText = QStringLiteral("M,1,2\nF,1,1\n");
+        QVERIFY(run.Run(set, {3, 4, 5}, PopulationKVWeights | PopulationKV | PopulationMeanKinship));
+        const PopulationAnalysisContext& c = run.context;
+        // Members 3, 4, 5: weights 2, 0, 1; kinship of full sibs 1/4, of oneself 1/2.
+        QCOMPARE(c.kvWeight[0], 2.0);
+        QCOMPARE(c.kvWeight[1], 0.0);
+        QCOMPARE(c.kvWeight[2], 1.0);
+        QVERIFY(std::fabs(c.kv[0] - (0.5 * 2 + 0.25 * 1) / 3) < 1e-12);
+        QVERIFY(std::fabs(c.kv[2] - (0.25 * 2 + 0.5 * 1) / 3) < 1e-12);
+        QVERIFY(std::fabs(c.meanKinship[1] - (0.25 + 0.5 + 0.25) / 3) < 1e-12);
+    }
+
+    void threshold_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("nonFounders");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0 means 1") << 0 << 7 << 1;
+        QTest::newRow("positive") << 3 << 7 << 3;
+        QTest::newRow("-50 of 7") << -50 << 7 << 3;
+        QTest::newRow("-250 caps at 100") << -250 << 7 << 7;
+        QTest::newRow("-10 of 7 truncates to 0: 1") << -10 << 7 << 1;
+    }
+
+    void threshold()
+    {
+        QFETCH(int, threshold);
+        QFETCH(int, nonFounders);
+        QFETCH(int, expected);
+        QCOMPARE(GeneDropUniquenessThreshold(threshold, nonFounders), expected);
+    }
+
+    void onlyFounders()
+    {
+        Build({Male(), Female(), Male(1, 2)});
+        PopulationRun run;
+        QVERIFY(run.Run(set, {1, 2}, 0xF384));
+        QCOMPARE(run.context.nonFounderCount, 0);
+        QCOMPARE(run.flagsOut, 0xF384u); // left as given
+        QVERIFY(!run.context.genomeUniqueness);
+    }
+
+    void smallBufferRaisesTheFlag()
+    {
+        Build(RandomTestPedigree(5, 200));
+        PopulationRun run(4096);
+        QVector<qint32> reference;
+        for (qint32 r = 100; r <= 200; ++r)
+            reference.append(r);
+        QVERIFY(!run.Run(set, reference, 0xF384));
+        QVERIFY(run.arena.OutOfMemory());
+    }
+
+    void unknownFounderRows()
+    {
+        // 3 has only a dam known, 4 only a sire; 5 = 3 x 4.
+        Build({Male(), Female(), Male(0, 2), Female(1, 0), Female(3, 4)});
+        auto unknown = RunTask<CRecordSetExtendedWorkResults_UnknownFounders>(set, TaskUnknownFounders, {5});
+        QVERIFY(unknown);
+        QVERIFY(unknown->message.isEmpty());
+        QCOMPARE(unknown->unknownParentCount, 2);
+        QCOMPARE(unknown->typedGroup->group.RecordNumbers(), (QVector<qint32>{3, 4}));
+        const CRecordPropertyRows& rows = *unknown->typedGroup->rows;
+        QCOMPARE(GetPropertyString(rows.at(0), 1), TermWord(TermSire));
+        QCOMPARE(GetPropertyInt32(rows.at(0), 2), 3);
+        QCOMPARE(GetPropertyString(rows.at(1), 1), TermWord(TermDam));
+        auto detail = RunTask<CRecordSetExtendedWorkResults_FounderMetricsContributionDetail>(
+            set, TaskFounderMetricsContributionDetail, {5});
+        QVERIFY(detail && !detail->insufficientMemory);
+        QCOMPARE(detail->ColumnCount(), 3);
+        QCOMPARE(detail->columnLabels.value(-1), QStringLiteral("Unknown Founders (2)"));
+        QCOMPARE(detail->rowLabels.value(-1), QStringLiteral("Summary Contribution"));
+        QCOMPARE(detail->RowCount(), 3);
+        // Each real founder gives a quarter; the unknown ones the rest.
+        QVERIFY(std::fabs(detail->Value(0, 0) - 0.25) < 1e-6);
+        QVERIFY(std::fabs(detail->Value(0, 2) - 0.5) < 1e-6);
+        auto uniqueness = RunTask<CRecordSetExtendedWorkResults_FounderMetricsGenomeUniquenessDetail>(
+            set, TaskFounderMetricsGenomeUniquenessDetail, {5});
+        QVERIFY(uniqueness);
+        QCOMPARE(uniqueness->ColumnCount(), 2);
+        QCOMPARE(uniqueness->rowLabels.value(-1), QStringLiteral("Summary GU"));
+    }
+
+    void currentPopulationRows()
+    {
+        // 3 has no offspring; 4 and 5 are full sibs of 1 x 2.
+        Build({Male(), Female(), Female(), Male(1, 2), Female(1, 2)});
+        auto current = RunTask<CRecordSetExtendedWorkResults_CurrentPopulationMetrics>(set, TaskGeneDiversityMetrics,
+                                                                                       {3, 4, 5, 1});
+        QVERIFY(current);
+        QVERIFY(current->message.isEmpty());
+        // Non-founders, then founders that are parents, then those without offspring.
+        QCOMPARE(current->typedGroup->group.RecordNumbers(), (QVector<qint32>{4, 5, 1, 3}));
+        QCOMPARE(current->referenceCount, 4);
+        QCOMPARE(current->nonFounderCount, 2);
+        // MK of 4: (1/2 + 1/4 with its sib + 1/4 with its sire + 0) / 4.
+        QVERIFY(std::fabs(GetPropertyFloat(current->typedGroup->rows->at(0), 1) - 0.25f) < 1e-6);
+        QCOMPARE(GetPropertyFloat(current->typedGroup->rows->at(2), 3), 0.0f);
+        QVERIFY(std::fabs(current->GD - (1.0 - current->meanMK)) < 1e-12);
+    }
+
+    void onlyFoundersGiveAMessage_data()
+    {
+        QTest::addColumn<int>("task");
+        for (ETask task : {TaskGeneDiversityMetrics, TaskFounderMetricsSummary, TaskFounderMetricsContributionDetail,
+                           TaskFounderMetricsGenomeUniquenessDetail, TaskInfluentialAncestors, TaskUnknownFounders})
+            QTest::newRow(qPrintable(QString::number(task, 16))) << int(task);
+    }
+
+    void onlyFoundersGiveAMessage()
+    {
+        QFETCH(int, task);
+        Build({Male(), Female(), Male(1, 2)});
+        auto results = RunTask<CRecordSetExtendedWorkResults>(set, ETask(task), {1, 2});
+        QVERIFY(results);
+        QVERIFY(!results->message.isEmpty());
+        QVERIFY(!results->insufficientMemory);
+    }
+
+    void stopFlagEndsTheRun()
+    {
+        Build(RandomTestPedigree(5, 200));
+        std::vector<char> buffer(8u << 20);
+        WorkBufferArena arena(buffer.data(), buffer.size());
+        PopulationAnalysisContext context;
+        std::atomic<bool> stop{true};
+        quint32 flags = 0xF384;
+        QVERIFY(!RunPopulationMetrics(context, set, nullptr, &stop, arena, {150, 160}, -1, 1000, 1, &flags));
+        QVERIFY(!arena.OutOfMemory());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PopulationMetrics)
+#include "tst_populationmetrics.moc"
