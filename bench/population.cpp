@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -129,16 +130,17 @@ int main(int argc, char** argv)
     }
     auto set = MakeRecordSet(1000000);
     const QVector<qint32> ids = Reference(*set);
-    const EngineRun prepare = RunEngine(*set, ids, 0, buffer);
     const EngineRun all = RunEngine(*set, ids, 0xF384, buffer);
+    // The preparation alone, at its best of two, is taken off the single computations below.
+    const double prepare = std::min(RunEngine(*set, ids, 0, buffer).seconds, RunEngine(*set, ids, 0, buffer).seconds);
     std::printf("reference_1e6=%d\ncollected_1e6=%d\nN_1e6=%d\nreal_founders_1e6=%d\n", ids.size(), all.collected,
                 all.N, all.realFounders);
     std::printf("population_bytes_per_analysed_animal=%.1f\n", double(all.peak) / all.N);
     std::printf("gene_drop_5000_rounds_1e6_seconds=%.3f\n",
-                RunEngine(*set, ids, PopulationAlleleRetention, buffer).seconds - prepare.seconds);
+                RunEngine(*set, ids, PopulationAlleleRetention, buffer).seconds - prepare);
     std::printf("fa_1e6_seconds=%.3f\n",
                 RunEngine(*set, ids, PopulationFa | PopulationFounderContributions, buffer).seconds -
-                    prepare.seconds);
+                    prepare);
     std::printf("current_population_metrics_1e6_seconds=%.3f\n",
                 RunTask(*set, TaskGeneDiversityMetrics, ids, buffer));
     // The abandon flag raised at several moments of the whole item: the longest wait until the run ends.

@@ -43,16 +43,17 @@ public:
             word = z ^ (z >> 31);
         }
     }
-    quint32 Next()
+    // Two bits, the first in bit 0: one draw serves 32 individuals.
+    quint32 NextPair()
     {
         if (left == 0) {
             bits = Draw();
-            left = 64;
+            left = 32;
         }
-        const quint32 bit = quint32(bits & 1);
-        bits >>= 1;
+        const quint32 pair = quint32(bits & 3);
+        bits >>= 2;
         --left;
-        return bit;
+        return pair;
     }
 
 private:
@@ -312,9 +313,21 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
     qint64* unique = Reserve<qint64>(arena, M, true);
     qint64* events = Reserve<qint64>(arena, F, true);
     qint32* allele = Reserve<qint32>(arena, 2 * (qint64(N) + 1), true);
+    // The contribution detail collects the alleles of so many rounds per non-founder before adding them to its
+    // row: the row's cells then stay in cache while a popular founder's alleles come again and again.
+    constexpr qint64 DetailRounds = 64;
+    qint32* detailAlleles = c.contributionDetail ? Reserve<qint32>(arena, qint64(M) * 2 * DetailRounds) : nullptr;
     if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
-        !allele)
+        !allele || (c.contributionDetail && !detailAlleles))
         return fail();
+    const auto addDetail = [&](qint64 filled) {
+        for (qint32 j = 0; j < M; ++j) {
+            double* row = c.contributionDetail + qint64(j) * F;
+            const qint32* stored = detailAlleles + qint64(j) * 2 * DetailRounds;
+            for (qint64 k = 0; k < 2 * filled; ++k)
+                row[stored[k] / 2] += 0.5;
+        }
+    };
     for (qint32 k = 0; k < F; ++k) {
         allele[2 * c.founders[k]] = 2 * k;
         allele[2 * c.founders[k] + 1] = 2 * k + 1;
@@ -328,8 +341,10 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
             const CParentsEntry p = parents[i];
             if (p.sire <= 0)
                 continue; // founders keep their own alleles; every other individual has both parents here
-            allele[2 * i] = allele[2 * p.sire + qint32(bits.Next() ^ 1)];
-            allele[2 * i + 1] = allele[2 * p.dam + qint32(bits.Next() ^ 1)];
+            // A 1 bit passes on the parent's first allele, a 0 its second.
+            const quint32 pair = bits.NextPair();
+            allele[2 * i] = allele[2 * p.sire + qint32((pair & 1) ^ 1)];
+            allele[2 * i + 1] = allele[2 * p.dam + qint32((pair >> 1) ^ 1)];
         }
         qint32 touchedCount = 0;
         for (qint32 j = 0; j < M; ++j) {
@@ -341,10 +356,10 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
             ++carriers[a];
             if (b != a)
                 ++carriers[b];
-            if (c.contributionDetail) {
-                double* row = c.contributionDetail + qint64(j) * F;
-                row[a / 2] += 0.5;
-                row[b / 2] += 0.5;
+            if (detailAlleles) {
+                qint32* stored = detailAlleles + (qint64(j) * DetailRounds + round % DetailRounds) * 2;
+                stored[0] = a;
+                stored[1] = b;
             }
         }
         for (qint32 j = 0; j < M; ++j) {
@@ -367,6 +382,8 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
             copies[a] = 0;
             carriers[a] = 0;
         }
+        if (detailAlleles && (round % DetailRounds == DetailRounds - 1 || round == R - 1))
+            addDetail(round % DetailRounds + 1);
     }
     for (qint32 k = 0; k < F; ++k) {
         const qint32 a = 2 * k, b = 2 * k + 1;
