@@ -64,6 +64,8 @@ struct EngineRun
     qint32 N = 0;
     qint32 collected = 0;
     qint32 realFounders = 0;
+    double fa = 0.0, faLower = 0.0, faUpper = 0.0;
+    qint32 influential = 0;
 };
 
 EngineRun RunEngine(const CRecordSet& set, const QVector<qint32>& ids, quint32 flags, char* buffer,
@@ -81,6 +83,10 @@ EngineRun RunEngine(const CRecordSet& set, const QVector<qint32>& ids, quint32 f
     run.N = context.N;
     run.collected = context.collectedCount;
     run.realFounders = context.realFounderCount;
+    run.fa = context.fa;
+    run.faLower = context.faLowerBound;
+    run.faUpper = context.faUpperBound;
+    run.influential = context.influentialAncestorCount;
     return run;
 }
 
@@ -138,9 +144,10 @@ int main(int argc, char** argv)
     std::printf("population_bytes_per_analysed_animal=%.1f\n", double(all.peak) / all.N);
     std::printf("gene_drop_5000_rounds_1e6_seconds=%.3f\n",
                 RunEngine(*set, ids, PopulationAlleleRetention, buffer).seconds - prepare);
-    std::printf("fa_1e6_seconds=%.3f\n",
-                RunEngine(*set, ids, PopulationFa | PopulationFounderContributions, buffer).seconds -
-                    prepare);
+    const EngineRun fa = RunEngine(*set, ids, PopulationFa | PopulationFounderContributions, buffer);
+    std::printf("fa_1e6_seconds=%.3f\n", fa.seconds - prepare);
+    std::printf("fa_1e6=%.3f\nfa_lower_1e6=%.3f\nfa_upper_1e6=%.3f\nfa_picks_1e6=%d\n", fa.fa, fa.faLower, fa.faUpper,
+                fa.influential);
     std::printf("current_population_metrics_1e6_seconds=%.3f\n",
                 RunTask(*set, TaskGeneDiversityMetrics, ids, buffer));
     // The abandon flag raised at several moments of the whole item: the longest wait until the run ends.

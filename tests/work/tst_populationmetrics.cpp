@@ -223,6 +223,68 @@ private slots:
         QCOMPARE(again.context.genomeUniqueness[1], c.genomeUniqueness[1]);
     }
 
+    void geneDropAgainstEveryOutcome()
+    {
+        // 4 = 1 x 2, 5 = 1 x 3, 6 = 4 x 5, 7 = 4 x 2: every one of the 2^8 Mendelian outcomes, equally likely.
+        Build({Male(), Female(), Female(), Male(1, 2), Female(1, 3), Male(4, 5), Female(4, 2)});
+        const qint32 rounds = 20000;
+        PopulationRun run;
+        QVERIFY(run.Run(set, {4, 5, 6, 7}, 0x3F, rounds));
+        const PopulationAnalysisContext& c = run.context;
+        const int M = 4, F = 3;
+        const qint32 sires[] = {1, 1, 4, 4}, dams[] = {2, 3, 5, 2};
+        std::vector<double> carrier(F), retained(F), events(F), copies(F), gu(M), detail(M * F), unique(M * F);
+        for (int outcome = 0; outcome < 256; ++outcome) {
+            int allele[8][2] = {};
+            for (qint32 r = 1; r <= 3; ++r) {
+                allele[r][0] = 2 * run.FounderOf(r);
+                allele[r][1] = 2 * run.FounderOf(r) + 1;
+            }
+            for (int k = 0; k < M; ++k) {
+                allele[4 + k][0] = allele[sires[k]][(outcome >> (2 * k)) & 1];
+                allele[4 + k][1] = allele[dams[k]][(outcome >> (2 * k + 1)) & 1];
+            }
+            int carriers[6] = {};
+            for (int k = 0; k < M; ++k) {
+                ++carriers[allele[4 + k][0]];
+                if (allele[4 + k][1] != allele[4 + k][0])
+                    ++carriers[allele[4 + k][1]];
+                copies[size_t(allele[4 + k][0] / 2)] += 1.0 / 256;
+                copies[size_t(allele[4 + k][1] / 2)] += 1.0 / 256;
+            }
+            for (int a = 0; a < 6; ++a) {
+                carrier[size_t(a / 2)] += carriers[a] / (2.0 * M * 256);
+                retained[size_t(a / 2)] += (carriers[a] > 0 ? 1.0 : 0.0) / (2 * 256);
+                events[size_t(a / 2)] += (carriers[a] == 1 ? 1.0 : 0.0) / 256;
+            }
+            for (int k = 0; k < M; ++k) {
+                const qint32 j = run.NonFounderOf(4 + k);
+                for (int side = 0; side < 2; ++side) {
+                    const int a = allele[4 + k][side];
+                    detail[size_t(j * F + a / 2)] += 0.5 / 256;
+                    if (carriers[a] == 1) {
+                        gu[size_t(j)] += 0.5 / 256;
+                        unique[size_t(j * F + a / 2)] += 0.5 / 256;
+                    }
+                }
+            }
+        }
+        // Four standard errors of a mean of so many draws of variance at most 1/4.
+        const double bound = 4 * std::sqrt(0.25 / rounds);
+        for (int k = 0; k < F; ++k) {
+            QVERIFY(std::fabs(c.carrierShare[k] - carrier[size_t(k)]) < bound);
+            QVERIFY(std::fabs(c.alleleRetention[k] - retained[size_t(k)]) < bound);
+            QVERIFY(std::fabs(c.founderGenomeUniqueness[k] - events[size_t(k)] / copies[size_t(k)]) < 2 * bound);
+        }
+        for (int j = 0; j < M; ++j) {
+            QVERIFY(std::fabs(c.genomeUniqueness[j] - gu[size_t(j)]) < bound);
+            for (int k = 0; k < F; ++k) {
+                QVERIFY(std::fabs(c.contributionDetail[j * F + k] - detail[size_t(j * F + k)]) < bound);
+                QVERIFY(std::fabs(c.uniquenessDetail[j * F + k] - unique[size_t(j * F + k)]) < bound);
+            }
+        }
+    }
+
     void lostFounderKeepsFgFinite()
     {
         // Founder 1 stands fourteen generations above the reference: its alleles are lost in every round.
