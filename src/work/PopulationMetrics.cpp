@@ -332,6 +332,7 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
         allele[2 * c.founders[k]] = 2 * k;
         allele[2 * c.founders[k] + 1] = 2 * k + 1;
     }
+    const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
     GeneDropBits bits(GeneDropSeed);
     const CParentsEntry* parents = c.parents;
     for (qint64 round = 0; round < R; ++round) {
@@ -362,7 +363,7 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
                 stored[1] = b;
             }
         }
-        for (qint32 j = 0; j < M; ++j) {
+        for (qint32 j = 0; wantUnique && j < M; ++j) {
             for (int side = 0; side < 2; ++side) {
                 const qint32 a = allele[2 * c.nonFounders[j] + side];
                 if (carriers[a] <= T) {
@@ -501,17 +502,12 @@ bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<
             break;
         cut[pick] = 1;
         ExpectedContributions(c, cut, q);
-        for (qint32 i = 1; i <= N; ++i) {
-            if (cut[i]) {
-                a[i] = 1.0;
-                continue;
-            }
-            a[i] = (c.parents[i].sire > 0 ? a[c.parents[i].sire] / 2 : 0.0) +
-                   (c.parents[i].dam > 0 ? a[c.parents[i].dam] / 2 : 0.0);
-        }
+        // a: the share of each individual's genes from the picks, then the next pick, in one pass.
         pick = 0;
         double best = 0.0;
+        a[0] = 0.0;
         for (qint32 i = 1; i <= N; ++i) {
+            a[i] = cut[i] ? 1.0 : (a[c.parents[i].sire] + a[c.parents[i].dam]) / 2;
             if (!candidate[i])
                 continue;
             const double value = (1.0 - a[i]) * q[i];
