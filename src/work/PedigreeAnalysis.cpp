@@ -136,8 +136,11 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
 {
     try {
         CWorkProgressPacer pacer(nullptr, abandon, stop);
-        recordMap = RecordPositionIndex(*recordSet, recordSet->IndividualCount() + 1);
+        // Given back at once, not when the results are delivered: a worker runs a batch of short steps before
+        // delivering any, and each would otherwise hold an index over all the individuals.
+        RecordPositionIndex recordMap(*recordSet, recordSet->IndividualCount() + 1);
         outcome = AnalysePedigree(*recordSet, pacer, recordMap, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
+        recordMap.ReleaseTo(*recordSet);
     } catch (const std::bad_alloc&) {
         // Reported as errors in the records, not as values that look computed.
         outcome = EPedigreeAnalysisOutcome::OutOfMemory;
@@ -222,11 +225,6 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
         if (Awaiting(values, indexes.at[6]))
             SetPropertyFloat(values, indexes.at[6], float(completeness));
     }
-}
-
-void CRecordSetWorkItemStep_PedigreeAnalysis::ReleaseBuffers(CRecordSet* recordSet)
-{
-    recordMap.ReleaseTo(*recordSet);
 }
 
 void RegisterPedigreeAnalysis()

@@ -31,7 +31,6 @@ public:
     void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
-    void ReleaseBuffers(CRecordSet* recordSet) override;
 
 private:
     qint32 family = 0;
@@ -41,7 +40,6 @@ private:
     qint32 limit = -1;
     bool wantF = false;
     bool wantAncestralF = false;
-    RecordPositionIndex recordMap;
     EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
     CPedigreeAnalysis analysis;
 };
