@@ -320,6 +320,33 @@ struct CWalkNode
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
 
+struct CWalkFrame
+{
+    qint32 position;
+    qint32 state; // 0 sire next, 1 dam next, 2 done
+};
+
+// The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
+// hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk.
+// What a walk of a large pedigree grew is given back after it.
+struct CWalkScratch
+{
+    std::vector<CWalkNode> nodes;
+    std::vector<CWalkFrame> stack;
+    std::vector<qint32> visitOrder;
+    std::vector<qint32> generation;
+
+    void Trim()
+    {
+        constexpr size_t Kept = 1 << 16;
+        if (nodes.capacity() > Kept || stack.capacity() > Kept || visitOrder.capacity() > Kept ||
+            generation.capacity() > Kept)
+            *this = CWalkScratch();
+    }
+};
+
+thread_local CWalkScratch walkScratch;
+
 // The entries' parents among the entries (every link between walked records is kept), and an order of the
 // entries that puts parents first: the walk's own when it was not cut, whose first visits then each walk
 // a record's whole pedigree before the record.
@@ -346,8 +373,13 @@ std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const std::vect
         for (size_t e = 0; e < count; ++e)
             order[e] = qint32(e);
         if (result.cut) {
-            std::sort(order.begin(), order.end(),
-                      [&](qint32 a, qint32 b) { return entries[size_t(a)].node < entries[size_t(b)].node; });
+            // By record number; keys that carry their entry sort faster than entries looked up while sorting.
+            std::vector<quint64> keys(count);
+            for (size_t e = 0; e < count; ++e)
+                keys[e] = quint64(quint32(entries[e].node)) << 32 | quint64(e);
+            std::sort(keys.begin(), keys.end());
+            for (size_t e = 0; e < count; ++e)
+                order[e] = qint32(keys[e] & 0xFFFFFFFFu);
         }
     } else {
         order = ParentsFirstOrder(result.links);
@@ -469,25 +501,28 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         return EPedigreeAnalysisOutcome::NoParents;
     try {
         const bool unlimited = limit < 0;
-        std::vector<CWalkNode> nodes;
+        // Trimmed at every exit, thrown or not.
+        struct Trimmer
+        {
+            ~Trimmer() { walkScratch.Trim(); }
+        } trimmer;
+        std::vector<CWalkNode>& nodes = walkScratch.nodes;
+        nodes.clear();
         CWalkNode root;
         root.record = view.Count() + 1;
         root.parents = pair;
         root.budget = unlimited ? NoLimit : limit;
         nodes.push_back(root);
         recordMap.Insert(root.record);
-        struct Frame
-        {
-            qint32 position;
-            qint32 state; // 0 sire next, 1 dam next, 2 done
-        };
-        std::vector<Frame> stack{{0, 0}};
-        std::vector<qint32> visitOrder;
+        std::vector<CWalkFrame>& stack = walkScratch.stack;
+        stack.assign(1, CWalkFrame{0, 0});
+        std::vector<qint32>& visitOrder = walkScratch.visitOrder;
+        visitOrder.clear();
         unsigned polls = 0;
         while (!stack.empty()) {
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
-            Frame& top = stack.back();
+            CWalkFrame& top = stack.back();
             const qint32 position = top.position;
             if (top.state < 2) {
                 const int side = top.state++;
@@ -555,7 +590,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // The limit cut some path when it cut the pair's: a meeting left out as nothing new may still cut.
         result.cut = nodes[0].cut;
         // Generations of the shallowest meetings: the budgets tell them under a limit, else a breadth-first pass.
-        std::vector<qint32> generation(nodes.size(), -1);
+        std::vector<qint32>& generation = walkScratch.generation;
+        generation.assign(nodes.size(), -1);
         if (unlimited) {
             std::vector<qint32> queue{0};
             generation[0] = 0;
