@@ -135,6 +135,22 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
     // come from a pedigree that loops on itself.
     const qint32 count = descendants.size();
     histograms.resize(count);
+    // The children of every descendant as positions, read from the records once rather than in every
+    // generation that reaches it (each record lies far from the last, so reading it costs a cache miss).
+    std::vector<qint32> childStart(size_t(count) + 1, 0);
+    std::vector<qint32> childPositions;
+    childPositions.reserve(size_t(count));
+    for (qint32 position = 0; position < count; ++position) {
+        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+            return false;
+        childStart[size_t(position)] = qint32(childPositions.size());
+        for (qint32 child : recordSet.IndividualRecord(descendants.at(position))->OffspringList(OffspringAll)) {
+            const qint32 at = valid(child) ? index.Find(child) : -1;
+            if (at >= 0)
+                childPositions.push_back(at);
+        }
+    }
+    childStart[size_t(count)] = qint32(childPositions.size());
     CPathLayers layers{size_t(count)};
     for (qint32 child : children) {
         if (valid(child))
@@ -149,10 +165,8 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
             histograms[position].Add(generation, layers.Paths(position));
             if (!deeper)
                 continue;
-            for (qint32 child : recordSet.IndividualRecord(descendants.at(position))->OffspringList(OffspringAll)) {
-                if (valid(child))
-                    layers.Carry(position, index.Find(child));
-            }
+            for (qint32 c = childStart[size_t(position)]; c < childStart[size_t(position) + 1]; ++c)
+                layers.Carry(position, childPositions[size_t(c)]);
         }
         layers.Advance();
     }
