@@ -25,6 +25,9 @@ namespace {
 
 // Filter-bar widgets per row: a new row starts at the fourth.
 constexpr int kFilterWidgetsPerRow = 3;
+// Fitting a column measures about a screenful of rows: the rows in view and, in a listing not shown yet, the
+// first rows. Qt's default of a thousand rows takes a second over the four listings of a new document.
+constexpr int kColumnFitRows = 32;
 
 CmnMaskComboChoiceGroup ParentFilterGroup(const QString& parentWord, quint32 shift, const QString& firstText)
 {
@@ -136,6 +139,7 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
     view = new CRecordSummaryModelTableView(settingsPrefix, this);
     view->setModel(model);
     view->setSortingEnabled(true);
+    view->horizontalHeader()->setResizeContentsPrecision(kColumnFitRows);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(model, &QAbstractItemModel::layoutChanged, this, &CRecordSetTableWidget::Slot_layoutChanged_Model);
