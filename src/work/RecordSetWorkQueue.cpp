@@ -35,6 +35,8 @@ constexpr int KeptSpareNodes = 1000;
 constexpr int RecycledIdVectorCapacity = 4000;
 // Running work younger than this gives way to hinted work; older work has too much to lose.
 constexpr qint64 AbandonableMilliseconds = 200;
+// How long queueing the missing work holds the engine lock before the progress dialog gets its events.
+constexpr qint64 QueueingLockMilliseconds = 50;
 
 const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
                                                RecordTypeStats};
@@ -338,20 +340,31 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 progress->setValue(done);
                 QCoreApplication::processEvents();
             }
-            // One lock per record, so that the dialog can process events between records.
-            CWorkEngineLocker locker(mutex);
-            const CRecord* record = recordSet.Record(type, number);
-            if (!record)
-                continue;
-            const CRecordPropertyValues& values = record->PropertyValues();
-            const int properties = values.Count();
-            for (int index = 0; index < properties; ++index) {
-                if (GetPropertyState(values, index) != PropertyStateAwaiting)
-                    continue;
-                computed = computed || type != RecordTypeStats;
-                const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
-                if (task != TaskNone && !FindInWorkList(type, number, task))
-                    EnqueueWork(tag, type, number, task, {}, false);
+            // One lock per record, so that the dialog can process events between records. A record whose
+            // properties wait for a great many others (a statistics record over a million animals) lets go of
+            // the lock between its properties whenever it has held it for a while.
+            for (int index = 0;;) {
+                {
+                    CWorkEngineLocker locker(mutex);
+                    const CRecord* record = recordSet.Record(type, number);
+                    if (!record)
+                        break;
+                    const CRecordPropertyValues& values = record->PropertyValues();
+                    const int properties = values.Count();
+                    QElapsedTimer held;
+                    held.start();
+                    for (; index < properties && !(progress && held.hasExpired(QueueingLockMilliseconds)); ++index) {
+                        if (GetPropertyState(values, index) != PropertyStateAwaiting)
+                            continue;
+                        computed = computed || type != RecordTypeStats;
+                        const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
+                        if (task != TaskNone && !FindInWorkList(type, number, task))
+                            EnqueueWork(tag, type, number, task, {}, false);
+                    }
+                    if (index >= properties)
+                        break;
+                }
+                QCoreApplication::processEvents();
             }
         }
     }
