@@ -19,6 +19,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkEngine.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,13 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         CmnSetMessageBoxResponder([&status](CCmnMessageBoxEx* box) {
+            // Saving while the background work runs goes ahead without waiting, as it would for a user in a hurry.
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QLatin1String("Proceed Without Waiting")) {
+                    button->click();
+                    return;
+                }
+            }
             std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
             status = 1;
             box->close();
