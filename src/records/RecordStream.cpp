@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -453,6 +454,19 @@ bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32
 
 namespace {
 
+// What the offspring-list check needs of an individual: the records whose lists it belongs to, its sex and
+// the list that last named it. The list entries name individuals in any order: gathered in one pass over the
+// records, what each entry needs lies in one small slot instead of across a record object.
+struct alignas(32) CListedIndividual
+{
+    qint32 sire = 0;
+    qint32 dam = 0;
+    qint32 family = 0;
+    qint32 litter = 0;
+    qint32 sex = 0;
+    quint32 lastList = 0;
+};
+
 // The records of one kind whose offspring lists an individual belongs to: up to two record numbers, 0 for
 // none.
 struct COwners
@@ -467,42 +481,49 @@ struct COwners
 // names one twice, and the lists hold as many entries as there are such pairs: so every pair is listed
 // exactly once, in the list of all and in the list of its sex.
 template <typename OwnersOf>
-bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, OwnersOf ownersOf)
+bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, std::vector<CListedIndividual>& listed,
+                      OwnersOf ownersOf)
 {
-    const int individuals = recordSet.IndividualCount();
     quint64 pairs = 0;
-    for (qint32 number = 1; number <= individuals; ++number)
-        pairs += quint64(ownersOf(*recordSet.IndividualRecord(number)).Count());
-    // The list that last named each individual, so that a repeated entry shows without sorting.
-    QVector<quint32> lastList(individuals + 1, 0);
+    for (CListedIndividual& individual : listed) {
+        pairs += quint64(ownersOf(individual).Count());
+        individual.lastList = 0;
+    }
     quint32 listId = 0;
-    quint64 listed[2] = {0, 0};
+    quint64 entries[2] = {0, 0};
     for (qint32 owner = 1; owner <= recordSet.RecordCount(ownerType); ++owner) {
         const auto& record = static_cast<const CRecordWithParents&>(*recordSet.Record(ownerType, owner));
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
             ++listId;
             const QVector<qint32>& numbers = record.OffspringList(EOffspringList(list));
             for (qint32 number : numbers) {
-                const CRecordIndividual& individual = *recordSet.IndividualRecord(number);
-                if (lastList.at(number) == listId || !ownersOf(individual).Has(owner)
-                    || (list != OffspringAll && individual.Sex() != list))
+                CListedIndividual& individual = listed[size_t(number)];
+                if (individual.lastList == listId || !ownersOf(individual).Has(owner)
+                    || (list != OffspringAll && individual.sex != list))
                     return false;
-                lastList[number] = listId;
+                individual.lastList = listId;
             }
-            listed[list == OffspringAll ? 0 : 1] += quint64(numbers.size());
+            entries[list == OffspringAll ? 0 : 1] += quint64(numbers.size());
         }
     }
-    return listed[0] == pairs && listed[1] == pairs;
+    return entries[0] == pairs && entries[1] == pairs;
 }
 
 } // namespace
 
 bool OffspringListsMatchParents(const CRecordSet& recordSet)
 {
-    return ListsMatchOwners(recordSet, RecordTypeIndividual,
-                            [](const CRecordIndividual& i) { return COwners{i.SireNumber(), i.DamNumber()}; })
-        && ListsMatchOwners(recordSet, RecordTypeFamily,
-                            [](const CRecordIndividual& i) { return COwners{i.FamilyNumber(), 0}; })
-        && ListsMatchOwners(recordSet, RecordTypeLitter,
-                            [](const CRecordIndividual& i) { return COwners{i.LitterNumber(), 0}; });
+    // Slot 0 stands for no individual and belongs to no list.
+    std::vector<CListedIndividual> listed(size_t(recordSet.IndividualCount()) + 1);
+    for (qint32 number = 1; number <= recordSet.IndividualCount(); ++number) {
+        const CRecordIndividual& record = *recordSet.IndividualRecord(number);
+        listed[size_t(number)] = {record.SireNumber(), record.DamNumber(), record.FamilyNumber(),
+                                  record.LitterNumber(), record.Sex(), 0};
+    }
+    return ListsMatchOwners(recordSet, RecordTypeIndividual, listed,
+                            [](const CListedIndividual& i) { return COwners{i.sire, i.dam}; })
+        && ListsMatchOwners(recordSet, RecordTypeFamily, listed,
+                            [](const CListedIndividual& i) { return COwners{i.family, 0}; })
+        && ListsMatchOwners(recordSet, RecordTypeLitter, listed,
+                            [](const CListedIndividual& i) { return COwners{i.litter, 0}; });
 }
