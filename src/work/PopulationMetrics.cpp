@@ -28,8 +28,9 @@ void MarkExhausted(WorkBufferArena& arena)
     arena.ReserveArray<double>(~quint64(0));
 }
 
-// xoshiro256** seeded through splitmix64, handing out one bit per draw: a period far beyond any gene drop, so
-// that every round is an independent sample; the fixed seed keeps runs reproducible.
+// xoshiro256** seeded through splitmix64, one bit per allele choice: a period far beyond any gene drop, so
+// that every round is an independent sample; the fixed seed keeps runs reproducible. Each draw gives the two
+// allele choices of 32 individuals in a row.
 class GeneDropBits
 {
 public:
@@ -43,21 +44,6 @@ public:
             word = z ^ (z >> 31);
         }
     }
-    // Two bits, the first in bit 0: one draw serves 32 individuals.
-    quint32 NextPair()
-    {
-        if (left == 0) {
-            bits = Draw();
-            left = 32;
-        }
-        const quint32 pair = quint32(bits & 3);
-        bits >>= 2;
-        --left;
-        return pair;
-    }
-
-private:
-    static quint64 Rotate(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
     quint64 Draw()
     {
         const quint64 result = Rotate(state[1] * 5, 7) * 9;
@@ -70,9 +56,10 @@ private:
         state[3] = Rotate(state[3], 45);
         return result;
     }
+
+private:
+    static quint64 Rotate(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
     quint64 state[4] = {};
-    quint64 bits = 0;
-    int left = 0;
 };
 
 constexpr quint64 GeneDropSeed = 9874;
@@ -338,14 +325,17 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
     for (qint64 round = 0; round < R; ++round) {
         if (Flagged(abandon, stop))
             return fail();
-        for (qint32 i = 1; i <= N; ++i) {
-            const CParentsEntry p = parents[i];
-            if (p.sire <= 0)
-                continue; // founders keep their own alleles; every other individual has both parents here
-            // A 1 bit passes on the parent's first allele, a 0 its second.
-            const quint32 pair = bits.NextPair();
-            allele[2 * i] = allele[2 * p.sire + qint32((pair & 1) ^ 1)];
-            allele[2 * i + 1] = allele[2 * p.dam + qint32((pair >> 1) ^ 1)];
+        for (qint32 block = 1; block <= N; block += 32) {
+            quint64 word = bits.Draw();
+            const qint32 last = qMin(N, block + 31);
+            for (qint32 i = block; i <= last; ++i, word >>= 2) {
+                const CParentsEntry p = parents[i];
+                if (p.sire <= 0)
+                    continue; // founders keep their own alleles; every other individual has both parents here
+                // A 1 bit passes on the parent's first allele, a 0 its second.
+                allele[2 * i] = allele[2 * p.sire + qint32((word & 1) ^ 1)];
+                allele[2 * i + 1] = allele[2 * p.dam + qint32(((word >> 1) & 1) ^ 1)];
+            }
         }
         qint32 touchedCount = 0;
         for (qint32 j = 0; j < M; ++j) {

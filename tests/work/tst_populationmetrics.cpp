@@ -287,13 +287,14 @@ private slots:
 
     void lostFounderKeepsFgFinite()
     {
-        // Founder 1 stands fourteen generations above the reference: its alleles are lost in every round.
+        // Founder 1 stands twenty generations above the reference: its alleles are lost in every round.
+        const int generations = 20;
         QVector<CTestIndividual> line{Male()};
-        for (int k = 0; k < 14; ++k)
+        for (int k = 0; k < generations; ++k)
             line.append(Female());
         line.append(Male(1, 2));
-        for (int k = 1; k < 14; ++k)
-            line.append(Male(15 + k, 2 + k));
+        for (int k = 1; k < generations; ++k)
+            line.append(Male(generations + 1 + k, 2 + k));
         Build(line);
         PopulationRun run;
         QVERIFY(run.Run(set, {qint32(line.size())}, PopulationFg, 1000));
