@@ -114,21 +114,23 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
         awaiting = awaiting || Awaiting(values, indexes.at[k]);
     if (!awaiting)
         return new CRecordSetWorkItemStep_Done;
-    return new CRecordSetWorkItemStep_PedigreeAnalysis(*recordSet, recordNumber);
+    const bool ancestral = Awaiting(values, indexes.at[1]);
+    return new CRecordSetWorkItemStep_PedigreeAnalysis(*recordSet, recordNumber,
+                                                       ancestral || Awaiting(values, indexes.at[0]), ancestral);
 }
 
 CRecordSetWorkItemStep_PedigreeAnalysis::CRecordSetWorkItemStep_PedigreeAnalysis(const CRecordSet& recordSet,
-                                                                                 qint32 familyNumber)
+                                                                                 qint32 familyNumber, bool newWantF,
+                                                                                 bool newWantAncestralF)
     : family(familyNumber)
+    , wantF(newWantF)
+    , wantAncestralF(newWantAncestralF)
 {
     const CRecordFamily* record = recordSet.FamilyRecord(family);
     sire = record->SireNumber();
     dam = record->DamNumber();
     twin = record->OffspringList(OffspringAll).value(0);
     limit = recordSet.ComputeSettings().inbreedingGens;
-    const CodeIndexes indexes(recordSet.FamilyPropertyTable());
-    wantAncestralF = Awaiting(record->PropertyValues(), indexes.at[1]);
-    wantF = wantAncestralF || Awaiting(record->PropertyValues(), indexes.at[0]);
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,

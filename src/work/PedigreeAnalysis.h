@@ -24,8 +24,10 @@ public:
 class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
 {
 public:
-    // Under the engine lock: copies what Work needs and which values the family awaits.
-    CRecordSetWorkItemStep_PedigreeAnalysis(const CRecordSet& recordSet, qint32 family);
+    // Under the engine lock: copies what Work needs; the caller says whether the family awaits F and
+    // ancestral F.
+    CRecordSetWorkItemStep_PedigreeAnalysis(const CRecordSet& recordSet, qint32 family, bool wantF,
+                                            bool wantAncestralF);
     void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
               void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
     void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
