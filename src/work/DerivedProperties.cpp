@@ -643,15 +643,23 @@ void CDerivedBatch::Write(ERecordType type)
     };
     const int count = recordSet.RecordCount(type);
     pacer.Begin(count);
-    for (int i = 1; i <= count; ++i) {
+    // A block of records at a time, column after column: the records' values stay in the cache, and each
+    // column is read in one run instead of all columns at once, which defeats the prefetcher.
+    constexpr int BlockSize = 256;
+    for (int first = 1; first <= count; first += BlockSize) {
         // The values are written even after a stop: they are computed.
-        if ((i & PollMask) == 0)
-            pacer.Poll(i);
-        CRecord* record = recordSet.Record(type, i);
-        CRecordPropertyValues& values = record->PropertyValues();
-        for (const CColumn* column : own)
-            write(values, column->index, column->kind, column->marks[size_t(i)], column->words[size_t(i)]);
-        if (type == RecordTypeLitter) {
+        pacer.Poll(first - 1);
+        const int last = qMin(count, first + BlockSize - 1);
+        for (const CColumn* column : own) {
+            for (int i = first; i <= last; ++i)
+                write(recordSet.Record(type, i)->PropertyValues(), column->index, column->kind,
+                      column->marks[size_t(i)], column->words[size_t(i)]);
+        }
+        if (type != RecordTypeLitter)
+            continue;
+        for (int i = first; i <= last; ++i) {
+            CRecord* record = recordSet.Record(type, i);
+            CRecordPropertyValues& values = record->PropertyValues();
             const auto* litter = static_cast<const CRecordLitter*>(record);
             const qint32 family = FamilyOfParents(litter->FamilyNumber(), litter->SireNumber(), litter->DamNumber());
             for (const auto& copy : copies) {
@@ -669,15 +677,18 @@ void CDerivedBatch::Write(ERecordType type)
         }
     }
     // Families take their members' values, in member order, so that the last member's stands.
-    for (const auto& entry : fromMembers) {
-        for (int i = 1; i <= n; ++i) {
-            if ((i & PollMask) == 0)
-                pacer.Poll(i);
-            const qint32 family = recordSet.IndividualRecord(i)->FamilyNumber();
-            if (family > 0 && family <= count)
-                write(recordSet.FamilyRecord(family)->PropertyValues(), entry.second, entry.first->kind,
-                      entry.first->marks[size_t(i)], entry.first->words[size_t(i)]);
-        }
+    // All such columns in one walk: each visit to a family record is a miss of its own.
+    if (fromMembers.empty())
+        return;
+    for (int i = 1; i <= n; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(i);
+        const qint32 family = recordSet.IndividualRecord(i)->FamilyNumber();
+        if (family <= 0 || family > count)
+            continue;
+        CRecordPropertyValues& values = recordSet.FamilyRecord(family)->PropertyValues();
+        for (const auto& entry : fromMembers)
+            write(values, entry.second, entry.first->kind, entry.first->marks[size_t(i)], entry.first->words[size_t(i)]);
     }
 }
 
