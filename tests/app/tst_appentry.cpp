@@ -89,6 +89,13 @@ void TestAppEntry::init()
     warnings.clear();
     CreateProcessRecords();
     CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
+        // Background work on the opened document may still run when the test saves: save without waiting.
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QLatin1String("Proceed Without Waiting")) {
+                button->click();
+                return;
+            }
+        }
         warnings.append(box->text());
         box->close();
     });
