@@ -13,12 +13,13 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -651,6 +652,34 @@ void CRecordSetWorkQueue::ClearWork()
 // ---------------------------------------------------------------------------------------------------------
 // Queueing (lock held)
 
+namespace {
+
+// Drops the repeated entries of a list, keeping the first of each in its place: one sort of the entries with
+// their positions, without an allocation per entry.
+template <typename List>
+void KeepFirstOfEach(List& items)
+{
+    const int count = int(items.size());
+    std::vector<std::pair<quintptr, int>> sorted;
+    sorted.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        sorted.emplace_back(quintptr(items[i]), i);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> keep(size_t(count), false);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || sorted[i].first != sorted[i - 1].first)
+            keep[size_t(sorted[i].second)] = true;
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (keep[size_t(i)])
+            items[kept++] = items[i];
+    }
+    items.resize(kept);
+}
+
+} // namespace
+
 CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint32 recordNumber)
 {
     QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
@@ -714,17 +743,11 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
                                                   ItemPointers& prerequisites)
 {
     // Several properties of one record are usually computed by one item: wait for it once. A statistics record
-    // waits for the items of thousands of individuals, so that beyond a few items those listed are looked up
-    // in a set: searching the list for each would take minutes at a million animals.
+    // waits for the items of thousands of individuals, so that beyond a few items the repeats are dropped at
+    // the end in one sort: searching the list for each would take minutes at a million animals, and a set of
+    // them costs an allocation and a scattered look-up for each.
     constexpr int kPrerequisitesSearched = 16;
-    QSet<CRecordSetQueuedWorkItem*> listed;
-    auto isListed = [&](CRecordSetQueuedWorkItem* item) {
-        if (prerequisites.size() < kPrerequisitesSearched)
-            return std::count(prerequisites.cbegin(), prerequisites.cend(), item) != 0;
-        if (listed.isEmpty())
-            listed = QSet<CRecordSetQueuedWorkItem*>(prerequisites.cbegin(), prerequisites.cend());
-        return listed.contains(item);
-    };
+    bool repeats = false;
     for (const CWorkPropertyKey& key : keys) {
         if (!IsValidRecordType(key.type) || key.recordNumber < 1 || key.recordNumber > recordSet.RecordCount(key.type))
             continue;
@@ -733,12 +756,18 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
         if (index < 0 || !record || GetPropertyState(record->PropertyValues(), index) != PropertyStateAwaiting)
             continue;
         CRecordSetQueuedWorkItem* item = EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
-        if (!item || isListed(item))
+        if (!item)
             continue;
+        if (prerequisites.size() < kPrerequisitesSearched) {
+            if (!std::count(prerequisites.cbegin(), prerequisites.cend(), item))
+                prerequisites.append(item);
+            continue;
+        }
         prerequisites.append(item);
-        if (!listed.isEmpty())
-            listed.insert(item);
+        repeats = true;
     }
+    if (repeats)
+        KeepFirstOfEach(prerequisites);
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber,
