@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -142,12 +143,19 @@ inline Herdbook MakeHerdbook(int n, int siresPerYear, int years = 30, int sireAg
 }
 
 // The individuals of a herdbook as a record set with their families and litters, founders first, parents
-// before offspring; the error text of the build, empty on success.
-inline QString BuildHerdbookRecordSet(CRecordSet& set, const Herdbook& book)
+// before offspring; the error text of the build, empty on success. Births fall in the herdbook's years
+// counted from firstYear; defineFields adds columns to the individuals' table before its layout, and
+// fillValues sets an individual's values once they are allocated.
+inline QString BuildHerdbookRecordSet(CRecordSet& set, const Herdbook& book, int firstYear = 1900,
+                                      const std::function<void(CRecordPropertyTable&)>& defineFields = nullptr,
+                                      const std::function<void(CRecordPropertyValues&)>& fillValues = nullptr)
 {
     const int n = book.parents.size() - 1;
     set.ClearRecordSet();
-    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    if (defineFields)
+        defineFields(table);
+    ComputePropertyLayout(table);
     QStringList ids{QString()};
     set.ReserveRecords(RecordTypeIndividual, n);
     for (int i = 1; i <= n; ++i) {
@@ -156,9 +164,11 @@ inline QString BuildHerdbookRecordSet(CRecordSet& set, const Herdbook& book)
         individual->SetDamNumber(book.parents[i].dam);
         individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
         CCmnDate birth;
-        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1900 + book.year[size_t(i)]);
+        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, firstYear + book.year[size_t(i)]);
         individual->SetDateOfBirth(birth);
         individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        if (fillValues)
+            fillValues(individual->PropertyValues());
         set.AppendRecord(individual);
         ids.append(QString::number(i));
     }

@@ -98,28 +98,7 @@ ConfigRun MeasureConfigurationPass(int n)
 {
     const Herdbook book = MakeHerdbook(n, 0);
     CRecordSet set;
-    set.ClearRecordSet();
-    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
-    QStringList ids{QString()};
-    set.ReserveRecords(RecordTypeIndividual, n);
-    for (int i = 1; i <= n; ++i) {
-        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
-        individual->SetSireNumber(book.parents[i].sire);
-        individual->SetDamNumber(book.parents[i].dam);
-        individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
-        CCmnDate birth;
-        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1990 + book.year[size_t(i)]);
-        individual->SetDateOfBirth(birth);
-        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
-        set.AppendRecord(individual);
-        ids.append(QString::number(i));
-    }
-    set.TextIds() = ids;
-    set.SetHasLitters(true);
-    set.PutFoundersFirst();
-    set.RenumberIndividuals();
-    QStringList warnings;
-    const QString error = BuildDerivedRecords(set, nullptr, warnings);
+    const QString error = BuildHerdbookRecordSet(set, book, 1990);
     if (!error.isEmpty())
         std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
 

@@ -4,6 +4,7 @@
 // between the ticks of a 5 ms timer) and while a filter is applied, one page down with its paint and priority
 // hint, and tagging every record. --quick lists 20,000 individuals.
 
+#include "BenchGuiPauseMeter.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
 
@@ -23,39 +24,6 @@
 #include <cstring>
 
 namespace {
-
-// The largest gap between the ticks of a 5 ms timer while it runs.
-class CGuiPauseMeter : public QObject
-{
-public:
-    CGuiPauseMeter()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            const qint64 now = clock.elapsed();
-            maxGap = qMax(maxGap, now - last);
-            last = now;
-        });
-    }
-    void Start()
-    {
-        clock.start();
-        last = 0;
-        maxGap = 0;
-        timer.start();
-    }
-    qint64 Stop()
-    {
-        timer.stop();
-        return qMax(maxGap, clock.elapsed() - last);
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 maxGap = 0;
-};
 
 // Whether the viewport has painted since it was last cleared.
 class CPaintWatch : public QObject

@@ -35,36 +35,17 @@ constexpr quint32 WeightField = FirstUserFieldCode + 0x10000;
 // litters, the work engine and the statistics records by year with every statistic of both fields.
 void BuildRecordSet(CRecordSet& set, const Herdbook& book)
 {
-    const int n = book.parents.size() - 1;
-    set.ClearRecordSet();
-    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
-    AddPropertyDefinition(table, ScoreField, PropertyTypeInt32, QStringLiteral("Score"), 0, 0);
-    AddPropertyDefinition(table, WeightField, PropertyTypeFloat, QStringLiteral("Weight"), 0, 0);
-    ComputePropertyLayout(table);
     std::mt19937 random(7);
-    QStringList ids{QString()};
-    set.ReserveRecords(RecordTypeIndividual, n);
-    for (int i = 1; i <= n; ++i) {
-        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
-        individual->SetSireNumber(book.parents[i].sire);
-        individual->SetDamNumber(book.parents[i].dam);
-        individual->SetFlags(book.male[size_t(i)] ? IndividualMaleGiven : IndividualFemaleGiven);
-        CCmnDate birth;
-        birth.SetGregorian(1 + i % 28, 1 + (i / 28) % 12, 1900 + book.year[size_t(i)]);
-        individual->SetDateOfBirth(birth);
-        CRecordPropertyValues& values = individual->PropertyValues();
-        values.Allocate(&set.IndividualPropertyTable());
-        SetPropertyInt32(values, 0, int(random() % 1000));
-        SetPropertyFloat(values, 1, 20.0f + float(random() % 40000) / 1000.0f);
-        set.AppendRecord(individual);
-        ids.append(QString::number(i));
-    }
-    set.TextIds() = ids;
-    set.SetHasLitters(true);
-    set.PutFoundersFirst();
-    set.RenumberIndividuals();
-    QStringList warnings;
-    const QString error = BuildDerivedRecords(set, nullptr, warnings);
+    const QString error = BuildHerdbookRecordSet(
+        set, book, 1900,
+        [](CRecordPropertyTable& table) {
+            AddPropertyDefinition(table, ScoreField, PropertyTypeInt32, QStringLiteral("Score"), 0, 0);
+            AddPropertyDefinition(table, WeightField, PropertyTypeFloat, QStringLiteral("Weight"), 0, 0);
+        },
+        [&random](CRecordPropertyValues& values) {
+            SetPropertyInt32(values, 0, int(random() % 1000));
+            SetPropertyFloat(values, 1, 20.0f + float(random() % 40000) / 1000.0f);
+        });
     if (!error.isEmpty())
         std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
     InstallWorkQueue(set);
