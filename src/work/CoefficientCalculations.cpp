@@ -301,6 +301,36 @@ void* FreeArenaSpace(WorkBufferArena& arena, quint64* bytes)
     return *bytes ? reinterpret_cast<void*>(aligned) : nullptr;
 }
 
+bool MultiplyByRelationships(const CParentsEntry* parents, qint32 n, const double* F, double* v,
+                             const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
+{
+    // Tt v: each position hands half of its entry to each known parent.
+    for (qint32 i = n; i >= 1; --i) {
+        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+            return false;
+        const double half = v[i] / 2;
+        if (half == 0.0)
+            continue;
+        if (parents[i].sire > 0)
+            v[parents[i].sire] += half;
+        if (parents[i].dam > 0)
+            v[parents[i].dam] += half;
+    }
+    // T D (Tt v).
+    for (qint32 i = 1; i <= n; ++i) {
+        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+            return false;
+        const qint32 s = parents[i].sire, d = parents[i].dam;
+        double variance = 1.0;
+        if (s > 0 && d > 0)
+            variance = 0.5 - 0.25 * (F[s] + F[d]);
+        else if (s > 0 || d > 0)
+            variance = 0.75 - 0.25 * F[s > 0 ? s : d];
+        v[i] = variance * v[i] + ((s > 0 ? v[s] : 0.0) + (d > 0 ? v[d] : 0.0)) / 2;
+    }
+    return true;
+}
+
 bool ComputeKinshipWithSource(quint32 kind, bool sparse, const CParentsEntry* parents, qint32 n, double* kinship,
                               const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
                               const double* F)
@@ -321,31 +351,10 @@ bool ComputeKinshipWithSource(quint32 kind, bool sparse, const CParentsEntry* pa
     double* w = arena.ReserveArray<double>(quint64(n) + 1, true);
     if (!w)
         return fail();
-    // w = Tt e_n: the expected share of the source's genes from each position.
+    // w = A e_n, whose entry i is a(n, i).
     w[n] = 1.0;
-    for (qint32 i = n; i >= 1; --i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
-            return fail();
-        const double half = w[i] / 2;
-        if (half == 0.0)
-            continue;
-        if (parents[i].sire > 0)
-            w[parents[i].sire] += half;
-        if (parents[i].dam > 0)
-            w[parents[i].dam] += half;
-    }
-    // z = T D w, whose entry i is a(n, i).
-    for (qint32 i = 1; i <= n; ++i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
-            return fail();
-        const qint32 s = parents[i].sire, d = parents[i].dam;
-        double variance = 1.0;
-        if (s > 0 && d > 0)
-            variance = 0.5 - 0.25 * (F[s] + F[d]);
-        else if (s > 0 || d > 0)
-            variance = 0.75 - 0.25 * F[s > 0 ? s : d];
-        w[i] = variance * w[i] + ((s > 0 ? w[s] : 0.0) + (d > 0 ? w[d] : 0.0)) / 2;
-    }
+    if (!MultiplyByRelationships(parents, n, F, w, abandon, stop))
+        return fail();
     for (qint32 i = 1; i <= n; ++i) {
         const double a = w[i];
         switch (kind) {

@@ -40,6 +40,10 @@ bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CP
 // arena then reserves the bytes it keeps.
 void* FreeArenaSpace(WorkBufferArena& arena, quint64* bytes);
 
+// v (entries 1..n) becomes A v by Colleau's indirect method, A v = T D Tt v, in O(n); D needs F of every position
+// (entries 1..n). False when a flag is set (tested every 65536 positions), v then half done.
+bool MultiplyByRelationships(const CParentsEntry* parents, qint32 n, const double* F, double* v,
+                             const std::atomic<bool>* abandon, const std::atomic<bool>* stop);
 // kinship[i] (i = 1..n) = the kinship of position i with the source, position n, as ValueDivided(n, i, 2) of the
 // additive matrix in the kind would give it, without any matrix: A v = T D Tt v in O(n) (Colleau). D needs F of every
 // position: given (entries 0..n), else computed in the arena.

@@ -554,34 +554,6 @@ bool KVWeights(PopulationAnalysisContext& c, const CRecordSet& recordSet, WorkBu
     return true;
 }
 
-// v becomes A v by Colleau's indirect method (T D Tt v), linear in N.
-bool MultiplyByRelationships(const PopulationAnalysisContext& c, const double* F, double* v,
-                             const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    const CParentsEntry* parents = c.parents;
-    for (qint32 i = c.N; i >= 1; --i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
-            return false;
-        const double half = v[i] / 2;
-        if (parents[i].sire > 0)
-            v[parents[i].sire] += half;
-        if (parents[i].dam > 0)
-            v[parents[i].dam] += half;
-    }
-    for (qint32 i = 1; i <= c.N; ++i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
-            return false;
-        const qint32 s = parents[i].sire, d = parents[i].dam;
-        double variance = 1.0;
-        if (s > 0 && d > 0)
-            variance = 0.5 - 0.25 * (F[s] + F[d]);
-        else if (s > 0 || d > 0)
-            variance = 0.75 - 0.25 * F[s > 0 ? s : d];
-        v[i] = variance * v[i] + ((s > 0 ? v[s] : 0.0) + (d > 0 ? v[d] : 0.0)) / 2;
-    }
-    return true;
-}
-
 bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, const std::atomic<bool>* abandon,
                   const std::atomic<bool>* stop, WorkBufferArena& arena, bool closed)
 {
@@ -612,7 +584,7 @@ bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, con
         std::fill(v, v + c.N + 1, 0.0);
         for (qint32 k = 0; k < members; ++k)
             v[c.referenceMembers[k]] = weights ? weights[k] : 1.0;
-        if (!MultiplyByRelationships(c, F, v, abandon, stop))
+        if (!MultiplyByRelationships(c.parents, c.N, F, v, abandon, stop))
             return false;
         *sum = 0.0;
         for (qint32 k = 0; k < members; ++k) {
