@@ -118,16 +118,11 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
             return false;
         const Item item = stack.back();
         stack.pop_back();
-        bool inserted = false;
-        const qint32 position = index.FindOrInsert(item.record, &inserted);
-        if (inserted) {
-            descendants.append(item.record);
-            shallowest.push_back(item.generation);
-        } else if (limit < 0 || item.generation >= shallowest[size_t(position)]) {
+        bool isNew = false;
+        if (!MeetInWalk(index, shallowest, limit, item.record, item.generation, &isNew))
             continue;
-        } else {
-            shallowest[size_t(position)] = item.generation;
-        }
+        if (isNew)
+            descendants.append(item.record);
         if (limit < 0 || item.generation < limit)
             pushChildren(recordSet.IndividualRecord(item.record)->OffspringList(OffspringAll), item.generation + 1);
     }

@@ -78,6 +78,20 @@ void CPathLayers::Advance()
     next.clear();
 }
 
+bool MeetInWalk(RecordPositionIndex& index, std::vector<qint32>& shallowest, qint32 limit, qint32 record,
+                qint32 generation, bool* isNew)
+{
+    const qint32 position = index.FindOrInsert(record, isNew);
+    if (*isNew) {
+        shallowest.push_back(generation);
+        return true;
+    }
+    if (limit < 0 || generation >= shallowest[size_t(position)])
+        return false;
+    shallowest[size_t(position)] = generation;
+    return true;
+}
+
 bool CollectAncestors(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit, qint32 sire, qint32 dam,
                       QVector<AncestorGenerationCounts>* paths, QVector<qint32>* ancestors,
                       RecordPositionIndex& recordMap)
@@ -103,16 +117,11 @@ bool CollectAncestors(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qi
                 return false;
             const Item item = stack.back();
             stack.pop_back();
-            bool inserted = false;
-            const qint32 position = recordMap.FindOrInsert(item.record, &inserted);
-            if (inserted) {
-                order.push_back(item.record);
-                shallowest.push_back(item.generation);
-            } else if (limit < 0 || item.generation >= shallowest[size_t(position)]) {
+            bool isNew = false;
+            if (!MeetInWalk(recordMap, shallowest, limit, item.record, item.generation, &isNew))
                 continue;
-            } else {
-                shallowest[size_t(position)] = item.generation;
-            }
+            if (isNew)
+                order.push_back(item.record);
             if (limit >= 0 && item.generation >= limit)
                 continue;
             const CParentsEntry pair = parents.Of(item.record);

@@ -74,6 +74,12 @@ struct AncestorSummary
     AncestorSideSummary both;
 };
 
+// One meeting of a record at a generation in such a walk; shallowest holds, by index position, the shallowest
+// generation each record was walked from. True when the walk goes on below it: the record is new (*isNew set)
+// or, with a limit (not negative), met shallower than ever before.
+bool MeetInWalk(RecordPositionIndex& index, std::vector<qint32>& shallowest, qint32 limit, qint32 record,
+                qint32 generation, bool* isNew);
+
 // The ancestors of a pair (sire and dam at generation 1, up to the limit when it is not negative), in order
 // of first visit (the sire's side walked first), with their path counts per generation (paths through the
 // sire as the first kind) when a list is given. The index, over the individuals, maps each ancestor to its
