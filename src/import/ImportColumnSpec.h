@@ -76,6 +76,7 @@ QList<int> AllowedImportColumnTypes(int kind);
 // "0;1:4,1,N/A;2:1,1,N/A;cs:0;nullid:;male:M,MALE;female:F,FEMALE;dateformat:[[dd/]mm/]yyyy".
 // Commas are dropped from labels, colons and semicolons from every value.
 QString WriteImportColumnSpec(const ImportColumnSpec& spec);
-// False (and the spec reset) when the text is not a version-0 form; anything else is repaired: a gap or
-// a malformed column becomes an Ignore column, unknown keys and numbers out of 1-255 are skipped.
+// False (and the column specification reset) when the text is not a version-0 form; anything else is
+// repaired: a gap or a malformed column becomes an Ignore column, unknown keys and numbers out of 1-255
+// are skipped.
 bool ReadImportColumnSpec(ImportColumnSpec& spec, const QString& text);

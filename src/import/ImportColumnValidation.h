@@ -9,7 +9,7 @@ struct ImportColumn;
 // exist, no kind but User Field and Ignore occurs twice, the identifier columns share Text or Integer,
 // name and date columns have fitting types, and Alive? and Dead? exclude each other. Sets message to
 // the first problem in the current terminology's words (empty when the list is acceptable) and returns
-// whether it is acceptable. The reading options of the spec are not checked.
+// whether it is acceptable. The reading options of the column specification are not checked.
 bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& message);
 
 // The message for the first kind other than User Field and Ignore that more than one column has; empty when

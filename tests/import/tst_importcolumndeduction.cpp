@@ -185,7 +185,7 @@ void TestImportColumnDeduction::deduce()
 void TestImportColumnDeduction::deducesFromFieldsAlone()
 {
     SetGlobalTerminology(BioTerminologySettings());
-    // Rows of different lengths; the spec's date pattern is the one passed, even an empty one.
+    // Rows of different lengths; the column specification's date pattern is the one passed, even an empty one.
     const QList<QStringList> rows{{"1", "", ""}, {"2"}, {"3", "1", "2", "12/03/2001", "extra"}};
     ImportColumnSpec spec;
     DeduceImportColumns(spec, {}, rows, QString());

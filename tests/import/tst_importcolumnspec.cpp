@@ -232,7 +232,7 @@ void TestImportColumnSpec::readRepairs_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QString>("written"); // the spec read, in its text form
+    QTest::addColumn<QString>("written"); // the column specification read, in its text form
 
     const QString defaults = "0;" + kDefaultOptions;
     QTest::newRow("empty text") << "" << false << defaults;
