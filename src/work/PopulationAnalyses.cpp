@@ -308,24 +308,8 @@ CRecordSetWorkItemStep_PopulationMetrics::CRecordSetWorkItemStep_PopulationMetri
     const bool influential = task == TaskInfluentialAncestors || task == TaskUnknownFounders;
     rounds = influential ? 0 : parameters.value(QStringLiteral("GENEDROPROUNDS")).toInt();
     threshold = influential ? 1 : parameters.value(QStringLiteral("GENEDROPGENOMEUNIQUENESSTHRESHOLD")).toInt();
-    if (!(FlagsOfTask(task) & PopulationKVWeights))
-        return;
-    kvWeightingsText = recordSet.ComputeSettings().matingValues.kvWeightsText;
-    // The ages are computed values that other steps write under the engine lock: copied here, under it.
-    const int index = recordSet.IndividualPropertyTable().IndexOfCode(AgeIfLivingCode);
-    if (index < 0)
-        return;
-    for (qint32 id : qAsConst(requestIds)) {
-        if (id < 1 || id > recordSet.IndividualCount())
-            continue;
-        const CRecordPropertyValues& values = recordSet.IndividualRecord(id)->PropertyValues();
-        if (GetPropertyState(values, index) == PropertyStatePresent)
-            ages.append({id, GetPropertyAge(values, index)});
-    }
-    std::sort(ages.begin(), ages.end(),
-              [](const QPair<qint32, CCmnDateSpan>& a, const QPair<qint32, CCmnDateSpan>& b) {
-                  return a.first < b.first;
-              });
+    if (FlagsOfTask(task) & PopulationKVWeights)
+        CopyKVWeightingInputs(recordSet, requestIds, &kvWeightingsText, &ages);
 }
 
 void CRecordSetWorkItemStep_PopulationMetrics::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
@@ -354,9 +338,7 @@ void CRecordSetWorkItemStep_PopulationMetrics::Work(CRecordSet* recordSet, const
             return finish();
         }
         if (context.realFounderCount == 0 || context.nonFounderCount == 0) {
-            result->message = context.nonFounderCount == 0
-                                  ? Tr("No requested individual has known parents within the ancestor generations")
-                                  : Tr("The analysed pedigree has no known founder");
+            result->message = EmptyPopulationMessage(context);
             return finish();
         }
         switch (task) {
@@ -389,6 +371,34 @@ void CRecordSetWorkItemStep_PopulationMetrics::Work(CRecordSet* recordSet, const
             empty->insufficientMemory = true;
         arena.ReportPeak();
     }
+}
+
+void CopyKVWeightingInputs(const CRecordSet& recordSet, const QVector<qint32>& requestIds, QString* text,
+                           QVector<QPair<qint32, CCmnDateSpan>>* ages)
+{
+    *text = recordSet.ComputeSettings().matingValues.kvWeightsText;
+    ages->clear();
+    const int index = recordSet.IndividualPropertyTable().IndexOfCode(AgeIfLivingCode);
+    if (index < 0)
+        return;
+    for (qint32 id : requestIds) {
+        if (id < 1 || id > recordSet.IndividualCount())
+            continue;
+        const CRecordPropertyValues& values = recordSet.IndividualRecord(id)->PropertyValues();
+        if (GetPropertyState(values, index) == PropertyStatePresent)
+            ages->append({id, GetPropertyAge(values, index)});
+    }
+    std::sort(ages->begin(), ages->end(),
+              [](const QPair<qint32, CCmnDateSpan>& a, const QPair<qint32, CCmnDateSpan>& b) {
+                  return a.first < b.first;
+              });
+}
+
+QString EmptyPopulationMessage(const PopulationAnalysisContext& context)
+{
+    return context.nonFounderCount == 0
+               ? Tr("No requested individual has known parents within the ancestor generations")
+               : Tr("The analysed pedigree has no known founder");
 }
 
 bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix& matrix, const double* values,

@@ -102,4 +102,13 @@ private:
 bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix& matrix, const double* values,
                                  const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount);
 
+struct PopulationAnalysisContext;
+
+// Under the engine lock: the KV weightings text of the record set and the "Age If^Living" of the requested
+// individuals that have one, sorted by record number (computed values that other steps write meanwhile).
+void CopyKVWeightingInputs(const CRecordSet& recordSet, const QVector<qint32>& requestIds, QString* text,
+                           QVector<QPair<qint32, CCmnDateSpan>>* ages);
+// Why a run found nothing to compute: no non-founder or no real founder in the analysed pedigree.
+QString EmptyPopulationMessage(const PopulationAnalysisContext& context);
+
 void RegisterPopulationAnalyses();

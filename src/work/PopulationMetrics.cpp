@@ -555,7 +555,7 @@ bool KVWeights(PopulationAnalysisContext& c, const CRecordSet& recordSet, WorkBu
 }
 
 bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, const std::atomic<bool>* abandon,
-                  const std::atomic<bool>* stop, WorkBufferArena& arena, bool closed)
+                  const std::atomic<bool>* stop, WorkBufferArena& arena)
 {
     const qint32 members = c.nonFounderCount + c.founderParentsInReferenceCount + c.childlessFounderCount;
     const bool wantMK = c.flags & PopulationMeanKinship, wantKV = c.flags & PopulationKV;
@@ -572,14 +572,8 @@ bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, con
     double* v = Reserve<double>(arena, qint64(c.N) + 1);
     if (!F || !v)
         return finish(false);
-    const QVector<double>& full = recordSet.FullDepthInbreeding();
-    if (closed && full.size() == recordSet.IndividualCount() + 1) {
-        for (qint32 i = 0; i <= c.N; ++i)
-            F[i] = c.identities[i].record > 0 ? full.at(c.identities[i].record) : 0.0;
-    } else if (!ComputeAllInbreeding(c.parents, c.N, F, abandon, stop, nullptr, &arena)) {
+    if (!PopulationInbreeding(c, recordSet, abandon, stop, arena, F))
         return finish(false);
-    }
-    F[0] = 0.0;
     const auto pass = [&](const double* weights, double* out, double divisor, double* sum) {
         std::fill(v, v + c.N + 1, 0.0);
         for (qint32 k = 0; k < members; ++k)
@@ -629,6 +623,21 @@ bool PedigreeUnknown(PopulationAnalysisContext& c, const std::atomic<bool>* aban
 
 } // namespace
 
+bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecordSet& recordSet,
+                          const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
+                          double* F)
+{
+    const QVector<double>& full = recordSet.FullDepthInbreeding();
+    if (context.closed && full.size() == recordSet.IndividualCount() + 1) {
+        for (qint32 i = 0; i <= context.N; ++i)
+            F[i] = context.identities[i].record > 0 ? full.at(context.identities[i].record) : 0.0;
+    } else if (!ComputeAllInbreeding(context.parents, context.N, F, abandon, stop, nullptr, &arena)) {
+        return false;
+    }
+    F[0] = 0.0;
+    return true;
+}
+
 qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount)
 {
     if (threshold >= 0)
@@ -642,9 +651,8 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
                           const QVector<qint32>& requestedIds, qint32 generations, qint32 rounds, qint32 threshold,
                           quint32* flags)
 {
-    bool closed = false;
     try {
-        if (!PreparePopulation(context, recordSet, abandon, stop, arena, requestedIds, generations, &closed))
+        if (!PreparePopulation(context, recordSet, abandon, stop, arena, requestedIds, generations, &context.closed))
             return false;
     } catch (const std::bad_alloc&) {
         MarkExhausted(arena);
@@ -702,7 +710,7 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
     if ((word & PopulationKVWeights) && !KVWeights(context, recordSet, arena))
         return false;
     if ((word & (PopulationMeanKinship | PopulationKV)) &&
-        !MeanKinships(context, recordSet, abandon, stop, arena, closed))
+        !MeanKinships(context, recordSet, abandon, stop, arena))
         return false;
     if ((word & PopulationPU) && !PedigreeUnknown(context, abandon, stop, arena))
         return false;

@@ -113,6 +113,8 @@ struct PopulationAnalysisContext
     KVWeightTable kvWeightingTable;
     double totalKVWeight = 0.0;
     double* pu = nullptr;
+    // The analysed pedigree keeps every parent its members have in the record set.
+    bool closed = false;
 
     // Inputs the step copies under the engine lock: the "Age If^Living" of requested individuals (sorted by
     // record number) and the KV weightings text.
@@ -128,6 +130,12 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
                           const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
                           const QVector<qint32>& requestedIds, qint32 generations, qint32 rounds, qint32 threshold,
                           quint32* flags);
+
+// F of every local individual (entries 0..N, F[0] = 0): the record set's full-depth values when the analysed
+// pedigree is closed and they are there, else computed with the arena. False when stopped or out of room.
+bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecordSet& recordSet,
+                          const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
+                          double* F);
 
 // The threshold of unique alleles: 0 means 1, -p means p percent (at most 100) of the non-founders, at least 1.
 qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount);
