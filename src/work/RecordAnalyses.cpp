@@ -3,6 +3,7 @@
 #include "Ancestors.h"
 #include "Descendants.h"
 #include "GeneralRelations.h"
+#include "MateRecommendations.h"
 #include "PedigreeAnalysis.h"
 #include "PopulationAnalyses.h"
 #include "RelationshipMatrices.h"
@@ -21,4 +22,5 @@ void RegisterRecordAnalyses()
     RegisterRoleStatistics();
     RegisterRelationshipMatrices();
     RegisterPopulationAnalyses();
+    RegisterMateRecommendations();
 }
