@@ -23,6 +23,26 @@ CRecordPropertyValueNames CRecordPropertyTable::ValueNamesAt(int index) const
     return index >= 0 && index < definitions.size() ? definitions.at(index).valueNames : CRecordPropertyValueNames();
 }
 
+void CRecordPropertyTable::MapCode(quint32 code, int index)
+{
+    if (2 * (mappedCodes + 1) > codeSlots.size()) {
+        const QVector<CodeSlot> old = codeSlots;
+        codeSlots = QVector<CodeSlot>(qMax(16, 2 * codeSlots.size()));
+        mappedCodes = 0;
+        for (const CodeSlot& entry : old) {
+            if (entry.index >= 0)
+                MapCode(entry.code, entry.index);
+        }
+    }
+    const int mask = codeSlots.size() - 1;
+    int slot = CodeSlotOf(code, mask);
+    while (codeSlots.at(slot).index >= 0 && codeSlots.at(slot).code != code)
+        slot = (slot + 1) & mask;
+    if (codeSlots.at(slot).index < 0)
+        ++mappedCodes;
+    codeSlots[slot] = CodeSlot{code, index};
+}
+
 void CRecordPropertyTable::Clear()
 {
     *this = CRecordPropertyTable();
@@ -34,7 +54,7 @@ int AddPropertyDefinition(CRecordPropertyTable& table, quint32 code, ERecordProp
 {
     const int index = table.definitions.size();
     if (code != 4)
-        table.codeMap.insert(code, index);
+        table.MapCode(code, index);
     CRecordPropertyDefinition definition;
     definition.code = code;
     // A type number outside the known types (from a damaged file) becomes the none type: it has no slot.

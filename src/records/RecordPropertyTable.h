@@ -49,8 +49,19 @@ public:
     int Count() const { return definitions.size(); }
     const CRecordPropertyDefinition& DefinitionAt(int index) const { return definitions.at(index); }
     const QVector<CRecordPropertyDefinition>& Definitions() const { return definitions; }
-    // The definition index of a code, or -1.
-    int IndexOfCode(quint32 code) const { return codeMap.value(code, -1); }
+    // The definition index of a code, or -1. A probe of an open-addressed table: analyses look codes up
+    // under the engine lock for every record they touch.
+    int IndexOfCode(quint32 code) const
+    {
+        if (codeSlots.isEmpty())
+            return -1;
+        const int mask = codeSlots.size() - 1;
+        for (int slot = CodeSlotOf(code, mask);; slot = (slot + 1) & mask) {
+            const CodeSlot& entry = codeSlots.at(slot);
+            if (entry.index < 0 || entry.code == code)
+                return entry.index;
+        }
+    }
     bool HasCode(quint32 code) const { return IndexOfCode(code) >= 0; }
     // The codes of the definitions at the given indexes, in that order (0 for an index outside the table).
     QVector<quint32> CodesOfIndexes(const QVector<int>& indexes) const;
@@ -76,8 +87,20 @@ private:
                                      const CRecordPropertyValueNames& valueNames);
     friend void ComputePropertyLayout(CRecordPropertyTable& table);
 
+    // A code and its definition index; an index of -1 marks an empty slot.
+    struct CodeSlot
+    {
+        quint32 code = 0;
+        int index = -1;
+    };
+    static int CodeSlotOf(quint32 code, int mask) { return int((code * 0x9E3779B1u) >> 7) & mask; }
+    // Maps a code to an index, replacing an earlier index of the code; grows the slots to keep them at most
+    // half full, so that a probe ends soon.
+    void MapCode(quint32 code, int index);
+
     QVector<CRecordPropertyDefinition> definitions;
-    QMap<quint32, int> codeMap;
+    QVector<CodeSlot> codeSlots; // a power of two in size, or empty
+    int mappedCodes = 0;
     bool laidOut = false;
     quint32 bufferSize = 0;
     quint32 stateByteCount = 0;

@@ -143,10 +143,29 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         RecordPositionIndex recordMap(*recordSet, recordSet->IndividualCount() + 1);
         outcome = AnalysePedigree(*recordSet, pacer, recordMap, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
         recordMap.ReleaseTo(*recordSet);
+        if (outcome == EPedigreeAnalysisOutcome::Done)
+            FindTargetFamilies(*recordSet);
     } catch (const std::bad_alloc&) {
         // Reported as errors in the records, not as values that look computed.
         outcome = EPedigreeAnalysisOutcome::OutOfMemory;
     }
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::FindTargetFamilies(const CRecordSet& recordSet)
+{
+    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const size_t count = entries.size();
+    targets.assign(count, 0);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        // The limit cut this ancestor's pedigree: its own analysis will walk it.
+        if (entries[i].occurrences < 0)
+            continue;
+        const qint32 target = recordSet.IndividualRecord(entries[i].node)->FamilyNumber();
+        if (target >= 1 && target <= recordSet.FamilyCount())
+            targets[i] = target;
+    }
+    if (count > 0)
+        targets[count - 1] = family;
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32,
@@ -187,17 +206,15 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
         }
     };
     for (size_t i = count; i-- > 0;) {
-        const CPedigreeWalkEntry& entry = entries[i];
-        const bool last = i + 1 == count;
         if (skip[i]) {
             skipParents(i);
             continue;
         }
-        if (entry.occurrences < 0 && !last)
-            continue; // the limit cut this ancestor's pedigree: its own analysis will walk it
-        const qint32 target = last ? family : recordSet.IndividualRecord(entry.node)->FamilyNumber();
-        if (target < 1 || target > recordSet.FamilyCount())
+        const qint32 target = targets[i];
+        if (target == 0)
             continue;
+        const CPedigreeWalkEntry& entry = entries[i];
+        const bool last = i + 1 == count;
         CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
         bool awaiting = false;
         for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)

@@ -35,6 +35,10 @@ public:
                         qint64 workBufferSize, quint64* peakUse) override;
 
 private:
+    // Fills the targets from the walk: Work reads the records' families, so that the lock is held only to
+    // read and write values.
+    void FindTargetFamilies(const CRecordSet& recordSet);
+
     qint32 family = 0;
     qint32 sire = 0;
     qint32 dam = 0;
@@ -44,6 +48,9 @@ private:
     bool wantAncestralF = false;
     EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
     CPedigreeAnalysis analysis;
+    // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
+    // pedigree the limit cut.
+    std::vector<qint32> targets;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.

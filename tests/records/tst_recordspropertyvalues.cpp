@@ -66,6 +66,7 @@ private slots:
     void copyBetweenLayouts();
     void copyKeepsPendingStates();
     void definitionDetails();
+    void codeLookupOverManyCodes();
 };
 
 void TestRecordsPropertyValues::layout_data()
@@ -446,6 +447,31 @@ void TestRecordsPropertyValues::definitionDetails()
     QVERIFY(ValueTypeIsDiscrete(PropertyTypeDate));
     QVERIFY(!ValueTypeIsDiscrete(PropertyTypeFloat));
     QVERIFY(!ValueTypeIsDiscrete(PropertyTypeBit));
+}
+
+// Codes as the program uses them (groups of 0x10000, small ones, high ones, code 0), enough to grow the look-up several
+// times; a repeated code maps to its last definition, as before.
+void TestRecordsPropertyValues::codeLookupOverManyCodes()
+{
+    CRecordPropertyTable table;
+    QVector<quint32> codes;
+    for (quint32 group = 0; group < 300; ++group)
+        codes << (0x520000 + group * 0x10000) << (0x700 + group) << (0x80000000u + group * 0x1003u);
+    for (quint32 code : qAsConst(codes))
+        AddPropertyDefinition(table, code, PropertyTypeInt32, QString(), 0, 0);
+    QCOMPARE(AddPropertyDefinition(table, 0x700, PropertyTypeInt32, QString(), 0, 0), codes.size());
+    QCOMPARE(AddPropertyDefinition(table, 0, PropertyTypeInt32, QString(), 0, 0), codes.size() + 1);
+    for (int index = 0; index < codes.size(); ++index) {
+        const quint32 code = codes.at(index);
+        const int expected = code == 0x700 ? codes.size() : index;
+        QVERIFY2(table.IndexOfCode(code) == expected, qPrintable(QString::number(code, 16)));
+    }
+    QCOMPARE(table.IndexOfCode(0), codes.size() + 1);
+    for (quint32 absent : {0x510000u, 0x6FFu, 0x80000000u + 300 * 0x1003u, 0xFFFFFFFFu, 4u})
+        QCOMPARE(table.IndexOfCode(absent), -1);
+    const CRecordPropertyTable copy = table;
+    QCOMPARE(copy.IndexOfCode(0x520000 + 299 * 0x10000), codes.size() - 3);
+    QCOMPARE(CRecordPropertyTable().IndexOfCode(0), -1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordsPropertyValues)
