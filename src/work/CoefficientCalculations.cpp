@@ -477,14 +477,16 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
     try {
         std::vector<Item> stack;
         stack.reserve(2001);
-        // Per output position: the walk (1 + 2 x source index, + 1 for descendants) that last reached it and the
-        // generation it was expanded at; a walk that meets a record no nearer than before learns nothing.
-        std::vector<qint32> walkOf;
-        std::vector<qint32> generationOf;
+        // Per output position and direction: the nearest generation it was expanded at by any source's walk, -1
+        // never. The limit counts from every source alike, so a meeting no nearer than that finds nothing new, and
+        // without a limit no second meeting does: each record's ancestry is walked once, not once per source.
+        std::vector<qint32> upward;
+        std::vector<qint32> downward;
         qint64 count = 0;
         unsigned pops = 0;
         bool failed = false;
-        const auto walk = [&](qint32 walkId, qint32 limit, bool upward) {
+        const auto walk = [&](qint32 limit, bool up) {
+            std::vector<qint32>& nearest = up ? upward : downward;
             while (!stack.empty() && !failed) {
                 if ((pops++ % 1000) == 0 && Flagged(abandon, stop))
                     return;
@@ -498,20 +500,17 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
                     }
                     position = index.Insert(item.record);
                     output[count++] = item.record;
-                    walkOf.push_back(walkId);
-                    generationOf.push_back(item.generation);
-                } else if (walkOf[size_t(position)] != walkId) {
-                    walkOf[size_t(position)] = walkId;
-                    generationOf[size_t(position)] = item.generation;
-                } else if (limit < 0 || item.generation >= generationOf[size_t(position)]) {
-                    continue;
-                } else {
-                    generationOf[size_t(position)] = item.generation;
+                    upward.push_back(-1);
+                    downward.push_back(-1);
                 }
+                qint32& seen = nearest[size_t(position)];
+                if (seen >= 0 && (limit < 0 || item.generation >= seen))
+                    continue;
+                seen = item.generation;
                 if (limit >= 0 && item.generation >= limit)
                     continue;
                 const CRecordIndividual& individual = *recordSet.IndividualRecord(item.record);
-                if (upward) {
+                if (up) {
                     const qint32 s = individual.SireNumber(), d = individual.DamNumber();
                     if (s >= 1 && s <= individuals)
                         stack.push_back({s, item.generation + 1});
@@ -532,7 +531,7 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
             if (source < 1 || source > individuals)
                 continue;
             stack.push_back({source, 0});
-            walk(2 * k + 1, ancestorGenerations, true);
+            walk(ancestorGenerations, true);
             stack.clear();
             if (descendantGenerations == 0 || failed)
                 continue;
@@ -540,7 +539,7 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
                 if (child >= 1 && child <= individuals)
                     stack.push_back({child, 1});
             }
-            walk(2 * k + 2, descendantGenerations, false);
+            walk(descendantGenerations, false);
             stack.clear();
         }
         if (failed || Flagged(abandon, stop))

@@ -60,8 +60,8 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
 // The sources, their ancestors within ancestorGenerations (negative: all) and their descendants within
 // descendantGenerations (0: none, negative: all), in order of first discovery of a depth-first walk (the dam's side
 // popped first), into output; the index (empty on entry) maps each to its output position. A record is walked again
-// only when met nearer its source than before: deeper meetings find nothing new. False when the capacity is reached,
-// memory runs out or a flag is set.
+// only when met nearer a source than any walk in its direction met it before, and never without a limit: such
+// meetings find nothing new. False when the capacity is reached, memory runs out or a flag is set.
 bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bool>* abandon,
                                const std::atomic<bool>* stop, const QVector<qint32>& sources,
                                qint32 ancestorGenerations, qint32 descendantGenerations, qint32* output,
