@@ -4,6 +4,8 @@
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
 
+#include <QtAlgorithms>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,16 +14,22 @@
 
 namespace {
 
-// Sires whose columns are computed side by side: one pass over the parents serves them all, and the
-// relationship values of a parent for the four sires share one cache line.
-constexpr int Lanes = 4;
+// Sires whose columns are computed side by side: one walk over their pedigrees serves them all, and a
+// parent's place in the walk fills one cache line.
+constexpr int Lanes = 6;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
 
-struct PositionPair
+// A parent's place in the walks: its parents' positions and the values of the sires side by side, backward
+// values where the backward stamp is that of the current sires, forward values once the forward stamp is
+// (stamps spare clearing the values between batches).
+struct alignas(64) Node
 {
     qint32 sire;
     qint32 dam;
+    qint32 backwardStamp;
+    qint32 forwardStamp;
+    double value[Lanes];
 };
 
 // Work arrays from the arena, or from the heap when there is none; freed with this object (heap) or
@@ -36,14 +44,18 @@ public:
     {
         if (arena)
             return arena->ReserveArray<T>(count, zeroed);
-        if (count > quint64(PTRDIFF_MAX) / sizeof(T))
+        if (count > (quint64(PTRDIFF_MAX) - alignof(T)) / sizeof(T))
             return nullptr;
-        std::unique_ptr<char[]> block(new (std::nothrow) char[size_t(count * sizeof(T))]);
+        const size_t bytes = size_t(count * sizeof(T));
+        std::unique_ptr<char[]> block(new (std::nothrow) char[bytes + alignof(T)]);
         if (!block)
             return nullptr;
+        void* aligned = block.get();
+        size_t space = bytes + alignof(T);
+        std::align(alignof(T), bytes, aligned, space);
         if (zeroed)
-            std::memset(block.get(), 0, size_t(count * sizeof(T)));
-        T* array = reinterpret_cast<T*>(block.get());
+            std::memset(aligned, 0, bytes);
+        T* array = static_cast<T*>(aligned);
         try {
             blocks.push_back(std::move(block));
         } catch (const std::bad_alloc&) {
@@ -116,17 +128,17 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
-    PositionPair* reduced = scratch.Array<PositionPair>(positions);
-    qint32* largestDam = scratch.Array<qint32>(positions);
+    Node* nodes = scratch.Array<Node>(positions, true);
+    double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1, true);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
-    double* D = scratch.Array<double>(positions);
-    double* L = scratch.Array<double>(positions * Lanes, true);
-    if (!recordOf || !reduced || !largestDam || !groupStart || !offspring || !D || !L)
+    quint64* reached = scratch.Array<quint64>(positions / 64 + 1, true);
+    // Every position is expanded at most once per batch of sires and pushes at most its two parents.
+    qint32* stack = scratch.Array<qint32>(2 * positions + 2);
+    if (!recordOf || !nodes || !D || !groupStart || !offspring || !reached || !stack)
         return finish(EInbreedingOutcome::OutOfMemory);
 
     recordOf[0] = 0;
-    reduced[0] = {0, 0};
     for (qint32 r = 1; r <= n; ++r) {
         if ((r & (PollStride - 1)) == 0 && !pacer.Poll(0))
             return finish(EInbreedingOutcome::Stopped);
@@ -134,8 +146,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if (!position)
             continue;
         recordOf[position] = r;
-        reduced[position] = {positionOf[parents[r].sire], positionOf[parents[r].dam]};
-        largestDam[position] = position;
+        nodes[position].sire = positionOf[parents[r].sire];
+        nodes[position].dam = positionOf[parents[r].dam];
         D[position] = -1.0; // computed when first needed, once the parents' F are known
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
@@ -143,12 +155,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if ((i & (PollStride - 1)) == 0 && !pacer.Poll(0))
             return finish(EInbreedingOutcome::Stopped);
         const qint32 sire = parents[i].sire;
-        const qint32 dam = parents[i].dam;
-        if (!sire || !dam || (given && given[i]))
-            continue;
-        const qint32 sirePosition = positionOf[sire];
-        ++groupStart[sirePosition];
-        largestDam[sirePosition] = qMax(largestDam[sirePosition], positionOf[dam]);
+        if (sire && parents[i].dam && !(given && given[i]))
+            ++groupStart[positionOf[sire]];
     }
     for (qint32 k = 1; k <= parentCount + 1; ++k)
         groupStart[k] += groupStart[k - 1];
@@ -159,12 +167,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if (sire && parents[i].dam && !(given && given[i]))
             offspring[--groupStart[positionOf[sire]]] = i;
     }
-    auto begin = [groupStart](qint32 k) { return groupStart[k]; };
-    auto endOf = [groupStart](qint32 k) { return groupStart[k + 1]; };
 
-    // A parent's D needs the F of its own parents, which the groups of their sires give. Sires are taken in
-    // position order, so a sire's ancestors are done before it; a sire joins the sires already side by side
-    // only when no parent up to its position waits for the group of one of them.
+    // Sires in position order, a few side by side, each sire's column of the relationship matrix
+    // a(k, sire) = (T D T')(k, sire) worked out only where it is needed: backward over the sires' own
+    // ancestors, then forward over the ancestors of their mates. The cost follows the size of these pedigrees,
+    // not that of the whole pedigree times the number of sires. The arithmetic, and its order, is that of full
+    // passes over all positions, whose extra terms are exact zeros.
+    // A parent's D needs the F of its own parents, which the groups of their sires give. A sire joins the
+    // sires already side by side only when no parent up to its position waits for the group of one of them.
     auto groupNeeded = [&](qint32 position) {
         const CParentsEntry& entry = parents[recordOf[position]];
         const qint32 a = entry.sire ? positionOf[parents[entry.sire].sire] : 0;
@@ -173,14 +183,15 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     };
     qint32 neededCursor = 0;
     qint32 neededMax = 0;
-
+    qint32 stamp = 0;
+    static const double zeros[Lanes] = {};
     qint32 done = n - withBothParents;
     qint32 nextSire = 1;
     while (nextSire <= parentCount) {
         qint32 batch[Lanes];
         int lanes = 0;
         for (; nextSire <= parentCount && lanes < Lanes; ++nextSire) {
-            if (begin(nextSire) == endOf(nextSire))
+            if (groupStart[nextSire] == groupStart[nextSire + 1])
                 continue;
             if (lanes > 0) {
                 while (neededCursor < nextSire)
@@ -192,51 +203,91 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         }
         if (lanes == 0)
             break;
+        ++stamp;
 
-        const qint32 topSire = batch[lanes - 1];
-        qint32 topDam = 0;
-        for (int lane = 0; lane < lanes; ++lane) {
-            L[qint64(batch[lane]) * Lanes + lane] = 1.0;
-            topDam = qMax(topDam, largestDam[batch[lane]]);
-        }
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
-        for (qint32 j = topSire; j >= 1; --j) {
-            double* v = L + qint64(j) * Lanes;
-            if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0 && v[3] == 0.0)
-                continue;
-            double d = D[j];
-            if (d < 0.0) {
-                const CParentsEntry& entry = parents[recordOf[j]];
-                d = D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
+        // The reached positions are taken from the highest down, so every ancestor comes after all its
+        // descendants among them and the contributions are added in decreasing order of the contributing
+        // position.
+        auto reach = [&](qint32 position) -> double* {
+            Node& node = nodes[position];
+            if (node.backwardStamp != stamp) {
+                node.backwardStamp = stamp;
+                for (int lane = 0; lane < Lanes; ++lane)
+                    node.value[lane] = 0.0;
+                reached[position >> 6] |= quint64(1) << (position & 63);
             }
-            double* s = L + qint64(reduced[j].sire) * Lanes;
-            double* m = L + qint64(reduced[j].dam) * Lanes;
-            for (int lane = 0; lane < Lanes; ++lane) {
-                const double half = 0.5 * v[lane];
-                s[lane] += half;
-                m[lane] += half;
-                v[lane] *= d;
+            return node.value;
+        };
+        for (int lane = 0; lane < lanes; ++lane)
+            reach(batch[lane])[lane] = 1.0;
+        qint32 lowest = batch[lanes - 1];
+        for (qint32 word = lowest >> 6; word >= 0; --word) {
+            while (reached[word]) {
+                const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
+                reached[word] &= ~(quint64(1) << bit);
+                const qint32 j = (word << 6) | bit;
+                lowest = j;
+                Node& node = nodes[j];
+                if (D[j] < 0.0) {
+                    const CParentsEntry& entry = parents[recordOf[j]];
+                    D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
+                }
+                const double d = D[j];
+                double* s = node.sire ? reach(node.sire) : nullptr;
+                double* m = node.dam ? reach(node.dam) : nullptr;
+                for (int lane = 0; lane < Lanes; ++lane) {
+                    const double half = 0.5 * node.value[lane];
+                    if (s)
+                        s[lane] += half;
+                    if (m)
+                        m[lane] += half;
+                    node.value[lane] *= d;
+                }
             }
         }
-        for (int lane = 0; lane < Lanes; ++lane)
-            L[lane] = 0.0;
-        // Forward: L[k] becomes the relationship of k with each sire.
-        for (qint32 k = 1; k <= topDam; ++k) {
-            double* v = L + qint64(k) * Lanes;
-            const double* s = L + qint64(reduced[k].sire) * Lanes;
-            const double* m = L + qint64(reduced[k].dam) * Lanes;
-            for (int lane = 0; lane < Lanes; ++lane)
-                v[lane] += 0.5 * (s[lane] + m[lane]);
-        }
+
+        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2 over the mates and
+        // their ancestors, depth first; below the sires' oldest ancestor every value is 0. A node's values turn
+        // from backward to forward when its forward stamp is set.
+        auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
+        auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
         for (int lane = 0; lane < lanes; ++lane) {
-            const qint32 groupLast = endOf(batch[lane]);
-            for (qint32 g = begin(batch[lane]); g < groupLast; ++g) {
+            const qint32 groupLast = groupStart[batch[lane] + 1];
+            for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
                 const qint32 i = offspring[g];
-                F[i] = 0.5 * L[qint64(positionOf[parents[i].dam]) * Lanes + lane];
+                const qint32 mate = positionOf[parents[i].dam];
+                qint32 depth = 0;
+                if (!known(mate))
+                    stack[depth++] = mate;
+                while (depth > 0) {
+                    const qint32 k = stack[depth - 1];
+                    if (known(k)) {
+                        --depth;
+                        continue;
+                    }
+                    Node& node = nodes[k];
+                    const bool sireKnown = known(node.sire);
+                    const bool damKnown = known(node.dam);
+                    if (!sireKnown || !damKnown) {
+                        if (!sireKnown)
+                            stack[depth++] = node.sire;
+                        if (!damKnown)
+                            stack[depth++] = node.dam;
+                        continue;
+                    }
+                    const double* s = values(node.sire);
+                    const double* m = values(node.dam);
+                    const bool inBackward = node.backwardStamp == stamp;
+                    for (int l = 0; l < Lanes; ++l)
+                        node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
+                    node.forwardStamp = stamp;
+                    --depth;
+                }
+                F[i] = 0.5 * values(mate)[lane];
             }
-            done += groupLast - begin(batch[lane]);
+            done += groupLast - groupStart[batch[lane]];
         }
-        std::memset(L, 0, size_t((quint64(qMax(topSire, topDam)) + 1) * Lanes * sizeof(double)));
         if (!pacer.Poll(done))
             return finish(EInbreedingOutcome::Stopped);
     }

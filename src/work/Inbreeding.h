@@ -23,8 +23,9 @@ enum class EInbreedingOutcome {
 // (entries 0..n) are (sire, dam) record numbers, 0 unknown; F has n + 1 entries and F[0] is set to -1.
 // Work arrays come from the arena, or from the heap without one. Returns false when it stops early (F then
 // holds values only for the individuals already done); the outcome, when asked for, says why.
-// Each sire's column of the relationship matrix among the parents is computed from its decomposition
-// (sire by sire, four sires side by side where their pedigrees allow), so memory stays linear in n.
+// Each sire's column of the relationship matrix is computed from its decomposition, only over the ancestors of
+// the sire and of its mates (six sires side by side where their pedigrees allow), so time follows the size of
+// these pedigrees rather than the number of sires, and memory stays linear in n.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
                           EInbreedingOutcome* outcome = nullptr);

@@ -1,8 +1,11 @@
 #include "Inbreeding.h"
 #include "RecordSet.h"
+#include "TabularInbreeding.h"
 #include "WorkBufferArena.h"
+#include "WorkProgressPacer.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -21,26 +24,6 @@ Pedigree MakePedigree(const QVector<QPair<int, int>>& pairs)
     for (const auto& pair : pairs)
         pedigree.append(CParentsEntry{pair.first, pair.second});
     return pedigree;
-}
-
-// The relationship matrix by the tabular method, parents before offspring.
-std::vector<double> TabularInbreeding(const Pedigree& pedigree)
-{
-    const int n = pedigree.size() - 1;
-    std::vector<double> a(size_t(n + 1) * (n + 1), 0.0);
-    auto at = [&](int i, int j) -> double& { return a[size_t(i) * (n + 1) + j]; };
-    std::vector<double> F(n + 1, 0.0);
-    for (int i = 1; i <= n; ++i) {
-        const int s = pedigree[i].sire;
-        const int d = pedigree[i].dam;
-        for (int j = 1; j < i; ++j) {
-            const double value = 0.5 * ((s ? at(j, s) : 0.0) + (d ? at(j, d) : 0.0));
-            at(i, j) = at(j, i) = value;
-        }
-        F[i] = (s && d) ? 0.5 * at(s, d) : 0.0;
-        at(i, i) = 1.0 + F[i];
-    }
-    return F;
 }
 
 // Founders first, then offspring of recent parents from small sire pools, so that pedigrees loop and sires
@@ -71,6 +54,40 @@ Pedigree RandomPedigree(quint32 seed, int n)
     return pedigree;
 }
 
+// Sexed animals whose sires and dams are drawn uniformly from the males and females among the last `window`
+// animals, so that most males become sires of only a few offspring each and sons sire as soon as they are
+// born; `repeat` per cent of the matings repeat the previous one (full sibs), 2% of each parent is unknown.
+Pedigree ManySiresPedigree(quint32 seed, int n, int window, int repeat)
+{
+    QRandomGenerator random(seed);
+    Pedigree pedigree(1);
+    std::vector<int> males;
+    std::vector<int> females;
+    for (int i = 1; i <= n; ++i) {
+        auto pickFrom = [&](const std::vector<int>& pool) {
+            int first = int(pool.size()) - 1;
+            while (first > 0 && pool[size_t(first - 1)] >= i - window)
+                --first;
+            if (pool.empty() || pool.back() < i - window)
+                return 0;
+            return pool[size_t(first) + random.bounded(quint32(pool.size()) - quint32(first))];
+        };
+        CParentsEntry entry{0, 0};
+        if (random.bounded(100) < quint32(repeat) && i > 1)
+            entry = pedigree.last();
+        else if (i > 8)
+            entry = CParentsEntry{pickFrom(males), pickFrom(females)};
+        const quint32 roll = random.bounded(100);
+        if (roll < 2)
+            entry.sire = 0;
+        else if (roll < 4)
+            entry.dam = 0;
+        pedigree.append(entry);
+        (random.bounded(2) ? males : females).push_back(i);
+    }
+    return pedigree;
+}
+
 bool Compute(const Pedigree& pedigree, std::vector<double>& F, WorkBufferArena* arena,
              EInbreedingOutcome* outcome = nullptr, const std::atomic<bool>* abandon = nullptr)
 {
@@ -89,6 +106,8 @@ private slots:
     void knownCoefficients_data();
     void knownCoefficients();
     void randomPedigreesMatchTabularMethod();
+    void manySiresMatchTabularMethod_data();
+    void manySiresMatchTabularMethod();
     void failures_data();
     void failures();
     void arenaReservations();
@@ -141,7 +160,7 @@ void TestInbreeding::randomPedigreesMatchTabularMethod()
     for (quint32 seed = 1; seed <= 12; ++seed) {
         const int n = seed == 12 ? 2000 : int(20 + seed * 97);
         const Pedigree pedigree = RandomPedigree(seed, n);
-        const std::vector<double> tabular = TabularInbreeding(pedigree);
+        const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
         std::vector<double> F;
         EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
         QVERIFY(Compute(pedigree, F, nullptr, &outcome));
@@ -153,6 +172,51 @@ void TestInbreeding::randomPedigreesMatchTabularMethod()
             largest = qMax(largest, F[i]);
         }
         QVERIFY(largest > 0.3); // the pedigrees are inbred enough to mean something
+    }
+}
+
+void TestInbreeding::manySiresMatchTabularMethod_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("someGiven"); // F of every third individual known on entry
+
+    QTest::newRow("wide window") << 600 << 5 << false;
+    QTest::newRow("sons sire at once") << 12 << 0 << false;
+    QTest::newRow("litters") << 60 << 60 << false;
+    QTest::newRow("some given") << 40 << 20 << true;
+}
+
+void TestInbreeding::manySiresMatchTabularMethod()
+{
+    QFETCH(int, window);
+    QFETCH(int, repeat);
+    QFETCH(bool, someGiven);
+    for (quint32 seed = 1; seed <= 3; ++seed) {
+        const int n = 1500;
+        const Pedigree pedigree = ManySiresPedigree(seed, n, window, repeat);
+        const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
+        std::vector<quint8> given(size_t(n) + 1, 0);
+        std::vector<double> F(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
+        for (int i = 3; someGiven && i <= n; i += 3) {
+            given[size_t(i)] = 1;
+            F[size_t(i)] = tabular[size_t(i)];
+        }
+        CWorkProgressPacer pacer(nullptr);
+        EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+        QVERIFY(ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, given.data()));
+        QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+        QSet<int> sires;
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            QVERIFY2(std::fabs(F[size_t(i)] - tabular[size_t(i)]) <= 1e-12,
+                     qPrintable(QStringLiteral("seed %1, F(%2) = %3, tabular %4")
+                                    .arg(seed).arg(i).arg(F[size_t(i)]).arg(tabular[size_t(i)])));
+            largest = qMax(largest, F[size_t(i)]);
+            sires.insert(pedigree[i].sire);
+        }
+        QVERIFY(largest > 0.05);
+        QVERIFY2(sires.size() > n / 10, qPrintable(QString::number(sires.size())));
     }
 }
 

@@ -2,7 +2,9 @@
 #include "SimulationEngine.h"
 #include "SimulationRandom.h"
 #include "SimulationRecipes.h"
+#include "TabularInbreeding.h"
 
+#include "Inbreeding.h"
 #include "Record.h"
 #include "RecordSet.h"
 #include "SimulationSettings.h"
@@ -111,6 +113,8 @@ private slots:
     void closeMatings();
     void sexRatioOfTheLiving();
     void deadAreMarkedDead();
+    void inbreedingMatchesTabularMethod_data();
+    void inbreedingMatchesTabularMethod();
 };
 
 void TestSimulation::randomSequence()
@@ -381,6 +385,41 @@ void TestSimulation::deadAreMarkedDead()
         }
     }
     QVERIFY(dead > 0);
+}
+
+
+void TestSimulation::inbreedingMatchesTabularMethod_data()
+{
+    QTest::addColumn<SimulationSettings>("settings");
+    SimulationSettings closeMatings = DefaultsRecipe(2000);
+    SetAllowed(closeMatings, true);
+    QTest::newRow("defaults") << DefaultsRecipe(2000);
+    QTest::newRow("close matings allowed") << closeMatings;
+    QTest::newRow("deep") << DeepRecipe(2000);
+}
+
+// Simulated pedigrees have very many sires with few offspring each, overlapping generations and founders
+// first: the shape the inbreeding computation works through sire by sire.
+void TestSimulation::inbreedingMatchesTabularMethod()
+{
+    QFETCH(SimulationSettings, settings);
+    CRecordSet set;
+    QCOMPARE(Simulate(set, settings), QString());
+    const int n = set.IndividualCount();
+    const CParentsEntry* parents = set.ParentsTable().constData();
+    const std::vector<double> tabular = TabularInbreeding(parents, n);
+    std::vector<double> F(size_t(n) + 1);
+    QVERIFY(ComputeAllInbreeding(parents, n, F.data(), nullptr, nullptr, nullptr, nullptr));
+    QSet<qint32> sires;
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        QVERIFY2(std::fabs(F[size_t(i)] - tabular[size_t(i)]) <= 1e-12,
+                 qPrintable(QStringLiteral("F(%1) = %2, tabular %3").arg(i).arg(F[size_t(i)]).arg(tabular[size_t(i)])));
+        largest = qMax(largest, F[size_t(i)]);
+        sires.insert(parents[i].sire);
+    }
+    QVERIFY(largest > 0.1); // inbred enough to mean something
+    QVERIFY2(sires.size() > n / 50, qPrintable(QString::number(sires.size())));
 }
 
 QTEST_MAIN(TestSimulation)
