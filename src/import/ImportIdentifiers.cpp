@@ -402,28 +402,28 @@ void PrepareImportIdentifiers(CImportBuild& build)
     }
 }
 
-bool ReadImportIdentifierKey(CImportBuild& build, const QString& field, qint32 lineNumber, qint64& key,
+bool ReadImportIdentifierKey(CImportBuild& build, QStringView field, qint32 lineNumber, qint64& key,
                              QString& error)
 {
     key = build.noKey;
     if (build.places.integerIds) {
         // No identifier: an empty field, the null ID's text (such as "NA") or its value.
-        const QString trimmed = field.trimmed();
+        const QStringView trimmed = field.trimmed();
         if (trimmed.isEmpty()
             || (!build.nullIdText.isEmpty()
-                && trimmed.compare(build.nullIdText,
+                && trimmed.compare(QStringView(build.nullIdText),
                                    build.spec.caseSensitiveIds ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0))
             return true;
         if (!ReadImportIntegerId(trimmed, &key)) {
             key = build.noKey;
             error = QStringLiteral("Line %1: '%2' is not an integer identifier. Import the ID columns as Text.")
-                        .arg(QString::number(lineNumber), ImportElidedText(field));
+                        .arg(QString::number(lineNumber), ImportElidedText(field.toString()));
             return false;
         }
         return true;
     }
-    const QString text = build.spec.caseSensitiveIds ? field : field.toUpper();
-    if (text.isEmpty() || text == build.nullIdText)
+    const QStringView text = build.spec.caseSensitiveIds ? field : ImportUpperCase(field, build.upperCaseId);
+    if (text.isEmpty() || text == QStringView(build.nullIdText))
         return true;
     key = build.textKeys.KeyOf(text);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class CImportBuild;
 
@@ -14,7 +15,7 @@ class CImportBuild;
 void PrepareImportIdentifiers(CImportBuild& build);
 // The key of an identifier field (CImportBuild::noKey for none). A field of an Integer column that holds no
 // integer identifier ends the import: false with the error text.
-bool ReadImportIdentifierKey(CImportBuild& build, const QString& field, qint32 lineNumber, qint64& key,
+bool ReadImportIdentifierKey(CImportBuild& build, QStringView field, qint32 lineNumber, qint64& key,
                              QString& error);
 // The phases from "Detecting duplicate IDs..." to "Creating missing founder records...": an empty text,
 // "Cancelled" or an error (no individual left).

@@ -4,6 +4,7 @@
 #include "ImportColumnValidation.h"
 #include "ImportIdentifiers.h"
 #include "ImportRecordFields.h"
+#include "ImportValueRules.h"
 
 #include "PropertyCodes.h"
 #include "RecordPropertyTable.h"
@@ -25,6 +26,31 @@ constexpr int MaxUserFields = int((LastUserFieldCode - FirstUserFieldCode + 1) /
 constexpr quint64 MemoryReserveBytes = 128ull << 20;
 // Lines between two looks at the free memory.
 constexpr qint32 MemoryCheckLines = 65536;
+// Lines between two looks at the clock for the progress: a look costs as much as splitting a short line.
+constexpr qint32 ProgressPollLines = 64;
+// Lines read before the rest of the file is estimated from them.
+constexpr qint32 EstimateLines = 4096;
+
+// Room for the lines and identifiers that the rest of the file likely holds, judged from the share of the file
+// read so far, so that the stored lines and the identifier table are not moved again and again as they grow.
+// Only what memory holds with room to spare: an estimate is no reason to fail.
+void ReserveForFile(CImportBuild& build, qint64 size, qint64 read)
+{
+    if (read <= 0 || size <= read)
+        return;
+    const double scale = double(size) / double(read);
+    const double lines = double(build.lines.size()) * scale * 1.05;
+    const double keys = double(build.textKeys.Count()) * scale;
+    if (lines > INT_MAX / 2 || keys > INT_MAX / 4)
+        return;
+    // The stored lines and, per key, its text's place in the list and up to four places in the table.
+    const quint64 bytes = quint64(lines) * sizeof(CImportLine) + quint64(keys) * 104;
+    if (CmnMemoryAvailable(true) < MemoryReserveBytes + 2 * bytes)
+        return;
+    build.lines.reserve(size_t(lines));
+    if (!build.places.integerIds)
+        build.textKeys.Reserve(int(keys));
+}
 
 bool IsTextOrInteger(int type)
 {
@@ -200,18 +226,17 @@ struct CIdentifierFields
         qint64 key = 0;
     };
 
-    bool Read(const QStringList& fields, int column, qint32 lineNumber, qint64& key, CLastKey* last, QString& error)
+    bool Read(const CmnCsvFields& fields, int column, qint32 lineNumber, qint64& key, CLastKey* last, QString& error)
     {
-        static const QString empty;
-        const QString& field = column < fields.size() ? fields.at(column) : empty;
-        if (last && field == last->field && !field.isEmpty()) {
+        const QStringView field = fields.value(column);
+        if (last && !field.isEmpty() && field == QStringView(last->field)) {
             key = last->key;
             return true;
         }
         if (!ReadImportIdentifierKey(build, field, lineNumber, key, error))
             return false;
         if (last) {
-            last->field = field;
+            ImportAssignText(last->field, field);
             last->key = key;
         }
         return true;
@@ -245,8 +270,11 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
     bool headerToSkip = build.format.headerLine;
     qint32 lineNumber = 0;
     QString error;
+    // Reused from line to line: a line costs no allocation of its own.
+    QString text;
+    CmnCsvFields fields;
     while (reader.HasMoreData()) {
-        const QString text = reader.ReadLine();
+        reader.ReadLine(text);
         if (reader.HasError())
             break;
         if (lineNumber == INT_MAX)
@@ -254,9 +282,11 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
         ++lineNumber;
         if (lineNumber % MemoryCheckLines == 0 && CmnMemoryAvailable(true) < MemoryReserveBytes)
             return QStringLiteral("Out of memory");
-        if (!build.Poll(int(device.pos() >> shift)))
+        if (lineNumber % ProgressPollLines == 0 && !build.Poll(int(device.pos() >> shift)))
             return QString::fromLatin1(kImportCancelled);
-        const QStringList fields = build.format.SplitLine(text);
+        if (lineNumber == EstimateLines)
+            ReserveForFile(build, size, device.pos());
+        build.format.SplitLine(text, fields);
         if (CmnCsvFormat::IsEmptyRow(fields))
             continue;
         if (headerToSkip) {

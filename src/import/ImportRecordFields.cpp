@@ -9,6 +9,7 @@
 #include "RecordSet.h"
 #include "Terminology.h"
 
+#include "CmnCsvFormat.h"
 #include "CmnTextUtils.h"
 
 namespace {
@@ -30,12 +31,6 @@ bool IsOneOf(const QString& word, std::initializer_list<const char*> list)
     return false;
 }
 
-const QString& FieldAt(const QStringList& fields, int column)
-{
-    static const QString empty;
-    return column >= 0 && column < fields.size() ? fields.at(column) : empty;
-}
-
 } // namespace
 
 CImportFieldReader::CImportFieldReader(CImportBuild& build)
@@ -44,21 +39,29 @@ CImportFieldReader::CImportFieldReader(CImportBuild& build)
 {
 }
 
-void CImportFieldReader::Read(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual,
+void CImportFieldReader::Read(const CmnCsvFields& fields, qint32 lineNumber, CRecordIndividual& individual,
                               QString& name)
 {
     const CImportColumnPlaces& places = build.places;
     CRecordPropertyValues& values = individual.PropertyValues();
-    values.Allocate(&build.recordSet.IndividualPropertyTable());
+    const CRecordPropertyTable& table = build.recordSet.IndividualPropertyTable();
+    values.Allocate(&table);
     for (const QPair<int, int>& userField : places.userFields) {
         if (userField.first >= fields.size())
             continue;
-        SetPropertyFromString(values, userField.second, fields.at(userField.first), build.spec.dateFormat);
+        const QStringView field = fields.at(userField.first);
+        // A text value keeps its own copy; others are only parsed, from a reused text.
+        if (PropertyValueTypeAt(table, userField.second) == PropertyTypeString) {
+            SetPropertyFromString(values, userField.second, field.toString(), build.spec.dateFormat);
+        } else {
+            ImportAssignText(userFieldText, field);
+            SetPropertyFromString(values, userField.second, userFieldText, build.spec.dateFormat);
+        }
         if (GetPropertyState(values, userField.second) == PropertyStateError)
             AddProblem(userField.first, Unreadable, lineNumber);
     }
     if (places.name >= 0)
-        name = FieldAt(fields, places.name);
+        name = fields.value(places.name).toString();
     if (places.sex >= 0)
         ReadSex(fields, lineNumber, individual);
     if (places.dateOfBirth >= 0)
@@ -69,28 +72,27 @@ void CImportFieldReader::Read(const QStringList& fields, qint32 lineNumber, CRec
         ReadStatus(fields, lineNumber, individual);
 }
 
-bool CImportFieldReader::WordOf(const QStringList& fields, int column, bool integer, QString& word) const
+bool CImportFieldReader::ReadWord(const CmnCsvFields& fields, int column, bool integer)
 {
-    const QString& field = FieldAt(fields, column);
+    const QStringView field = fields.value(column);
     if (!integer) {
-        word = field.toUpper();
+        ImportAssignText(word, ImportUpperCase(field, upperCase));
         return true;
     }
-    word.clear();
+    word.resize(0);
     if (field.trimmed().isEmpty())
         return true;
     qint32 value = 0;
-    if (!ReadImportUserInteger(field, &value))
+    if (!ReadImportUserInteger(field.toString(), &value))
         return false;
     word = QString::number(value);
     return true;
 }
 
-void CImportFieldReader::ReadSex(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual)
+void CImportFieldReader::ReadSex(const CmnCsvFields& fields, qint32 lineNumber, CRecordIndividual& individual)
 {
     const int column = build.places.sex;
-    QString word;
-    if (!WordOf(fields, column, build.places.integerSex, word)) {
+    if (!ReadWord(fields, column, build.places.integerSex)) {
         AddProblem(column, Unreadable, lineNumber);
     } else if (maleWords.contains(word)) {
         individual.AddFlags(IndividualMaleGiven);
@@ -102,11 +104,10 @@ void CImportFieldReader::ReadSex(const QStringList& fields, qint32 lineNumber, C
     }
 }
 
-void CImportFieldReader::ReadStatus(const QStringList& fields, qint32 lineNumber, CRecordIndividual& individual)
+void CImportFieldReader::ReadStatus(const CmnCsvFields& fields, qint32 lineNumber, CRecordIndividual& individual)
 {
     const int column = build.places.status;
-    QString word;
-    if (!WordOf(fields, column, build.places.integerStatus, word)) {
+    if (!ReadWord(fields, column, build.places.integerStatus)) {
         AddProblem(column, Unreadable, lineNumber);
         return;
     }
@@ -129,14 +130,14 @@ void CImportFieldReader::ReadStatus(const QStringList& fields, qint32 lineNumber
     individual.AddFlags(alive ? IndividualAliveGiven : IndividualDeadGiven);
 }
 
-CCmnDate CImportFieldReader::ReadDate(const QStringList& fields, int column, qint32 lineNumber, CLastDate& last)
+CCmnDate CImportFieldReader::ReadDate(const CmnCsvFields& fields, int column, qint32 lineNumber, CLastDate& last)
 {
-    const QString field = FieldAt(fields, column).trimmed();
+    const QStringView field = fields.value(column).trimmed();
     if (field.isEmpty())
         return CCmnDate();
-    if (field != last.field) {
-        last.field = field;
-        last.date = CCmnDate::Parse(field, build.spec.dateFormat, eCmnCalendarGregorian);
+    if (field != QStringView(last.field)) {
+        ImportAssignText(last.field, field);
+        last.date = CCmnDate::Parse(last.field, build.spec.dateFormat, eCmnCalendarGregorian);
     }
     CCmnDate date = last.date;
     if (!date.IsValid()) {

@@ -4,29 +4,39 @@
 
 #include <algorithm>
 
-qint32 CImportTextKeys::KeyOf(const QString& text)
+qint32 CImportTextKeys::KeyOf(QStringView text)
 {
     if (2 * (size_t(texts.size()) + 1) > buckets.size())
-        Grow();
+        Grow(std::max<size_t>(1024, 2 * buckets.size()));
     const quint32 hash = qHash(text);
     const size_t mask = buckets.size() - 1;
     for (size_t index = hash & mask;; index = (index + 1) & mask) {
         CBucket& bucket = buckets[index];
         if (bucket.key < 0) {
-            texts.append(text);
-            bucket = CBucket{texts.constLast().constData(), text.size(), hash, texts.size() - 1};
+            texts.append(text.toString());
+            bucket = CBucket{texts.constLast().constData(), qint32(text.size()), hash, texts.size() - 1};
             return bucket.key;
         }
         if (bucket.hash == hash && bucket.size == text.size()
-            && std::equal(bucket.data, bucket.data + bucket.size, text.constData()))
+            && std::equal(bucket.data, bucket.data + bucket.size, text.data()))
             return bucket.key;
     }
 }
 
-void CImportTextKeys::Grow()
+void CImportTextKeys::Reserve(int count)
+{
+    size_t size = std::max<size_t>(1024, buckets.size());
+    while (size < 2 * (size_t(count) + 1))
+        size *= 2;
+    if (size > buckets.size())
+        Grow(size);
+    texts.reserve(count);
+}
+
+void CImportTextKeys::Grow(size_t size)
 {
     // Half full at most, so that a search ends after a probe or two.
-    std::vector<CBucket> grown(std::max<size_t>(1024, 2 * buckets.size()));
+    std::vector<CBucket> grown(size);
     const size_t mask = grown.size() - 1;
     for (const CBucket& bucket : buckets) {
         if (bucket.key < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -14,9 +15,11 @@ class CImportTextKeys
 {
 public:
     // The key of the text, a new one when the text is met for the first time.
-    qint32 KeyOf(const QString& text);
+    qint32 KeyOf(QStringView text);
     const QString& Text(qint64 key) const { return texts.at(int(key)); }
     int Count() const { return texts.size(); }
+    // Room for count texts, so that the table need not grow while a big file is scanned.
+    void Reserve(int count);
     // Frees the table once no more keys are looked up; the texts stay.
     void ReleaseTable() { buckets = std::vector<CBucket>(); }
     // Sorts keys by their texts, comparing UTF-16 code units whatever the locale, in slices between which it
@@ -33,7 +36,7 @@ private:
         quint32 hash = 0;
         qint32 key = -1;
     };
-    void Grow();
+    void Grow(size_t size);
 
     QVector<QString> texts;
     std::vector<CBucket> buckets;

@@ -2,14 +2,15 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
-bool ReadImportIntegerId(const QString& text, qint64* value)
+bool ReadImportIntegerId(QStringView text, qint64* value)
 {
     // The form QString::number writes, checked without writing it: the import reads millions of identifiers.
-    const QString trimmed = text.trimmed();
-    const QChar* chars = trimmed.constData();
-    const int size = trimmed.size();
+    const QStringView trimmed = text.trimmed();
+    const QChar* chars = trimmed.data();
+    const int size = int(trimmed.size());
     const bool negative = size > 0 && chars[0] == QLatin1Char('-');
     const int first = negative ? 1 : 0;
     if (first == size || (chars[first] == QLatin1Char('0') && (size - first > 1 || negative)))
@@ -53,4 +54,31 @@ bool IsUnknownParentToken(const QString& text)
 {
     const QString trimmed = text.trimmed();
     return IsNonNumericUnknownParentToken(trimmed) || trimmed == QLatin1String("-1") || trimmed == QLatin1String("0");
+}
+
+QStringView ImportUpperCase(QStringView text, QString& scratch)
+{
+    bool lower = false;
+    for (const QChar c : text) {
+        const ushort unicode = c.unicode();
+        if (unicode >= 0x80) {
+            // Beyond ASCII the mapping is Unicode's, a letter at times becoming two.
+            scratch = text.toString().toUpper();
+            return scratch;
+        }
+        lower = lower || (unicode >= 'a' && unicode <= 'z');
+    }
+    if (!lower)
+        return text;
+    scratch.resize(int(text.size()));
+    QChar* upper = scratch.data();
+    for (const QChar c : text)
+        *upper++ = c.unicode() >= 'a' && c.unicode() <= 'z' ? QChar(c.unicode() - 'a' + 'A') : c;
+    return scratch;
+}
+
+void ImportAssignText(QString& target, QStringView text)
+{
+    target.resize(int(text.size()));
+    std::copy(text.begin(), text.end(), target.data());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // Rules that the column deduction and the import record builder share about field values, so that a
@@ -9,7 +10,7 @@
 // An identifier can be stored as an integer when its trimmed text is a 64-bit integer written the one
 // way that integer is written: no plus sign and no leading zero, so that "007" and "7" stay two
 // identifiers. value receives the integer.
-bool ReadImportIntegerId(const QString& text, qint64* value = nullptr);
+bool ReadImportIntegerId(QStringView text, qint64* value = nullptr);
 
 // A user field's trimmed text is an integer that its 32-bit storage holds.
 bool ReadImportUserInteger(const QString& text, qint32* value = nullptr);
@@ -19,3 +20,9 @@ bool ReadImportUserInteger(const QString& text, qint32* value = nullptr);
 bool IsUnknownParentToken(const QString& text);
 // The tokens among them that are no number: they never make a column numeric or textual.
 bool IsNonNumericUnknownParentToken(const QString& text);
+
+// The text in upper case as QString::toUpper writes it, without a copy when it holds no lower-case letter (as
+// most identifiers): scratch holds the copy when one is needed. Millions of fields are compared in upper case.
+QStringView ImportUpperCase(QStringView text, QString& scratch);
+// Sets target to text, in the storage target already has when it is large enough.
+void ImportAssignText(QString& target, QStringView text);

@@ -16,14 +16,76 @@ struct SplitCounts
     int doubledEscapes = 0;
 };
 
-// Splits a line at the separator, honouring quoted fields when a quote character is given. This is
-// the one splitter behind SplitLine and the deduction, so that both agree on what a field is.
-QStringList Split(const QString& line, QChar separator, QChar quote, Escapes escapes, bool strip,
-                  SplitCounts* counts)
+} // namespace
+
+// Splits a line at the separator, honouring quoted fields when a quote character is given. This is the one
+// splitter behind both forms of SplitLine and the deduction, so that all agree on what a field is. A field
+// stays a run of the line until an escape leaves out a character inside it; from then on its pieces are
+// copied into the fields' own text.
+class CmnCsvSplitter
 {
-    QStringList fields;
-    const QChar* s = line.constData();
-    const int n = line.size();
+public:
+    CmnCsvSplitter(CmnCsvFields& fields, const QString& line) : fields(fields), s(line.constData()), n(line.size())
+    {
+        fields.line = s;
+        fields.composed.resize(0);
+        fields.spans.clear();
+    }
+
+    void Split(QChar separator, QChar quote, Escapes escapes, bool strip, SplitCounts* counts);
+
+private:
+    // Appends the characters [from, from + count) of the line to the field.
+    void Append(int from, int count)
+    {
+        if (count <= 0)
+            return;
+        if (!composed) {
+            if (length == 0) {
+                start = from;
+                length = count;
+                return;
+            }
+            if (start + length == from) {
+                length += count;
+                return;
+            }
+            composed = true;
+            const int at = fields.composed.size();
+            fields.composed.append(s + start, length);
+            start = at;
+        }
+        fields.composed.append(s + from, count);
+        length += count;
+    }
+
+    // Ends the field, trimmed as QString::trimmed does. Quoting builds a field from nothing, so that a field
+    // that received no character is a null string there, as it always was.
+    void EndField(bool strip, bool nullWhenEmpty)
+    {
+        const QChar* base = composed ? fields.composed.constData() : s;
+        int begin = start, end = start + length;
+        if (strip) {
+            while (begin < end && base[end - 1].isSpace())
+                --end;
+            while (begin < end && base[begin].isSpace())
+                ++begin;
+        }
+        fields.spans.push_back(CmnCsvFields::Span{nullWhenEmpty && length == 0 ? -1 : begin, end - begin, composed});
+        start = length = 0;
+        composed = false;
+    }
+
+    CmnCsvFields& fields;
+    const QChar* const s;
+    const int n;
+    int start = 0;
+    int length = 0;
+    bool composed = false;
+};
+
+void CmnCsvSplitter::Split(QChar separator, QChar quote, Escapes escapes, bool strip, SplitCounts* counts)
+{
     const ushort sep = separator.unicode();
     const ushort q = quote.unicode();
     const bool hasQuote = !quote.isNull();
@@ -34,7 +96,6 @@ QStringList Split(const QString& line, QChar separator, QChar quote, Escapes esc
 
     int i = 0;
     for (;;) {
-        QString field;
         int j = i;
         if (hasQuote) {
             if (strip) {
@@ -48,16 +109,16 @@ QStringList Split(const QString& line, QChar separator, QChar quote, Escapes esc
                 while (j < n) {
                     const ushort c = s[j].unicode();
                     if (backslash && c == '\\' && j + 1 < n && (s[j + 1].unicode() == q || s[j + 1].unicode() == '\\')) {
-                        field.append(s + run, j - run);
-                        field.append(s[j + 1]);
+                        Append(run, j - run);
+                        Append(j + 1, 1);
                         if (s[j + 1].unicode() == q)
                             ++count.backslashEscapes;
                         j += 2;
                         run = j;
                     } else if (c == q) {
-                        field.append(s + run, j - run);
+                        Append(run, j - run);
                         if (doubled && j + 1 < n && s[j + 1].unicode() == q) {
-                            field.append(quote);
+                            Append(j, 1);
                             ++count.doubledEscapes;
                             j += 2;
                             run = j;
@@ -71,7 +132,7 @@ QStringList Split(const QString& line, QChar separator, QChar quote, Escapes esc
                     }
                 }
                 if (!closed) {
-                    field.append(s + run, n - run);
+                    Append(run, n - run);
                     run = j = n;
                 } else {
                     ++count.quotedFields;
@@ -82,8 +143,8 @@ QStringList Split(const QString& line, QChar separator, QChar quote, Escapes esc
                 const ushort c = s[j].unicode();
                 const bool nextIsQuote = j + 1 < n && s[j + 1].unicode() == q;
                 if (nextIsQuote && ((backslash && c == '\\') || (doubled && c == q))) {
-                    field.append(s + run, j - run);
-                    field.append(quote);
+                    Append(run, j - run);
+                    Append(j + 1, 1);
                     ++(c == q ? count.doubledEscapes : count.backslashEscapes);
                     j += 2;
                     run = j;
@@ -91,17 +152,30 @@ QStringList Split(const QString& line, QChar separator, QChar quote, Escapes esc
                     ++j;
                 }
             }
-            field.append(s + run, j - run);
+            Append(run, j - run);
         } else {
             while (j < n && s[j].unicode() != sep)
                 ++j;
-            field = QString(s + i, j - i);
+            Append(i, j - i);
         }
-        fields.append(strip ? std::move(field).trimmed() : field);
+        EndField(strip, hasQuote);
         if (j >= n)
             break;
         i = j + 1;
     }
+}
+
+namespace {
+
+QStringList Split(const QString& line, QChar separator, QChar quote, Escapes escapes, bool strip,
+                  SplitCounts* counts)
+{
+    CmnCsvFields views;
+    CmnCsvSplitter(views, line).Split(separator, quote, escapes, strip, counts);
+    QStringList fields;
+    fields.reserve(views.size());
+    for (int index = 0; index < views.size(); ++index)
+        fields.append(views.at(index).toString());
     return fields;
 }
 
@@ -216,9 +290,21 @@ QStringList CmnCsvFormat::SplitLine(const QString& line) const
     return Split(line, separator, quote, EscapesOf(*this), stripSpaces, nullptr);
 }
 
+void CmnCsvFormat::SplitLine(const QString& line, CmnCsvFields& fields) const
+{
+    CmnCsvSplitter splitter(fields, line);
+    if (!line.isEmpty() && !StartsWith(line, comment))
+        splitter.Split(separator, quote, EscapesOf(*this), stripSpaces, nullptr);
+}
+
 bool CmnCsvFormat::IsEmptyRow(const QStringList& fields)
 {
     return fields.isEmpty() || (fields.size() == 1 && fields.first().isEmpty());
+}
+
+bool CmnCsvFormat::IsEmptyRow(const CmnCsvFields& fields)
+{
+    return fields.size() == 0 || (fields.size() == 1 && fields.at(0).isEmpty());
 }
 
 QString CmnCsvFormat::JoinFields(const QStringList& fields) const

@@ -4,6 +4,42 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+class CmnCsvSplitter;
+
+// The fields of one line, split without copying: views into the line, or into text of the fields' own for
+// a field from which an escape removed characters. Readers of millions of lines reuse one object, so that a
+// line costs no allocation. The views stay valid until the next split and while the line is unchanged.
+class CmnCsvFields
+{
+public:
+    int size() const { return int(spans.size()); }
+    // The field at index (0 <= index < size()); a null view where SplitLine gives a null string.
+    QStringView at(int index) const
+    {
+        const Span& span = spans[size_t(index)];
+        if (span.start < 0)
+            return QStringView();
+        return QStringView((span.composed ? composed.constData() : line) + span.start, span.length);
+    }
+    // The field at index, or an empty view beyond the fields of the line.
+    QStringView value(int index) const { return index >= 0 && index < size() ? at(index) : QStringView(); }
+
+private:
+    friend class CmnCsvSplitter;
+    struct Span
+    {
+        int start;  // -1: a null field
+        int length;
+        bool composed;
+    };
+    const QChar* line = nullptr;
+    QString composed;
+    std::vector<Span> spans;
+};
 
 // How the fields of one line of delimited text are separated, quoted and cleaned, with the stored
 // text form of the "csvformat" settings key (default "none,1,tab,#,1,1").
@@ -34,9 +70,12 @@ struct CmnCsvFormat
 
     // The fields of one line; empty for a comment line or an empty line.
     QStringList SplitLine(const QString& line) const;
+    // The same fields as views, into an object that the caller reuses from line to line.
+    void SplitLine(const QString& line, CmnCsvFields& fields) const;
     // Whether split fields hold no data: none (a comment or empty line) or one empty field (a line of
     // blanks with strip spaces). Such lines are neither a header line nor a data row.
     static bool IsEmptyRow(const QStringList& fields);
+    static bool IsEmptyRow(const CmnCsvFields& fields);
     // One output line without line end; with a quote character every field is quoted, without one a
     // separator, CR or LF inside a field becomes a blank.
     QString JoinFields(const QStringList& fields) const;

@@ -80,8 +80,17 @@ bool CmnTextLineReader::HasMoreData()
 QString CmnTextLineReader::ReadLine()
 {
     QString line;
+    ReadLine(line);
+    return line;
+}
+
+void CmnTextLineReader::ReadLine(QString& line)
+{
+    // Emptied without giving up its storage (a null string stays null: resizing it would allocate).
+    if (!line.isEmpty())
+        line.resize(0);
     if (HasError())
-        return line;
+        return;
     // A CR waits for the next character: before an LF it belongs to the line end in every mode, so that
     // a file with mixed line ends never leaves a CR at the end of a field; otherwise an LF file keeps it
     // as text and a CR LF file drops it.
@@ -104,8 +113,10 @@ QString CmnTextLineReader::ReadLine()
     for (;;) {
         if (position >= buffer.size()) {
             Refill();
-            if (HasError())
-                return QString();
+            if (HasError()) {
+                line.clear();
+                return;
+            }
             if (position >= buffer.size())
                 break;
         }
@@ -119,8 +130,10 @@ QString CmnTextLineReader::ReadLine()
                 break;
             ++position;
         }
-        if (position > start && !(settlePendingCR() && append(chars + start, position - start)))
-            return QString();
+        if (position > start && !(settlePendingCR() && append(chars + start, position - start))) {
+            line.clear();
+            return;
+        }
         if (position >= size)
             continue;
 
@@ -128,8 +141,10 @@ QString CmnTextLineReader::ReadLine()
         if (c.unicode() == '\r') {
             if (lineEndMode == 0)
                 break;
-            if (!settlePendingCR())
-                return QString();
+            if (!settlePendingCR()) {
+                line.clear();
+                return;
+            }
             pendingCR = true;
             continue;
         }
@@ -139,11 +154,14 @@ QString CmnTextLineReader::ReadLine()
             pendingCR = false;
             break;
         }
-        if (!append(&c, 1))
-            return QString();
+        if (!append(&c, 1)) {
+            line.clear();
+            return;
+        }
     }
-    if (!settlePendingCR())
-        return QString();
+    if (!settlePendingCR()) {
+        line.clear();
+        return;
+    }
     ++lineNumber;
-    return line;
 }

@@ -33,6 +33,8 @@ public:
     bool HasMoreData();
     // The next line without its line end; empty after an error.
     QString ReadLine();
+    // The same into line, whose storage is reused: a reader of millions of lines allocates none per line.
+    void ReadLine(QString& line);
 
     bool HasError() const { return !errorText.isEmpty(); }
     QString ErrorText() const { return errorText; }

@@ -120,7 +120,21 @@ void TestCmnCsvFormat::splitLine()
     QFETCH(QString, format);
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
-    QCOMPARE(Format(format).SplitLine(line), fields);
+    const CmnCsvFormat csv = Format(format);
+    QCOMPARE(csv.SplitLine(line), fields);
+    // The views of a reused object give the same fields, null where the strings are null.
+    CmnCsvFields views;
+    const QString longer = QStringLiteral("\"x\"\"y\",\"\",zz,\"w\"");
+    csv.SplitLine(longer, views);
+    csv.SplitLine(line, views);
+    const QStringList strings = csv.SplitLine(line);
+    QCOMPARE(views.size(), strings.size());
+    for (int index = 0; index < views.size(); ++index) {
+        QCOMPARE(views.at(index).toString(), strings.at(index));
+        QCOMPARE(views.at(index).isNull(), strings.at(index).isNull());
+    }
+    QCOMPARE(views.value(views.size()).isEmpty(), true);
+    QCOMPARE(CmnCsvFormat::IsEmptyRow(views), CmnCsvFormat::IsEmptyRow(strings));
 }
 
 void TestCmnCsvFormat::joinFields_data()

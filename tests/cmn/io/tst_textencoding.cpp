@@ -50,22 +50,41 @@ QStringList ReadLines(CmnTextLineReader& reader)
     return lines;
 }
 
+// The lines read into one string that is reused from line to line, as readers of big files do.
+QStringList ReadLinesIntoOne(CmnTextLineReader& reader)
+{
+    QStringList lines;
+    QString line;
+    while (reader.HasMoreData()) {
+        reader.ReadLine(line);
+        lines.append(line);
+    }
+    return lines;
+}
+
+// Reads the bytes twice, each line into a string of its own and into one reused string; a difference shows as
+// a first line that no test expects.
 QStringList ReadLines(const QByteArray& bytes, const CmnTextEncoding& encoding, QString* error = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CmnTextLineReader reader;
-    const QString openError = reader.Open(encoding, &buffer);
-    if (!openError.isEmpty()) {
+    QStringList lines[2];
+    for (int reused = 0; reused < 2; ++reused) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CmnTextLineReader reader;
+        const QString openError = reader.Open(encoding, &buffer);
+        if (!openError.isEmpty()) {
+            if (error)
+                *error = openError;
+            return QStringList();
+        }
+        lines[reused] = reused ? ReadLinesIntoOne(reader) : ReadLines(reader);
         if (error)
-            *error = openError;
-        return QStringList();
+            *error = reader.ErrorText();
     }
-    const QStringList lines = ReadLines(reader);
-    if (error)
-        *error = reader.ErrorText();
-    return lines;
+    if (lines[1] != lines[0])
+        return QStringList{QStringLiteral("a reused string reads other lines:")} + lines[1];
+    return lines[0];
 }
 
 CmnTextEncoding Encoding(const QString& codec, const QString& lineEnd, bool mark)
