@@ -160,14 +160,16 @@ bool RankPairs(CRecordSetExtendedWorkResults_MateRecommendations& r, const doubl
         for (qint32 m = 0; m < males; ++m, ++p)
             r.ranking[size_t(p)] = {float(values[p]), maleRecords[m], femaleRecords[f], qint32(p)};
     }
+    // NaN ranks last. The entry's float orders as its double does wherever the floats differ, so the doubles are
+    // read only between equal floats.
     const double last = descending ? -std::numeric_limits<double>::infinity()
                                    : std::numeric_limits<double>::infinity();
-    const auto key = [&](qint32 pair) {
-        const double v = values[pair];
-        return std::isnan(v) ? last : v;
-    };
+    const auto key = [&](double v) { return std::isnan(v) ? last : v; };
     const auto less = [&](const MateRankingEntry& a, const MateRankingEntry& b) {
-        const double x = key(a.pairIndex), y = key(b.pairIndex);
+        const double fa = key(double(a.value)), fb = key(double(b.value));
+        if (fa != fb)
+            return descending ? fa > fb : fa < fb;
+        const double x = key(values[a.pairIndex]), y = key(values[b.pairIndex]);
         if (x != y)
             return descending ? x > y : x < y;
         return a.pairIndex < b.pairIndex;

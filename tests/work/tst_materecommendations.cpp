@@ -443,6 +443,22 @@ private slots:
         for (int k = 0; k < 4; ++k)
             QCOMPARE(r->sireInformationCodes[k + 1], k < sireCodes.size() ? sireCodes.at(k) : 0u);
         QCOMPARE(int(r->maleInformation.size()), sireCodes.isEmpty() ? 0 : c.maleCount);
+        // Each parent's measures, by their codes.
+        const auto measure = [&](quint32 sireCode, qint32 record) {
+            switch (sireCode) {
+            case 0x50D: return tabular.Member(c.meanKinship, record);
+            case 0x510: return tabular.Member(c.kv, record);
+            case 0x513: return tabular.NonFounder(c.genomeUniqueness, record);
+            case 0x521: return tabular.Member(c.kvWeight, record);
+            default: return std::nan("");
+            }
+        };
+        for (const std::vector<MateParentEntry>* entries : {&r->maleInformation, &r->femaleInformation}) {
+            for (const MateParentEntry& e : *entries) {
+                for (int k = 0; k < sireCodes.size(); ++k)
+                    QVERIFY(Close(e.values[k + 1], measure(sireCodes.at(k), e.record)));
+            }
+        }
         const QSharedPointer<Results> again = Run(ids, ranking);
         QVERIFY(again && again->ranking.size() == r->ranking.size());
         for (size_t k = 0; k < r->ranking.size(); ++k) {
