@@ -314,14 +314,16 @@ private:
 void MateRun::InbreedingOnly(const QVector<qint32>& requestIds, qint32 generations)
 {
     // Each candidate once, males first, in the request's order.
-    QVector<qint32> males, females, seen;
+    std::vector<qint32> distinct(requestIds.cbegin(), requestIds.cend());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<char> taken(distinct.size(), 0);
+    QVector<qint32> males, females;
     for (qint32 id : requestIds) {
-        if (id < 1 || id > set.IndividualCount())
+        const size_t at = size_t(std::lower_bound(distinct.cbegin(), distinct.cend(), id) - distinct.cbegin());
+        if (id < 1 || id > set.IndividualCount() || taken[at])
             continue;
-        const auto at = std::lower_bound(seen.begin(), seen.end(), id);
-        if (at != seen.end() && *at == id)
-            continue;
-        seen.insert(at, id);
+        taken[at] = 1;
         const int sex = set.IndividualRecord(id)->Sex();
         if (sex == 1)
             males.append(id);

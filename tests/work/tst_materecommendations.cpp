@@ -427,7 +427,9 @@ private slots:
             case 3: return tabular.GV(male, female);
             case 4: return std::fabs(member(c.meanKinship, male) - member(c.meanKinship, female));
             case 5:
-                return (tabular.NonFounder(c.genomeUniqueness, male) + tabular.NonFounder(c.genomeUniqueness, female)) / 2;
+                return (tabular.NonFounder(c.genomeUniqueness, male) +
+                        tabular.NonFounder(c.genomeUniqueness, female)) /
+                       2;
             case 6: return (member(c.meanKinship, male) + member(c.meanKinship, female)) / 2;
             case 7: return (member(c.kv, male) + member(c.kv, female)) / 2;
             default: return 0.0;
@@ -543,6 +545,25 @@ private slots:
         QVERIFY(r);
         QVERIFY(r->insufficientMemory);
         QVERIFY(r->ranking.empty());
+    }
+
+    void pairCountBeyond32Bits()
+    {
+        // 46,341 males and as many females: their product passes 2^31.
+        const int each = 46341;
+        QVector<CTestIndividual> founders;
+        founders.reserve(2 * each);
+        QVector<qint32> ids;
+        for (int k = 0; k < 2 * each; ++k) {
+            founders.append(k % 2 ? Female() : Male());
+            ids.append(k + 1);
+        }
+        Build(founders);
+        const QSharedPointer<Results> r = Run(ids, 1);
+        QVERIFY(r);
+        QVERIFY(r->insufficientMemory);
+        QVERIFY(r->ranking.empty());
+        QCOMPARE(r->RowCount(), 0);
     }
 
     void abandoned()
