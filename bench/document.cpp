@@ -54,12 +54,12 @@ void ResetPeakResident()
     }
 }
 
-// Seconds that zlib needs to deflate the bytes at level 6 in one stream.
+// Seconds that zlib needs to deflate the bytes on one thread at the level documents are saved with.
 double DeflateSeconds(const QByteArray& content)
 {
     z_stream z;
     std::memset(&z, 0, sizeof z);
-    deflateInit(&z, 6);
+    deflateInit(&z, 4);
     QByteArray out(int(deflateBound(&z, uLong(content.size()))), '\0');
     QElapsedTimer timer;
     timer.start();

@@ -10,6 +10,7 @@
 #include "CmnAppInfo.h"
 #include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
+#include "CmnParallelDeflater.h"
 #include "CmnProgressDialog.h"
 #include "CmnSystemMemory.h"
 
@@ -18,7 +19,10 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QSaveFile>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -44,8 +49,10 @@ constexpr quint32 kMaxDefinitions = 10000;
 constexpr quint32 kMaxBufferSize = 128 * 1024;
 // Record counts read from a file never reserve more than this; the vectors grow as records arrive.
 constexpr int kMaxReserve = 1 << 16;
-constexpr int kCompressionLevel = 6;
+// Level 4 deflates a million animals' document to about 6% more bytes than level 6, in a third of the time.
+constexpr int kCompressionLevel = 4;
 constexpr int kCompressorBufferSize = 65500;
+constexpr int kProgressShowMs = 50;
 // The fewest bytes a record, an index entry, a list or hash entry takes in the stream, and what the
 // entries take in memory besides what is charged for their texts: a list's slot or a hash node, with
 // room for the container's growth.
@@ -531,6 +538,134 @@ private:
     std::atomic<bool> failed{false};
 };
 
+// The records of one kind written a block at a time, the blocks on several threads at once and handed on in
+// order, so that the bytes are those of the records written one after another: a million animals take seconds
+// to write value by value on one thread. A kind of one block is written on the calling thread alone.
+class CRecordBlocks
+{
+public:
+    CRecordBlocks(const CRecordSet& recordSet, ERecordType kind)
+        : recordSet(recordSet), kind(kind), count(recordSet.RecordCount(kind)),
+          blockCount((count + kBlockRecords - 1) / kBlockRecords)
+    {
+        const int threadCount = qMin(qBound(1, QThread::idealThreadCount(), kMaxThreads), blockCount);
+        if (threadCount < 2)
+            return;
+        ring.resize(std::size_t(kSlotsPerThread * threadCount));
+        try {
+            while (int(threads.size()) < threadCount)
+                threads.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Fewer threads; with none the calling thread writes every block.
+        }
+    }
+
+    ~CRecordBlocks()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    // The next block's bytes and the number of its last record; false after the last block. Throws
+    // std::bad_alloc when memory ran out while writing the block.
+    bool Next(QByteArray& bytes, qint32& last)
+    {
+        if (nextOut >= blockCount)
+            return false;
+        const int index = nextOut;
+        last = qMin(count, (index + 1) * kBlockRecords);
+        if (threads.empty()) {
+            bytes = Write(index);
+            ++nextOut;
+            return true;
+        }
+        Slot& slot = ring[std::size_t(index) % ring.size()];
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&slot, index] { return slot.index == index; });
+        if (slot.failed)
+            throw std::bad_alloc();
+        bytes.swap(slot.bytes);
+        slot.bytes.clear();
+        slot.index = -1;
+        ++nextOut;
+        changed.notify_all();
+        return true;
+    }
+
+private:
+    struct Slot
+    {
+        int index = -1; // the block it holds, -1 while free
+        QByteArray bytes;
+        bool failed = false;
+    };
+
+    QByteArray Write(int index) const
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_6);
+        stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        const CRecordPropertyTable& table = recordSet.PropertyTable(kind);
+        const qint32 last = qMin(count, (index + 1) * kBlockRecords);
+        for (qint32 number = index * kBlockRecords + 1; number <= last; ++number)
+            WriteRecord(stream, *recordSet.Record(kind, number), table);
+        buffer.close();
+        return bytes;
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            // A block is taken only once its slot has been handed on.
+            changed.wait(lock, [this] {
+                return stop || (nextIn < blockCount && nextIn < nextOut + int(ring.size()));
+            });
+            if (stop)
+                return;
+            const int index = nextIn++;
+            lock.unlock();
+            QByteArray bytes;
+            bool failed = false;
+            try {
+                bytes = Write(index);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            lock.lock();
+            Slot& slot = ring[std::size_t(index) % ring.size()];
+            slot.bytes.swap(bytes);
+            slot.failed = failed;
+            slot.index = index;
+            changed.notify_all();
+        }
+    }
+
+    static constexpr int kBlockRecords = 4096;
+    static constexpr int kMaxThreads = 8;
+    static constexpr int kSlotsPerThread = 2;
+    const CRecordSet& recordSet;
+    const ERecordType kind;
+    const qint32 count;
+    const int blockCount;
+    std::vector<Slot> ring;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Under the mutex while threads run.
+    int nextIn = 0;
+    int nextOut = 0;
+    bool stop = false;
+};
+
 QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocumentProgress* progress,
                       const CViewSettingsHash& viewSettings)
 {
@@ -560,12 +695,18 @@ QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocu
         stream << count;
         if (progress)
             progress->BeginProgress(count);
-        for (qint32 number = 1; number <= count; ++number) {
-            WriteRecord(stream, *recordSet.Record(kind, number), table);
+        CRecordBlocks blocks(recordSet, kind);
+        QByteArray bytes;
+        qint32 last = 0;
+        qint32 number = 1;
+        while (blocks.Next(bytes, last)) {
+            stream.writeRawData(bytes.constData(), bytes.size());
             if (!writer.Flush(false))
                 return WriteErrorText();
-            if (ProgressCancelled(progress, number, number - 1))
-                return CancelledText();
+            for (; number <= last; ++number) {
+                if (ProgressCancelled(progress, number, number - 1))
+                    return CancelledText();
+            }
         }
         if (progress)
             progress->SetProgressValue(count);
@@ -577,27 +718,99 @@ QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocu
 
 } // namespace
 
+CDocumentProgressDialog::CDocumentProgressDialog(CCmnProgressDialog* dialog) : dialog(dialog) {}
+
+bool CDocumentProgressDialog::OnDialogThread() const
+{
+    return QThread::currentThread() == dialog->thread();
+}
+
+void CDocumentProgressDialog::Report(Step step)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Only the latest of several values in a row is worth showing.
+        if (step.kind == EStep::Value && !reported.empty() && reported.back().kind == EStep::Value)
+            reported.back() = std::move(step);
+        else
+            reported.push_back(std::move(step));
+    }
+    if (OnDialogThread()) {
+        ShowReported();
+        QCoreApplication::processEvents();
+    }
+}
+
+void CDocumentProgressDialog::ShowReported()
+{
+    std::vector<Step> steps;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        steps.swap(reported);
+    }
+    for (const Step& step : steps) {
+        switch (step.kind) {
+        case EStep::Text: dialog->SetStepText(step.text); break;
+        case EStep::Begin: dialog->BeginProgress(step.value); break;
+        case EStep::Value: dialog->SetProgressValue(step.value); break;
+        }
+    }
+    if (dialog->WasCanceled())
+        canceled = true;
+}
+
 void CDocumentProgressDialog::SetStepText(const QString& text)
 {
-    dialog->SetStepText(text);
-    QCoreApplication::processEvents();
+    Report({EStep::Text, text, 0});
 }
 
 void CDocumentProgressDialog::BeginProgress(int maximum)
 {
-    dialog->BeginProgress(maximum);
-    QCoreApplication::processEvents();
+    Report({EStep::Begin, QString(), maximum});
 }
 
 void CDocumentProgressDialog::SetProgressValue(int value)
 {
-    dialog->SetProgressValue(value);
-    QCoreApplication::processEvents();
+    Report({EStep::Value, QString(), value});
 }
 
 bool CDocumentProgressDialog::WasCanceled() const
 {
-    return dialog->WasCanceled();
+    return OnDialogThread() ? dialog->WasCanceled() : canceled.load();
+}
+
+CCmnProgressDialog* CDocumentProgressDialog::ProgressDialog() const
+{
+    return OnDialogThread() ? dialog : nullptr;
+}
+
+QString CDocumentProgressDialog::Run(const std::function<QString()>& work)
+{
+    if (!OnDialogThread())
+        return work();
+    QString result;
+    QEventLoop loop;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [this] { ShowReported(); });
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            try {
+                result = work();
+            } catch (const std::bad_alloc&) {
+                result = OutOfMemoryText();
+            }
+            // The loop outlives the thread, which is joined below.
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return work();
+    }
+    timer.start(kProgressShowMs);
+    loop.exec();
+    thread.join();
+    ShowReported();
+    return result;
 }
 
 namespace {
@@ -618,24 +831,78 @@ QString SaveRefusal(const CRecordSet& recordSet)
     return QString();
 }
 
-QString SaveChecked(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
-                    const CViewSettingsHash& viewSettings, bool checked)
+enum class ERefusalCheck
 {
-    recordSet.StopWorkThreads();
+    None,
+    // Before anything is written.
+    First,
+    // On a thread of its own while the document is written, for a writer that can still discard it all; a
+    // small record set is checked first, where it takes no time.
+    Alongside
+};
+
+constexpr int kCheckAlongsideRecords = 1 << 16;
+
+// Writes the record set with its work threads stopped; the refusal, when there is one, is the result.
+QString WriteChecked(const CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                     const CViewSettingsHash& viewSettings, ERefusalCheck check)
+{
+    QString refusal;
+    const auto checkRefusal = [&refusal, &recordSet] {
+        try {
+            refusal = SaveRefusal(recordSet);
+        } catch (const std::bad_alloc&) {
+            refusal = OutOfMemoryText();
+        }
+    };
+    std::thread checker;
+    int records = 0;
+    for (int type = 0; type < RecordTypeCount; ++type)
+        records += recordSet.RecordCount(ERecordType(type));
+    if (check == ERefusalCheck::Alongside && records < kCheckAlongsideRecords)
+        check = ERefusalCheck::First;
+    if (check == ERefusalCheck::Alongside) {
+        try {
+            checker = std::thread(checkRefusal);
+        } catch (const std::system_error&) {
+            check = ERefusalCheck::First;
+        }
+    }
+    if (check == ERefusalCheck::First) {
+        checkRefusal();
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     QString result;
     try {
-        if (checked)
-            result = SaveRefusal(recordSet);
-        if (result.isEmpty()) {
-            CChunkedWriter writer(device);
-            result = WriteDocument(writer, recordSet, progress, viewSettings);
-        }
+        CChunkedWriter writer(device);
+        result = WriteDocument(writer, recordSet, progress, viewSettings);
     } catch (const std::bad_alloc&) {
         result = OutOfMemoryText();
     }
-    // The record set is unchanged whatever happened to the file.
+    if (checker.joinable())
+        checker.join();
+    return refusal.isEmpty() ? result : refusal;
+}
+
+// Runs the work with the record set's work threads stopped; they start again whatever happened to the file,
+// since the record set is unchanged.
+template <typename Work>
+QString WithThreadsStopped(CRecordSet& recordSet, Work work)
+{
+    recordSet.StopWorkThreads();
+    const QString result = work();
     recordSet.StartWorkThreads(false, false, nullptr);
     return result;
+}
+
+QString SaveChecked(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
+                    const CViewSettingsHash& viewSettings, bool checked)
+{
+    return WithThreadsStopped(recordSet, [&] {
+        return WriteChecked(recordSet, progress, device, viewSettings,
+                            checked ? ERefusalCheck::First : ERefusalCheck::None);
+    });
 }
 
 } // namespace
@@ -669,14 +936,14 @@ QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
 namespace {
 
 // The file's error when it has one, else the compressor's: the text of the device that failed first.
-QString SaveFailure(const QString& path, bool existed, QSaveFile& file, const CCmnIOCompressor& compressor)
+QString SaveFailure(const QString& path, bool existed, QSaveFile& file, const CCmnParallelDeflater& compressor)
 {
     if (file.error() == QFileDevice::NoError && compressor.OutOfMemory())
         return OutOfMemoryText();
     return CmnSaveFailureText(path, existed, file, compressor.HasError() ? compressor.errorString() : QString());
 }
 
-QString SaveFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
+QString SaveFile(const CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                  const CViewSettingsHash& viewSettings)
 {
     // Saving onto a device or a FIFO would replace it with a file.
@@ -687,10 +954,11 @@ QString SaveFile(CRecordSet& recordSet, CDocumentProgress* progress, const QStri
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return CmnSaveFailureText(path, existed, file);
-    CCmnIOCompressor compressor(&file, kCompressionLevel, kCompressorBufferSize);
+    CCmnParallelDeflater compressor(&file, kCompressionLevel);
     if (!compressor.open(QIODevice::WriteOnly))
         return compressor.OutOfMemory() ? OutOfMemoryText() : compressor.errorString();
-    QString result = SaveRecordSet(recordSet, progress, &compressor, viewSettings);
+    // A refused document is discarded with the save file.
+    QString result = WriteChecked(recordSet, progress, &compressor, viewSettings, ERefusalCheck::Alongside);
     compressor.close();
     // A cancel, a refusal or memory running out is said as it is; only a failed write needs its cause.
     if (!result.isEmpty() && result != WriteErrorText()) {
@@ -750,19 +1018,25 @@ QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QStri
 QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          const CViewSettingsHash& viewSettings)
 {
-    try {
-        return SaveFile(recordSet, progress, path, viewSettings);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemoryText();
-    }
+    const auto save = [&]() -> QString {
+        try {
+            return SaveFile(recordSet, progress, path, viewSettings);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryText();
+        }
+    };
+    return WithThreadsStopped(recordSet, [&] { return progress ? progress->Run(save) : save(); });
 }
 
 QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          CViewSettingsHash* viewSettings)
 {
-    try {
-        return LoadFile(recordSet, progress, path, viewSettings);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemoryText();
-    }
+    const auto load = [&]() -> QString {
+        try {
+            return LoadFile(recordSet, progress, path, viewSettings);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryText();
+        }
+    };
+    return progress ? progress->Run(load) : load();
 }

@@ -4,12 +4,16 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
 class QIODevice;
 class CCmnProgressDialog;
 class CRecordSet;
 
-// Progress and cancel of reading and writing a document, called every 200 records. Implementations
-// process pending events in SetProgressValue and SetStepText, so that the window stays responsive.
+// Progress and cancel of reading and writing a document, called every 200 records.
 class CDocumentProgress
 {
 public:
@@ -20,25 +24,50 @@ public:
     virtual bool WasCanceled() const = 0;
     // The dialog in which the passes that finish a loaded record set show their progress; may be null.
     virtual CCmnProgressDialog* ProgressDialog() const { return nullptr; }
+    // Runs a document's reading or writing, which reports here, and gives its result: by default in place.
+    virtual QString Run(const std::function<QString()>& work) { return work(); }
 };
 
-// The progress of a document shown in the framework's progress dialog, processing pending events at
-// every call.
+// The progress of a document shown in the framework's progress dialog. Run does the work on a thread of its
+// own while the dialog's thread goes on handling events and shows the progress every 50 ms, so that the window
+// never waits; called on the dialog's thread, the progress calls show at once and process pending events.
 class CDocumentProgressDialog : public CDocumentProgress
 {
 public:
-    explicit CDocumentProgressDialog(CCmnProgressDialog* dialog) : dialog(dialog) {}
+    explicit CDocumentProgressDialog(CCmnProgressDialog* dialog);
     void SetStepText(const QString& text) override;
     void BeginProgress(int maximum) override;
     void SetProgressValue(int value) override;
     bool WasCanceled() const override;
-    CCmnProgressDialog* ProgressDialog() const override { return dialog; }
+    // Null off the dialog's thread.
+    CCmnProgressDialog* ProgressDialog() const override;
+    QString Run(const std::function<QString()>& work) override;
 
 private:
+    enum class EStep
+    {
+        Text,
+        Begin,
+        Value
+    };
+    struct Step
+    {
+        EStep kind;
+        QString text;
+        int value;
+    };
+    bool OnDialogThread() const;
+    void Report(Step step);
+    // On the dialog's thread: shows the steps reported since the last time, in their order.
+    void ShowReported();
+
     CCmnProgressDialog* dialog;
+    std::mutex mutex;
+    std::vector<Step> reported;
+    std::atomic<bool> canceled{false};
 };
 
-// Document files: one zlib stream (level 6) holding a Qt data stream of the whole record set and its
+// Document files: one zlib stream holding a Qt data stream of the whole record set and its
 // view settings. Results are empty on success, "Cancelled" when the user cancelled, otherwise the
 // failure text.
 
@@ -66,7 +95,8 @@ QString SaveRecordSetUnchecked(CRecordSet& recordSet, QIODevice* device, const C
 QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       CViewSettingsHash* viewSettings, quint64 memoryLimit = 0);
 
-// The file-level save: writes through a QSaveFile and the compressing device and replaces the file
+// The file-level save: stops the work threads, writes through a QSaveFile and the compressing device (pieces
+// deflated on several threads into one zlib stream), starts the threads again, and replaces the file
 // only when everything, including the compressor's final flush and the sync to the disk, succeeded;
 // otherwise an existing file is left exactly as it was. A failure says why in the same words for the same
 // cause (CmnSaveFailureText): "The disk is full: <file> was not saved; the previous version is unchanged.",

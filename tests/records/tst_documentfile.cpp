@@ -606,6 +606,7 @@ private slots:
     void builtPedigreeRoundTrip();
     void fileRoundTripAndStableBytes();
     void largeDocument();
+    void largeRefusedSaveKeepsFile();
     void corruptDocuments_data();
     void corruptDocuments();
     void savesOnlyWhatLoads_data();
@@ -783,6 +784,25 @@ void TestDocumentFile::largeDocument()
     readOnly.open(QIODevice::ReadOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
+}
+
+// A large record set is checked while it is written; a refusal still keeps the old file and leaves nothing else.
+void TestDocumentFile::largeRefusedSaveKeepsFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet small;
+    BuildSmallSet(small, false);
+    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    CRecordSet big;
+    BuildFounders(big, 70000);
+    big.IndividualRecord(69999)->SetRecordNumber(4);
+    QCOMPARE(SaveDocumentFile(big, nullptr, path, CViewSettingsHash()),
+             QStringLiteral("The document was not saved: its records do not agree with one another."));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.brw")});
 }
 
 void TestDocumentFile::corruptDocuments_data()
