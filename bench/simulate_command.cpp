@@ -2,7 +2,8 @@
 // dialogs, until the animals are listed in the installed record set with its work threads started, and
 // measures the longest pause of the GUI thread meanwhile (the largest gap between the ticks of a 5 ms timer),
 // one tick of the status timer, and in the listing: a find that matches nothing, tagging every listed animal
-// and one row down with every animal tagged. --quick simulates 20,000 animals.
+// and one row down with every animal tagged. First, the inbreeding of every animal of a simulated pedigree of
+// that size alone: a simulated pedigree has very many sires. --quick simulates 20,000 animals.
 
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
@@ -17,17 +18,21 @@
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
+#include "Inbreeding.h"
 #include "RecordSet.h"
+#include "SimulationEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,25 @@ int main(int argc, char** argv)
             status = 1;
             box->close();
         });
+        {
+            SimulationSettings settings;
+            settings.populationSize = count;
+            CRecordSet simulated;
+            QString error;
+            QString warning;
+            QStringList messages;
+            GenerateSimulatedPopulation(simulated, error, nullptr, warning, messages, settings);
+            std::vector<double> F(size_t(simulated.IndividualCount()) + 1);
+            QElapsedTimer clock;
+            clock.start();
+            if (!error.isEmpty() || !ComputeAllInbreeding(simulated.ParentsTable().constData(),
+                                                          simulated.IndividualCount(), F.data(), nullptr, nullptr,
+                                                          nullptr, nullptr)) {
+                std::fprintf(stderr, "the inbreeding of the simulated pedigree failed\n");
+                return 1;
+            }
+            std::printf("inbreeding_simulated_%s_seconds=%.3f\n", label, clock.nsecsElapsed() / 1e9);
+        }
         CMainWindow window;
         window.resize(1200, 800);
         window.show();

@@ -10,6 +10,7 @@
 #include "CmnTextUtils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ public:
         if (!dialog)
             return;
         dialog->SetStepText(text);
-        QCoreApplication::processEvents();
+        ProcessEvents();
     }
 
     void Begin(const QString& text, int maximum)
@@ -50,7 +51,7 @@ public:
             return;
         rangeMaximum = maximum;
         dialog->BeginProgress(maximum);
-        QCoreApplication::processEvents();
+        ProcessEvents();
     }
 
     // At every counter value c with c mod 2000 = 1: shows the value and answers whether the user cancelled.
@@ -59,7 +60,7 @@ public:
         if (!dialog || counter % 2000 != 1)
             return false;
         dialog->SetProgressValue(value);
-        QCoreApplication::processEvents();
+        ProcessEvents();
         return dialog->WasCanceled();
     }
 
@@ -68,12 +69,41 @@ public:
         if (!dialog)
             return;
         dialog->SetProgressValue(rangeMaximum);
-        QCoreApplication::processEvents();
+        ProcessEvents();
+    }
+
+    // Between two slices of a step that shows no values: lets the dialog repaint and answers whether the user
+    // cancelled.
+    bool Paused()
+    {
+        if (!dialog)
+            return false;
+        ProcessEvents();
+        return dialog->WasCanceled();
+    }
+
+    // In loops of steps that show no values: pauses as above once the dialog has waited a while, so that no
+    // loop over a million records holds it for long.
+    bool Tick()
+    {
+        if (!dialog || ++ticks % 1024 != 0 || sincePause.elapsed() < kPauseEveryMs)
+            return false;
+        return Paused();
     }
 
 private:
+    static constexpr qint64 kPauseEveryMs = 30;
+
+    void ProcessEvents()
+    {
+        QCoreApplication::processEvents();
+        sincePause.start();
+    }
+
     CCmnProgressDialog* dialog;
     int rangeMaximum = 0;
+    unsigned ticks = 0;
+    QElapsedTimer sincePause;
 };
 
 QString Word(int term, int flags = 0)
@@ -100,6 +130,29 @@ void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
                               recordSet.PropertyValueNamesOfCode(code));
     }
     ComputePropertyLayout(table);
+}
+
+// Sorts in slices and merges them pairwise, pausing for the progress between them: one sort of a million
+// entries would keep the dialog from repainting for a quarter of a second. False when the user cancelled.
+template <typename T, typename Less>
+bool SortInSlices(QVector<T>& items, Less less, CPassProgress& progress)
+{
+    constexpr qint64 kSlice = 1 << 15;
+    const qint64 size = items.size();
+    T* const data = items.data();
+    for (qint64 first = 0; first < size; first += kSlice) {
+        std::sort(data + first, data + qMin(size, first + kSlice), less);
+        if (progress.Paused())
+            return false;
+    }
+    for (qint64 width = kSlice; width < size; width *= 2) {
+        for (qint64 first = 0; first + width < size; first += 2 * width) {
+            std::inplace_merge(data + first, data + first + width, data + qMin(size, first + 2 * width), less);
+            if (progress.Paused())
+                return false;
+        }
+    }
+    return true;
 }
 
 // Lists of record numbers gathered by owner in two passes over the same items, counting and then placing, so
@@ -163,8 +216,11 @@ template <typename AddItem>
 bool AddInTwoPasses(std::initializer_list<CGroupedLists*> groups, CPassProgress& progress, int count,
                     AddItem addItem)
 {
-    for (qint32 number = 1; number <= count; ++number)
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Tick())
+            return false;
         addItem(number);
+    }
     for (CGroupedLists* lists : groups)
         lists->EndCounting();
     for (qint32 number = 1; number <= count; ++number) {
@@ -295,8 +351,11 @@ bool CDerivedRecordsBuilder::BuildParentOffspringLists()
     });
     if (!complete)
         return false;
-    for (qint32 number = 1; number <= count; ++number)
+    for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Tick())
+            return false;
         offspring.FillOffspring(number, *Individual(number), sexClasses);
+    }
     progress.End();
     return true;
 }
@@ -315,7 +374,8 @@ bool CDerivedRecordsBuilder::BuildFamilies()
         index.append(CFamilyIndexEntry{quint32(parents[number].sire), quint32(parents[number].dam), 0});
     }
     progress.End();
-    std::sort(index.begin(), index.end(), FamilyIndexLess);
+    if (!SortInSlices(index, FamilyIndexLess, progress))
+        return false;
     index.erase(std::unique(index.begin(), index.end(),
                             [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
                                 return a.sire == b.sire && a.dam == b.dam && a.family == b.family;
@@ -369,6 +429,8 @@ bool CDerivedRecordsBuilder::BuildFamilyRecords()
     }
     progress.End();
     for (int number = 1; number < families.size(); ++number) {
+        if (progress.Tick())
+            return false;
         auto* family = static_cast<CRecordFamily*>(families.at(number));
         family->SetSireFamilyNumber(familyOf.at(family->SireNumber()));
         family->SetDamFamilyNumber(familyOf.at(family->DamNumber()));
@@ -384,8 +446,11 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     if (!AddInTwoPasses({&members}, progress, count,
                         [&](qint32 number) { members.Add(familyOf.at(number), number); }))
         return false;
-    for (qint32 number = 1; number <= familyCount; ++number)
+    for (qint32 number = 1; number <= familyCount; ++number) {
+        if (progress.Tick())
+            return false;
         members.FillOffspring(number, *recordSet.FamilyRecord(number), sexClasses);
+    }
     progress.End();
 
     progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermFamily)), familyCount);
@@ -402,6 +467,8 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     if (!complete)
         return false;
     for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Tick())
+            return false;
         if (!familyLists.IsEmpty(number))
             Individual(number)->FamilyList() = familyLists.List(number);
     }
@@ -424,7 +491,8 @@ bool CDerivedRecordsBuilder::BuildLitters()
                                        Individual(number)->DateOfBirth(), 0});
     }
     progress.End();
-    std::sort(index.begin(), index.end(), LitterIndexLess);
+    if (!SortInSlices(index, LitterIndexLess, progress))
+        return false;
     // Sorted, so neighbours share a key exactly when the first does not sort before the second; dates that
     // cover the same days are one key whatever their calendars.
     index.erase(std::unique(index.begin(), index.end(),
@@ -464,6 +532,10 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     QVector<CRecord*>& litters = recordSet.RecordVector(RecordTypeLitter);
     litters.resize(index.size() + 1);
     for (const CLitterIndexEntry& entry : index) {
+        if (progress.Tick()) {
+            recordSet.FreeRecords(RecordTypeLitter);
+            return false;
+        }
         auto* litter = new CRecordLitter;
         litters[entry.litter] = litter;
         litter->PropertyValues().Allocate(&table);
@@ -479,8 +551,11 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     if (!AddInTwoPasses({&members}, progress, count,
                         [&](qint32 number) { members.Add(litterOf.at(number), number); }))
         return false;
-    for (qint32 number = 1; number <= litterCount; ++number)
+    for (qint32 number = 1; number <= litterCount; ++number) {
+        if (progress.Tick())
+            return false;
         members.FillOffspring(number, *recordSet.LitterRecord(number), sexClasses);
+    }
     progress.End();
 
     progress.Begin(QStringLiteral("Linking %1 to %2...")
@@ -512,6 +587,8 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     if (!complete)
         return false;
     for (qint32 number = 1; number <= count; ++number) {
+        if (progress.Tick())
+            return false;
         if (!parentLitters.IsEmpty(number))
             Individual(number)->LitterList() = parentLitters.List(number);
     }

@@ -6,7 +6,10 @@
 #include "CmnProgressDialog.h"
 // The progress dialog needs the widgets of the offscreen platform, which keeps a few objects to the end.
 
+#include <QHash>
 #include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -137,6 +140,7 @@ private slots:
     void litterDatesIgnoreCalendar();
     void parentOutOfRange();
     void cancelAtRecord2000();
+    void largePedigreeSortedInSlices();
 };
 
 void TestRecordsDerived::fixture_data()
@@ -474,6 +478,66 @@ void TestRecordsDerived::cancelAtRecord2000()
     QCOMPARE(set.FamilyCount(), 0);
     QCOMPARE(set.IndividualRecord(2000)->FamilyNumber(), 1999);
     QCOMPARE(set.IndividualRecord(2001)->FamilyNumber(), 0);
+}
+
+// Families and litters of a pedigree larger than one slice of the index sorts: one per distinct parent pair
+// (and date of birth), numbered in the order of their first member, the same with and without a dialog.
+void TestRecordsDerived::largePedigreeSortedInSlices()
+{
+    const int count = 80000;
+    QVector<qint32> familyNumbers[2];
+    QVector<qint32> litterNumbers[2];
+    for (int withDialog = 0; withDialog < 2; ++withDialog) {
+        CRecordSet set;
+        set.ClearRecordSet();
+        ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+        QRandomGenerator random(7);
+        QStringList ids{QString()};
+        for (int number = 1; number <= count; ++number) {
+            auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+            if (number > 100) {
+                individual->SetSireNumber(1 + int(random.bounded(quint32(number - 1))) % 300);
+                individual->SetDamNumber(1 + int(random.bounded(quint32(number - 1))));
+            }
+            individual->SetDateOfBirth(Day(1 + int(random.bounded(3u)), 1, 2000));
+            individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+            set.AppendRecord(individual);
+            ids.append(QString::number(number));
+        }
+        set.TextIds() = ids;
+        set.SetHasLitters(true);
+        CCmnProgressDialog dialog;
+        dialog.InitModal(QStringLiteral("Building"));
+        QStringList warnings;
+        QCOMPARE(BuildPedigree(set, withDialog ? &dialog : nullptr, warnings), QString());
+
+        QHash<QPair<qint32, qint32>, qint32> familyOfPair;
+        QSet<QPair<qint64, quint32>> litterKeys;
+        qint32 highestFamily = 0;
+        for (qint32 number = 1; number <= count; ++number) {
+            const CRecordIndividual* individual = set.IndividualRecord(number);
+            const auto pair = qMakePair(individual->SireNumber(), individual->DamNumber());
+            const qint32 family = individual->FamilyNumber();
+            if (!familyOfPair.contains(pair)) {
+                QCOMPARE(family, highestFamily + 1);
+                familyOfPair.insert(pair, family);
+                highestFamily = family;
+            }
+            QCOMPARE(family, familyOfPair.value(pair));
+            const CRecordLitter* litter = set.LitterRecord(individual->LitterNumber());
+            QVERIFY(litter);
+            QCOMPARE(qMakePair(litter->SireNumber(), litter->DamNumber()), pair);
+            QCOMPARE(litter->DateOfBirth(), individual->DateOfBirth());
+            litterKeys.insert(qMakePair(qint64(pair.first) << 32 | pair.second, individual->DateOfBirth().FirstDay()));
+            familyNumbers[withDialog].append(family);
+            litterNumbers[withDialog].append(individual->LitterNumber());
+        }
+        QCOMPARE(set.FamilyCount(), familyOfPair.size());
+        QCOMPARE(set.LitterCount(), litterKeys.size());
+        QVERIFY(set.FamilyCount() > 2 * (1 << 15)); // three slices, two rounds of merges
+    }
+    QCOMPARE(familyNumbers[1], familyNumbers[0]);
+    QCOMPARE(litterNumbers[1], litterNumbers[0]);
 }
 
 QTEST_MAIN(TestRecordsDerived)

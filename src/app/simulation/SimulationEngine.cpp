@@ -681,6 +681,9 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
         return errorText;
     try {
         recordSet.PutFoundersFirst();
+        // Each step holds the GUI for a tenth of a second at a million individuals: the dialog repaints between.
+        if (progress)
+            QCoreApplication::processEvents();
         recordSet.RenumberIndividuals();
     } catch (const std::bad_alloc&) {
         errorText = QStringLiteral("Out of memory");
