@@ -3,6 +3,7 @@
 #include "Record.h"
 #include "RecordPositionIndex.h"
 #include "RecordSet.h"
+#include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
 
 #include <algorithm>
@@ -57,6 +58,13 @@ private:
 CPathLayers::CPathLayers(size_t count)
     : current(count, 0), following(count, 0)
 {
+}
+
+void CPathLayers::Resize(size_t count)
+{
+    Reset();
+    current.resize(count, 0);
+    following.resize(count, 0);
 }
 
 void CPathLayers::Reset()
@@ -336,32 +344,72 @@ struct CWalkFrame
 };
 
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
-// hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk.
-// What a walk of a large pedigree grew is given back after it.
+// hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
+// (arrays of more than 128 KB even come fresh from the kernel each time, zeroed page by page). What a walk
+// of a large pedigree grew is given back after it.
 struct CWalkScratch
 {
     std::vector<CWalkNode> nodes;
     std::vector<CWalkFrame> stack;
     std::vector<qint32> visitOrder;
     std::vector<qint32> generation;
+    std::vector<qint32> order;
+    std::vector<qint32> rank;
+    std::vector<quint64> keys;
+    std::vector<quint64> bits;
+    std::vector<CParentsEntry> local;
+    std::vector<double> F;
+    std::vector<quint8> given;
+    // The inbreeding pass's arrays.
+    std::vector<quint64> arena;
+    CPathLayers layers;
 
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
         if (nodes.capacity() > Kept || stack.capacity() > Kept || visitOrder.capacity() > Kept ||
-            generation.capacity() > Kept)
+            generation.capacity() > Kept || bits.capacity() > 4 * Kept || arena.capacity() > 4 * Kept ||
+            keys.capacity() > Kept)
             *this = CWalkScratch();
     }
 };
 
 thread_local CWalkScratch walkScratch;
 
+// Sorts keys whose upper 32 bits are distinct by those bits: three counting passes of 11 bits for long
+// arrays, where a comparison sort costs several times as much.
+void SortByUpperHalf(std::vector<quint64>& keys, std::vector<quint64>& spare)
+{
+    constexpr size_t RadixFrom = 256;
+    if (keys.size() < RadixFrom) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    constexpr int Bits = 11;
+    constexpr size_t Buckets = size_t(1) << Bits;
+    spare.resize(keys.size());
+    for (int shift = 32; shift < 64; shift += Bits) {
+        size_t start[Buckets] = {};
+        for (quint64 key : keys)
+            ++start[(key >> shift) & (Buckets - 1)];
+        size_t sum = 0;
+        for (size_t& bucket : start) {
+            const size_t here = bucket;
+            bucket = sum;
+            sum += here;
+        }
+        for (quint64 key : keys)
+            spare[start[(key >> shift) & (Buckets - 1)]++] = key;
+        keys.swap(spare);
+    }
+}
+
 // The entries' parents among the entries (every link between walked records is kept), and an order of the
 // entries that puts parents first: the walk's own when it was not cut, whose first visits then each walk
 // a record's whole pedigree before the record.
-std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const std::vector<CWalkNode>& nodes,
-                                    const std::vector<qint32>& positions, const RecordPositionIndex& recordMap,
-                                    CPedigreeAnalysis& result)
+void LinkWalkEntries(const CRecordSet& recordSet, const std::vector<CWalkNode>& nodes,
+                     const std::vector<qint32>& positions, const RecordPositionIndex& recordMap,
+                     CPedigreeAnalysis& result, std::vector<qint32>& order)
 {
     const std::vector<CPedigreeWalkEntry>& entries = result.entries;
     const size_t count = entries.size();
@@ -376,37 +424,61 @@ std::vector<qint32> LinkWalkEntries(const CRecordSet& recordSet, const std::vect
         link.sire = sire >= 0 ? nodes[size_t(sire)].entry : -1;
         link.dam = dam >= 0 ? nodes[size_t(dam)].entry : -1;
     }
-    std::vector<qint32> order;
     if (!result.cut || recordSet.ParentsBeforeOffspring()) {
         order.resize(count);
-        for (size_t e = 0; e < count; ++e)
-            order[e] = qint32(e);
-        if (result.cut) {
-            // By record number; keys that carry their entry sort faster than entries looked up while sorting.
-            std::vector<quint64> keys(count);
+        if (!result.cut) {
             for (size_t e = 0; e < count; ++e)
-                keys[e] = quint64(quint32(entries[e].node)) << 32 | quint64(e);
-            std::sort(keys.begin(), keys.end());
-            for (size_t e = 0; e < count; ++e)
-                order[e] = qint32(keys[e] & 0xFFFFFFFFu);
+                order[e] = qint32(e);
+            return;
         }
+        // By record number; keys that carry their entry sort faster than entries looked up while sorting.
+        std::vector<quint64>& keys = walkScratch.keys;
+        keys.resize(count);
+        for (size_t e = 0; e < count; ++e)
+            keys[e] = quint64(quint32(entries[e].node)) << 32 | quint64(e);
+        SortByUpperHalf(keys, walkScratch.bits);
+        for (size_t e = 0; e < count; ++e)
+            order[e] = qint32(keys[e] & 0xFFFFFFFFu);
     } else {
         order = ParentsFirstOrder(result.links);
     }
-    return order;
 }
 
 // Walks of at most so many records count the distinct ancestors of every record in them (a bit set per
 // record, 2 MB at most), so that ancestral families need no walk of their own.
 constexpr size_t DistinctCountLimit = 4096;
 
-qint32 BitCount(quint64 word)
+qint32 CountBitsPortable(const quint64* words, size_t count)
 {
-    word = word - ((word >> 1) & 0x5555555555555555ULL);
-    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
-    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return qint32((word * 0x0101010101010101ULL) >> 56);
+    qint32 bits = 0;
+    for (size_t w = 0; w < count; ++w) {
+        quint64 word = words[w];
+        word = word - ((word >> 1) & 0x5555555555555555ULL);
+        word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+        word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        bits += qint32((word * 0x0101010101010101ULL) >> 56);
+    }
+    return bits;
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The processor's own count, where it has one (most do; the baseline instruction set does not promise it).
+__attribute__((target("popcnt"))) qint32 CountBitsInstruction(const quint64* words, size_t count)
+{
+    qint32 bits = 0;
+    for (size_t w = 0; w < count; ++w)
+        bits += __builtin_popcountll(words[w]);
+    return bits;
+}
+
+qint32 CountBits(const quint64* words, size_t count)
+{
+    static const bool instruction = __builtin_cpu_supports("popcnt");
+    return instruction ? CountBitsInstruction(words, count) : CountBitsPortable(words, count);
+}
+#else
+qint32 CountBits(const quint64* words, size_t count) { return CountBitsPortable(words, count); }
+#endif
 
 void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis& result)
 {
@@ -414,25 +486,33 @@ void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis&
     result.distinct.assign(count, -1);
     if (count > DistinctCountLimit)
         return;
+    // Bits by place in the parents-first order: the ancestors of the record at place i all lie below i, so
+    // its set needs only the words up to there.
+    std::vector<qint32>& rank = walkScratch.rank;
+    rank.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        rank[size_t(order[i])] = qint32(i);
     const size_t words = (count + 63) / 64;
-    std::vector<quint64> bits(count * words, 0);
-    for (qint32 e : order) {
+    std::vector<quint64>& bits = walkScratch.bits;
+    bits.resize(count * words);
+    for (size_t i = 0; i < count; ++i) {
+        const qint32 e = order[i];
         // A record cut by the limit has only cut records below it: nobody needs its set.
         if (result.entries[size_t(e)].occurrences < 0)
             continue;
-        quint64* own = &bits[size_t(e) * words];
+        const size_t used = (i + 63) / 64;
+        quint64* own = &bits[i * words];
+        std::fill(own, own + used, quint64(0));
         for (qint32 parent : {result.links[size_t(e)].sire, result.links[size_t(e)].dam}) {
             if (parent < 0)
                 continue;
-            const quint64* above = &bits[size_t(parent) * words];
-            for (size_t w = 0; w < words; ++w)
+            const size_t place = size_t(rank[size_t(parent)]);
+            const quint64* above = &bits[place * words];
+            for (size_t w = 0, aboveUsed = (place + 63) / 64; w < aboveUsed; ++w)
                 own[w] |= above[w];
-            own[size_t(parent) / 64] |= quint64(1) << (size_t(parent) % 64);
+            own[place / 64] |= quint64(1) << (place % 64);
         }
-        qint32 distinct = 0;
-        for (size_t w = 0; w < words; ++w)
-            distinct += BitCount(own[w]);
-        result.distinct[size_t(e)] = distinct;
+        result.distinct[size_t(e)] = CountBits(own, used);
     }
 }
 
@@ -452,19 +532,24 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             result.F[e] = full.at(entries[e].node);
         result.F[count - 1] = full.at(twin);
     } else {
-        std::vector<qint32> localOf(count);
+        std::vector<qint32>& localOf = walkScratch.rank;
+        localOf.resize(count);
         for (size_t i = 0; i < count; ++i)
             localOf[size_t(order[i])] = qint32(i) + 1;
-        std::vector<CParentsEntry> local(count + 1);
+        std::vector<CParentsEntry>& local = walkScratch.local;
+        local.resize(count + 1);
+        local[0] = {};
         for (size_t i = 0; i < count; ++i) {
             const CParentsEntry& link = links[size_t(order[i])];
             local[i + 1] = {link.sire >= 0 ? localOf[size_t(link.sire)] : 0,
                             link.dam >= 0 ? localOf[size_t(link.dam)] : 0};
         }
-        std::vector<double> F(count + 1, 0.0);
+        std::vector<double>& F = walkScratch.F;
+        F.assign(count + 1, 0.0);
         // A record whose pedigree the limit did not cut has all its ancestors here, linked as in the record
         // set: its F is the full-depth one. Only the sires of cut records then need a pass.
-        std::vector<quint8> given;
+        std::vector<quint8>& given = walkScratch.given;
+        given.clear();
         if (full.size() == n + 1) {
             given.assign(count + 1, 0);
             for (size_t i = 0; i < count; ++i) {
@@ -475,8 +560,12 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
                 }
             }
         }
+        // The pass's arrays (about 70 bytes per record) come from a buffer kept by the thread.
+        std::vector<quint64>& space = walkScratch.arena;
+        space.resize(16 * (count + 16));
+        WorkBufferArena arena(space.data(), space.size() * sizeof(quint64));
         EInbreedingOutcome outcome = EInbreedingOutcome::Done;
-        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, nullptr, &outcome,
+        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, &arena, &outcome,
                                   given.empty() ? nullptr : given.data())) {
             failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
                                                               : EPedigreeAnalysisOutcome::OutOfMemory;
@@ -624,7 +713,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         qint64 rootPaths = nodes[0].paths;
         if (result.cut) {
             rootPaths = 0;
-            CPathLayers layers(nodes.size());
+            CPathLayers& layers = walkScratch.layers;
+            layers.Resize(nodes.size());
             layers.Start(0);
             for (qint32 g = 0; g < limit && !layers.Layer().empty(); ++g) {
                 for (qint32 position : layers.Layer()) {
@@ -651,7 +741,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             entry.missingDepth = node.missing >= 0 ? g + 1 + node.missing : -1;
             entry.occurrences = position == 0 ? rootPaths : node.cut ? -1 : node.paths;
         }
-        const std::vector<qint32> order = LinkWalkEntries(recordSet, nodes, visitOrder, recordMap, result);
+        std::vector<qint32>& order = walkScratch.order;
+        LinkWalkEntries(recordSet, nodes, visitOrder, recordMap, result, order);
         CountDistinctAncestors(order, result);
         if (!wantF && !wantAncestralF)
             return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;

@@ -24,7 +24,9 @@ struct CParentsEntry;
 class CPathLayers
 {
 public:
-    explicit CPathLayers(size_t count);
+    explicit CPathLayers(size_t count = 0);
+    // Forgets every count and makes room for positions 0..count-1.
+    void Resize(size_t count);
     // Forgets every count; the next generation starts empty.
     void Reset();
     // Starts with one position holding the paths.

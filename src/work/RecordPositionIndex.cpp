@@ -34,22 +34,6 @@ RecordPositionIndex& RecordPositionIndex::operator=(RecordPositionIndex&& other)
     return *this;
 }
 
-qint32 RecordPositionIndex::Insert(qint32 r)
-{
-    const qint32 position = qint32(members.size());
-    members.push_back(r);
-    dense[r] = position;
-    return position;
-}
-
-qint32 RecordPositionIndex::FindOrInsert(qint32 r, bool* inserted)
-{
-    const qint32 position = Find(r);
-    if (inserted)
-        *inserted = position < 0;
-    return position >= 0 ? position : Insert(r);
-}
-
 void RecordPositionIndex::ReleaseTo(const CRecordSet& recordSet)
 {
     CRecordSetWorkQueue* queue = WorkQueueOf(recordSet);

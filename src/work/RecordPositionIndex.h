@@ -42,9 +42,21 @@ public:
             __builtin_prefetch(dense + r);
     }
     // Inserts r (0..n, not yet present) and returns its position.
-    qint32 Insert(qint32 r);
+    qint32 Insert(qint32 r)
+    {
+        const qint32 position = qint32(members.size());
+        members.push_back(r);
+        dense[r] = position;
+        return position;
+    }
     // The position of r, inserting it when absent.
-    qint32 FindOrInsert(qint32 r, bool* inserted = nullptr);
+    qint32 FindOrInsert(qint32 r, bool* inserted = nullptr)
+    {
+        const qint32 position = Find(r);
+        if (inserted)
+            *inserted = position < 0;
+        return position >= 0 ? position : Insert(r);
+    }
     // Forgets every record.
     void Clear() { members.clear(); }
     // Gives the lent vector back to the record set's engine.

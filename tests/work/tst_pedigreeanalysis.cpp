@@ -316,6 +316,71 @@ private:
     }
     qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
 
+    // Compares the walks of one family with the path walk: every value and the order of AnalysePedigree (with
+    // and without the full-depth inbreeding), and CollectAncestors. Counts the walks that were cut and long.
+    void CompareWithPathWalk(CRecordSet& set, qint32 family, qint32 limit, int* longCutWalks = nullptr)
+    {
+        const qint32 n = set.IndividualCount();
+        CWorkProgressPacer pacer(nullptr);
+        const CRecordFamily* record = set.FamilyRecord(family);
+        const qint32 sire = record->SireNumber();
+        const qint32 dam = record->DamNumber();
+        if (!sire && !dam)
+            return;
+        const CPathWalkOracle oracle(set, limit, sire, dam);
+        std::vector<double> F, A;
+        OracleInbreeding(set, sire, dam, oracle.entries, F, A);
+        // With the full-depth values for uncut pedigrees, and computing them over the walked records.
+        for (bool kept : {true, false}) {
+            QVector<double> full = set.FullDepthInbreeding();
+            if (!kept)
+                set.FullDepthInbreeding() = QVector<double>();
+            RecordPositionIndex map(set, n + 1);
+            CPedigreeAnalysis analysis;
+            const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
+                set, pacer, map, limit, sire, dam, record->OffspringList(OffspringAll).value(0), true, true, analysis);
+            set.FullDepthInbreeding() = full;
+            QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
+            QCOMPARE(analysis.cut, oracle.cut);
+            QCOMPARE(analysis.entries.size(), oracle.entries.size());
+            for (size_t e = 0; e < oracle.entries.size(); ++e) {
+                const CPedigreeWalkEntry& got = analysis.entries[e];
+                const CPedigreeWalkEntry& want = oracle.entries[e];
+                const QString where = QStringLiteral("family %1 entry %2").arg(family).arg(e);
+                QVERIFY2(got.node == want.node, qPrintable(where));
+                QVERIFY2(got.generation == want.generation, qPrintable(where));
+                QVERIFY2(got.deepest == want.deepest, qPrintable(where));
+                QVERIFY2(got.missingDepth == want.missingDepth, qPrintable(where));
+                QVERIFY2(got.occurrences == want.occurrences, qPrintable(where));
+                // An uncut record's distinct ancestors are its whole pedigree's.
+                if (want.occurrences >= 0 && (e + 1 < oracle.entries.size() || !oracle.cut))
+                    QVERIFY2(analysis.distinct[e] == DistinctAncestors(set, want.node, sire, dam),
+                             qPrintable(where + " distinct"));
+                QVERIFY2(std::fabs(analysis.F[e] - F[e]) < 1e-12, qPrintable(where + " F"));
+                QVERIFY2(std::fabs(analysis.ancestralF[e] - A[e]) < 1e-12, qPrintable(where + " A"));
+            }
+        }
+        // The ancestors of the pair, in the path walk's order, with its counts per generation.
+        QVector<qint32> order;
+        std::map<qint32, std::map<qint32, QPair<qint64, qint64>>> counts;
+        OracleAncestors(set, limit, sire, dam, order, counts);
+        RecordPositionIndex map(set, n);
+        QVector<AncestorGenerationCounts> paths;
+        QVector<qint32> ancestors;
+        QVERIFY(CollectAncestors(set, pacer, limit, sire, dam, &paths, &ancestors, map));
+        QCOMPARE(ancestors, order);
+        for (int k = 0; k < ancestors.size(); ++k) {
+            const auto& want = counts[ancestors.at(k)];
+            QCOMPARE(paths.at(k).firstGeneration, want.begin()->first);
+            QCOMPARE(paths.at(k).lastGeneration, want.rbegin()->first);
+            for (const auto& generation : want)
+                QCOMPARE(paths.at(k).counts.at(generation.first), generation.second);
+            QCOMPARE(map.Find(ancestors.at(k)), k);
+        }
+        if (longCutWalks && oracle.cut && oracle.entries.size() >= 256)
+            ++*longCutWalks;
+    }
+
 private slots:
     void initTestCase() { RegisterRecordAnalyses(); }
     void init() { CreateGlobalTerminology(); }
@@ -342,65 +407,38 @@ private slots:
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(seed, size)).isEmpty());
         SetFullDepthInbreeding(set);
-        const qint32 n = set.IndividualCount();
-        CWorkProgressPacer pacer(nullptr);
         for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
-            const CRecordFamily* record = set.FamilyRecord(family);
-            const qint32 sire = record->SireNumber();
-            const qint32 dam = record->DamNumber();
-            if (!sire && !dam)
-                continue;
-            const CPathWalkOracle oracle(set, limit, sire, dam);
-            std::vector<double> F, A;
-            OracleInbreeding(set, sire, dam, oracle.entries, F, A);
-            // With the full-depth values for uncut pedigrees, and computing them over the walked records.
-            for (bool kept : {true, false}) {
-                QVector<double> full = set.FullDepthInbreeding();
-                if (!kept)
-                    set.FullDepthInbreeding() = QVector<double>();
-                RecordPositionIndex map(set, n + 1);
-                CPedigreeAnalysis analysis;
-                QCOMPARE(AnalysePedigree(set, pacer, map, limit, sire, dam, record->OffspringList(OffspringAll).value(0),
-                                         true, true, analysis),
-                         EPedigreeAnalysisOutcome::Done);
-                set.FullDepthInbreeding() = full;
-                QCOMPARE(analysis.cut, oracle.cut);
-                QCOMPARE(analysis.entries.size(), oracle.entries.size());
-                for (size_t e = 0; e < oracle.entries.size(); ++e) {
-                    const CPedigreeWalkEntry& got = analysis.entries[e];
-                    const CPedigreeWalkEntry& want = oracle.entries[e];
-                    const QString where = QStringLiteral("family %1 entry %2").arg(family).arg(e);
-                    QVERIFY2(got.node == want.node, qPrintable(where));
-                    QVERIFY2(got.generation == want.generation, qPrintable(where));
-                    QVERIFY2(got.deepest == want.deepest, qPrintable(where));
-                    QVERIFY2(got.missingDepth == want.missingDepth, qPrintable(where));
-                    QVERIFY2(got.occurrences == want.occurrences, qPrintable(where));
-                    // An uncut record's distinct ancestors are its whole pedigree's.
-                    if (want.occurrences >= 0 && (e + 1 < oracle.entries.size() || !oracle.cut))
-                        QVERIFY2(analysis.distinct[e] == DistinctAncestors(set, want.node, sire, dam),
-                                 qPrintable(where + " distinct"));
-                    QVERIFY2(std::fabs(analysis.F[e] - F[e]) < 1e-12, qPrintable(where + " F"));
-                    QVERIFY2(std::fabs(analysis.ancestralF[e] - A[e]) < 1e-12, qPrintable(where + " A"));
-                }
-            }
-            // The ancestors of the pair, in the path walk's order, with its counts per generation.
-            QVector<qint32> order;
-            std::map<qint32, std::map<qint32, QPair<qint64, qint64>>> counts;
-            OracleAncestors(set, limit, sire, dam, order, counts);
-            RecordPositionIndex map(set, n);
-            QVector<AncestorGenerationCounts> paths;
-            QVector<qint32> ancestors;
-            QVERIFY(CollectAncestors(set, pacer, limit, sire, dam, &paths, &ancestors, map));
-            QCOMPARE(ancestors, order);
-            for (int k = 0; k < ancestors.size(); ++k) {
-                const auto& want = counts[ancestors.at(k)];
-                QCOMPARE(paths.at(k).firstGeneration, want.begin()->first);
-                QCOMPARE(paths.at(k).lastGeneration, want.rbegin()->first);
-                for (const auto& generation : want)
-                    QCOMPARE(paths.at(k).counts.at(generation.first), generation.second);
-                QCOMPARE(map.Find(ancestors.at(k)), k);
-            }
+            CompareWithPathWalk(set, family, limit);
+            if (QTest::currentTestFailed())
+                return;
         }
+    }
+
+    // The youngest families of larger pedigrees, whose walks are long enough for the walk's faster sorting
+    // and counting of long walks.
+    void longWalksEqualPathWalk_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("limit");
+        for (quint32 seed = 11; seed <= 12; ++seed) {
+            for (int limit : {12, 20})
+                QTest::addRow("seed %u, limit %d", seed, limit) << seed << limit;
+        }
+    }
+    void longWalksEqualPathWalk()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(seed, 4000)).isEmpty());
+        SetFullDepthInbreeding(set);
+        int longCutWalks = 0;
+        for (qint32 family = set.FamilyCount(); family > set.FamilyCount() - 6; --family) {
+            CompareWithPathWalk(set, family, limit, &longCutWalks);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(longCutWalks > 0);
     }
 
     // 70 generations of full-sib mating: 140 ancestors, more paths than 64 bits hold without a limit.
