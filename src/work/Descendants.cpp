@@ -105,6 +105,11 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
     std::vector<Item> stack;
     // The shallowest generation each descendant was walked from: deeper or equal meetings find nothing new.
     std::vector<qint32> shallowest;
+    // The children of every descendant the walk went below, as record numbers, read from its record once
+    // (each record lies far from the last, so reading it costs a cache miss): childStart[p] is -1 until then.
+    std::vector<qint32> childStart;
+    std::vector<qint32> childCount;
+    std::vector<qint32> childRecords;
     const auto pushChildren = [&](const QVector<qint32>& list, qint32 generation) {
         for (int k = list.size() - 1; k >= 0; --k) {
             if (valid(list.at(k)))
@@ -121,49 +126,89 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
         bool isNew = false;
         if (!MeetInWalk(index, shallowest, limit, item.record, item.generation, &isNew))
             continue;
-        if (isNew)
+        if (isNew) {
             descendants.append(item.record);
-        if (limit < 0 || item.generation < limit)
-            pushChildren(recordSet.IndividualRecord(item.record)->OffspringList(OffspringAll), item.generation + 1);
+            childStart.push_back(-1);
+            childCount.push_back(0);
+        }
+        if (limit >= 0 && item.generation >= limit)
+            continue;
+        const QVector<qint32>& list = recordSet.IndividualRecord(item.record)->OffspringList(OffspringAll);
+        pushChildren(list, item.generation + 1);
+        const size_t position = size_t(index.Find(item.record));
+        if (childStart[position] >= 0)
+            continue;
+        childStart[position] = qint32(childRecords.size());
+        for (qint32 child : list) {
+            if (valid(child))
+                childRecords.push_back(child);
+        }
+        childCount[position] = qint32(childRecords.size()) - childStart[position];
     }
     // Lines of descent generation by generation; a generation beyond the number of descendants could only
     // come from a pedigree that loops on itself.
     const qint32 count = descendants.size();
+    // Children as positions: every child the walk went to is a descendant.
+    for (qint32& child : childRecords) {
+        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+            return false;
+        child = index.Find(child);
+    }
+    CPathLayers layers{size_t(count)};
+    // Two passes over the generations: the first finds each descendant's first and last generation, the
+    // second writes the counts into one array in which each descendant has its range; the histograms are
+    // then filled in order, rather than grown one at a time generation by generation in random order.
+    std::vector<qint32> first(size_t(count), 0);
+    std::vector<qint32> last(size_t(count), 0);
+    std::vector<qint64> offset(size_t(count) + 1, 0);
+    std::vector<qint64> lines;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qint32 child : children) {
+            if (valid(child))
+                layers.Seed(index.Find(child), 1);
+        }
+        layers.Advance();
+        for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
+            const bool deeper = (limit < 0 || generation < limit) && generation <= count;
+            for (qint32 position : layers.Layer()) {
+                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                    return false;
+                const size_t at = size_t(position);
+                if (pass == 0) {
+                    if (first[at] == 0)
+                        first[at] = generation;
+                    last[at] = generation;
+                } else {
+                    qint64& sum = lines[size_t(offset[at] + generation - first[at])];
+                    sum = SaturatingAdd(sum, layers.Paths(position));
+                }
+                if (!deeper)
+                    continue;
+                for (qint32 c = childStart[at], end = c + childCount[at]; c < end; ++c)
+                    layers.Carry(position, childRecords[size_t(c)]);
+            }
+            layers.Advance();
+        }
+        layers.Reset();
+        if (pass > 0)
+            break;
+        for (qint32 position = 0; position < count; ++position) {
+            const size_t at = size_t(position);
+            offset[at + 1] = offset[at] + (first[at] > 0 ? last[at] - first[at] + 1 : 0);
+        }
+        lines.assign(size_t(offset[size_t(count)]), 0);
+    }
     histograms.resize(count);
-    // The children of every descendant as positions, read from the records once rather than in every
-    // generation that reaches it (each record lies far from the last, so reading it costs a cache miss).
-    std::vector<qint32> childStart(size_t(count) + 1, 0);
-    std::vector<qint32> childPositions;
-    childPositions.reserve(size_t(count));
     for (qint32 position = 0; position < count; ++position) {
         if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
             return false;
-        childStart[size_t(position)] = qint32(childPositions.size());
-        for (qint32 child : recordSet.IndividualRecord(descendants.at(position))->OffspringList(OffspringAll)) {
-            const qint32 at = valid(child) ? index.Find(child) : -1;
-            if (at >= 0)
-                childPositions.push_back(at);
-        }
-    }
-    childStart[size_t(count)] = qint32(childPositions.size());
-    CPathLayers layers{size_t(count)};
-    for (qint32 child : children) {
-        if (valid(child))
-            layers.Seed(index.Find(child), 1);
-    }
-    layers.Advance();
-    for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
-        const bool deeper = (limit < 0 || generation < limit) && generation <= count;
-        for (qint32 position : layers.Layer()) {
-            if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-                return false;
-            histograms[position].Add(generation, layers.Paths(position));
-            if (!deeper)
-                continue;
-            for (qint32 c = childStart[size_t(position)]; c < childStart[size_t(position) + 1]; ++c)
-                layers.Carry(position, childPositions[size_t(c)]);
-        }
-        layers.Advance();
+        const size_t at = size_t(position);
+        if (first[at] == 0)
+            continue;
+        GenerationHistogram& histogram = histograms[position];
+        histogram.firstGeneration = first[at];
+        histogram.lastGeneration = last[at];
+        histogram.counts = QVector<qint64>(lines.begin() + offset[at], lines.begin() + offset[at + 1]);
     }
     return true;
 }
