@@ -216,9 +216,18 @@ int main(int argc, char** argv)
     const QString intPath = dir.filePath(QStringLiteral("int.csv"));
     const QString textPath = dir.filePath(QStringLiteral("text.csv"));
     const QString cyclesPath = dir.filePath(QStringLiteral("cycles.csv"));
-    WriteHerdbook(intPath, count, false, 0);
-    WriteHerdbook(textPath, count, true, 0);
-    WriteHerdbook(cyclesPath, count, false, 1000);
+    // The files are written by a process of their own, so that each measuring process starts from a small heap
+    // as the program does, instead of copying the pages of the writer's freed rows as it reuses them.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        WriteHerdbook(intPath, count, false, 0);
+        WriteHerdbook(textPath, count, true, 0);
+        WriteHerdbook(cyclesPath, count, false, 1000);
+        _exit(0);
+    }
+    int written = -1;
+    if (writer < 0 || waitpid(writer, &written, 0) != writer || written != 0)
+        return 1;
 
     double intSeconds = 0, textSeconds = 0, scanSeconds = 0, cycleSeconds = 0;
     qint64 intPeak = 0, textPeak = 0, unused = 0;

@@ -94,7 +94,6 @@ public:
     QString nullIdText;   // the null ID as compared
     qint64 nullIntId = 0; // the null ID as an integer
     CImportTextKeys textKeys;
-    QString upperCaseId; // an identifier field in upper case, where it needs a copy
 
 private:
     CWorkProgressPacer pacer;

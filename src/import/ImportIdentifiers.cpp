@@ -402,10 +402,11 @@ void PrepareImportIdentifiers(CImportBuild& build)
     }
 }
 
-bool ReadImportIdentifierKey(CImportBuild& build, QStringView field, qint32 lineNumber, qint64& key,
-                             QString& error)
+bool ReadImportIdentifier(CImportBuild& build, QStringView field, qint32 lineNumber, QString& scratch,
+                          CImportIdField& read, QString& error)
 {
-    key = build.noKey;
+    read.key = build.noKey;
+    read.text = QStringView();
     if (build.places.integerIds) {
         // No identifier: an empty field, the null ID's text (such as "NA") or its value.
         const QStringView trimmed = field.trimmed();
@@ -414,19 +415,26 @@ bool ReadImportIdentifierKey(CImportBuild& build, QStringView field, qint32 line
                 && trimmed.compare(QStringView(build.nullIdText),
                                    build.spec.caseSensitiveIds ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0))
             return true;
-        if (!ReadImportIntegerId(trimmed, &key)) {
-            key = build.noKey;
+        if (!ReadImportIntegerId(trimmed, &read.key)) {
+            read.key = build.noKey;
             error = QStringLiteral("Line %1: '%2' is not an integer identifier. Import the ID columns as Text.")
                         .arg(QString::number(lineNumber), ImportElidedText(field.toString()));
             return false;
         }
         return true;
     }
-    const QStringView text = build.spec.caseSensitiveIds ? field : ImportUpperCase(field, build.upperCaseId);
+    const QStringView text = build.spec.caseSensitiveIds ? field : ImportUpperCase(field, scratch);
     if (text.isEmpty() || text == QStringView(build.nullIdText))
         return true;
-    key = build.textKeys.KeyOf(text);
+    read.text = text;
+    read.hash = CImportTextKeys::Hash(text);
+    build.textKeys.Prefetch(read.hash);
     return true;
+}
+
+qint64 ImportIdentifierKey(CImportBuild& build, const CImportIdField& read)
+{
+    return read.text.isEmpty() ? read.key : build.textKeys.KeyOf(read.text, read.hash);
 }
 
 QString CreateImportRecords(CImportBuild& build)

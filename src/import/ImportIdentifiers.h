@@ -13,10 +13,22 @@ class CImportBuild;
 
 // Takes the null identifier from the column specification; the columns must be checked.
 void PrepareImportIdentifiers(CImportBuild& build);
-// The key of an identifier field (CImportBuild::noKey for none). A field of an Integer column that holds no
-// integer identifier ends the import: false with the error text.
-bool ReadImportIdentifierKey(CImportBuild& build, QStringView field, qint32 lineNumber, qint64& key,
-                             QString& error);
+
+// An identifier field on its way to its key (CImportBuild::noKey for none): an integer gives its key at once;
+// a text is hashed and its place in the table fetched, so that the rest of the line can be read while the
+// place comes from memory.
+struct CImportIdField
+{
+    qint64 key = 0;   // the key, unless text is set
+    QStringView text; // a text identifier as compared, whose key is still to be found
+    quint32 hash = 0;
+};
+// Reads an identifier field; an upper-case copy goes to scratch, which must stay unchanged until the key is
+// found. A field of an Integer column that holds no integer identifier ends the import: false with the error.
+bool ReadImportIdentifier(CImportBuild& build, QStringView field, qint32 lineNumber, QString& scratch,
+                          CImportIdField& read, QString& error);
+// The key of a field read, a new one for a text met for the first time.
+qint64 ImportIdentifierKey(CImportBuild& build, const CImportIdField& read);
 // The phases from "Detecting duplicate IDs..." to "Creating missing founder records...": an empty text,
 // "Cancelled" or an error (no individual left).
 QString CreateImportRecords(CImportBuild& build);

@@ -216,33 +216,60 @@ struct CFieldCountProblems
     }
 };
 
-// The keys of a line's identifier fields. Litter mates follow one another and name the same parents: the
-// last field of each parent column is remembered with its key.
-struct CIdentifierFields
+// The keys of a line's identifier fields, in two steps: Read before the line's other fields, so that the table
+// places of text identifiers come from memory while the other fields are read; Resolve after them. Litter mates
+// follow one another and name the same parents: the last field of each parent column is remembered with its key.
+class CIdentifierFields
 {
-    struct CLastKey
+public:
+    explicit CIdentifierFields(CImportBuild& build) : build(build)
     {
-        QString field;
-        qint64 key = 0;
-    };
+        columns[0].place = build.places.animalId;
+        columns[1].place = build.places.sireId;
+        columns[2].place = build.places.damId;
+        columns[1].remembered = columns[2].remembered = true;
+    }
 
-    bool Read(const CmnCsvFields& fields, int column, qint32 lineNumber, qint64& key, CLastKey* last, QString& error)
+    bool Read(const CmnCsvFields& fields, qint32 lineNumber, QString& error)
     {
-        const QStringView field = fields.value(column);
-        if (last && !field.isEmpty() && field == QStringView(last->field)) {
-            key = last->key;
-            return true;
-        }
-        if (!ReadImportIdentifierKey(build, field, lineNumber, key, error))
-            return false;
-        if (last) {
-            ImportAssignText(last->field, field);
-            last->key = key;
+        for (CColumn& column : columns) {
+            const QStringView field = fields.value(column.place);
+            column.repeated = column.remembered && !field.isEmpty() && field == QStringView(column.lastField);
+            if (column.repeated)
+                continue;
+            if (!ReadImportIdentifier(build, field, lineNumber, column.scratch, column.read, error))
+                return false;
+            if (column.remembered)
+                ImportAssignText(column.lastField, field);
         }
         return true;
     }
 
+    void Resolve(CImportLine& line)
+    {
+        qint64* const keys[] = {&line.id, &line.sire, &line.dam};
+        for (int index = 0; index < 3; ++index) {
+            CColumn& column = columns[index];
+            if (!column.repeated)
+                column.lastKey = ImportIdentifierKey(build, column.read);
+            *keys[index] = column.lastKey;
+        }
+    }
+
+private:
+    struct CColumn
+    {
+        int place = -1;
+        bool remembered = false;
+        bool repeated = false;
+        QString lastField;
+        qint64 lastKey = 0;
+        QString scratch;
+        CImportIdField read;
+    };
+
     CImportBuild& build;
+    CColumn columns[3];
 };
 
 } // namespace
@@ -265,8 +292,7 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
     const CImportColumnPlaces& places = build.places;
     CImportFieldReader fieldReader(build);
     CFieldCountProblems fieldCounts;
-    CIdentifierFields identifiers{build};
-    CIdentifierFields::CLastKey lastSire, lastDam;
+    CIdentifierFields identifiers(build);
     bool headerToSkip = build.format.headerLine;
     qint32 lineNumber = 0;
     QString error;
@@ -298,14 +324,13 @@ QString ScanImportFile(CImportBuild& build, CmnTextLineReader& reader, QIODevice
         else if (fields.size() < places.columnCount)
             fieldCounts.shorter.Add(lineNumber);
 
+        if (!identifiers.Read(fields, lineNumber, error))
+            return error;
         CImportLine line;
         line.lineNumber = lineNumber;
-        if (!identifiers.Read(fields, places.animalId, lineNumber, line.id, nullptr, error)
-            || !identifiers.Read(fields, places.sireId, lineNumber, line.sire, &lastSire, error)
-            || !identifiers.Read(fields, places.damId, lineNumber, line.dam, &lastDam, error))
-            return error;
         line.individual.reset(new CRecordIndividual);
         fieldReader.Read(fields, lineNumber, *line.individual, line.name);
+        identifiers.Resolve(line);
         build.lines.push_back(std::move(line));
     }
     // A read error or an overlong line ends the import: the data after it would be lost unseen.

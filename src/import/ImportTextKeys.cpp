@@ -4,21 +4,51 @@
 
 #include <algorithm>
 
-qint32 CImportTextKeys::KeyOf(QStringView text)
+quint32 CImportTextKeys::Hash(QStringView text)
+{
+    return qHash(text);
+}
+
+quint64 CImportTextKeys::Code(QStringView text)
+{
+    if (text.size() <= 10) {
+        quint64 code = 0;
+        int shift = 0;
+        for (const QChar c : text) {
+            const ushort unicode = c.unicode();
+            quint64 symbol = 0;
+            if (unicode >= '0' && unicode <= '9')
+                symbol = unicode - '0' + 1;
+            else if (unicode >= 'A' && unicode <= 'Z')
+                symbol = unicode - 'A' + 11;
+            else if (unicode >= 'a' && unicode <= 'z')
+                symbol = unicode - 'a' + 37;
+            else if (unicode == '-')
+                symbol = 63;
+            else
+                return Unpacked | quint64(text.size());
+            code |= symbol << shift;
+            shift += 6;
+        }
+        return code;
+    }
+    return Unpacked | quint64(text.size());
+}
+
+qint32 CImportTextKeys::KeyOf(QStringView text, quint32 hash)
 {
     if (2 * (size_t(texts.size()) + 1) > buckets.size())
         Grow(std::max<size_t>(1024, 2 * buckets.size()));
-    const quint32 hash = qHash(text);
-    const size_t mask = buckets.size() - 1;
+    const quint64 code = Code(text);
     for (size_t index = hash & mask;; index = (index + 1) & mask) {
         CBucket& bucket = buckets[index];
         if (bucket.key < 0) {
             texts.append(text.toString());
-            bucket = CBucket{texts.constLast().constData(), qint32(text.size()), hash, texts.size() - 1};
+            bucket = CBucket{code, texts.constLast().constData(), hash, texts.size() - 1};
             return bucket.key;
         }
-        if (bucket.hash == hash && bucket.size == text.size()
-            && std::equal(bucket.data, bucket.data + bucket.size, text.data()))
+        if (bucket.hash == hash && bucket.code == code
+            && (!(code & Unpacked) || std::equal(text.begin(), text.end(), bucket.data)))
             return bucket.key;
     }
 }
@@ -37,7 +67,7 @@ void CImportTextKeys::Grow(size_t size)
 {
     // Half full at most, so that a search ends after a probe or two.
     std::vector<CBucket> grown(size);
-    const size_t mask = grown.size() - 1;
+    mask = size - 1;
     for (const CBucket& bucket : buckets) {
         if (bucket.key < 0)
             continue;

@@ -10,34 +10,52 @@
 // The distinct identifier texts of an import, each with a key: its index in the order in which the texts
 // were first met. A million identifiers are met three million times while the file is scanned, so the key
 // of a text is found in a flat table of hashes, one probe and one comparison where a node-based hash would
-// also allocate a million nodes and free them again.
+// also allocate a million nodes and free them again. A parent is any earlier animal, its place in the table
+// anywhere in memory: a caller hashes the text first and lets the place come from memory while it reads the
+// rest of the line, and short texts are compared in the table itself rather than where their characters are.
 class CImportTextKeys
 {
 public:
-    // The key of the text, a new one when the text is met for the first time.
-    qint32 KeyOf(QStringView text);
+    static quint32 Hash(QStringView text);
+    // Asks the processor to fetch the table place of a hash, which a look-up soon after will find at hand.
+    void Prefetch(quint32 hash) const
+    {
+        // From the mask kept apart: GCC drops a prefetch whose address it derives from the vector's size.
+        if (mask != 0)
+            __builtin_prefetch(buckets.data() + (hash & mask));
+    }
+    // The key of the text with its Hash, a new one when the text is met for the first time.
+    qint32 KeyOf(QStringView text, quint32 hash);
     const QString& Text(qint64 key) const { return texts.at(int(key)); }
     int Count() const { return texts.size(); }
     // Room for count texts, so that the table need not grow while a big file is scanned.
     void Reserve(int count);
     // Frees the table once no more keys are looked up; the texts stay.
-    void ReleaseTable() { buckets = std::vector<CBucket>(); }
+    void ReleaseTable()
+    {
+        buckets = std::vector<CBucket>();
+        mask = 0;
+    }
     // Sorts keys by their texts, comparing UTF-16 code units whatever the locale, in slices between which it
     // calls poll, so that the window stays responsive; false (the keys partly sorted) once poll returns false.
     bool SortKeys(std::vector<qint64>& keys, const std::function<bool()>& poll) const;
 
 private:
-    // A text's characters are found from its bucket directly: the texts are never changed, so their data stays
-    // where it is.
+    // A text of up to ten letters, digits and dashes is packed into its code, six bits a character, so that
+    // comparing codes compares the texts; a longer or other text has Unpacked and its size as code, and its
+    // characters are found from its bucket: the texts are never changed, so their data stays where it is.
+    static constexpr quint64 Unpacked = quint64(1) << 63;
     struct CBucket
     {
+        quint64 code = 0;
         const QChar* data = nullptr;
-        qint32 size = 0;
         quint32 hash = 0;
         qint32 key = -1;
     };
+    static quint64 Code(QStringView text);
     void Grow(size_t size);
 
     QVector<QString> texts;
     std::vector<CBucket> buckets;
+    size_t mask = 0; // the size of the table - 1, 0 without a table
 };
