@@ -3,6 +3,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+void CImportTextKeys::CTableFree::operator()(CBucket* table) const
+{
+    std::free(table);
+}
 
 quint32 CImportTextKeys::Hash(QStringView text)
 {
@@ -37,8 +46,8 @@ quint64 CImportTextKeys::Code(QStringView text)
 
 qint32 CImportTextKeys::KeyOf(QStringView text, quint32 hash)
 {
-    if (2 * (size_t(texts.size()) + 1) > buckets.size())
-        Grow(std::max<size_t>(1024, 2 * buckets.size()));
+    if (2 * (size_t(texts.size()) + 1) > mask + 1)
+        Grow(std::max<size_t>(1024, 2 * (mask + 1)));
     const quint64 code = Code(text);
     for (size_t index = hash & mask;; index = (index + 1) & mask) {
         CBucket& bucket = buckets[index];
@@ -55,28 +64,45 @@ qint32 CImportTextKeys::KeyOf(QStringView text, quint32 hash)
 
 void CImportTextKeys::Reserve(int count)
 {
-    size_t size = std::max<size_t>(1024, buckets.size());
+    size_t size = 1024;
     while (size < 2 * (size_t(count) + 1))
         size *= 2;
-    if (size > buckets.size())
+    if (size > mask + 1)
         Grow(size);
     texts.reserve(count);
 }
 
 void CImportTextKeys::Grow(size_t size)
 {
-    // Half full at most, so that a search ends after a probe or two.
-    std::vector<CBucket> grown(size);
-    mask = size - 1;
-    for (const CBucket& bucket : buckets) {
-        if (bucket.key < 0)
-            continue;
-        size_t index = bucket.hash & mask;
-        while (grown[index].key >= 0)
-            index = (index + 1) & mask;
-        grown[index] = bucket;
+    // Half full at most, so that a search ends after a probe or two. A small table keeps to small pages: a
+    // large one would hold 2 MB at its first touch.
+    constexpr size_t HugePage = size_t(2) << 20;
+    const bool huge = size * sizeof(CBucket) >= HugePage;
+    const size_t alignment = huge ? HugePage : 64;
+    const size_t bytes = (size * sizeof(CBucket) + alignment - 1) / alignment * alignment;
+    void* memory = std::aligned_alloc(alignment, bytes);
+    if (!memory)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge)
+        madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    std::unique_ptr<CBucket[], CTableFree> grown(static_cast<CBucket*>(memory));
+    std::uninitialized_fill_n(grown.get(), size, CBucket());
+    const size_t grownMask = size - 1;
+    if (buckets) {
+        for (size_t old = 0; old <= mask; ++old) {
+            const CBucket& bucket = buckets[old];
+            if (bucket.key < 0)
+                continue;
+            size_t index = bucket.hash & grownMask;
+            while (grown[index].key >= 0)
+                index = (index + 1) & grownMask;
+            grown[index] = bucket;
+        }
     }
-    buckets.swap(grown);
+    buckets = std::move(grown);
+    mask = grownMask;
 }
 
 bool CImportTextKeys::SortKeys(std::vector<qint64>& keys, const std::function<bool()>& poll) const

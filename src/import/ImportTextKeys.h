@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The distinct identifier texts of an import, each with a key: its index in the order in which the texts
@@ -20,9 +21,8 @@ public:
     // Asks the processor to fetch the table place of a hash, which a look-up soon after will find at hand.
     void Prefetch(quint32 hash) const
     {
-        // From the mask kept apart: GCC drops a prefetch whose address it derives from the vector's size.
         if (mask != 0)
-            __builtin_prefetch(buckets.data() + (hash & mask));
+            __builtin_prefetch(buckets.get() + (hash & mask));
     }
     // The key of the text with its Hash, a new one when the text is met for the first time.
     qint32 KeyOf(QStringView text, quint32 hash);
@@ -33,7 +33,7 @@ public:
     // Frees the table once no more keys are looked up; the texts stay.
     void ReleaseTable()
     {
-        buckets = std::vector<CBucket>();
+        buckets.reset();
         mask = 0;
     }
     // Sorts keys by their texts, comparing UTF-16 code units whatever the locale, in slices between which it
@@ -56,6 +56,12 @@ private:
     void Grow(size_t size);
 
     QVector<QString> texts;
-    std::vector<CBucket> buckets;
+    struct CTableFree
+    {
+        void operator()(CBucket* table) const;
+    };
+    // The table in pages of 2 MB where the system offers them: one page-table look-up covers 87,000 buckets
+    // rather than 170, and a random look-up then costs one trip to memory instead of two or three.
+    std::unique_ptr<CBucket[], CTableFree> buckets;
     size_t mask = 0; // the size of the table - 1, 0 without a table
 };
