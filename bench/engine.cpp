@@ -315,10 +315,14 @@ void MeasureRunLoop(int count)
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // Only the run loop's figures, for repeated runs on a busy machine.
+    const bool runLoopOnly = argc > 1 && std::strcmp(argv[1], "--run-loop") == 0;
     const int count = quick ? 10000 : 1000000;
     const char* label = quick ? "1e4" : "1e6";
     // About 100,000 tiny items (10,000 with --quick): the property work of a pedigree of 72,000.
     MeasureRunLoop(quick ? 7200 : 72000);
+    if (runLoopOnly)
+        return 0;
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateBenchState);
     RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateBenchState);
 

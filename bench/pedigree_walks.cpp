@@ -86,12 +86,14 @@ double RunAllOnOneThread(CRecordSetWorkQueue& queue)
     return Seconds(clock);
 }
 
+// Runs every queued item on so many work threads; queued before the clock starts, as on one thread.
 double RunAllOnThreads(BenchRecordSet& bench, int threads)
 {
     SystemSettings::SetInstance(threads, 0);
+    bench.queue->QueueMissingPropertyWork(nullptr);
     QElapsedTimer clock;
     clock.start();
-    bench.queue->StartWorkThreads(true, nullptr);
+    bench.queue->StartWorkThreads(false, nullptr);
     while (bench.queue->OutstandingWorkUnits() > 0)
         QThread::msleep(5);
     const double seconds = Seconds(clock);

@@ -144,21 +144,29 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         outcome = AnalysePedigree(*recordSet, pacer, recordMap, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
         recordMap.ReleaseTo(*recordSet);
         if (outcome == EPedigreeAnalysisOutcome::Done)
-            FindTargetFamilies(*recordSet);
+            PrepareDelivery(*recordSet);
     } catch (const std::bad_alloc&) {
         // Reported as errors in the records, not as values that look computed.
         outcome = EPedigreeAnalysisOutcome::OutOfMemory;
     }
 }
 
-void CRecordSetWorkItemStep_PedigreeAnalysis::FindTargetFamilies(const CRecordSet& recordSet)
+void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& recordSet)
 {
     const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
     const size_t count = entries.size();
     targets.assign(count, 0);
-    for (size_t i = 0; i + 1 < count; ++i) {
+    childLinks.assign(count, 0);
+    passedLinks.assign(count, 0);
+    ready.clear();
+    ready.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+            if (parent >= 0)
+                ++childLinks[size_t(parent)];
+        }
         // The limit cut this ancestor's pedigree: its own analysis will walk it.
-        if (entries[i].occurrences < 0)
+        if (i + 1 == count || entries[i].occurrences < 0)
             continue;
         const qint32 target = recordSet.IndividualRecord(entries[i].node)->FamilyNumber();
         if (target >= 1 && target <= recordSet.FamilyCount())
@@ -166,6 +174,33 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::FindTargetFamilies(const CRecordSe
     }
     if (count > 0)
         targets[count - 1] = family;
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordSet* recordSet) const
+{
+    // The pair's family and those of its parents and grandparents: the ones a delivery looks at when the
+    // earlier walks filled the rest.
+    const CRecord* records[7];
+    int found = 0;
+    const auto add = [&](qint32 entry) {
+        if (entry >= 0 && size_t(entry) < targets.size() && targets[size_t(entry)] > 0)
+            records[found++] = recordSet->FamilyRecord(targets[size_t(entry)]);
+    };
+    if (targets.empty())
+        return;
+    const qint32 pair = qint32(targets.size()) - 1;
+    add(pair);
+    for (qint32 parent : {analysis.links[size_t(pair)].sire, analysis.links[size_t(pair)].dam}) {
+        add(parent);
+        if (parent >= 0) {
+            add(analysis.links[size_t(parent)].sire);
+            add(analysis.links[size_t(parent)].dam);
+        }
+    }
+    for (int i = 0; i < found; ++i)
+        __builtin_prefetch(records[i]);
+    for (int i = 0; i < found; ++i)
+        __builtin_prefetch(records[i]->PropertyValues().Buffer());
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32,
@@ -196,54 +231,58 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
     const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
     const size_t count = entries.size();
     // From the pair towards the oldest ancestors. A family with nothing left awaiting was filled by a walk that
-    // covered its whole pedigree, so its ancestors' families need no look (a skipped one that still awaits
-    // something is computed by its own work item).
-    std::vector<char> skip(count, 0);
-    const auto skipParents = [&](size_t i) {
-        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
-            if (parent >= 0)
-                skip[size_t(parent)] = 1;
-        }
-    };
-    for (size_t i = count; i-- > 0;) {
-        if (skip[i]) {
-            skipParents(i);
-            continue;
-        }
+    // covered its whole pedigree, so its ancestors' families need no look (one that still awaits something is
+    // computed by its own work item): an entry is looked at once every child of it in the walk was looked at
+    // and passed, that is, had no family to fill or filled one that awaited values.
+    if (count > 0)
+        ready.push_back(qint32(count) - 1);
+    while (!ready.empty()) {
+        const size_t i = size_t(ready.back());
+        ready.pop_back();
         const qint32 target = targets[i];
-        if (target == 0)
+        if (target != 0 && !FillFamily(recordSet, indexes.at, i, target))
             continue;
-        const CPedigreeWalkEntry& entry = entries[i];
-        const bool last = i + 1 == count;
-        CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
-        bool awaiting = false;
-        for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)
-            awaiting = Awaiting(values, indexes.at[k]);
-        if (!awaiting) {
-            skipParents(i);
-            continue;
+        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+            if (parent >= 0 && ++passedLinks[size_t(parent)] == childLinks[size_t(parent)])
+                ready.push_back(parent);
         }
-        const qint32 seen = qMax(entry.deepest - entry.generation, 0);
-        const qint32 full = qMax(entry.missingDepth >= 0 ? entry.missingDepth - entry.generation - 1 : seen, 0);
-        const qint32 L = limit >= 0 ? limit : seen;
-        const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
-        const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
-        const qint32 distinct = last ? qint32(count) - 1 : analysis.distinct[i];
-        if (Awaiting(values, indexes.at[0]) && !analysis.F.empty())
-            SetPropertyFloat(values, indexes.at[0], float(analysis.F[i]));
-        if (Awaiting(values, indexes.at[1]) && !analysis.ancestralF.empty())
-            SetPropertyFloat(values, indexes.at[1], float(analysis.ancestralF[i]));
-        if (Awaiting(values, indexes.at[2]))
-            SetPropertyInt32(values, indexes.at[2], seen);
-        if (Awaiting(values, indexes.at[3]))
-            SetPropertyInt32(values, indexes.at[3], full);
-        if (Awaiting(values, indexes.at[4]))
-            SetPropertyInt64(values, indexes.at[4], entry.occurrences);
-        if (distinct >= 0 && Awaiting(values, indexes.at[5]))
-            SetPropertyInt32(values, indexes.at[5], distinct);
-        if (Awaiting(values, indexes.at[6]))
-            SetPropertyFloat(values, indexes.at[6], float(completeness));
     }
+}
+
+bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, const int* indexes, size_t i,
+                                                         qint32 target)
+{
+    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const size_t count = entries.size();
+    const CPedigreeWalkEntry& entry = entries[i];
+    const bool last = i + 1 == count;
+    CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
+    bool awaiting = false;
+    for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)
+        awaiting = Awaiting(values, indexes[k]);
+    if (!awaiting)
+        return false;
+    const qint32 seen = qMax(entry.deepest - entry.generation, 0);
+    const qint32 full = qMax(entry.missingDepth >= 0 ? entry.missingDepth - entry.generation - 1 : seen, 0);
+    const qint32 L = limit >= 0 ? limit : seen;
+    const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
+    const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
+    const qint32 distinct = last ? qint32(count) - 1 : analysis.distinct[i];
+    if (Awaiting(values, indexes[0]) && !analysis.F.empty())
+        SetPropertyFloat(values, indexes[0], float(analysis.F[i]));
+    if (Awaiting(values, indexes[1]) && !analysis.ancestralF.empty())
+        SetPropertyFloat(values, indexes[1], float(analysis.ancestralF[i]));
+    if (Awaiting(values, indexes[2]))
+        SetPropertyInt32(values, indexes[2], seen);
+    if (Awaiting(values, indexes[3]))
+        SetPropertyInt32(values, indexes[3], full);
+    if (Awaiting(values, indexes[4]))
+        SetPropertyInt64(values, indexes[4], entry.occurrences);
+    if (distinct >= 0 && Awaiting(values, indexes[5]))
+        SetPropertyInt32(values, indexes[5], distinct);
+    if (Awaiting(values, indexes[6]))
+        SetPropertyFloat(values, indexes[6], float(completeness));
+    return true;
 }
 
 void RegisterPedigreeAnalysis()

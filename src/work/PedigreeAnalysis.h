@@ -33,11 +33,14 @@ public:
     void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
+    void PrefetchForDelivery(const CRecordSet* recordSet) const override;
 
 private:
-    // Fills the targets from the walk: Work reads the records' families, so that the lock is held only to
-    // read and write values.
-    void FindTargetFamilies(const CRecordSet& recordSet);
+    // Prepares the delivery in Work (the families of the walk's entries, the count of each entry's children),
+    // so that the lock is held only to read and write values.
+    void PrepareDelivery(const CRecordSet& recordSet);
+    // Writes the awaiting values of the family of walk entry i; false when it awaited none.
+    bool FillFamily(CRecordSet& recordSet, const int* indexes, size_t i, qint32 target);
 
     qint32 family = 0;
     qint32 sire = 0;
@@ -51,6 +54,11 @@ private:
     // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
     // pedigree the limit cut.
     std::vector<qint32> targets;
+    // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
+    // entries whose children all passed, to be looked at.
+    std::vector<qint32> childLinks;
+    std::vector<qint32> passedLinks;
+    std::vector<qint32> ready;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.

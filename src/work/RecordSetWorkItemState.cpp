@@ -60,6 +60,10 @@ void CRecordSetWorkItemStep::ReleaseBuffers(CRecordSet*)
 {
 }
 
+void CRecordSetWorkItemStep::PrefetchForDelivery(const CRecordSet*) const
+{
+}
+
 void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator)
 {
     const ETask first = TaskAnalysis(analysis);

@@ -10,7 +10,8 @@ class CRecordSetWorkItemStep;
 
 // The long-lived half of an analysis: created when its item starts running, it hands out one step per
 // sub-step, collects what the steps deliver and makes the final results. Every call on it runs under the
-// engine lock, so it needs no lock of its own.
+// engine lock, so it needs no lock of its own; a completed item's state is deleted without the lock, so its
+// destructor touches nothing shared but through locks of its own.
 class CRecordSetWorkItemState
 {
 public:
@@ -35,9 +36,10 @@ public:
 };
 
 // One unit of computation: created under the engine lock, Work runs without it, then DeliverResults and
-// ReleaseBuffers run under it again before the step is deleted. Other steps write record values and states
-// under the lock while Work runs, and an abandoned item's state is deleted meanwhile: Work reads only what
-// CreateStep copied for it (or data that stays unchanged while the threads run), never its state.
+// ReleaseBuffers run under it again; the step is deleted later, without the lock. Other steps write record
+// values and states under the lock while Work runs, and an abandoned item's state is deleted meanwhile: Work
+// reads only what CreateStep copied for it (or data that stays unchanged while the threads run), never its
+// state.
 class CRecordSetWorkItemStep
 {
 public:
@@ -56,6 +58,10 @@ public:
                                 void* workBuffer, qint64 workBufferSize, quint64* peakUse);
     // Gives recyclable vectors back to the engine; nothing here.
     virtual void ReleaseBuffers(CRecordSet* recordSet);
+    // Called without the lock after Work, before the lock is taken to deliver: brings into the cache what
+    // DeliverResults will read and write (with __builtin_prefetch only, reading no value), so that the lock
+    // holder does not wait for memory. Nothing here.
+    virtual void PrefetchForDelivery(const CRecordSet* recordSet) const;
 
     CRecordSetExtendedWorkResultsPtr results;
 };

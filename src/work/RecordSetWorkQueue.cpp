@@ -17,6 +17,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ constexpr int RecycledIdVectorCapacity = 4000;
 constexpr qint64 AbandonableMilliseconds = 200;
 // How long queueing the missing work holds the engine lock before the progress dialog gets its events.
 constexpr qint64 QueueingLockMilliseconds = 50;
+// Sub-steps this short are batched: the lock then costs more than the work.
+constexpr qint64 ShortWorkNanoseconds = 50000;
+// How long a worker stands back before it looks again.
+constexpr int StandBackMilliseconds = 1;
 
 const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
                                                RecordTypeStats};
@@ -113,9 +118,17 @@ void CRecordSetRunningWorkItem::SetStagePlan(const QVector<int>& plan)
 CRecordSetWorker::CRecordSetWorker(int newIndex)
     : index(newIndex)
 {
+    spentSteps.reserve(MaxBatch);
+    spentStates.reserve(MaxBatch);
 }
 
 CRecordSetWorker::~CRecordSetWorker() = default;
+
+void CRecordSetWorker::DeleteSpent()
+{
+    spentSteps.clear();
+    spentStates.clear();
+}
 
 CRecordSetWorkQueue::CRecordSetWorkQueue(CRecordSet& newRecordSet)
     : recordSet(newRecordSet)
@@ -488,6 +501,7 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
     while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot)) {
         worker.taken = 1;
         locker.unlock();
+        worker.DeleteSpent();
         RunSubStep(worker, slot);
         locker.lock();
         FinishSubStep(worker, slot);
@@ -495,6 +509,8 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
         ++done;
     }
     workers.removeOne(&worker);
+    locker.unlock();
+    worker.DeleteSpent();
     return done;
 }
 
@@ -535,6 +551,7 @@ void CRecordSetWorkQueue::StopWorkThreads()
         for (CRecordSetWorker* worker : qAsConst(workers))
             worker->stop = true;
         workAvailable.notify_all();
+        standBackEnded.notify_all();
     }
     // The loops take the lock on their way out, so it is not held while they are joined.
     for (const auto& thread : threads)
@@ -560,35 +577,96 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
 {
     CWorkEngineLocker locker(mutex);
     QElapsedTimer clock;
+    QElapsedTimer held;
+    held.start();
+    int finished = 0;
+    bool stoodBack = false;
     while (!worker.stop) {
+        // Once only: a batch that turns out long must not hold the others back.
+        if (!stoodBack && StandsBack(worker)) {
+            ++standingBack;
+            standBackEnded.wait_for(locker, std::chrono::milliseconds(StandBackMilliseconds));
+            --standingBack;
+            stoodBack = true;
+            held.start();
+            finished = 0;
+            continue;
+        }
+        stoodBack = false;
         if (!TakeSubSteps(worker)) {
+            if (!worker.spentSteps.empty() || !worker.spentStates.empty()) {
+                // Then it looks for work again: some may have come meanwhile, with nobody idle to wake.
+                locker.unlock();
+                worker.DeleteSpent();
+                locker.lock();
+                continue;
+            }
             ++idleWorkers;
             workAvailable.wait(locker);
             --idleWorkers;
+            held.start();
+            finished = 0;
             continue;
         }
+        NoteBatch(worker, held.nsecsElapsed(), finished + worker.taken);
         locker.unlock();
+        worker.DeleteSpent();
         clock.start();
         for (int index = 0; index < worker.taken; ++index)
             RunSubStep(worker, worker.batch[index]);
         worker.meanWorkNanoseconds = clock.nsecsElapsed() / worker.taken;
+        for (int index = 0; index < worker.taken; ++index) {
+            const CRecordSetWorkerSlot& slot = worker.batch[index];
+            if (slot.step && !slot.abandon)
+                slot.step->PrefetchForDelivery(&recordSet);
+        }
         locker.lock();
+        held.start();
+        if (worker.runsShortBatch) {
+            worker.runsShortBatch = false;
+            --shortRunners;
+            shortWorkNanoseconds = shortWorkNanoseconds < 0
+                                       ? worker.meanWorkNanoseconds
+                                       : (3 * shortWorkNanoseconds + worker.meanWorkNanoseconds) / 4;
+        }
         for (int index = 0; index < worker.taken; ++index)
             FinishSubStep(worker, worker.batch[index]);
+        finished = worker.taken;
         worker.taken = 0;
     }
+    locker.unlock();
+    worker.DeleteSpent();
+}
+
+bool CRecordSetWorkQueue::StandsBack(const CRecordSetWorker& worker) const
+{
+    if (worker.meanWorkNanoseconds >= ShortWorkNanoseconds || shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
+        return false;
+    // While one batch's Work runs, so many others can pass through the lock.
+    const qint64 overlapping = 1 + shortWorkNanoseconds / shortHeldNanoseconds;
+    return shortRunners >= overlapping;
+}
+
+void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)
+{
+    if (worker.taken < 2)
+        return;
+    worker.runsShortBatch = true;
+    ++shortRunners;
+    const qint64 perSubStep = heldNanoseconds / qMax(1, handled);
+    shortHeldNanoseconds = shortHeldNanoseconds < 0 ? perSubStep : (3 * shortHeldNanoseconds + perSubStep) / 4;
 }
 
 bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker)
 {
-    // Sub-steps this short are batched: the lock then costs more than the work.
-    constexpr qint64 ShortWorkNanoseconds = 50000;
     int size = 1;
     if (worker.meanWorkNanoseconds < ShortWorkNanoseconds) {
         // No more than a share of the queue, so that the other workers find work too.
         const qint64 share = queuedUnits / (2 * qMax(1, workers.size()));
         size = int(qBound<qint64>(1, share, CRecordSetWorker::MaxBatch));
     }
+    if (size > 1 && !running.head)
+        PrefetchQueuedRecords(size);
     worker.taken = 0;
     while (worker.taken < size) {
         CRecordSetWorkerSlot& slot = worker.batch[worker.taken];
@@ -600,6 +678,28 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker)
             break;
     }
     return worker.taken > 0;
+}
+
+void CRecordSetWorkQueue::PrefetchQueuedRecords(int count) const
+{
+    // No more than the memory system keeps in flight; the rest would be evicted again before their turn.
+    constexpr int MaxPrefetched = 32;
+    const CRecord* records[MaxPrefetched];
+    int found = 0;
+    for (const CRecordSetQueuedWorkItem* item = queue.head; item && found < qMin(count, MaxPrefetched);
+         item = item->next) {
+        const ERecordType type = ERecordType(item->recordType);
+        if (!IsValidRecordType(type) || item->recordNumber < 1 || item->recordNumber > recordSet.RecordCount(type))
+            continue;
+        records[found] = recordSet.Record(type, item->recordNumber);
+        __builtin_prefetch(records[found]);
+        ++found;
+    }
+    // The records' value buffers, once the records themselves have come.
+    for (int i = 0; i < found; ++i) {
+        if (records[i])
+            __builtin_prefetch(records[i]->PropertyValues().Buffer());
+    }
 }
 
 void CRecordSetWorkQueue::DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon)
@@ -1042,10 +1142,11 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
             break;
         }
     }
-    // When no worker is idle, running work that no hint matches gives way to the hinted work and queues
-    // behind it; only work that started moments ago and holds no work buffer, so that little is lost and
-    // a long analysis is not restarted over and over.
-    if (moved && mayAbandon && idleWorkers == 0) {
+    // When no worker is idle or standing back (its short batches would soon reach the hinted work), running
+    // work that no hint matches gives way to the hinted work and queues behind it; only work that started
+    // moments ago and holds no work buffer, so that little is lost and a long analysis is not restarted over
+    // and over.
+    if (moved && mayAbandon && idleWorkers == 0 && standingBack == 0) {
         CRecordSetRunningWorkItem* runningItem = running.head;
         while (runningItem) {
             CRecordSetRunningWorkItem* next = runningItem->next;
@@ -1301,7 +1402,7 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
         const int last = runningItem->stagePlan.size() - 1;
         if (runningItem->currentStage == last &&
             runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last)) {
-            CompleteRunningItem(runningItem);
+            CompleteRunningItem(worker, runningItem);
         } else if (CanHandOutSubStep(runningItem)) {
             // Its next stage may start.
             running.Remove(runningItem);
@@ -1311,7 +1412,7 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
     slot.current = nullptr;
     if (slot.step) {
         slot.step->ReleaseBuffers(&recordSet);
-        slot.step.reset();
+        worker.spentSteps.push_back(std::move(slot.step));
     }
     // Only an abandoned or stopped step still holds the buffer here; its item no longer needs it.
     if (slot.holdsWorkBuffer) {
@@ -1325,7 +1426,7 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
     WakeIdleWorkers();
 }
 
-void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* runningItem)
+void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* runningItem)
 {
     CRecordSetQueuedWorkItem* item = runningItem->item;
     const ERecordType type = ERecordType(item->recordType);
@@ -1355,6 +1456,8 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetRunningWorkItem* running
     } catch (const std::bad_alloc&) {
         qWarning("Out of memory: the results of task 0x%08X were not kept", unsigned(item->task));
     }
+    // Its state is deleted without the lock, after the worker's batch.
+    worker.spentStates.push_back(std::move(runningItem->state));
     RetireRunningWorkItem(runningItem);
     NotifyRequesters(type, item->recordNumber, item->task, item->request, entry);
     ReleaseDependentWork(item);

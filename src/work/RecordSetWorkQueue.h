@@ -130,6 +130,10 @@ struct CRecordSetWorker
 
     quint32 Bit() const { return 1u << (index % 32); }
 
+    // Deletes the steps and states that the last batch finished with; called without the engine lock, so that
+    // the workers do not free memory while the others wait for it.
+    void DeleteSpent();
+
     int index = 0;
     std::atomic<bool> stop{false};
     // The slots in use are the first ones; changed under the engine lock only.
@@ -137,6 +141,12 @@ struct CRecordSetWorker
     int taken = 0;
     // The mean time of the last batch's Work calls; unknown (long) at first.
     qint64 meanWorkNanoseconds = std::numeric_limits<qint64>::max();
+    // Whether it runs a batch of several short sub-steps (counted in the engine's short runners).
+    bool runsShortBatch = false;
+    // Finished steps and completed items' states, put here under the lock, deleted by DeleteSpent. Room for a
+    // batch is reserved, so that putting them here allocates nothing.
+    std::vector<std::unique_ptr<CRecordSetWorkItemStep>> spentSteps;
+    std::vector<std::unique_ptr<CRecordSetWorkItemState>> spentStates;
 };
 
 // The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
@@ -341,6 +351,13 @@ private:
     void WakeIdleWorkers();
     // A work thread's loop: sub-steps until its stop flag is set.
     void RunWorkLoop(CRecordSetWorker& worker);
+    // Whether a worker that runs short sub-steps should stand back for a moment before its next batch: the
+    // others already run as many short batches as can overlap, given how long their Work takes beside how long
+    // each holds the lock. More would only queue at the lock (and take the holder's core).
+    bool StandsBack(const CRecordSetWorker& worker) const;
+    // Notes a worker's batch: the lock time per sub-step (finishing and taking) and, for short batches, the
+    // Work time per sub-step.
+    void NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled);
     qint64 OutstandingUnitsLocked() const;
     void LogRefusedTask(ETask task);
 
@@ -354,9 +371,12 @@ private:
     static bool CanHandOutSubStep(const CRecordSetRunningWorkItem* running);
     void RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
+    // Touches the records of the next queued items, so that their steps, created one after the other under
+    // the lock, do not each wait for memory.
+    void PrefetchQueuedRecords(int count) const;
     // Takes a running item from the workers' slots, telling their steps to give up when asked.
     void DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon);
-    void CompleteRunningItem(CRecordSetRunningWorkItem* running);
+    void CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* running);
     // Queued calls to the GUI thread; a refused call is logged.
     static void InvokeQueued(QObject* receiver, const char* slot);
 
@@ -364,6 +384,14 @@ private:
     mutable CWorkEngineMutex mutex;
     std::condition_variable_any workAvailable;
     int idleWorkers = 0;
+    // Workers standing back (see StandsBack); they look again after a while, or when the threads stop.
+    std::condition_variable_any standBackEnded;
+    int standingBack = 0;
+    // Workers running batches of several short sub-steps, and the running means of those sub-steps' Work and
+    // lock time (-1 unknown).
+    int shortRunners = 0;
+    qint64 shortWorkNanoseconds = -1;
+    qint64 shortHeldNanoseconds = -1;
     // Sub-steps that became runnable since idle workers were last woken.
     qint64 runnableUnits = 0;
     // Touched on the GUI thread only.

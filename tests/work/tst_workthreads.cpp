@@ -258,6 +258,7 @@ private slots:
     void startKeepsThreadsAndStopJoinsThem();
     void workersRunBelowTheGui();
     void twoIdentifiersRunOnTwoThreads();
+    void workersBackFromShortWorkHelpLongWork();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
@@ -358,6 +359,28 @@ void TestWorkThreads::twoIdentifiersRunOnTwoThreads()
     QCOMPARE(standIn.resultsReady, 1);
     QVERIFY(requester.Ask(TaskDescendants, request));
     QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
+}
+
+// Hundreds of quick items make the workers take batches, and some stand back from the lock meanwhile; a gated
+// item among them holds its worker's batch without holding the other workers back; work of several sub-steps that follows
+// still gets as many workers as it has sub-steps.
+void TestWorkThreads::workersBackFromShortWorkHelpLongWork()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(4);
+    CRequester requester(engine.queue, engine.set);
+    for (quint32 number = 1; number <= 999; ++number)
+        requester.Ask(TaskDescendants, Request(number == 400 ? Gated : Quick, number), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    // Only the gated item's batch waits for the gate.
+    QTRY_VERIFY_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits() <= CRecordSetWorker::MaxBatch, 20000);
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+    standIn.Reset();
+    QVERIFY(!requester.Ask(TaskDescendants, Request(Pair, 1, 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 1, 20000);
+    QCOMPARE(standIn.maxRunning, 2);
 }
 
 void TestWorkThreads::bufferItemsNeverOverlap()
