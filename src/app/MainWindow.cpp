@@ -43,6 +43,7 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -124,6 +125,8 @@ CMainWindow::~CMainWindow()
     statusTimer.stop();
     // Stops and joins the work threads before the panes and the buffer go.
     SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
+    if (releaseThread.joinable())
+        releaseThread.join();
 }
 
 void CMainWindow::CreatePanes()
@@ -587,9 +590,25 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         AddToRecentFiles(path);
     }
     documentSettings = settings;
+    QSharedPointer<CRecordSet> replaced = recordSet;
     SetRecordSet(created, &progress, recompute, recompute);
+    ReleaseReplacedRecordSet(std::move(replaced));
     FinishNewDocument(&progress, notice, messages);
     return true;
+}
+
+void CMainWindow::ReleaseReplacedRecordSet(QSharedPointer<CRecordSet> replaced)
+{
+    if (releaseThread.joinable())
+        releaseThread.join();
+    if (!replaced)
+        return;
+    // Its work threads were stopped as it was replaced, and nothing else uses it: whoever lets go last frees it.
+    try {
+        releaseThread = std::thread([set = std::move(replaced)]() mutable { set.reset(); });
+    } catch (const std::system_error&) {
+        // Freed here instead.
+    }
 }
 
 void CMainWindow::CloseDocument()

@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <thread>
+
 class CCmnCheckBox;
 class CCmnComboBox;
 class CCmnProgressBar;
@@ -142,6 +144,9 @@ private:
     void ShowWarning(const QString& text);
     // The last steps of opening a new document: messages, actions, notice, preferences and the threads.
     void FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
+    // Lets go of a replaced record set on a thread of its own: freeing a million animals' records holds a
+    // thread for a second or more. Waits for the previous one first.
+    void ReleaseReplacedRecordSet(QSharedPointer<CRecordSet> replaced);
 
     QAction* simulateAction = nullptr;
     QAction* examplesAction = nullptr;
@@ -159,6 +164,7 @@ private:
     CCmnProgressBar* progressBar = nullptr;
     QBasicTimer statusTimer;
     QSharedPointer<CRecordSet> recordSet;
+    std::thread releaseThread;
     // The configuration pass's large buffer, lent to the work engine of the installed record set.
     CRecordSetWorkBuffer workBuffer;
     DocumentSettings documentSettings;
