@@ -209,6 +209,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // The reached positions are taken from the highest down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
         // position.
+        qint32 pending = 0; // reached positions not yet taken
         auto reach = [&](qint32 position) -> double* {
             Node& node = nodes[position];
             if (node.backwardStamp != stamp) {
@@ -216,16 +217,19 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 for (int lane = 0; lane < Lanes; ++lane)
                     node.value[lane] = 0.0;
                 reached[position >> 6] |= quint64(1) << (position & 63);
+                ++pending;
             }
             return node.value;
         };
         for (int lane = 0; lane < lanes; ++lane)
             reach(batch[lane])[lane] = 1.0;
         qint32 lowest = batch[lanes - 1];
-        for (qint32 word = lowest >> 6; word >= 0; --word) {
+        // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
+        for (qint32 word = lowest >> 6; pending > 0; --word) {
             while (reached[word]) {
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
                 reached[word] &= ~(quint64(1) << bit);
+                --pending;
                 const qint32 j = (word << 6) | bit;
                 lowest = j;
                 Node& node = nodes[j];
