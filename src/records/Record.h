@@ -281,3 +281,15 @@ private:
 
 // A new record of the kind's class; null for any other value or when memory runs out.
 CRecord* CreateRecordOfType(ERecordType type);
+
+// For sweeps over a kind's records in number order (CRecordSet::RecordVector) at record i: asks for the record
+// twice the distance ahead and, with values, for the value buffer of the record the distance ahead. Records
+// lie scattered in memory, so each visit would otherwise wait for memory, twice when it reads the values.
+inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values)
+{
+    constexpr int Distance = 8;
+    if (i + 2 * Distance < records.size())
+        __builtin_prefetch(records.at(i + 2 * Distance));
+    if (values && i + Distance < records.size())
+        __builtin_prefetch(records.at(i + Distance)->PropertyValues().Buffer());
+}

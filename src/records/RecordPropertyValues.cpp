@@ -6,12 +6,22 @@
 #include "CmnDateSpan.h"
 #include "CmnTextUtils.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
 namespace {
+
+// The head of a block of value buffers (AllocateMany): how many buffers in it are still in use.
+struct alignas(16) CValueBlock
+{
+    std::atomic<int> users;
+};
+
+// A block holds about two hundred kilobytes of buffers: a few thousand records per allocation.
+constexpr size_t ValueBlockBytes = 200 * 1024;
 
 int StateAt(const quint8* buffer, int index)
 {
@@ -287,10 +297,10 @@ void StoreFromSource(const Slot& slot, const CRecordPropertyValues& source, int 
 } // namespace
 
 CRecordPropertyValues::CRecordPropertyValues(CRecordPropertyValues&& other) noexcept
-    : table(other.table), buffer(other.buffer)
+    : table(other.table), bits(other.bits)
 {
     other.table = nullptr;
-    other.buffer = nullptr;
+    other.bits = 0;
 }
 
 CRecordPropertyValues& CRecordPropertyValues::operator=(CRecordPropertyValues&& other) noexcept
@@ -298,9 +308,9 @@ CRecordPropertyValues& CRecordPropertyValues::operator=(CRecordPropertyValues&& 
     if (this != &other) {
         Free();
         table = other.table;
-        buffer = other.buffer;
+        bits = other.bits;
         other.table = nullptr;
-        other.buffer = nullptr;
+        other.bits = 0;
     }
     return *this;
 }
@@ -316,13 +326,45 @@ void CRecordPropertyValues::Allocate(const CRecordPropertyTable* newTable)
     if (!newTable)
         return;
     // The value area is left uninitialised: a value is read only in state 3.
-    buffer = new quint8[qMax<quint32>(newTable->BufferSize(), 1)];
+    quint8* buffer = new quint8[qMax<quint32>(newTable->BufferSize(), 1)];
     std::memset(buffer, 0, newTable->StateByteCount());
+    bits = reinterpret_cast<quintptr>(buffer);
     table = newTable;
+}
+
+void CRecordPropertyValues::AllocateMany(CRecordPropertyValues* const* values, int count,
+                                         const CRecordPropertyTable* newTable)
+{
+    if (!newTable) {
+        for (int i = 0; i < count; ++i)
+            values[i]->Free();
+        return;
+    }
+    // Each buffer is preceded by its block's address and rounded up to 8 bytes, so that every one is 8-byte
+    // aligned like the values it holds.
+    const size_t slotBytes = sizeof(CValueBlock*) + ((qMax<quint32>(newTable->BufferSize(), 1) + 7) & ~size_t(7));
+    const int perBlock = int(qMax<size_t>(1, (ValueBlockBytes - sizeof(CValueBlock)) / slotBytes));
+    for (int first = 0; first < count; first += perBlock) {
+        const int inBlock = qMin(perBlock, count - first);
+        // An array like a buffer of its own, aligned for any value.
+        char* memory = reinterpret_cast<char*>(new quint8[sizeof(CValueBlock) + size_t(inBlock) * slotBytes]);
+        auto* block = new (memory) CValueBlock{inBlock};
+        for (int k = 0; k < inBlock; ++k) {
+            char* slot = memory + sizeof(CValueBlock) + size_t(k) * slotBytes;
+            std::memcpy(slot, &block, sizeof block);
+            quint8* buffer = reinterpret_cast<quint8*>(slot + sizeof(CValueBlock*));
+            std::memset(buffer, 0, newTable->StateByteCount());
+            CRecordPropertyValues& target = *values[first + k];
+            target.Free();
+            target.bits = reinterpret_cast<quintptr>(buffer) | BlockTag;
+            target.table = newTable;
+        }
+    }
 }
 
 void CRecordPropertyValues::Free()
 {
+    quint8* buffer = Buffer();
     if (buffer && table) {
         const int count = table->Count();
         for (int index = 0; index < count; ++index) {
@@ -331,8 +373,17 @@ void CRecordPropertyValues::Free()
                 TextSlot(buffer, table->OffsetAt(index))->~QString();
         }
     }
-    delete[] buffer;
-    buffer = nullptr;
+    if (bits & BlockTag) {
+        CValueBlock* block;
+        std::memcpy(&block, buffer - sizeof block, sizeof block);
+        if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            block->~CValueBlock();
+            delete[] reinterpret_cast<quint8*>(block);
+        }
+    } else {
+        delete[] buffer;
+    }
+    bits = 0;
     table = nullptr;
 }
 
@@ -345,7 +396,13 @@ void CRecordPropertyValues::CopyFrom(const CRecordPropertyTable* newTable, const
         return;
     }
     Allocate(newTable);
-    if (!table || !source.IsAllocated() || !source.Table())
+    FillFrom(source, datePattern, sourceIndexes);
+}
+
+void CRecordPropertyValues::FillFrom(const CRecordPropertyValues& source, const QString& datePattern,
+                                     const QVector<int>* sourceIndexes)
+{
+    if (!table || !IsAllocated() || !source.IsAllocated() || !source.Table())
         return;
     const CRecordPropertyTable& sourceTable = *source.Table();
     const int count = table->Count();
@@ -359,10 +416,48 @@ void CRecordPropertyValues::CopyFrom(const CRecordPropertyTable* newTable, const
         if (!Resolve(*this, index, slot) || state == PropertyStateNone)
             continue;
         if (state != PropertyStatePresent)
-            WriteState(buffer, index, state);
+            WriteState(Buffer(), index, state);
         else
             StoreFromSource(slot, source, sourceIndex, datePattern);
     }
+}
+
+CRecordPropertyWriter::CRecordPropertyWriter(const CRecordPropertyTable& table, int index)
+    : index(index), inTable(index >= 0 && index < table.Count())
+{
+    if (!inTable)
+        return;
+    offset = table.OffsetAt(index);
+    type = table.DefinitionAt(index).valueType;
+    options = table.DefinitionAt(index).options;
+}
+
+void CRecordPropertyWriter::SetInt32(quint8* buffer, qint32 value) const
+{
+    if (buffer && offset >= 0)
+        StoreInteger(Slot{buffer, index, offset, type, options}, value);
+}
+
+void CRecordPropertyWriter::SetFloat(quint8* buffer, float value) const
+{
+    if (buffer && offset >= 0)
+        StoreReal(Slot{buffer, index, offset, type, options}, double(value));
+}
+
+void CRecordPropertyWriter::SetAge(quint8* buffer, CCmnDateSpan age) const
+{
+    if (buffer && offset >= 0)
+        StoreAgeValue(Slot{buffer, index, offset, type, options}, age);
+}
+
+void CRecordPropertyWriter::SetState(quint8* buffer, ERecordPropertyState state) const
+{
+    if (!buffer || !inTable)
+        return;
+    if (offset >= 0)
+        ChangeState(Slot{buffer, index, offset, type, options}, state & 3);
+    else
+        WriteState(buffer, index, state & 3);
 }
 
 QVector<int> PropertyIndexMap(const CRecordPropertyTable& target, const CRecordPropertyTable& source)
@@ -396,6 +491,7 @@ void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mas
 QVector<int> CRecordPropertyValues::IndexesInState(ERecordPropertyState state) const
 {
     QVector<int> indexes;
+    const quint8* buffer = Buffer();
     if (!buffer || !table)
         return indexes;
     const int count = table->Count();

@@ -12,7 +12,7 @@ class CCmnDateSpan;
 class CRecordPropertyTable;
 
 // A record's property values: the table of its kind (not owned) and one value buffer laid out by the table
-// (Allocate). Strings and dates live in their 8-byte slots (a text as its QString, a date as its two words),
+// (Allocate), its own or carved with others' from a shared block (AllocateMany). Strings and dates live in their 8-byte slots (a text as its QString, a date as its two words),
 // so a value needs no allocation beyond its text. Only present values (state 3) hold anything; owned texts
 // exist only in state 3.
 class CRecordPropertyValues
@@ -26,13 +26,18 @@ public:
     CRecordPropertyValues& operator=(const CRecordPropertyValues&) = delete;
 
     const CRecordPropertyTable* Table() const { return table; }
-    bool IsAllocated() const { return buffer != nullptr; }
+    bool IsAllocated() const { return bits != 0; }
     // Number of properties of the bound table; 0 when unbound.
     int Count() const;
 
     // Binds to a laid-out table and allocates a buffer with every property in state 0. Throws std::bad_alloc
     // when the buffer cannot be allocated (caught at the edge of the operation that builds the records).
     void Allocate(const CRecordPropertyTable* newTable);
+    // Allocate for many values at once, their buffers carved from shared blocks of a few hundred kilobytes
+    // (each block freed with its last buffer): a million records' values are made and given up in a few
+    // hundred allocations instead of a million, and lie in memory in the order given. Throws std::bad_alloc;
+    // the values not yet bound then stay as they were.
+    static void AllocateMany(CRecordPropertyValues* const* values, int count, const CRecordPropertyTable* newTable);
     // Unsets every present text, frees the buffer and unbinds.
     void Free();
     // Binds and allocates as Allocate, then fills each property from the source values by code, converting
@@ -41,18 +46,47 @@ public:
     // code in each of many records bound to the same two tables.
     void CopyFrom(const CRecordPropertyTable* newTable, const CRecordPropertyValues& source,
                   const QString& datePattern, const QVector<int>* sourceIndexes = nullptr);
+    // The second half of CopyFrom, for values just allocated (every property in state 0): fills each
+    // property from the source values by code.
+    void FillFrom(const CRecordPropertyValues& source, const QString& datePattern,
+                  const QVector<int>* sourceIndexes = nullptr);
     // Binds the values to another table with the same definitions and layout, keeping the buffer.
     void Rebind(const CRecordPropertyTable* sameLayout) { table = sameLayout; }
     // The indexes, ascending, of the properties in a state.
     QVector<int> IndexesInState(ERecordPropertyState state) const;
 
     // Raw access for the value functions below.
-    quint8* Buffer() { return buffer; }
-    const quint8* Buffer() const { return buffer; }
+    quint8* Buffer() { return reinterpret_cast<quint8*>(bits & ~BlockTag); }
+    const quint8* Buffer() const { return reinterpret_cast<const quint8*>(bits & ~BlockTag); }
 
 private:
+    // The buffer's address, its lowest bit set when it lies in a shared block (buffers are 8-byte aligned).
+    static constexpr quintptr BlockTag = 1;
+
     const CRecordPropertyTable* table = nullptr;
-    quint8* buffer = nullptr;
+    quintptr bits = 0;
+};
+
+// Stores one property in the values of many records bound to the same laid-out table, its slot resolved
+// once: the quick way to write a computed column. Each call does exactly what the setter of the same name
+// does on values bound to the table; it takes their buffer (CRecordPropertyValues::Buffer()).
+class CRecordPropertyWriter
+{
+public:
+    CRecordPropertyWriter(const CRecordPropertyTable& table, int index);
+
+    int Index() const { return index; }
+    void SetInt32(quint8* buffer, qint32 value) const;
+    void SetFloat(quint8* buffer, float value) const;
+    void SetAge(quint8* buffer, CCmnDateSpan age) const;
+    void SetState(quint8* buffer, ERecordPropertyState state) const;
+
+private:
+    int index;
+    bool inTable;
+    qint32 offset = -1;
+    ERecordPropertyType type = PropertyTypeNone;
+    qint32 options = 0;
 };
 
 // For each property of the target table, the index of its code in the source table (-1 when it has none).

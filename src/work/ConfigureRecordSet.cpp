@@ -373,10 +373,12 @@ void CConfigurationPass::SetStates(ERecordType type, const QVector<quint32>& cod
     if (indexes.isEmpty())
         return;
     const int count = recordSet.RecordCount(type);
+    const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
-        CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+        PrefetchRecordsAhead(records, i, true);
+        CRecordPropertyValues& values = records.at(i)->PropertyValues();
         for (int index : indexes)
             SetPropertyState(values, index, state);
     }
@@ -398,10 +400,12 @@ void CConfigurationPass::MarkUncomputedAsErrors()
         }
         if (indexes.isEmpty())
             continue;
+        const QVector<CRecord*>& records = recordSet.RecordVector(type);
         for (int i = 1; i <= recordSet.RecordCount(type); ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(0);
-            CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+            PrefetchRecordsAhead(records, i, true);
+            CRecordPropertyValues& values = records.at(i)->PropertyValues();
             for (int index : indexes) {
                 if (GetPropertyState(values, index) == PropertyStateAwaiting)
                     SetPropertyState(values, index, PropertyStateError);

@@ -51,6 +51,7 @@ struct CColumn
     EColumnKind kind = EColumnKind::Int32;
     std::vector<quint32> words;
     std::vector<quint8> marks;
+    bool written = false;
 
     void Set(int record, qint32 value)
     {
@@ -86,8 +87,16 @@ struct CKindColumns
     std::vector<qint32> sire;
     std::vector<qint32> dam;
     std::vector<qint32> offspring[4];
-    std::vector<CCmnDate> date; // individuals: birth; litters: the litter's date
+    std::vector<CCmnDate> date;  // individuals: birth; litters: the litter's date
+    std::vector<qint32> family;  // individuals and litters: the family number they store
+    std::vector<qint32> litter;  // individuals: the litter number they store
+    std::vector<CCmnDate> death; // individuals
+    std::vector<quint8> dead;    // individuals: IsDead()
 };
+
+// Computed columns written into the records in one sweep: each sweep reads every record's values, each
+// column held costs five bytes per record.
+constexpr size_t ColumnsWrittenTogether = 6;
 
 class CDerivedBatch
 {
@@ -101,6 +110,8 @@ public:
 
 private:
     const CKindColumns& Kind(ERecordType type);
+    // Each record's value buffer when its values are bound to the kind's table, else null.
+    const std::vector<quint8*>& Buffers(ERecordType type);
     CColumn* NewColumn(ERecordType type, quint32 code, EColumnKind kind);
     CColumn* FindColumn(ERecordType type, quint32 code);
     // The family of a record's parents: its own family number when that family has those parents.
@@ -117,6 +128,12 @@ private:
     bool SiblingCounts(CColumn& column);
     bool Inbreeding(CColumn& column);
     bool AncestralInbreeding(CColumn& column);
+    // Whether a later row or the families' copy reads the column: written last.
+    static bool KeptToTheEnd(const CColumn& column);
+    void WriteColumns(ERecordType type, const std::vector<CColumn*>& batch);
+    // Writes the kind's columns not yet written once there are at least so many of those that no later row
+    // reads; 0: all of them.
+    void WritePending(ERecordType type, size_t atLeast);
     void Write(ERecordType type);
 
     // Polls every so many records; false once the pass is stopped.
@@ -130,12 +147,21 @@ private:
     WorkBufferArena* arena;
     const int n;
     CKindColumns kinds[RecordTypeCount];
+    std::vector<quint8*> buffers[RecordTypeCount];
+    bool buffersGathered[RecordTypeCount] = {};
     // Per kind, the ages of the sire and of the dam at the record's date as span words, once worked out.
     std::vector<quint32> parentAges[RecordTypeCount][2];
     // The earliest and the latest birth among each individual's offspring born after it (empty dates: none).
     std::vector<CCmnDate> offspringBirths[2];
     std::vector<qint32> familyOfIndividual;
     std::vector<std::unique_ptr<CColumn>> columns;
+    // The arrays of columns written and given up, for the next columns.
+    struct CSpareArrays
+    {
+        std::vector<quint32> words;
+        std::vector<quint8> marks;
+    };
+    std::vector<CSpareArrays> spare;
     QVector<CDerivedPropertyRow> litterCopies;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
 };
@@ -150,23 +176,61 @@ const CKindColumns& CDerivedBatch::Kind(ERecordType type)
     kind.dam.resize(size_t(count) + 1);
     for (auto& list : kind.offspring)
         list.resize(size_t(count) + 1);
-    if (type != RecordTypeFamily)
+    if (type != RecordTypeFamily) {
         kind.date.resize(size_t(count) + 1);
+        kind.family.resize(size_t(count) + 1);
+    }
+    if (type == RecordTypeIndividual) {
+        kind.litter.resize(size_t(count) + 1);
+        kind.death.resize(size_t(count) + 1);
+        kind.dead.resize(size_t(count) + 1);
+    }
+    const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
-        const auto* record = static_cast<const CRecordWithParents*>(recordSet.Record(type, i));
+        PrefetchRecordsAhead(records, i, false);
+        const auto* record = static_cast<const CRecordWithParents*>(records.at(i));
         kind.sire[size_t(i)] = record->SireNumber();
         kind.dam[size_t(i)] = record->DamNumber();
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
             kind.offspring[list][size_t(i)] = record->OffspringList(EOffspringList(list)).size();
-        if (type == RecordTypeIndividual)
-            kind.date[size_t(i)] = static_cast<const CRecordIndividual*>(record)->DateOfBirth();
-        else if (type == RecordTypeLitter)
-            kind.date[size_t(i)] = static_cast<const CRecordLitter*>(record)->DateOfBirth();
+        if (type == RecordTypeIndividual) {
+            const auto* individual = static_cast<const CRecordIndividual*>(record);
+            kind.date[size_t(i)] = individual->DateOfBirth();
+            kind.family[size_t(i)] = individual->FamilyNumber();
+            kind.litter[size_t(i)] = individual->LitterNumber();
+            kind.death[size_t(i)] = individual->DateOfDeath();
+            kind.dead[size_t(i)] = individual->IsDead();
+        } else if (type == RecordTypeLitter) {
+            const auto* litter = static_cast<const CRecordLitter*>(record);
+            kind.date[size_t(i)] = litter->DateOfBirth();
+            kind.family[size_t(i)] = litter->FamilyNumber();
+        }
     }
     kind.gathered = true;
     return kind;
+}
+
+const std::vector<quint8*>& CDerivedBatch::Buffers(ERecordType type)
+{
+    std::vector<quint8*>& kept = buffers[type];
+    if (buffersGathered[type])
+        return kept;
+    const int count = recordSet.RecordCount(type);
+    const CRecordPropertyTable* table = &recordSet.PropertyTable(type);
+    const QVector<CRecord*>& records = recordSet.RecordVector(type);
+    kept.assign(size_t(count) + 1, nullptr);
+    for (int i = 1; i <= count; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        PrefetchRecordsAhead(records, i, false);
+        CRecordPropertyValues& values = records.at(i)->PropertyValues();
+        if (values.Table() == table)
+            kept[size_t(i)] = values.Buffer();
+    }
+    buffersGathered[type] = true;
+    return kept;
 }
 
 CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind kind)
@@ -177,6 +241,12 @@ CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind ki
     column->index = recordSet.PropertyTable(type).IndexOfCode(code);
     column->kind = kind;
     const size_t size = size_t(recordSet.RecordCount(type)) + 1;
+    // The arrays of a column already written are taken over: fresh ones would be fresh pages, each a fault.
+    if (!spare.empty()) {
+        column->words = std::move(spare.back().words);
+        column->marks = std::move(spare.back().marks);
+        spare.pop_back();
+    }
     column->words.assign(size, 0);
     column->marks.assign(size, MarkSkip);
     columns.push_back(std::move(column));
@@ -203,7 +273,7 @@ qint32 CDerivedBatch::FamilyOfIndividual(int individual)
             const qint32 sire = individuals.sire[size_t(i)];
             const qint32 dam = individuals.dam[size_t(i)];
             if (sire && dam)
-                familyOfIndividual[size_t(i)] = FamilyOfParents(recordSet.IndividualRecord(i)->FamilyNumber(), sire, dam);
+                familyOfIndividual[size_t(i)] = FamilyOfParents(individuals.family[size_t(i)], sire, dam);
         }
     }
     return familyOfIndividual[size_t(individual)];
@@ -300,10 +370,10 @@ bool CDerivedBatch::Ages(CColumn& column)
         CCmnDateSpan age;
         switch (column.code) {
         case 0x4A0000:
-            age = CCmnDate::PeriodBetween(date, recordSet.IndividualRecord(i)->DateOfDeath());
+            age = CCmnDate::PeriodBetween(date, own.death[size_t(i)]);
             break;
         case 0x4B0000:
-            if (!recordSet.IndividualRecord(i)->IsDead())
+            if (!own.dead[size_t(i)])
                 age = CCmnDate::PeriodBetween(date, today);
             break;
         case 0x490000:
@@ -328,15 +398,18 @@ bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
         const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
         std::vector<CCmnDate> earliest(size_t(n) + 1);
         std::vector<CCmnDate> last(size_t(n) + 1);
+        const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
         for (int i = 1; i <= n; ++i) {
             if (!Poll(i)) {
                 column.Fail(i);
                 return false;
             }
+            PrefetchRecordsAhead(records, i, false);
             const CCmnDate& birth = births[size_t(i)];
             if (!birth.IsValid())
                 continue;
-            for (qint32 child : recordSet.IndividualRecord(i)->OffspringList(OffspringAll)) {
+            const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
+            for (qint32 child : individual->OffspringList(OffspringAll)) {
                 if (child <= 0 || child > n)
                     continue;
                 const CCmnDate& date = births[size_t(child)];
@@ -387,7 +460,7 @@ bool CDerivedBatch::Counts(CColumn& column)
         const qint32 sire = sources.sire[size_t(r)];
         const qint32 dam = sources.dam[size_t(r)];
         if (perFamily) {
-            const qint32 family = FamilyOfParents(recordSet.LitterRecord(r)->FamilyNumber(), sire, dam);
+            const qint32 family = FamilyOfParents(sources.family[size_t(r)], sire, dam);
             if (family > 0 && family <= count)
                 ++counts[size_t(family)];
             continue;
@@ -444,7 +517,7 @@ bool CDerivedBatch::SiblingCounts(CColumn& column)
             if (!both || !birth.IsValid() || !litters)
                 break;
             const CKindColumns& litterColumns = Kind(RecordTypeLitter);
-            qint32 litter = recordSet.IndividualRecord(i)->LitterNumber();
+            qint32 litter = individuals.litter[size_t(i)];
             const bool own = litter > 0 && litter <= recordSet.LitterCount() && litterColumns.sire[size_t(litter)] == sire
                 && litterColumns.dam[size_t(litter)] == dam && SameDays(litterColumns.date[size_t(litter)], birth);
             if (!own)
@@ -593,102 +666,176 @@ bool CDerivedBatch::Row(ERecordType type, quint32 code)
     return true;
 }
 
-void CDerivedBatch::Write(ERecordType type)
+bool CDerivedBatch::KeptToTheEnd(const CColumn& column)
 {
-    std::vector<CColumn*> own;
-    for (const auto& column : columns) {
-        if (column->type == type && column->index >= 0)
-            own.push_back(column.get());
-    }
-    // The individuals' inbreeding goes into their families too: every member of a family has its parents.
-    std::vector<std::pair<const CColumn*, int>> fromMembers;
-    if (type == RecordTypeFamily) {
-        for (const auto& column : columns) {
-            const int index = recordSet.FamilyPropertyTable().IndexOfCode(column->code);
-            if (column->type == RecordTypeIndividual && (column->code == 0x500000 || column->code == 0x510000)
-                && index >= 0)
-                fromMembers.emplace_back(column.get(), index);
-        }
-    }
-    std::vector<std::pair<int, int>> copies; // (litter index, family index)
-    if (type == RecordTypeLitter) {
-        for (const CDerivedPropertyRow& row : litterCopies) {
-            const int index = recordSet.LitterPropertyTable().IndexOfCode(row.code);
-            if (index >= 0)
-                copies.emplace_back(index, recordSet.FamilyPropertyTable().IndexOfCode(row.code));
-        }
-    }
-    if (own.empty() && fromMembers.empty() && copies.empty())
+    return column.type == RecordTypeIndividual
+        && (column.code == 0x470000 || column.code == 0x480000 || column.code == 0x500000 || column.code == 0x510000);
+}
+
+namespace {
+
+// Stores a record's mark and word.
+void Store(const CRecordPropertyWriter& writer, quint8* buffer, EColumnKind kind, quint8 mark, quint32 word)
+{
+    if (mark == MarkError) {
+        writer.SetState(buffer, PropertyStateError);
         return;
-    const auto write = [](CRecordPropertyValues& values, int index, EColumnKind kind, quint8 mark, quint32 word) {
-        if (mark == MarkError) {
-            SetPropertyState(values, index, PropertyStateError);
-        } else if (mark == MarkValue) {
-            switch (kind) {
-            case EColumnKind::Int32: SetPropertyInt32(values, index, qint32(word)); break;
-            case EColumnKind::Float: {
-                float value;
-                std::memcpy(&value, &word, sizeof value);
-                SetPropertyFloat(values, index, value);
-                break;
-            }
-            case EColumnKind::Age:
-                if (word != CCmnDateSpan::kNoSpan)
-                    SetPropertyAge(values, index, CCmnDateSpan(word));
-                else
-                    SetPropertyState(values, index, PropertyStateNone);
-                break;
-            }
-        }
-    };
+    }
+    if (mark != MarkValue)
+        return;
+    switch (kind) {
+    case EColumnKind::Int32: writer.SetInt32(buffer, qint32(word)); break;
+    case EColumnKind::Float: {
+        float value;
+        std::memcpy(&value, &word, sizeof value);
+        writer.SetFloat(buffer, value);
+        break;
+    }
+    case EColumnKind::Age:
+        if (word != CCmnDateSpan::kNoSpan)
+            writer.SetAge(buffer, CCmnDateSpan(word));
+        else
+            writer.SetState(buffer, PropertyStateNone);
+        break;
+    }
+}
+
+// Calls the store with the kind's writer and the record's buffer (Buffers), or, for values bound to another
+// table, with a writer of their own table.
+template <typename StoreCall>
+void StoreInto(const CRecordPropertyWriter& writer, quint8* buffer, CRecord* record, const StoreCall& store)
+{
+    if (buffer) {
+        store(writer, buffer);
+        return;
+    }
+    CRecordPropertyValues& values = record->PropertyValues();
+    if (values.Table() && values.Buffer())
+        store(CRecordPropertyWriter(*values.Table(), writer.Index()), values.Buffer());
+}
+
+} // namespace
+
+// A block of records at a time, column after column: the records' values stay in the cache, and each column
+// is read in one run instead of all columns at once, which defeats the prefetcher.
+void CDerivedBatch::WriteColumns(ERecordType type, const std::vector<CColumn*>& batch)
+{
+    const std::vector<quint8*>& own = Buffers(type);
+    std::vector<CRecordPropertyWriter> writers;
+    for (const CColumn* column : batch)
+        writers.emplace_back(recordSet.PropertyTable(type), column->index);
     const int count = recordSet.RecordCount(type);
-    pacer.Begin(count);
-    // A block of records at a time, column after column: the records' values stay in the cache, and each
-    // column is read in one run instead of all columns at once, which defeats the prefetcher.
     constexpr int BlockSize = 256;
     for (int first = 1; first <= count; first += BlockSize) {
         // The values are written even after a stop: they are computed.
         pacer.Poll(first - 1);
         const int last = qMin(count, first + BlockSize - 1);
-        for (const CColumn* column : own) {
-            for (int i = first; i <= last; ++i)
-                write(recordSet.Record(type, i)->PropertyValues(), column->index, column->kind,
-                      column->marks[size_t(i)], column->words[size_t(i)]);
-        }
-        if (type != RecordTypeLitter)
-            continue;
-        for (int i = first; i <= last; ++i) {
-            CRecord* record = recordSet.Record(type, i);
-            CRecordPropertyValues& values = record->PropertyValues();
-            const auto* litter = static_cast<const CRecordLitter*>(record);
-            const qint32 family = FamilyOfParents(litter->FamilyNumber(), litter->SireNumber(), litter->DamNumber());
-            for (const auto& copy : copies) {
-                if (copy.second < 0 || family <= 0 || family > recordSet.FamilyCount()) {
-                    SetPropertyFloat(values, copy.first, 0.0f);
+        for (size_t c = 0; c < batch.size(); ++c) {
+            const CColumn& column = *batch[c];
+            if (column.index < 0)
+                continue;
+            for (int i = first; i <= last; ++i) {
+                const quint8 mark = column.marks[size_t(i)];
+                if (mark == MarkSkip)
                     continue;
-                }
-                const CRecordPropertyValues& source = recordSet.FamilyRecord(family)->PropertyValues();
-                const ERecordPropertyState state = GetPropertyState(source, copy.second);
-                if (state == PropertyStatePresent || state == PropertyStateNone)
-                    SetPropertyFloat(values, copy.first, GetPropertyFloat(source, copy.second));
-                else
-                    SetPropertyState(values, copy.first, state);
+                const quint32 word = column.words[size_t(i)];
+                StoreInto(writers[c], own[size_t(i)], recordSet.Record(type, i),
+                          [&](const CRecordPropertyWriter& to, quint8* buffer) { Store(to, buffer, column.kind, mark, word); });
             }
         }
     }
+    for (CColumn* column : batch) {
+        column->written = true;
+        // Given up once written unless a later row reads it, its arrays kept for the next column: a million
+        // records' column is five megabytes, and the pass's peak memory counts every one held.
+        if (!KeptToTheEnd(*column)) {
+            spare.emplace_back();
+            spare.back().words = std::move(column->words);
+            spare.back().marks = std::move(column->marks);
+        }
+    }
+}
+
+void CDerivedBatch::WritePending(ERecordType type, size_t atLeast)
+{
+    std::vector<CColumn*> pending;
+    for (const auto& column : columns) {
+        if (column->type == type && !column->written && (atLeast == 0 || !KeptToTheEnd(*column)))
+            pending.push_back(column.get());
+    }
+    if (!pending.empty() && pending.size() >= atLeast)
+        WriteColumns(type, pending);
+}
+
+void CDerivedBatch::Write(ERecordType type)
+{
+    WritePending(type, 0);
+    // The individuals' inbreeding goes into their families too: every member of a family has its parents.
     // Families take their members' values, in member order, so that the last member's stands.
-    // All such columns in one walk: each visit to a family record is a miss of its own.
-    if (fromMembers.empty())
+    if (type == RecordTypeFamily) {
+        std::vector<std::pair<const CColumn*, CRecordPropertyWriter>> fromMembers;
+        for (const auto& column : columns) {
+            const int index = recordSet.FamilyPropertyTable().IndexOfCode(column->code);
+            if (column->type == RecordTypeIndividual && (column->code == 0x500000 || column->code == 0x510000)
+                && index >= 0)
+                fromMembers.emplace_back(column.get(), CRecordPropertyWriter(recordSet.FamilyPropertyTable(), index));
+        }
+        if (fromMembers.empty())
+            return;
+        const std::vector<qint32>& familyOf = Kind(RecordTypeIndividual).family;
+        const std::vector<quint8*>& families = Buffers(RecordTypeFamily);
+        const int count = recordSet.FamilyCount();
+        for (int i = 1; i <= n; ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(i);
+            const qint32 family = familyOf[size_t(i)];
+            if (family <= 0 || family > count)
+                continue;
+            for (const auto& entry : fromMembers) {
+                const CColumn& column = *entry.first;
+                StoreInto(entry.second, families[size_t(family)], recordSet.FamilyRecord(family),
+                          [&](const CRecordPropertyWriter& to, quint8* buffer) {
+                              Store(to, buffer, column.kind, column.marks[size_t(i)], column.words[size_t(i)]);
+                          });
+            }
+        }
         return;
-    for (int i = 1; i <= n; ++i) {
+    }
+    // Litter copies of the family values are taken from the families once these are written.
+    if (type != RecordTypeLitter || litterCopies.isEmpty())
+        return;
+    std::vector<std::pair<CRecordPropertyWriter, int>> copies; // (litter writer, family index)
+    for (const CDerivedPropertyRow& row : litterCopies) {
+        const int index = recordSet.LitterPropertyTable().IndexOfCode(row.code);
+        if (index >= 0)
+            copies.emplace_back(CRecordPropertyWriter(recordSet.LitterPropertyTable(), index),
+                                recordSet.FamilyPropertyTable().IndexOfCode(row.code));
+    }
+    if (copies.empty())
+        return;
+    const CKindColumns& litters = Kind(RecordTypeLitter);
+    const std::vector<quint8*>& own = Buffers(RecordTypeLitter);
+    const int count = recordSet.LitterCount();
+    for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(i);
-        const qint32 family = recordSet.IndividualRecord(i)->FamilyNumber();
-        if (family <= 0 || family > count)
-            continue;
-        CRecordPropertyValues& values = recordSet.FamilyRecord(family)->PropertyValues();
-        for (const auto& entry : fromMembers)
-            write(values, entry.second, entry.first->kind, entry.first->marks[size_t(i)], entry.first->words[size_t(i)]);
+        const qint32 family = FamilyOfParents(litters.family[size_t(i)], litters.sire[size_t(i)], litters.dam[size_t(i)]);
+        const CRecordPropertyValues* source = family > 0 && family <= recordSet.FamilyCount()
+            ? &recordSet.FamilyRecord(family)->PropertyValues()
+            : nullptr;
+        for (const auto& copy : copies) {
+            // A copy is the family's value, or its state when it has none to give; no family: 0.
+            const ERecordPropertyState state =
+                copy.second >= 0 && source ? GetPropertyState(*source, copy.second) : PropertyStatePresent;
+            const bool hasValue = state == PropertyStatePresent || state == PropertyStateNone;
+            const float value = hasValue && copy.second >= 0 && source ? GetPropertyFloat(*source, copy.second) : 0.0f;
+            StoreInto(copy.first, own[size_t(i)], recordSet.LitterRecord(i), [&](const CRecordPropertyWriter& to, quint8* buffer) {
+                if (hasValue)
+                    to.SetFloat(buffer, value);
+                else
+                    to.SetState(buffer, state);
+            });
+        }
     }
 }
 
@@ -711,6 +858,7 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
         }
         if (!Row(entry.type, entry.code))
             result.stopped = true;
+        WritePending(entry.type, ColumnsWrittenTogether);
     }
     for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter})
         Write(type);

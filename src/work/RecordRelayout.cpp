@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <deque>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -34,6 +35,9 @@ private:
 #endif
 };
 
+// Records whose new buffers are allocated together.
+constexpr int ChunkRecords = 16384;
+
 } // namespace
 
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
@@ -53,6 +57,8 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     std::deque<CRecordPropertyValues> staged;
     try {
         const QVector<int> sourceIndexes = PropertyIndexMap(*staging, recordSet.PropertyTable(type));
+        // Nothing to carry over when the layouts share no code: the new values are then made empty.
+        const bool carries = std::any_of(sourceIndexes.cbegin(), sourceIndexes.cend(), [](int index) { return index >= 0; });
         // Codes new to the layout are in state 0 after the copy: one mask sets them all awaiting.
         QVector<int> awaitingIndexes;
         bool allNew = true;
@@ -63,21 +69,34 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             allNew = allNew && (index < 0 || sourceIndexes.at(index) < 0);
         }
         const QByteArray awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
+        const QVector<CRecord*>& records = recordSet.RecordVector(type);
         staged.emplace_back();
-        for (int i = 1; i <= count; ++i) {
-            staged.emplace_back();
-            const CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
-            // A record bound to another table than its kind's is copied by code.
-            const bool sameTable = values.Table() == &recordSet.PropertyTable(type);
-            CRecordPropertyValues& copy = staged.back();
-            copy.CopyFrom(staging.get(), values, QString(), sameTable ? &sourceIndexes : nullptr);
-            if (allNew && sameTable) {
-                ApplyPropertyStateMask(copy, awaitingMask);
-            } else {
-                for (int index : awaitingIndexes)
-                    SetPropertyState(copy, index, PropertyStateAwaiting);
+        std::vector<CRecordPropertyValues*> chunk;
+        for (int first = 1; first <= count; first += ChunkRecords) {
+            const int last = qMin(count, first + ChunkRecords - 1);
+            // The new buffers of a chunk of records at once, in shared blocks.
+            chunk.clear();
+            for (int i = first; i <= last; ++i) {
+                staged.emplace_back();
+                chunk.push_back(&staged.back());
             }
-            poll(i, i);
+            CRecordPropertyValues::AllocateMany(chunk.data(), int(chunk.size()), staging.get());
+            for (int i = first; i <= last; ++i) {
+                PrefetchRecordsAhead(records, i, carries);
+                const CRecordPropertyValues& values = records.at(i)->PropertyValues();
+                // A record bound to another table than its kind's is copied by code.
+                const bool sameTable = values.Table() == &recordSet.PropertyTable(type);
+                CRecordPropertyValues& copy = staged[size_t(i)];
+                if (!sameTable || carries)
+                    copy.FillFrom(values, QString(), sameTable ? &sourceIndexes : nullptr);
+                if (allNew && sameTable) {
+                    ApplyPropertyStateMask(copy, awaitingMask);
+                } else {
+                    for (int index : awaitingIndexes)
+                        SetPropertyState(copy, index, PropertyStateAwaiting);
+                }
+                poll(i, i);
+            }
         }
     } catch (const std::bad_alloc&) {
         if (error)
@@ -95,8 +114,10 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     if (prototype)
         prototype->PropertyValues().Free();
     std::swap(table, *staging);
+    const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
-        CRecordPropertyValues& values = recordSet.Record(type, i)->PropertyValues();
+        PrefetchRecordsAhead(records, i, false);
+        CRecordPropertyValues& values = records.at(i)->PropertyValues();
         std::swap(values, staged[size_t(i)]);
         values.Rebind(&table);
         staged[size_t(i)].Rebind(staging.get());

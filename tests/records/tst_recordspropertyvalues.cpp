@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 Q_DECLARE_METATYPE(QVector<int>)
 
@@ -67,6 +69,9 @@ private slots:
     void copyKeepsPendingStates();
     void definitionDetails();
     void codeLookupOverManyCodes();
+    void sharedBlocks();
+    void writerActsAsSetters_data();
+    void writerActsAsSetters();
 };
 
 void TestRecordsPropertyValues::layout_data()
@@ -472,6 +477,96 @@ void TestRecordsPropertyValues::codeLookupOverManyCodes()
     const CRecordPropertyTable copy = table;
     QCOMPARE(copy.IndexOfCode(0x520000 + 299 * 0x10000), codes.size() - 3);
     QCOMPARE(CRecordPropertyTable().IndexOfCode(0), -1);
+}
+
+void TestRecordsPropertyValues::sharedBlocks()
+{
+    // Enough values for several blocks, texts in them, given up in a scattered order, some moved first: every
+    // value reads as written until its own release, and the sanitizers see each block freed once, last.
+    const CRecordPropertyTable table = MakeTable({PropertyTypeString, PropertyTypeInt32, PropertyTypeDouble});
+    constexpr int Count = 20000;
+    std::vector<CRecordPropertyValues> values(Count);
+    std::vector<CRecordPropertyValues*> pointers;
+    for (CRecordPropertyValues& entry : values)
+        pointers.push_back(&entry);
+    values[7].Allocate(&table); // an own buffer first: replaced like any other
+    SetPropertyString(values[7], 0, "old");
+    CRecordPropertyValues::AllocateMany(pointers.data(), Count, &table);
+    for (int i = 0; i < Count; ++i) {
+        QCOMPARE(int(GetPropertyState(values[size_t(i)], 0)), 0);
+        QVERIFY(quintptr(values[size_t(i)].Buffer()) % 8 == 0);
+        SetPropertyString(values[size_t(i)], 0, QString::number(i));
+        SetPropertyInt32(values[size_t(i)], 1, i);
+        SetPropertyDouble(values[size_t(i)], 2, i / 4.0);
+    }
+    std::vector<CRecordPropertyValues> moved;
+    for (int i = 0; i < Count; i += 97)
+        moved.push_back(std::move(values[size_t(i)]));
+    for (int i = 1; i < Count; i += 2)
+        values[size_t(i)].Free();
+    for (int i = 0; i < Count; i += 2) {
+        if (i % 97 == 0) {
+            QVERIFY(!values[size_t(i)].IsAllocated());
+            continue;
+        }
+        QCOMPARE(GetPropertyString(values[size_t(i)], 0), QString::number(i));
+        QCOMPARE(GetPropertyInt32(values[size_t(i)], 1), i);
+        QCOMPARE(GetPropertyDouble(values[size_t(i)], 2), i / 4.0);
+    }
+    for (size_t k = 0; k < moved.size(); ++k)
+        QCOMPARE(GetPropertyInt32(moved[k], 1), int(k) * 97);
+    values.clear();
+    QCOMPARE(GetPropertyString(moved.back(), 0), QString::number(int(moved.size() - 1) * 97));
+}
+
+void TestRecordsPropertyValues::writerActsAsSetters_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("options");
+    for (int type : {PropertyTypeString, PropertyTypeInt8, PropertyTypeInt32, PropertyTypeFloat, PropertyTypeDouble,
+                     PropertyTypeAge}) {
+        for (int options : {0, int(PropertyOptionZeroIsUnset)})
+            QTest::addRow("type %d options %d", type, options) << type << options;
+    }
+}
+
+void TestRecordsPropertyValues::writerActsAsSetters()
+{
+    // Each writer call leaves the values as the setter of the same name does, conversions and zero rules
+    // included, and a text written over is freed (the sanitizers see a leak otherwise).
+    QFETCH(int, type);
+    QFETCH(int, options);
+    const CRecordPropertyTable table = MakeTable({PropertyTypeBit, type}, options);
+    const CRecordPropertyWriter writer(table, 1);
+    const auto check = [&](const std::function<void(CRecordPropertyValues&)>& set,
+                           const std::function<void(quint8*)>& write, const char* what) {
+        CRecordPropertyValues bySetter;
+        CRecordPropertyValues byWriter;
+        bySetter.Allocate(&table);
+        byWriter.Allocate(&table);
+        SetPropertyString(bySetter, 1, "7");
+        SetPropertyString(byWriter, 1, "7");
+        set(bySetter);
+        write(byWriter.Buffer());
+        QVERIFY2(GetPropertyState(bySetter, 1) == GetPropertyState(byWriter, 1), what);
+        QVERIFY2(Describe(bySetter, 1) == Describe(byWriter, 1), what);
+    };
+    for (qint32 value : {0, 1, -5, 300, std::numeric_limits<qint32>::max()}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyInt32(v, 1, value); },
+              [&](quint8* b) { writer.SetInt32(b, value); }, "int32");
+    }
+    for (float value : {0.0f, 1e-6f, 0.25f, -3.5f, std::numeric_limits<float>::infinity()}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyFloat(v, 1, value); },
+              [&](quint8* b) { writer.SetFloat(b, value); }, "float");
+    }
+    for (const CCmnDateSpan& age : {CCmnDateSpan(), CCmnDate::PeriodBetween(Day(1, 2, 2000), Day(3, 4, 2001))}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyAge(v, 1, age); },
+              [&](quint8* b) { writer.SetAge(b, age); }, "age");
+    }
+    for (ERecordPropertyState state : {PropertyStateNone, PropertyStateAwaiting, PropertyStateError}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyState(v, 1, state); },
+              [&](quint8* b) { writer.SetState(b, state); }, "state");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordsPropertyValues)

@@ -16,11 +16,13 @@
 
 namespace {
 
-// Value buffers are the only array allocations of a re-layout: this many succeed, then one fails (-1: none).
+// Value buffers and the blocks that hold many of them are the only array allocations of a re-layout: this many
+// succeed, then one fails (-1: none).
 std::atomic<int> arraysBeforeFailure{-1};
 
 constexpr quint32 KeptCode = 0x470000;  // held before the re-layout, its values in the error state
 constexpr quint32 AddedCode = 0x480000; // added by it and left awaiting computation
+constexpr int StagedBlocks = 1;         // forty records' new buffers share one block
 
 } // namespace
 
@@ -60,8 +62,8 @@ private slots:
 
 void TestRecordRelayout::failedAllocationKeepsWholeRecords()
 {
-    // Every allocation in turn fails, until the re-layout gets through: first the staged buffers (the old
-    // table stays), then the prototype's buffer with the new table.
+    // Every allocation in turn fails, until the re-layout gets through: first the block of the staged
+    // buffers (the old table stays), then the prototype's buffer with the new table.
     int failures = 0;
     for (int failAt = 0;; ++failAt) {
         CRecordSet set;
@@ -82,7 +84,7 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
         QCOMPARE(error, QStringLiteral("Out of memory"));
 
         const CRecordPropertyTable& table = set.IndividualPropertyTable();
-        const bool staged = failAt < count;
+        const bool staged = failAt < StagedBlocks;
         QCOMPARE(table.HasCode(AddedCode), !staged);
         for (int i = 1; i <= count; ++i) {
             const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
@@ -97,9 +99,9 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
                          where.constData());
         }
     }
-    // Each staged buffer failed once, then the prototype's; the records themselves allocate nothing once
-    // they take their new values.
-    QCOMPARE(failures, 40 + 1);
+    // The staged block failed once, then the prototype's buffer; the records themselves allocate nothing
+    // once they take their new values.
+    QCOMPARE(failures, StagedBlocks + 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordRelayout)
