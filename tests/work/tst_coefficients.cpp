@@ -387,20 +387,30 @@ private slots:
     {
         QTest::addColumn<int>("ancestors");
         QTest::addColumn<int>("descendants");
-        QTest::newRow("sources only") << 0 << 0;
-        QTest::newRow("one up") << 1 << 0;
-        QTest::newRow("three up, two down") << 3 << 2;
-        QTest::newRow("all up") << -1 << 0;
-        QTest::newRow("all both") << -1 << -1;
-        QTest::newRow("two up, all down") << 2 << -1;
+        QTest::addColumn<QVector<qint32>>("sources");
+        const QVector<qint32> four{110, 60, 115, 30};
+        // Sources whose walks cross each other's at every distance, some of them twice.
+        QVector<qint32> many;
+        for (qint32 r = 120; r > 40; r -= 3)
+            many << r << (r % 7 == 0 ? r : 141 - r);
+        QTest::newRow("sources only") << 0 << 0 << four;
+        QTest::newRow("one up") << 1 << 0 << four;
+        QTest::newRow("three up, two down") << 3 << 2 << four;
+        QTest::newRow("all up") << -1 << 0 << four;
+        QTest::newRow("all both") << -1 << -1 << four;
+        QTest::newRow("two up, all down") << 2 << -1 << four;
+        QTest::newRow("many, two up") << 2 << 0 << many;
+        QTest::newRow("many, four up, one down") << 4 << 1 << many;
+        QTest::newRow("many, all up") << -1 << 0 << many;
+        QTest::newRow("many, one up, three down") << 1 << 3 << many;
     }
     void collectRelatedIndividuals()
     {
         QFETCH(int, ancestors);
         QFETCH(int, descendants);
+        QFETCH(QVector<qint32>, sources);
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(5, 120)).isEmpty());
-        const QVector<qint32> sources{110, 60, 115, 30};
         // The rule walked literally: every path, each record listed when first met.
         QVector<qint32> expected;
         const auto meet = [&](qint32 r) {
