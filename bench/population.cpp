@@ -142,6 +142,7 @@ int main(int argc, char** argv)
     std::printf("reference_1e6=%d\ncollected_1e6=%d\nN_1e6=%d\nreal_founders_1e6=%d\n", ids.size(), all.collected,
                 all.N, all.realFounders);
     std::printf("population_bytes_per_analysed_animal=%.1f\n", double(all.peak) / all.N);
+    std::printf("population_prepare_1e6_seconds=%.3f\n", prepare);
     std::printf("gene_drop_5000_rounds_1e6_seconds=%.3f\n",
                 RunEngine(*set, ids, PopulationAlleleRetention, buffer).seconds - prepare);
     const EngineRun fa = RunEngine(*set, ids, PopulationFa | PopulationFounderContributions, buffer);

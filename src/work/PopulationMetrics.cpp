@@ -262,11 +262,163 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     return !Flagged(abandon, stop);
 }
 
+// A non-founder of the analysed pedigree with its parents, in parents-first order: the drop walks these alone.
+struct DropEntry
+{
+    qint32 child;
+    qint32 sire;
+    qint32 dam;
+};
+
+// Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.
+template <class Allele>
+bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+               WorkBufferArena& arena, qint64 R, qint32 T)
+{
+    const qint32 M = c.nonFounderCount, F = c.founderCount, N = c.N;
+    const quint32 flags = c.flags;
+    const qint64 alleles = 2 * qint64(F);
+    // Rounds are dropped Batch at a time: an individual's alleles of the batch share a cache line, and one pass
+    // over the pedigree serves them all. Each round still takes its own run of draws, one per 32 individuals in
+    // local order (two bits each, founders' bits unused), so the figures do not depend on the batching.
+    constexpr qint64 Batch = 4;
+    const qint64 wordsPerRound = (qint64(N) + 31) / 32;
+    qint32 drops = 0;
+    for (qint32 i = 1; i <= N; ++i)
+        drops += c.parents[i].sire > 0 ? 1 : 0;
+    qint64* totalCopies = Reserve<qint64>(arena, alleles, true);
+    qint64* totalCarriers = Reserve<qint64>(arena, alleles, true);
+    qint64* present = Reserve<qint64>(arena, alleles, true);
+    qint32* copies = Reserve<qint32>(arena, alleles, true);
+    qint32* carriers = Reserve<qint32>(arena, alleles, true);
+    qint32* touched = Reserve<qint32>(arena, alleles + 1);
+    qint64* unique = Reserve<qint64>(arena, M, true);
+    qint64* events = Reserve<qint64>(arena, F, true);
+    // Individual i's two alleles of the batch's round r at 2 (i Batch + r) and the next.
+    Allele* allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
+    DropEntry* entries = Reserve<DropEntry>(arena, drops);
+    quint64* words = Reserve<quint64>(arena, wordsPerRound * Batch);
+    // The contribution detail collects the alleles of so many rounds per non-founder before adding them to its
+    // row: the row's cells then stay in cache while a popular founder's alleles come again and again.
+    constexpr qint64 DetailRounds = 64;
+    qint32* detailAlleles = c.contributionDetail ? Reserve<qint32>(arena, qint64(M) * 2 * DetailRounds) : nullptr;
+    if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
+        !allele || !entries || !words || (c.contributionDetail && !detailAlleles))
+        return false;
+    const auto addDetail = [&](qint64 filled) {
+        for (qint32 j = 0; j < M; ++j) {
+            double* row = c.contributionDetail + qint64(j) * F;
+            const qint32* stored = detailAlleles + qint64(j) * 2 * DetailRounds;
+            for (qint64 k = 0; k < 2 * filled; ++k)
+                row[stored[k] / 2] += 0.5;
+        }
+    };
+    for (qint32 i = 1, e = 0; i <= N; ++i) {
+        // Every individual with a sire here also has a dam: an unknown one was inserted.
+        if (c.parents[i].sire > 0)
+            entries[e++] = {i, c.parents[i].sire, c.parents[i].dam};
+    }
+    for (qint32 k = 0; k < F; ++k) {
+        for (qint64 r = 0; r < Batch; ++r) {
+            allele[(qint64(c.founders[k]) * Batch + r) * 2] = Allele(2 * k);
+            allele[(qint64(c.founders[k]) * Batch + r) * 2 + 1] = Allele(2 * k + 1);
+        }
+    }
+    const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
+    GeneDropBits bits(GeneDropSeed);
+    for (qint64 first = 0; first < R; first += Batch) {
+        if (Flagged(abandon, stop))
+            return false;
+        const qint64 batch = qMin(Batch, R - first);
+        for (qint64 w = 0; w < wordsPerRound * batch; ++w)
+            words[w] = bits.Draw();
+        for (qint32 e = 0; e < drops; ++e) {
+            const DropEntry entry = entries[e];
+            // A 1 bit passes on the parent's first allele, a 0 its second.
+            const Allele* sire = allele + qint64(entry.sire) * Batch * 2 + 1;
+            const Allele* dam = allele + qint64(entry.dam) * Batch * 2 + 1;
+            Allele* child = allele + qint64(entry.child) * Batch * 2;
+            const quint64* word = words + ((entry.child - 1) >> 5);
+            const int shift = 2 * ((entry.child - 1) & 31);
+            for (qint64 r = 0; r < batch; ++r) {
+                const quint64 choice = word[r * wordsPerRound] >> shift;
+                child[2 * r] = sire[2 * r - qint64(choice & 1)];
+                child[2 * r + 1] = dam[2 * r - qint64((choice >> 1) & 1)];
+            }
+        }
+        for (qint64 r = 0; r < batch; ++r) {
+            const qint64 round = first + r;
+            qint32 touchedCount = 0;
+            for (qint32 j = 0; j < M; ++j) {
+                const Allele* pair = allele + (qint64(c.nonFounders[j]) * Batch + r) * 2;
+                const qint32 a = pair[0], b = pair[1];
+                // Branch-free: the first copy of an allele in the round is noted in touched.
+                touched[touchedCount] = a;
+                touchedCount += copies[a]++ == 0 ? 1 : 0;
+                touched[touchedCount] = b;
+                touchedCount += copies[b]++ == 0 ? 1 : 0;
+                ++carriers[a];
+                carriers[b] += b != a ? 1 : 0;
+                if (detailAlleles) {
+                    qint32* stored = detailAlleles + (qint64(j) * DetailRounds + round % DetailRounds) * 2;
+                    stored[0] = a;
+                    stored[1] = b;
+                }
+            }
+            for (qint32 j = 0; wantUnique && j < M; ++j) {
+                const Allele* pair = allele + (qint64(c.nonFounders[j]) * Batch + r) * 2;
+                for (const qint32 a : {qint32(pair[0]), qint32(pair[1])}) {
+                    if (carriers[a] <= T) {
+                        ++unique[j];
+                        if (c.uniquenessDetail)
+                            c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
+                    }
+                }
+            }
+            for (qint32 t = 0; t < touchedCount; ++t) {
+                const qint32 a = touched[t];
+                totalCopies[a] += copies[a];
+                totalCarriers[a] += carriers[a];
+                ++present[a];
+                events[a / 2] += carriers[a] <= T ? 1 : 0;
+                copies[a] = 0;
+                carriers[a] = 0;
+            }
+            if (detailAlleles && (round % DetailRounds == DetailRounds - 1 || round == R - 1))
+                addDetail(round % DetailRounds + 1);
+        }
+    }
+    for (qint32 k = 0; k < F; ++k) {
+        const qint32 a = 2 * k, b = 2 * k + 1;
+        if (c.carrierShare)
+            c.carrierShare[k] = double(totalCarriers[a] + totalCarriers[b]) / (2.0 * M * double(R));
+        if (c.alleleRetention)
+            c.alleleRetention[k] = double(present[a] + present[b]) / (2.0 * double(R));
+        if (c.founderGenomeUniqueness) {
+            const qint64 total = totalCopies[a] + totalCopies[b];
+            c.founderGenomeUniqueness[k] =
+                total > 0 ? double(events[k]) / double(total) : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    for (qint32 j = 0; j < M; ++j) {
+        if (c.genomeUniqueness)
+            c.genomeUniqueness[j] = double(unique[j]) / (2.0 * double(R));
+    }
+    const qint64 detail = qint64(M) * qint64(F);
+    for (qint64 cell = 0; cell < detail; ++cell) {
+        if (c.contributionDetail)
+            c.contributionDetail[cell] /= double(R);
+        if (c.uniquenessDetail)
+            c.uniquenessDetail[cell] /= 2.0 * double(R);
+    }
+    return true;
+}
+
 bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
               WorkBufferArena& arena, qint32 rounds, qint32 threshold)
 {
     const qint64 R = qMax(rounds, 1000);
-    const qint32 M = c.nonFounderCount, F = c.founderCount, N = c.N;
+    const qint32 M = c.nonFounderCount, F = c.founderCount;
     const qint32 T = GeneDropUniquenessThreshold(threshold, M);
     const quint32 flags = c.flags;
     const WorkBufferArena::Position start = arena.Save();
@@ -290,114 +442,10 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
     if ((flags & PopulationContributionDetail) && !(c.contributionDetail = Reserve<double>(arena, detail, true)))
         return fail();
     const WorkBufferArena::Position temporaries = arena.Save();
-    const qint64 alleles = 2 * qint64(F);
-    qint64* totalCopies = Reserve<qint64>(arena, alleles, true);
-    qint64* totalCarriers = Reserve<qint64>(arena, alleles, true);
-    qint64* present = Reserve<qint64>(arena, alleles, true);
-    qint32* copies = Reserve<qint32>(arena, alleles, true);
-    qint32* carriers = Reserve<qint32>(arena, alleles, true);
-    qint32* touched = Reserve<qint32>(arena, alleles);
-    qint64* unique = Reserve<qint64>(arena, M, true);
-    qint64* events = Reserve<qint64>(arena, F, true);
-    qint32* allele = Reserve<qint32>(arena, 2 * (qint64(N) + 1), true);
-    // The contribution detail collects the alleles of so many rounds per non-founder before adding them to its
-    // row: the row's cells then stay in cache while a popular founder's alleles come again and again.
-    constexpr qint64 DetailRounds = 64;
-    qint32* detailAlleles = c.contributionDetail ? Reserve<qint32>(arena, qint64(M) * 2 * DetailRounds) : nullptr;
-    if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
-        !allele || (c.contributionDetail && !detailAlleles))
+    const bool dropped = 2 * qint64(F) <= 0x10000 ? DropGenes<quint16>(c, abandon, stop, arena, R, T)
+                                                  : DropGenes<qint32>(c, abandon, stop, arena, R, T);
+    if (!dropped)
         return fail();
-    const auto addDetail = [&](qint64 filled) {
-        for (qint32 j = 0; j < M; ++j) {
-            double* row = c.contributionDetail + qint64(j) * F;
-            const qint32* stored = detailAlleles + qint64(j) * 2 * DetailRounds;
-            for (qint64 k = 0; k < 2 * filled; ++k)
-                row[stored[k] / 2] += 0.5;
-        }
-    };
-    for (qint32 k = 0; k < F; ++k) {
-        allele[2 * c.founders[k]] = 2 * k;
-        allele[2 * c.founders[k] + 1] = 2 * k + 1;
-    }
-    const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
-    GeneDropBits bits(GeneDropSeed);
-    const CParentsEntry* parents = c.parents;
-    for (qint64 round = 0; round < R; ++round) {
-        if (Flagged(abandon, stop))
-            return fail();
-        for (qint32 block = 1; block <= N; block += 32) {
-            quint64 word = bits.Draw();
-            const qint32 last = qMin(N, block + 31);
-            for (qint32 i = block; i <= last; ++i, word >>= 2) {
-                const CParentsEntry p = parents[i];
-                if (p.sire <= 0)
-                    continue; // founders keep their own alleles; every other individual has both parents here
-                // A 1 bit passes on the parent's first allele, a 0 its second.
-                allele[2 * i] = allele[2 * p.sire + qint32((word & 1) ^ 1)];
-                allele[2 * i + 1] = allele[2 * p.dam + qint32(((word >> 1) & 1) ^ 1)];
-            }
-        }
-        qint32 touchedCount = 0;
-        for (qint32 j = 0; j < M; ++j) {
-            const qint32 a = allele[2 * c.nonFounders[j]], b = allele[2 * c.nonFounders[j] + 1];
-            if (copies[a]++ == 0)
-                touched[touchedCount++] = a;
-            if (copies[b]++ == 0)
-                touched[touchedCount++] = b;
-            ++carriers[a];
-            if (b != a)
-                ++carriers[b];
-            if (detailAlleles) {
-                qint32* stored = detailAlleles + (qint64(j) * DetailRounds + round % DetailRounds) * 2;
-                stored[0] = a;
-                stored[1] = b;
-            }
-        }
-        for (qint32 j = 0; wantUnique && j < M; ++j) {
-            for (int side = 0; side < 2; ++side) {
-                const qint32 a = allele[2 * c.nonFounders[j] + side];
-                if (carriers[a] <= T) {
-                    ++unique[j];
-                    if (c.uniquenessDetail)
-                        c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
-                }
-            }
-        }
-        for (qint32 t = 0; t < touchedCount; ++t) {
-            const qint32 a = touched[t];
-            totalCopies[a] += copies[a];
-            totalCarriers[a] += carriers[a];
-            ++present[a];
-            if (carriers[a] <= T)
-                ++events[a / 2];
-            copies[a] = 0;
-            carriers[a] = 0;
-        }
-        if (detailAlleles && (round % DetailRounds == DetailRounds - 1 || round == R - 1))
-            addDetail(round % DetailRounds + 1);
-    }
-    for (qint32 k = 0; k < F; ++k) {
-        const qint32 a = 2 * k, b = 2 * k + 1;
-        if (c.carrierShare)
-            c.carrierShare[k] = double(totalCarriers[a] + totalCarriers[b]) / (2.0 * M * double(R));
-        if (c.alleleRetention)
-            c.alleleRetention[k] = double(present[a] + present[b]) / (2.0 * double(R));
-        if (c.founderGenomeUniqueness) {
-            const qint64 total = totalCopies[a] + totalCopies[b];
-            c.founderGenomeUniqueness[k] =
-                total > 0 ? double(events[k]) / double(total) : std::numeric_limits<double>::quiet_NaN();
-        }
-    }
-    for (qint32 j = 0; j < M; ++j) {
-        if (c.genomeUniqueness)
-            c.genomeUniqueness[j] = double(unique[j]) / (2.0 * double(R));
-    }
-    for (qint64 cell = 0; cell < detail; ++cell) {
-        if (c.contributionDetail)
-            c.contributionDetail[cell] /= double(R);
-        if (c.uniquenessDetail)
-            c.uniquenessDetail[cell] /= 2.0 * double(R);
-    }
     arena.Restore(temporaries);
     return true;
 }
