@@ -262,14 +262,6 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     return !Flagged(abandon, stop);
 }
 
-// A non-founder of the analysed pedigree with its parents, in parents-first order: the drop walks these alone.
-struct DropEntry
-{
-    qint32 child;
-    qint32 sire;
-    qint32 dam;
-};
-
 // Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.
 template <class Allele>
 bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
@@ -283,9 +275,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     // local order (two bits each, founders' bits unused), so the figures do not depend on the batching.
     constexpr qint64 Batch = 4;
     const qint64 wordsPerRound = (qint64(N) + 31) / 32;
-    qint32 drops = 0;
-    for (qint32 i = 1; i <= N; ++i)
-        drops += c.parents[i].sire > 0 ? 1 : 0;
+    const CParentsEntry* parents = c.parents;
     qint64* totalCopies = Reserve<qint64>(arena, alleles, true);
     qint64* totalCarriers = Reserve<qint64>(arena, alleles, true);
     qint64* present = Reserve<qint64>(arena, alleles, true);
@@ -296,28 +286,25 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     qint64* events = Reserve<qint64>(arena, F, true);
     // Individual i's two alleles of the batch's round r at 2 (i Batch + r) and the next.
     Allele* allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
-    DropEntry* entries = Reserve<DropEntry>(arena, drops);
+    // The non-founders' alleles of the batch gathered round by round, for the counts that follow.
+    Allele* gathered = Reserve<Allele>(arena, qint64(M) * Batch * 2);
     quint64* words = Reserve<quint64>(arena, wordsPerRound * Batch);
     // The contribution detail collects the alleles of so many rounds per non-founder before adding them to its
-    // row: the row's cells then stay in cache while a popular founder's alleles come again and again.
-    constexpr qint64 DetailRounds = 64;
-    qint32* detailAlleles = c.contributionDetail ? Reserve<qint32>(arena, qint64(M) * 2 * DetailRounds) : nullptr;
+    // row: the row's cells then come from memory once for many rounds. At most as many rounds as founders, so
+    // that the collection needs no more room than the detail itself.
+    const qint64 detailRounds = qBound<qint64>(64, F, 512);
+    Allele* detailAlleles = c.contributionDetail ? Reserve<Allele>(arena, qint64(M) * 2 * detailRounds) : nullptr;
     if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
-        !allele || !entries || !words || (c.contributionDetail && !detailAlleles))
+        !allele || !gathered || !words || (c.contributionDetail && !detailAlleles))
         return false;
     const auto addDetail = [&](qint64 filled) {
         for (qint32 j = 0; j < M; ++j) {
             double* row = c.contributionDetail + qint64(j) * F;
-            const qint32* stored = detailAlleles + qint64(j) * 2 * DetailRounds;
+            const Allele* stored = detailAlleles + qint64(j) * 2 * detailRounds;
             for (qint64 k = 0; k < 2 * filled; ++k)
                 row[stored[k] / 2] += 0.5;
         }
     };
-    for (qint32 i = 1, e = 0; i <= N; ++i) {
-        // Every individual with a sire here also has a dam: an unknown one was inserted.
-        if (c.parents[i].sire > 0)
-            entries[e++] = {i, c.parents[i].sire, c.parents[i].dam};
-    }
     for (qint32 k = 0; k < F; ++k) {
         for (qint64 r = 0; r < Batch; ++r) {
             allele[(qint64(c.founders[k]) * Batch + r) * 2] = Allele(2 * k);
@@ -332,25 +319,44 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
         const qint64 batch = qMin(Batch, R - first);
         for (qint64 w = 0; w < wordsPerRound * batch; ++w)
             words[w] = bits.Draw();
-        for (qint32 e = 0; e < drops; ++e) {
-            const DropEntry entry = entries[e];
-            // A 1 bit passes on the parent's first allele, a 0 its second.
-            const Allele* sire = allele + qint64(entry.sire) * Batch * 2 + 1;
-            const Allele* dam = allele + qint64(entry.dam) * Batch * 2 + 1;
-            Allele* child = allele + qint64(entry.child) * Batch * 2;
-            const quint64* word = words + ((entry.child - 1) >> 5);
-            const int shift = 2 * ((entry.child - 1) & 31);
+        for (qint64 block = 0; block < wordsPerRound; ++block) {
+            // Rounds beyond the last take zero bits: their alleles are never read.
+            quint64 choice[Batch];
+            for (qint64 r = 0; r < Batch; ++r)
+                choice[r] = r < batch ? words[r * wordsPerRound + block] : 0;
+            const qint32 begin = qint32(block * 32) + 1, end = qMin(N, begin + 31);
+            for (qint32 i = begin; i <= end; ++i) {
+                // A dam has few offspring, so her alleles are seldom in cache: fetched ahead, the waits overlap.
+                __builtin_prefetch(allele + qint64(parents[qMin(i + 16, N)].dam) * Batch * 2);
+                const CParentsEntry p = parents[i];
+                // Founders keep their own alleles; every other individual has both parents here.
+                if (p.sire > 0) {
+                    // A 1 bit passes on the parent's first allele, a 0 its second.
+                    const Allele* sire = allele + qint64(p.sire) * Batch * 2 + 1;
+                    const Allele* dam = allele + qint64(p.dam) * Batch * 2 + 1;
+                    Allele* child = allele + qint64(i) * Batch * 2;
+                    for (qint64 r = 0; r < Batch; ++r) {
+                        child[2 * r] = sire[2 * r - qint64(choice[r] & 1)];
+                        child[2 * r + 1] = dam[2 * r - qint64((choice[r] >> 1) & 1)];
+                    }
+                }
+                for (qint64 r = 0; r < Batch; ++r)
+                    choice[r] >>= 2;
+            }
+        }
+        for (qint32 j = 0; j < M; ++j) {
+            const Allele* pairs = allele + qint64(c.nonFounders[j]) * Batch * 2;
             for (qint64 r = 0; r < batch; ++r) {
-                const quint64 choice = word[r * wordsPerRound] >> shift;
-                child[2 * r] = sire[2 * r - qint64(choice & 1)];
-                child[2 * r + 1] = dam[2 * r - qint64((choice >> 1) & 1)];
+                gathered[(r * M + j) * 2] = pairs[2 * r];
+                gathered[(r * M + j) * 2 + 1] = pairs[2 * r + 1];
             }
         }
         for (qint64 r = 0; r < batch; ++r) {
             const qint64 round = first + r;
+            const Allele* roundAlleles = gathered + r * M * 2;
             qint32 touchedCount = 0;
             for (qint32 j = 0; j < M; ++j) {
-                const Allele* pair = allele + (qint64(c.nonFounders[j]) * Batch + r) * 2;
+                const Allele* pair = roundAlleles + 2 * qint64(j);
                 const qint32 a = pair[0], b = pair[1];
                 // Branch-free: the first copy of an allele in the round is noted in touched.
                 touched[touchedCount] = a;
@@ -360,19 +366,18 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 ++carriers[a];
                 carriers[b] += b != a ? 1 : 0;
                 if (detailAlleles) {
-                    qint32* stored = detailAlleles + (qint64(j) * DetailRounds + round % DetailRounds) * 2;
-                    stored[0] = a;
-                    stored[1] = b;
+                    Allele* stored = detailAlleles + (qint64(j) * detailRounds + round % detailRounds) * 2;
+                    stored[0] = pair[0];
+                    stored[1] = pair[1];
                 }
             }
             for (qint32 j = 0; wantUnique && j < M; ++j) {
-                const Allele* pair = allele + (qint64(c.nonFounders[j]) * Batch + r) * 2;
+                const Allele* pair = roundAlleles + 2 * qint64(j);
                 for (const qint32 a : {qint32(pair[0]), qint32(pair[1])}) {
-                    if (carriers[a] <= T) {
-                        ++unique[j];
-                        if (c.uniquenessDetail)
-                            c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
-                    }
+                    const bool isUnique = carriers[a] <= T;
+                    unique[j] += isUnique ? 1 : 0;
+                    if (isUnique && c.uniquenessDetail)
+                        c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
                 }
             }
             for (qint32 t = 0; t < touchedCount; ++t) {
@@ -384,8 +389,8 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 copies[a] = 0;
                 carriers[a] = 0;
             }
-            if (detailAlleles && (round % DetailRounds == DetailRounds - 1 || round == R - 1))
-                addDetail(round % DetailRounds + 1);
+            if (detailAlleles && (round % detailRounds == detailRounds - 1 || round == R - 1))
+                addDetail(round % detailRounds + 1);
         }
     }
     for (qint32 k = 0; k < F; ++k) {
