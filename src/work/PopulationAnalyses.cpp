@@ -272,25 +272,11 @@ CRecordSetExtendedWorkResults* CreateResults(ETask task, quint32 kind)
     }
 }
 
-class CRecordSetWorkItemState_PopulationMetrics : public CRecordSetWorkItemState
+template <class State>
+CRecordSetWorkItemState* CreatePopulationState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                               const CRecordSetWorkRequestPtr&)
 {
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-    CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
-                                       int) override
-    {
-        try {
-            return new CRecordSetWorkItemStep_PopulationMetrics(*recordSet, task, request);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-};
-
-CRecordSetWorkItemState* CreatePopulationMetricsState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                                      const CRecordSetWorkRequestPtr&)
-{
-    return new (std::nothrow) CRecordSetWorkItemState_PopulationMetrics(recordSet);
+    return new (std::nothrow) State(recordSet);
 }
 
 } // namespace
@@ -443,7 +429,15 @@ bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix
 
 void RegisterPopulationAnalyses()
 {
-    for (ETask task : {TaskGeneDiversityMetrics, TaskFounderMetricsSummary, TaskFounderMetricsContributionDetail,
-                       TaskFounderMetricsGenomeUniquenessDetail, TaskInfluentialAncestors, TaskUnknownFounders})
-        RegisterWorkItemStateCreator(task, &CreatePopulationMetricsState);
+    RegisterWorkItemStateCreator(TaskGeneDiversityMetrics,
+                                 &CreatePopulationState<CRecordSetWorkItemState_GeneDiversityMetrics>);
+    RegisterWorkItemStateCreator(TaskFounderMetricsSummary,
+                                 &CreatePopulationState<CRecordSetWorkItemState_FounderMetricsSummary>);
+    RegisterWorkItemStateCreator(TaskFounderMetricsContributionDetail,
+                                 &CreatePopulationState<CRecordSetWorkItemState_FounderMetricsContributionDetail>);
+    RegisterWorkItemStateCreator(TaskFounderMetricsGenomeUniquenessDetail,
+                                 &CreatePopulationState<CRecordSetWorkItemState_FounderMetricsGenomeUniquenessDetail>);
+    RegisterWorkItemStateCreator(TaskInfluentialAncestors,
+                                 &CreatePopulationState<CRecordSetWorkItemState_InfluentialAncestors>);
+    RegisterWorkItemStateCreator(TaskUnknownFounders, &CreatePopulationState<CRecordSetWorkItemState_UnknownFounders>);
 }

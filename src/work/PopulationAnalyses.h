@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <new>
+
 // The founder and population analyses over the requested individuals and their ancestors
 // ("ANCESTORGENERATIONS", negative: all), each one run of RunPopulationMetrics: current population metrics
 // (0x62000000), the founder metrics summary (0x5C000000), the founders' contribution (0x58000000) and genome
@@ -76,7 +78,7 @@ public:
     qint32 N = 0;
 };
 
-// The step of every population analysis; the task chooses the flag word and the results.
+// The step shared by the population analyses; the task chooses the flag word and the results.
 class CRecordSetWorkItemStep_PopulationMetrics : public CRecordSetWorkItemStep
 {
 public:
@@ -95,6 +97,59 @@ private:
     QString kvWeightingsText;
     QVector<QPair<qint32, CCmnDateSpan>> ages;
 };
+
+// Each analysis's own step and state, named after it: the shared step with the analysis's task. Steps are built
+// from the record set, task, record number (unused) and request, as the engine's states build every step.
+template <ETask Task>
+class CRecordSetWorkItemStep_PopulationAnalysis : public CRecordSetWorkItemStep_PopulationMetrics
+{
+public:
+    CRecordSetWorkItemStep_PopulationAnalysis(const CRecordSet& recordSet, ETask task, qint32,
+                                              const CRecordSetWorkRequestPtr& request)
+        : CRecordSetWorkItemStep_PopulationMetrics(recordSet, task, request)
+    {
+    }
+};
+
+template <class Step>
+class CRecordSetWorkItemState_PopulationAnalysis : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+    CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType, qint32 recordNumber,
+                                       const CRecordSetWorkRequestPtr& request, int, int) override
+    {
+        try {
+            return new Step(*recordSet, task, recordNumber, request);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+};
+
+using CRecordSetWorkItemStep_CurrentPopulationMetrics =
+    CRecordSetWorkItemStep_PopulationAnalysis<TaskGeneDiversityMetrics>;
+using CRecordSetWorkItemStep_FounderMetricsSummary =
+    CRecordSetWorkItemStep_PopulationAnalysis<TaskFounderMetricsSummary>;
+using CRecordSetWorkItemStep_FounderMetricsContributionDetail =
+    CRecordSetWorkItemStep_PopulationAnalysis<TaskFounderMetricsContributionDetail>;
+using CRecordSetWorkItemStep_FounderMetricsGenomeUniquenessDetail =
+    CRecordSetWorkItemStep_PopulationAnalysis<TaskFounderMetricsGenomeUniquenessDetail>;
+using CRecordSetWorkItemStep_InfluentialAncestors = CRecordSetWorkItemStep_PopulationAnalysis<TaskInfluentialAncestors>;
+using CRecordSetWorkItemStep_UnknownFounders = CRecordSetWorkItemStep_PopulationAnalysis<TaskUnknownFounders>;
+
+using CRecordSetWorkItemState_GeneDiversityMetrics =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_CurrentPopulationMetrics>;
+using CRecordSetWorkItemState_FounderMetricsSummary =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_FounderMetricsSummary>;
+using CRecordSetWorkItemState_FounderMetricsContributionDetail =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_FounderMetricsContributionDetail>;
+using CRecordSetWorkItemState_FounderMetricsGenomeUniquenessDetail =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_FounderMetricsGenomeUniquenessDetail>;
+using CRecordSetWorkItemState_InfluentialAncestors =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_InfluentialAncestors>;
+using CRecordSetWorkItemState_UnknownFounders =
+    CRecordSetWorkItemState_PopulationAnalysis<CRecordSetWorkItemStep_UnknownFounders>;
 
 // Sizes a rectangular matrix for the rows and columns (counts at least 1) and, with values (row by row), stores
 // those the storage kind does not take for 0; the record lists get the identifiers. False, with the

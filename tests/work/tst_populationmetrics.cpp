@@ -88,6 +88,26 @@ QSharedPointer<Results> RunTask(CRecordSet& set, ETask task, const QVector<qint3
     return step.results.template dynamicCast<Results>();
 }
 
+// The engine's state of a task is the analysis's named state, its step the named step, and the step's results the
+// analysis's results.
+template <class State, class Step, class Results>
+void CheckNamedAnalysis(CRecordSet& set, ETask task, const QVector<qint32>& ids)
+{
+    auto* request = new CRecordSetWorkRequest;
+    request->recordIds = ids;
+    request->parameters.insert(QStringLiteral("ANCESTORGENERATIONS"), -1);
+    const CRecordSetWorkRequestPtr shared(request);
+    std::unique_ptr<CRecordSetWorkItemState> state(CreateWorkItemState(&set, task, RecordTypeIndividual, 0, shared));
+    QVERIFY(dynamic_cast<State*>(state.get()));
+    std::unique_ptr<CRecordSetWorkItemStep> step(state->CreateStep(task, RecordTypeIndividual, 0, shared, 0, 0));
+    QVERIFY(dynamic_cast<Step*>(step.get()));
+    std::vector<char> buffer(8u << 20);
+    quint64 peak = 0;
+    step->Work(&set, nullptr, nullptr, buffer.data(), qint64(buffer.size()), &peak);
+    QVERIFY(step->results.template dynamicCast<Results>());
+    QVERIFY(step->results->message.isEmpty());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CTestIndividual)
@@ -106,6 +126,31 @@ class tst_PopulationMetrics : public QObject
     }
 
 private slots:
+    void initTestCase() { RegisterPopulationAnalyses(); }
+
+    void eachAnalysisHasItsNamedStateAndStep()
+    {
+        Build({Male(), Female(), Male(1), Female(1, 2)});
+        const QVector<qint32> ids{3, 4};
+        CheckNamedAnalysis<CRecordSetWorkItemState_GeneDiversityMetrics,
+                           CRecordSetWorkItemStep_CurrentPopulationMetrics,
+                           CRecordSetExtendedWorkResults_CurrentPopulationMetrics>(set, TaskGeneDiversityMetrics, ids);
+        CheckNamedAnalysis<CRecordSetWorkItemState_FounderMetricsSummary, CRecordSetWorkItemStep_FounderMetricsSummary,
+                           CRecordSetExtendedWorkResults_FounderMetricsSummary>(set, TaskFounderMetricsSummary, ids);
+        CheckNamedAnalysis<CRecordSetWorkItemState_FounderMetricsContributionDetail,
+                           CRecordSetWorkItemStep_FounderMetricsContributionDetail,
+                           CRecordSetExtendedWorkResults_FounderMetricsContributionDetail>(
+            set, TaskFounderMetricsContributionDetail, ids);
+        CheckNamedAnalysis<CRecordSetWorkItemState_FounderMetricsGenomeUniquenessDetail,
+                           CRecordSetWorkItemStep_FounderMetricsGenomeUniquenessDetail,
+                           CRecordSetExtendedWorkResults_FounderMetricsGenomeUniquenessDetail>(
+            set, TaskFounderMetricsGenomeUniquenessDetail, ids);
+        CheckNamedAnalysis<CRecordSetWorkItemState_InfluentialAncestors, CRecordSetWorkItemStep_InfluentialAncestors,
+                           CRecordSetExtendedWorkResults_InfluentialAncestors>(set, TaskInfluentialAncestors, ids);
+        CheckNamedAnalysis<CRecordSetWorkItemState_UnknownFounders, CRecordSetWorkItemStep_UnknownFounders,
+                           CRecordSetExtendedWorkResults_UnknownFounders>(set, TaskUnknownFounders, ids);
+    }
+
     void contributions()
     {
         // 4 = 1 x 2 and 5 = 1 x 3.
