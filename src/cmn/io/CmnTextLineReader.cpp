@@ -120,16 +120,16 @@ void CmnTextLineReader::ReadLine(QString& line)
             if (position >= buffer.size())
                 break;
         }
-        // Take the run of ordinary characters up to the next CR or LF in one piece.
+        // Take the run of ordinary characters up to the next CR or LF in one piece, found by Qt's vectorised
+        // search: the next LF, then a CR before it.
         const QChar* chars = buffer.constData();
         const int size = buffer.size();
         const int start = position;
-        while (position < size) {
-            const ushort c = chars[position].unicode();
-            if (c == '\r' || c == '\n')
-                break;
-            ++position;
-        }
+        const QStringView rest(chars + start, size - start);
+        const qsizetype lineFeed = rest.indexOf(QLatin1Char('\n'));
+        const QStringView run = lineFeed < 0 ? rest : rest.left(lineFeed);
+        const qsizetype carriageReturn = run.indexOf(QLatin1Char('\r'));
+        position = start + int(carriageReturn < 0 ? run.size() : carriageReturn);
         if (position > start && !(settlePendingCR() && append(chars + start, position - start))) {
             line.clear();
             return;
