@@ -29,7 +29,7 @@ public:
     {
         fields.line = s;
         fields.composed.resize(0);
-        fields.spans.clear();
+        fields.count = 0;
     }
 
     void Split(QChar separator, QChar quote, Escapes escapes, bool strip, SplitCounts* counts);
@@ -71,7 +71,10 @@ private:
             while (begin < end && base[begin].isSpace())
                 ++begin;
         }
-        fields.spans.push_back(CmnCsvFields::Span{nullWhenEmpty && length == 0 ? -1 : begin, end - begin, composed});
+        if (size_t(fields.count) == fields.spans.size())
+            fields.spans.emplace_back();
+        fields.spans[size_t(fields.count++)] =
+            CmnCsvFields::Span{nullWhenEmpty && length == 0 ? -1 : begin, end - begin, composed};
         start = length = 0;
         composed = false;
     }

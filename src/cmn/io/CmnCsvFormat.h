@@ -16,7 +16,7 @@ class CmnCsvSplitter;
 class CmnCsvFields
 {
 public:
-    int size() const { return int(spans.size()); }
+    int size() const { return count; }
     // The field at index (0 <= index < size()); a null view where SplitLine gives a null string.
     QStringView at(int index) const
     {
@@ -38,7 +38,9 @@ private:
     };
     const QChar* line = nullptr;
     QString composed;
+    // The first count spans are the line's; the vector only grows, so that a split costs no call to resize it.
     std::vector<Span> spans;
+    int count = 0;
 };
 
 // How the fields of one line of delimited text are separated, quoted and cleaned, with the stored
