@@ -581,9 +581,11 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
     held.start();
     int finished = 0;
     bool stoodBack = false;
+    quint64 batchesSeen = 0;
     while (!worker.stop) {
-        // Once only: a batch that turns out long must not hold the others back.
-        if (!stoodBack && StandsBack(worker)) {
+        // Again only while the runners get on: one whose batch turns out long must not hold the others back.
+        if ((!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker)) {
+            batchesSeen = shortBatchesFinished;
             ++standingBack;
             standBackEnded.wait_for(locker, std::chrono::milliseconds(StandBackMilliseconds));
             --standingBack;
@@ -625,6 +627,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         if (worker.runsShortBatch) {
             worker.runsShortBatch = false;
             --shortRunners;
+            ++shortBatchesFinished;
             shortWorkNanoseconds = shortWorkNanoseconds < 0
                                        ? worker.meanWorkNanoseconds
                                        : (3 * shortWorkNanoseconds + worker.meanWorkNanoseconds) / 4;

@@ -351,9 +351,10 @@ private:
     void WakeIdleWorkers();
     // A work thread's loop: sub-steps until its stop flag is set.
     void RunWorkLoop(CRecordSetWorker& worker);
-    // Whether a worker that runs short sub-steps should stand back for a moment before its next batch: the
-    // others already run as many short batches as can overlap, given how long their Work takes beside how long
-    // each holds the lock. More would only queue at the lock (and take the holder's core).
+    // Whether a worker that runs short sub-steps should stand back for a moment before its next batch (and
+    // again while the others finish batches): the others already run as many short batches as can overlap,
+    // given how long their Work takes beside how long each holds the lock. More would only queue at the lock
+    // (and take the holder's core).
     bool StandsBack(const CRecordSetWorker& worker) const;
     // Notes a worker's batch: the lock time per sub-step (finishing and taking) and, for short batches, the
     // Work time per sub-step.
@@ -387,9 +388,10 @@ private:
     // Workers standing back (see StandsBack); they look again after a while, or when the threads stop.
     std::condition_variable_any standBackEnded;
     int standingBack = 0;
-    // Workers running batches of several short sub-steps, and the running means of those sub-steps' Work and
-    // lock time (-1 unknown).
+    // Workers running batches of several short sub-steps, the batches they finished, and the running means of
+    // those sub-steps' Work and lock time (-1 unknown).
     int shortRunners = 0;
+    quint64 shortBatchesFinished = 0;
     qint64 shortWorkNanoseconds = -1;
     qint64 shortHeldNanoseconds = -1;
     // Sub-steps that became runnable since idle workers were last woken.
