@@ -160,20 +160,28 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& 
     passedLinks.assign(count, 0);
     ready.clear();
     ready.reserve(count);
+    // Reading the family of every walked record would cost a cache miss per record, hundreds per walk, yet
+    // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled: only
+    // those are read here, the rarely needed rest under the lock.
     for (size_t i = 0; i < count; ++i) {
         for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
             if (parent >= 0)
                 ++childLinks[size_t(parent)];
         }
-        // The limit cut this ancestor's pedigree: its own analysis will walk it.
-        if (i + 1 == count || entries[i].occurrences < 0)
-            continue;
-        const qint32 target = recordSet.IndividualRecord(entries[i].node)->FamilyNumber();
-        if (target >= 1 && target <= recordSet.FamilyCount())
-            targets[i] = target;
+        if (i + 1 < count)
+            targets[i] = entries[i].generation <= TargetGenerations ? TargetOf(recordSet, i) : TargetUnknown;
     }
     if (count > 0)
         targets[count - 1] = family;
+}
+
+qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recordSet, size_t entry) const
+{
+    // The limit cut this ancestor's pedigree: its own analysis will walk it.
+    if (analysis.entries[entry].occurrences < 0)
+        return 0;
+    const qint32 target = recordSet.IndividualRecord(analysis.entries[entry].node)->FamilyNumber();
+    return target >= 1 && target <= recordSet.FamilyCount() ? target : 0;
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordSet* recordSet) const
@@ -239,7 +247,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
     while (!ready.empty()) {
         const size_t i = size_t(ready.back());
         ready.pop_back();
-        const qint32 target = targets[i];
+        const qint32 target = targets[i] == TargetUnknown ? TargetOf(recordSet, i) : targets[i];
         if (target != 0 && !FillFamily(recordSet, indexes.at, i, target))
             continue;
         for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {

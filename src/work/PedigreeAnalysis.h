@@ -36,9 +36,14 @@ public:
     void PrefetchForDelivery(const CRecordSet* recordSet) const override;
 
 private:
-    // Prepares the delivery in Work (the families of the walk's entries, the count of each entry's children),
-    // so that the lock is held only to read and write values.
+    // Prepares the delivery in Work (the families of the entries nearest the pair, the count of each entry's
+    // children), so that the lock is mostly held only to read and write values.
     void PrepareDelivery(const CRecordSet& recordSet);
+    // The family walk entry i fills, 0 none.
+    qint32 TargetOf(const CRecordSet& recordSet, size_t entry) const;
+    // Entries up to this generation have their family read in Work, the others when the delivery needs it.
+    static constexpr qint32 TargetGenerations = 2;
+    static constexpr qint32 TargetUnknown = -1;
     // Writes the awaiting values of the family of walk entry i; false when it awaited none.
     bool FillFamily(CRecordSet& recordSet, const int* indexes, size_t i, qint32 target);
 
@@ -52,7 +57,7 @@ private:
     EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
     CPedigreeAnalysis analysis;
     // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
-    // pedigree the limit cut.
+    // pedigree the limit cut, TargetUnknown when not read yet.
     std::vector<qint32> targets;
     // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
     // entries whose children all passed, to be looked at.

@@ -486,25 +486,26 @@ void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis&
     result.distinct.assign(count, -1);
     if (count > DistinctCountLimit)
         return;
-    // Bits by place in the parents-first order: the ancestors of the record at place i all lie below i, so
-    // its set needs only the words up to there.
+    // Only records whose pedigree the limit did not cut need their set (a cut record's own analysis walks it),
+    // and all their ancestors are such records too. Bits go by place among them in the parents-first order:
+    // the ancestors of the record at place i all lie below i, so its set needs only the words up to there.
     std::vector<qint32>& rank = walkScratch.rank;
     rank.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        rank[size_t(order[i])] = qint32(i);
-    const size_t words = (count + 63) / 64;
+    size_t uncut = 0;
+    for (qint32 e : order)
+        rank[size_t(e)] = result.entries[size_t(e)].occurrences >= 0 ? qint32(uncut++) : -1;
+    const size_t words = (uncut + 63) / 64;
     std::vector<quint64>& bits = walkScratch.bits;
-    bits.resize(count * words);
-    for (size_t i = 0; i < count; ++i) {
-        const qint32 e = order[i];
-        // A record cut by the limit has only cut records below it: nobody needs its set.
-        if (result.entries[size_t(e)].occurrences < 0)
+    bits.resize(uncut * words);
+    for (qint32 e : order) {
+        if (rank[size_t(e)] < 0)
             continue;
+        const size_t i = size_t(rank[size_t(e)]);
         const size_t used = (i + 63) / 64;
         quint64* own = &bits[i * words];
         std::fill(own, own + used, quint64(0));
         for (qint32 parent : {result.links[size_t(e)].sire, result.links[size_t(e)].dam}) {
-            if (parent < 0)
+            if (parent < 0 || rank[size_t(parent)] < 0)
                 continue;
             const size_t place = size_t(rank[size_t(parent)]);
             const quint64* above = &bits[place * words];
@@ -595,6 +596,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
     result = CPedigreeAnalysis();
     const CParentsView view(recordSet, sire, dam);
     const CParentsEntry pair = view.Of(view.Count() + 1);
+    const QVector<double>& full = recordSet.FullDepthInbreeding();
+    const double* fullF = full.size() == view.Count() + 1 ? full.constData() : nullptr;
     if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam)
         return EPedigreeAnalysisOutcome::NoParents;
     try {
@@ -639,12 +642,14 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                     nodes.emplace_back();
                     nodes.back().record = parent;
                     nodes.back().parents = view.Of(parent);
-                    // The walk looks up both of them later; over a million records each look would miss
-                    // the caches, so the loads start now and overlap.
+                    // The walk looks up both of them later, and the parent's full-depth inbreeding too; over a
+                    // million records each look would miss the caches, so the loads start now and overlap.
                     for (qint32 grandparent : {nodes.back().parents.sire, nodes.back().parents.dam}) {
                         recordMap.Prefetch(grandparent);
                         view.Prefetch(grandparent);
                     }
+                    if (fullF)
+                        __builtin_prefetch(fullF + parent);
                 } else if (nodes[size_t(p)].budget >= parentBudget) {
                     // Walked before with at least this many generations above it: nothing new up there.
                     continue;
