@@ -39,6 +39,11 @@ constexpr int RecycledIdVectorCapacity = 4000;
 constexpr qint64 AbandonableMilliseconds = 200;
 // How long queueing the missing work holds the engine lock before the progress dialog gets its events.
 constexpr qint64 QueueingLockMilliseconds = 50;
+// A task waiting for more prerequisites than this is queued and linked in slices of at most SliceKeys keys
+// and half of QueueingLockMilliseconds; the clock is read every SliceCheckKeys keys.
+constexpr int SlicedPrerequisiteCount = 20000;
+constexpr int SliceKeys = 16384;
+constexpr int SliceCheckKeys = 512;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
 // How long a worker stands back before it looks again.
@@ -343,6 +348,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
 void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed)
 {
     int done = 0;
+    CWorkPropertyKeys keys;
     for (ERecordType type : AllKinds) {
         {
             CWorkEngineLocker locker(mutex);
@@ -357,14 +363,15 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
             // One lock per record, so that the dialog can process events between records. A record whose
             // properties wait for a great many others (a statistics record over a million animals) lets go of
             // the lock between its properties whenever it has held it for a while.
-            for (int index = 0;;) {
+            ETask slicedTask = TaskNone;
+            for (int index = 0, properties = 0;;) {
                 {
                     CWorkEngineLocker locker(mutex);
                     const CRecord* record = recordSet.Record(type, number);
                     if (!record)
                         break;
                     const CRecordPropertyValues& values = record->PropertyValues();
-                    const int properties = values.Count();
+                    properties = values.Count();
                     QElapsedTimer held;
                     held.start();
                     for (; index < properties && !(progress && held.hasExpired(QueueingLockMilliseconds)); ++index) {
@@ -372,12 +379,27 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             continue;
                         computed = computed || type != RecordTypeStats;
                         const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
-                        if (task != TaskNone && !FindInWorkList(type, number, task))
-                            EnqueueWork(tag, type, number, task, {}, false);
+                        if (task == TaskNone || FindInWorkList(type, number, task) ||
+                            !HasWorkItemState(task, type, number, {}))
+                            continue;
+                        keys.clear();
+                        WorkKindsForProperty(recordSet, type, number, task, {}, keys);
+                        if (keys.size() > SlicedPrerequisiteCount) {
+                            slicedTask = task;
+                            ++index;
+                            break;
+                        }
+                        EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys);
                     }
-                    if (index >= properties)
-                        break;
                 }
+                if (slicedTask != TaskNone) {
+                    EnqueueWorkInSlices(tag, type, number, slicedTask, keys);
+                    slicedTask = TaskNone;
+                    keys.clear();
+                    keys.squeeze();
+                }
+                if (index >= properties)
+                    break;
                 QCoreApplication::processEvents();
             }
         }
@@ -832,6 +854,13 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWork(quint8 tag, ERecordTy
     }
     CWorkPropertyKeys keys;
     WorkKindsForProperty(recordSet, type, recordNumber, task, request, keys);
+    return EnqueueWorkOfKeys(tag, type, recordNumber, task, request, usesBuffer, keys);
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkOfKeys(quint8 tag, ERecordType type, qint32 recordNumber,
+                                                                 ETask task, const CRecordSetWorkRequestPtr& request,
+                                                                 bool usesBuffer, const CWorkPropertyKeys& keys)
+{
     ItemPointers prerequisites;
     EnqueuePrerequisiteWork(tag, keys, prerequisites);
     const int units = WorkUnitsForTask(task, type, recordNumber, request);
@@ -852,13 +881,7 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
     constexpr int kPrerequisitesSearched = 16;
     bool repeats = false;
     for (const CWorkPropertyKey& key : keys) {
-        if (!IsValidRecordType(key.type) || key.recordNumber < 1 || key.recordNumber > recordSet.RecordCount(key.type))
-            continue;
-        const int index = recordSet.PropertyTable(key.type).IndexOfCode(key.code);
-        const CRecord* record = recordSet.Record(key.type, key.recordNumber);
-        if (index < 0 || !record || GetPropertyState(record->PropertyValues(), index) != PropertyStateAwaiting)
-            continue;
-        CRecordSetQueuedWorkItem* item = EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
+        CRecordSetQueuedWorkItem* item = EnqueueKeyWork(tag, key);
         if (!item)
             continue;
         if (prerequisites.size() < kPrerequisitesSearched) {
@@ -871,6 +894,92 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
     }
     if (repeats)
         KeepFirstOfEach(prerequisites);
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueKeyWork(quint8 tag, const CWorkPropertyKey& key)
+{
+    if (!IsValidRecordType(key.type) || key.recordNumber < 1 || key.recordNumber > recordSet.RecordCount(key.type))
+        return nullptr;
+    const int index = recordSet.PropertyTable(key.type).IndexOfCode(key.code);
+    const CRecord* record = recordSet.Record(key.type, key.recordNumber);
+    if (index < 0 || !record || GetPropertyState(record->PropertyValues(), index) != PropertyStateAwaiting)
+        return nullptr;
+    return EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
+}
+
+void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                                              const CWorkPropertyKeys& keys)
+{
+    CRecordSetQueuedWorkItem* item = nullptr;
+    {
+        CWorkEngineLocker locker(mutex);
+        // Events processed since the keys were built may have queued it or changed the records.
+        if (recordNumber > recordSet.RecordCount(type) || FindInWorkList(type, recordNumber, task) ||
+            !HasWorkItemState(task, type, recordNumber, {}))
+            return;
+        const int units = WorkUnitsForTask(task, type, recordNumber, {});
+        ReserveNodes(1, 0);
+        item = EnqueueWorkItem(tag, type, recordNumber, task, {}, false, units);
+        item->flags |= CRecordSetQueuedWorkItem::Linking;
+        item->place = CRecordSetQueuedWorkItem::Waiting;
+        waiting.PushBack(item);
+        waitingUnits += units;
+        linkingItems.append(item);
+    }
+    const int depth = linkingItems.size();
+    try {
+        for (int first = 0; first < keys.size();) {
+            {
+                CWorkEngineLocker locker(mutex);
+                // Removed meanwhile (with everything, or as the dependent of removed work): nothing to link.
+                if (!linkingItems.at(depth - 1))
+                    break;
+                QElapsedTimer held;
+                held.start();
+                const int end = qMin<int>(keys.size(), first + SliceKeys);
+                while (first < end && !held.hasExpired(QueueingLockMilliseconds / 2)) {
+                    const int last = qMin(end, first + SliceCheckKeys);
+                    ReserveNodes(0, last - first);
+                    for (; first < last; ++first) {
+                        CRecordSetQueuedWorkItem* prerequisite = EnqueueKeyWork(tag, keys.at(first));
+                        if (!prerequisite)
+                            continue;
+                        // Several keys of one record are usually computed by one item: link it once.
+                        const CWorkPrerequisiteLink* tail = DependentChain::Tail(prerequisite->dependents);
+                        if (tail && tail->waiter == item)
+                            continue;
+                        CWorkPrerequisiteLink* link = linkPool.head;
+                        linkPool.Remove(link);
+                        link->waiter = item;
+                        link->prerequisite = prerequisite;
+                        WaiterChain::PushBack(item->prerequisites, link);
+                        DependentChain::PushBack(prerequisite->dependents, link);
+                    }
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    } catch (const std::bad_alloc&) {
+        // A half-linked item could run before its prerequisites: drop it, so that the lists stay whole.
+        CWorkEngineLocker locker(mutex);
+        if (linkingItems.at(depth - 1))
+            RemoveItemAndDependents(item);
+        linkingItems.removeLast();
+        throw;
+    }
+    CWorkEngineLocker locker(mutex);
+    if (linkingItems.at(depth - 1)) {
+        item->flags &= ~CRecordSetQueuedWorkItem::Linking;
+        // Every prerequisite may have finished meanwhile.
+        if (!item->prerequisites) {
+            waiting.Remove(item);
+            waitingUnits -= item->units;
+            queue.PushBack(item);
+            queuedUnits += item->units;
+            item->place = CRecordSetQueuedWorkItem::Queued;
+        }
+    }
+    linkingItems.removeLast();
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber,
@@ -947,7 +1056,7 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
     while (CWorkPrerequisiteLink* link = finished->dependents) {
         CRecordSetQueuedWorkItem* waiter = link->waiter;
         UnlinkPrerequisite(link);
-        if (waiter->prerequisites)
+        if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
             continue;
         waiting.Remove(waiter);
         waitingUnits -= waiter->units;
@@ -1047,6 +1156,8 @@ void CRecordSetWorkQueue::RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item)
         UnlinkPrerequisite(item->prerequisites);
     item->request.reset();
     item->place = CRecordSetQueuedWorkItem::InPool;
+    if (item->flags & CRecordSetQueuedWorkItem::Linking)
+        std::replace(linkingItems.begin(), linkingItems.end(), item, static_cast<CRecordSetQueuedWorkItem*>(nullptr));
     item->flags = 0;
     itemPool.PushFront(item);
 }

@@ -33,7 +33,8 @@ struct CWorkPrerequisiteLink;
 struct CRecordSetQueuedWorkItem
 {
     enum EPlace : quint8 { InPool, Waiting, Queued, Running, Detached };
-    enum EFlag : quint8 { UsesWorkBuffer = 0x40, Handled = 0x80 };
+    // Linking: a waiting item whose prerequisites are still being linked, which nothing may release yet.
+    enum EFlag : quint8 { Linking = 0x20, UsesWorkBuffer = 0x40, Handled = 0x80 };
 
     // Links in the waiting list, the queue or the pool.
     CRecordSetQueuedWorkItem* next = nullptr;
@@ -42,8 +43,8 @@ struct CRecordSetQueuedWorkItem
     CRecordSetQueuedWorkItem* recordNext = nullptr;
     CRecordSetQueuedWorkItem* recordPrev = nullptr;
     CRecordSetWorkRequestPtr request;
-    // The unfinished work this item waits for (null exactly when it is not waiting), and the items that
-    // wait for it.
+    // The unfinished work this item waits for (null exactly when it is not waiting, unless it is still being
+    // linked), and the items that wait for it.
     CWorkPrerequisiteLink* prerequisites = nullptr;
     CWorkPrerequisiteLink* dependents = nullptr;
     ETask task = TaskNone;
@@ -300,6 +301,14 @@ private:
 
     // Takes the lock once per record.
     void QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed);
+    // Queues a task whose prerequisites are too many for one hold of the lock (a statistics record over a
+    // million animals): the item waits from the start, marked as being linked, and its prerequisites are
+    // queued and linked in slices with events processed between them. Only keys are kept across slices; the
+    // item itself is known to be alive through linkingItems. Takes the lock itself.
+    void EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                             const CWorkPropertyKeys& keys);
+    // Queues the work of a key's property if it awaits computation; the item computing it, or null.
+    CRecordSetQueuedWorkItem* EnqueueKeyWork(quint8 tag, const CWorkPropertyKey& key);
 
     // Below, the caller holds the engine lock.
     void RequestWorkLocked(quint8 tag, ERecordType type, ETask task, const CRecordSetWorkRequestPtr& request,
@@ -316,6 +325,9 @@ private:
     // Queues a task behind the property work it needs; null when the task has no state or sub-steps.
     CRecordSetQueuedWorkItem* EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
                                           const CRecordSetWorkRequestPtr& request, bool usesBuffer);
+    CRecordSetQueuedWorkItem* EnqueueWorkOfKeys(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                                                const CRecordSetWorkRequestPtr& request, bool usesBuffer,
+                                                const CWorkPropertyKeys& keys);
     void EnqueuePrerequisiteWork(quint8 tag, const CWorkPropertyKeys& keys, ItemPointers& prerequisites);
     CRecordSetQueuedWorkItem* EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber, quint32 code);
     CRecordSetQueuedWorkItem* EnqueueWorkItem(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
@@ -409,6 +421,8 @@ private:
     QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
     qint64 outstandingSnapshot = 0;
     LinkPool linkPool;
+    // The items being linked in slices, innermost last; recycling one nulls its entry.
+    QVarLengthArray<CRecordSetQueuedWorkItem*, 4> linkingItems;
     QVector<HintNode> hints;
     int holdDepth = 0;
     QVector<HeldCall> heldCalls;

@@ -6,6 +6,12 @@
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
+#include "StatsRecords.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
+#include "WorkTasks.h"
+
+#include "CmnBitArray.h"
 
 #include <QtTest>
 
@@ -185,6 +191,7 @@ private slots:
     void trimFreeLists();
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
+    void statsRecordOverManyAnimalsIsQueuedInSlices();
 };
 
 void TestWorkQueue::initTestCase()
@@ -192,6 +199,7 @@ void TestWorkQueue::initTestCase()
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState);
     RegisterWorkItemStateCreator(TaskDescendants, &CreateStandInState);
     RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateStandInState);
+    RegisterWorkItemStateCreator(TaskStatsRecordData, &CreateStandInState);
 }
 
 void TestWorkQueue::init()
@@ -508,3 +516,55 @@ void TestWorkQueue::startingClearsComputedResultsWhenAsked()
 QTEST_GUILESS_MAIN(TestWorkQueue)
 
 #include "tst_workqueue.moc"
+
+// The statistics record over many animals waits for every animal's work; its prerequisites are queued and
+// linked in slices that let events through, also when the events run some of that work meanwhile.
+void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
+{
+    CreateGlobalTerminology();
+    constexpr int Animals = 50000;
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    AddPropertyDefinition(table, CodeA, PropertyTypeDouble, "A", 0, 0);
+    ComputePropertyLayout(table);
+    for (int individual = 1; individual <= Animals; ++individual) {
+        CRecord* record = CreateRecordOfType(RecordTypeIndividual);
+        set.AppendRecord(record);
+        record->PropertyValues().Allocate(&table);
+        SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA}, PropertyStateAwaiting);
+    }
+    const quint32 statsTask = TaskStatsRecordData | CodeA;
+    const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, statsTask);
+    QVERIFY(!codes.isEmpty());
+    CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
+    for (quint32 code : codes)
+        AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+    ComputePropertyLayout(statsTable);
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer));
+    QCOMPARE(set.StatsCount(), 1);
+
+    // Without a progress dialog nothing else processes events: only the slices do.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        queue.RunQueuedWork(100);
+    });
+    timer.start();
+    queue.QueueMissingPropertyWork(nullptr);
+    timer.stop();
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+    const int ranMeanwhile = workLog.size();
+    QVERIFY(ranMeanwhile > 0);
+
+    queue.RunQueuedWork();
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    // Every animal ran once, and the statistics only after the last of them.
+    QCOMPARE(workLog.filter(QRegularExpression(QStringLiteral("^I"))).size(), Animals);
+    QCOMPARE(QSet<QString>(workLog.cbegin(), workLog.cend()).size() - 1, Animals);
+    QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), Animals);
+    DestroyGlobalTerminology();
+}
