@@ -287,7 +287,7 @@ CRecord* CreateRecordOfType(ERecordType type);
 // lie scattered in memory, so each visit would otherwise wait for memory, twice when it reads the values.
 inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values)
 {
-    constexpr int Distance = 8;
+    constexpr int Distance = 16;
     if (i + 2 * Distance < records.size())
         __builtin_prefetch(records.at(i + 2 * Distance));
     if (values && i + Distance < records.size())

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <deque>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -53,8 +52,12 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     // the new table; only when all of them exist are the old ones given up. Until then the records are
     // untouched, so the GUI may process events in between.
     auto staging = std::make_unique<CRecordPropertyTable>(newTable);
-    // In small blocks: one large array would be mapped and unmapped whole, which pauses for long.
-    std::deque<CRecordPropertyValues> staged;
+    // Record i's at (i - 1), in chunks: one large array would be mapped and unmapped whole, which pauses for
+    // long, and one allocation per record would sort the blocks freed before.
+    std::vector<std::vector<CRecordPropertyValues>> staged;
+    const auto stagedAt = [&staged](int i) -> CRecordPropertyValues& {
+        return staged[size_t((i - 1) / ChunkRecords)][size_t((i - 1) % ChunkRecords)];
+    };
     try {
         const QVector<int> sourceIndexes = PropertyIndexMap(*staging, recordSet.PropertyTable(type));
         // Nothing to carry over when the layouts share no code: the new values are then made empty.
@@ -70,23 +73,21 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         }
         const QByteArray awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
         const QVector<CRecord*>& records = recordSet.RecordVector(type);
-        staged.emplace_back();
         std::vector<CRecordPropertyValues*> chunk;
         for (int first = 1; first <= count; first += ChunkRecords) {
             const int last = qMin(count, first + ChunkRecords - 1);
             // The new buffers of a chunk of records at once, in shared blocks.
+            staged.emplace_back(size_t(last - first + 1));
             chunk.clear();
-            for (int i = first; i <= last; ++i) {
-                staged.emplace_back();
-                chunk.push_back(&staged.back());
-            }
+            for (CRecordPropertyValues& values : staged.back())
+                chunk.push_back(&values);
             CRecordPropertyValues::AllocateMany(chunk.data(), int(chunk.size()), staging.get());
             for (int i = first; i <= last; ++i) {
                 PrefetchRecordsAhead(records, i, carries);
                 const CRecordPropertyValues& values = records.at(i)->PropertyValues();
                 // A record bound to another table than its kind's is copied by code.
                 const bool sameTable = values.Table() == &recordSet.PropertyTable(type);
-                CRecordPropertyValues& copy = staged[size_t(i)];
+                CRecordPropertyValues& copy = stagedAt(i);
                 if (!sameTable || carries)
                     copy.FillFrom(values, QString(), sameTable ? &sourceIndexes : nullptr);
                 if (allNew && sameTable) {
@@ -118,9 +119,10 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     for (int i = 1; i <= count; ++i) {
         PrefetchRecordsAhead(records, i, false);
         CRecordPropertyValues& values = records.at(i)->PropertyValues();
-        std::swap(values, staged[size_t(i)]);
+        CRecordPropertyValues& old = stagedAt(i);
+        std::swap(values, old);
         values.Rebind(&table);
-        staged[size_t(i)].Rebind(staging.get());
+        old.Rebind(staging.get());
     }
     try {
         if (prototype)
@@ -132,9 +134,11 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     }
     // The old values go piece by piece: touching them all at once is a pause of its own.
     const CFastBinsOff fastBinsOff;
-    while (!staged.empty()) {
-        staged.pop_back();
-        poll(int(staged.size()), count);
+    for (int i = count; i >= 1; --i) {
+        stagedAt(i).Free();
+        if ((i - 1) % ChunkRecords == 0)
+            staged.pop_back();
+        poll(i, count);
     }
     return true;
 }
