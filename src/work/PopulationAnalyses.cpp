@@ -183,12 +183,16 @@ void BuildDetail(CRecordSetExtendedWorkResults_FounderMetricsDetail& r, const Po
     double total = 0.0;
     for (qint32 column = 0; column < positions.size(); ++column) {
         const qint32 k = positions.at(column);
-        for (qint32 j = 0; j < c.nonFounderCount; ++j)
-            r.SetValueOrClear(j + 2, column, detail[qint64(j) * c.founderCount + k]);
         if (!std::isnan(summary[k]))
             r.SetValueOrClear(0, column, summary[k]);
         r.SetValueOrClear(1, column, c.alleleRetention[k]);
         total += contribution ? summary[k] : 0.0;
+    }
+    // Row by row, as both the detail and the matrix lie in memory.
+    for (qint32 j = 0; j < c.nonFounderCount; ++j) {
+        const double* row = detail + qint64(j) * c.founderCount;
+        for (qint32 column = 0; column < positions.size(); ++column)
+            r.SetValueOrClear(j + 2, column, row[positions.at(column)]);
     }
     if (unknownColumn)
         r.SetValueOrClear(0, columnIds.size() - 1, 1.0 - total);
