@@ -37,10 +37,10 @@ constexpr int KeptSpareNodes = 1000;
 constexpr int RecycledIdVectorCapacity = 4000;
 // Running work younger than this gives way to hinted work; older work has too much to lose.
 constexpr qint64 AbandonableMilliseconds = 200;
-// How long queueing the missing work holds the engine lock before the progress dialog gets its events.
-constexpr qint64 QueueingLockMilliseconds = 50;
+// How long queueing the missing work holds the engine lock, or goes without processing events.
+constexpr qint64 QueueingLockMilliseconds = 25;
 // A task waiting for more prerequisites than this is queued and linked in slices of at most SliceKeys keys
-// and half of QueueingLockMilliseconds; the clock is read every SliceCheckKeys keys.
+// and QueueingLockMilliseconds; the clock is read every SliceCheckKeys keys.
 constexpr int SlicedPrerequisiteCount = 20000;
 constexpr int SliceKeys = 16384;
 constexpr int SliceCheckKeys = 512;
@@ -349,6 +349,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
 {
     int done = 0;
     CWorkPropertyKeys keys;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (ERecordType type : AllKinds) {
         {
             CWorkEngineLocker locker(mutex);
@@ -356,13 +358,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
-            if (progress && ++done % 100 == 0) {
+            if (progress && ++done % 100 == 0)
                 progress->setValue(done);
-                QCoreApplication::processEvents();
-            }
-            // One lock per record, so that the dialog can process events between records. A record whose
-            // properties wait for a great many others (a statistics record over a million animals) lets go of
-            // the lock between its properties whenever it has held it for a while.
+            // One lock per record, and events whenever the lock was held for a while: records whose properties
+            // wait for many others (the statistics records over a million animals) take that long in a few
+            // records, or even in one property, which is then queued in slices.
             ETask slicedTask = TaskNone;
             for (int index = 0, properties = 0;;) {
                 {
@@ -372,9 +372,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         break;
                     const CRecordPropertyValues& values = record->PropertyValues();
                     properties = values.Count();
-                    QElapsedTimer held;
-                    held.start();
-                    for (; index < properties && !(progress && held.hasExpired(QueueingLockMilliseconds)); ++index) {
+                    for (; index < properties && !sinceEvents.hasExpired(QueueingLockMilliseconds); ++index) {
                         if (GetPropertyState(values, index) != PropertyStateAwaiting)
                             continue;
                         computed = computed || type != RecordTypeStats;
@@ -397,10 +395,14 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     slicedTask = TaskNone;
                     keys.clear();
                     keys.squeeze();
+                    sinceEvents.restart();
+                }
+                if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+                    QCoreApplication::processEvents();
+                    sinceEvents.restart();
                 }
                 if (index >= properties)
                     break;
-                QCoreApplication::processEvents();
             }
         }
     }
@@ -911,6 +913,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                                               const CWorkPropertyKeys& keys)
 {
     CRecordSetQueuedWorkItem* item = nullptr;
+    int depth = 0;
     {
         CWorkEngineLocker locker(mutex);
         // Events processed since the keys were built may have queued it or changed the records.
@@ -925,8 +928,8 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         waiting.PushBack(item);
         waitingUnits += units;
         linkingItems.append(item);
+        depth = linkingItems.size();
     }
-    const int depth = linkingItems.size();
     try {
         for (int first = 0; first < keys.size();) {
             {
@@ -937,7 +940,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                 QElapsedTimer held;
                 held.start();
                 const int end = qMin<int>(keys.size(), first + SliceKeys);
-                while (first < end && !held.hasExpired(QueueingLockMilliseconds / 2)) {
+                while (first < end && !held.hasExpired(QueueingLockMilliseconds)) {
                     const int last = qMin(end, first + SliceCheckKeys);
                     ReserveNodes(0, last - first);
                     for (; first < last; ++first) {
