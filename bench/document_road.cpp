@@ -1,8 +1,9 @@
 // The document road at a million animals through the main window, offscreen and without dialogs: opening a
 // document and importing a 7-column CSV with a companion "showwizard:0", each until the animals are listed in
 // the installed record set with its work threads started, and saving the document with its view state; with
-// the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer). The
-// files are made by the generator brindlow-simulate. --quick uses 20,000 animals.
+// the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer); then
+// closing the document, with the longest pause while its records are freed. The files are made by the
+// generator brindlow-simulate. --quick uses 20,000 animals.
 
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWeakPointer>
 
 #include <cstdio>
 #include <cstring>
@@ -152,7 +154,26 @@ int main(int argc, char** argv)
                     static_cast<long long>(qMax(gaps[0], qMax(gaps[1], gaps[2]))));
         if (open < 0 || import < 0 || save < 0)
             status = 1;
+
+        // Closing returns at once and the records are freed meanwhile: the longest pause is taken over the close
+        // and until two seconds after the record set was let go of (freeing it took about a second).
         settle();
+        const QWeakPointer<CRecordSet> closed = window.RecordSet();
+        QElapsedTimer timer;
+        meter.Start();
+        timer.start();
+        window.CloseDocument();
+        const double close = timer.nsecsElapsed() / 1e9;
+        while (!closed.isNull() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 letGo = timer.elapsed();
+        while (timer.elapsed() < letGo + 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 closeGap = meter.Stop();
+        std::printf("close_document_%s_seconds=%.3f\n", label, close);
+        std::printf("close_document_max_event_gap_ms=%lld\n", static_cast<long long>(closeGap));
+        if (window.RecordSet() || !closed.isNull())
+            status = 1;
         CmnSetMessageBoxResponder(nullptr);
     }
     DeleteProcessRecords();

@@ -41,11 +41,22 @@
 #include <QTimerEvent>
 #include <QToolBar>
 
+#include <exception>
 #include <memory>
 #include <new>
-#include <system_error>
+#include <utility>
 
 namespace {
+
+// What a closed or replaced document leaves to free, its threads stopped and nothing else using it, in the
+// order it is freed: the engine, which refers to the record set and was lent the buffer, then the record set
+// (whoever lets go last frees it), then the buffer.
+struct ReleasedDocument
+{
+    CRecordSetWorkBuffer buffer;
+    QSharedPointer<CRecordSet> recordSet;
+    std::unique_ptr<CRecordSetWorkEngine> engine;
+};
 
 const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
 
@@ -123,7 +134,8 @@ CMainWindow::CMainWindow()
 CMainWindow::~CMainWindow()
 {
     statusTimer.stop();
-    // Stops and joins the work threads before the panes and the buffer go.
+    // Stops and joins the work threads before the panes go; the records and the buffer are freed before the
+    // window is.
     SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
     if (releaseThread.joinable())
         releaseThread.join();
@@ -352,7 +364,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
     const bool wasOpen = !recordSet.isNull();
     if (recordSet)
         recordSet->StopWorkThreads();
-    recordSet = newRecordSet;
+    QSharedPointer<CRecordSet> replaced = std::exchange(recordSet, newRecordSet);
+    if (replaced == recordSet)
+        replaced.reset();
     if (recordSet) {
         if (!WorkQueueOf(*recordSet))
             InstallWorkQueue(*recordSet);
@@ -365,6 +379,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,
                           documentSettings.statsRecordsTagFilter, pacer);
     }
+    // The old queue goes whole with its record set: the listings need not take their requests out of it
+    // first, which walks the work of every record once per listing.
+    std::unique_ptr<CRecordSetWorkEngine> replacedEngine = replaced ? replaced->TakeWorkEngine() : nullptr;
     for (CMainWindowPane* pane : qAsConst(panes)) {
         if (auto* recordSetPane = qobject_cast<CMainWindowRecordSetPane*>(pane))
             recordSetPane->SetRecordSet(recordSet, progress, documentSettings);
@@ -376,10 +393,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
                 recordSetPane->ActivateListing();
         }
     }
-    if (!recordSet) {
-        // Nothing else may hold the old record set's engine the buffer was lent to.
-        workBuffer.Free();
-    }
+    // The panes have let go of the old record set; without a new one the buffer goes with it.
+    if (replaced)
+        ReleaseRecordSet(std::move(replaced), std::move(replacedEngine), !recordSet);
     int firstEnabled = -1;
     for (int i = 0; i < panes.size(); ++i) {
         const bool enabled = panes.at(i)->IsPaneEnabled();
@@ -590,24 +606,25 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         AddToRecentFiles(path);
     }
     documentSettings = settings;
-    QSharedPointer<CRecordSet> replaced = recordSet;
     SetRecordSet(created, &progress, recompute, recompute);
-    ReleaseReplacedRecordSet(std::move(replaced));
     FinishNewDocument(&progress, notice, messages);
     return true;
 }
 
-void CMainWindow::ReleaseReplacedRecordSet(QSharedPointer<CRecordSet> replaced)
+void CMainWindow::ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::unique_ptr<CRecordSetWorkEngine> engine,
+                                   bool withWorkBuffer)
 {
     if (releaseThread.joinable())
         releaseThread.join();
-    if (!replaced)
-        return;
-    // Its work threads were stopped as it was replaced, and nothing else uses it: whoever lets go last frees it.
+    ReleasedDocument document;
+    if (withWorkBuffer)
+        std::swap(document.buffer, workBuffer);
+    document.recordSet = std::move(released);
+    document.engine = std::move(engine);
     try {
-        releaseThread = std::thread([set = std::move(replaced)]() mutable { set.reset(); });
-    } catch (const std::system_error&) {
-        // Freed here instead.
+        releaseThread = std::thread([](ReleasedDocument) {}, std::move(document));
+    } catch (const std::exception&) {
+        // Freed here instead, in the same order.
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <memory>
 #include <thread>
 
 class CCmnCheckBox;
@@ -22,6 +23,7 @@ class CMainWindowPane;
 class CMainWindowRecordListingPane;
 class CMainWindowRecordTypePane;
 class CRecordSet;
+class CRecordSetWorkEngine;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -144,9 +146,11 @@ private:
     void ShowWarning(const QString& text);
     // The last steps of opening a new document: messages, actions, notice, preferences and the threads.
     void FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
-    // Lets go of a replaced record set on a thread of its own: freeing a million animals' records holds a
-    // thread for a second or more. Waits for the previous one first.
-    void ReleaseReplacedRecordSet(QSharedPointer<CRecordSet> replaced);
+    // Frees a replaced or closed record set and the engine taken from it, their threads stopped, on a thread
+    // of its own: freeing a million animals' records holds a thread for a second or more. With the flag the
+    // work buffer the engine was lent goes too. Waits for the previous one first.
+    void ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::unique_ptr<CRecordSetWorkEngine> engine,
+                          bool withWorkBuffer);
 
     QAction* simulateAction = nullptr;
     QAction* examplesAction = nullptr;

@@ -211,6 +211,12 @@ void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
     workEngine = std::move(engine);
 }
 
+std::unique_ptr<CRecordSetWorkEngine> CRecordSet::TakeWorkEngine()
+{
+    StopWorkThreads();
+    return std::move(workEngine);
+}
+
 void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress)
 {
     if (clearModified) {

@@ -215,6 +215,9 @@ public:
     // The work engine, owned by the record set once handed over (null until the engine layer sets one).
     void SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine);
     CRecordSetWorkEngine* WorkEngine() const { return workEngine.get(); }
+    // Hands the engine, its threads stopped, back to the caller, who frees it before the record set: users that
+    // let go of a record set going away whole then find no queue to take their requests out of.
+    std::unique_ptr<CRecordSetWorkEngine> TakeWorkEngine();
     // Guards the engine's state and the computed values it writes into records.
     QMutex& EngineMutex() const { return engineMutex; }
     QWaitCondition& EngineWaitCondition() const { return engineWaitCondition; }

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "PedigreeImport.h"
 #include "RunMain.h"
+#include "SimulationEngine.h"
 
 #include "RecordAnalyses.h"
 #include "RecordSetWorkQueue.h"
@@ -23,10 +24,15 @@
 #include "RecordSet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -64,6 +70,43 @@ QStringList MessageLines(const CMainWindow& window)
     return lines;
 }
 
+// Watches a record set being freed: the thread that frees it, and whether a timer of the GUI thread fired
+// meanwhile, which it can only when the freeing runs elsewhere.
+struct FreeWatch
+{
+    std::atomic<int> ticks{0};
+    bool waitForTicks = true;
+    std::atomic<bool> freed{false};
+    std::atomic<bool> onGuiThread{false};
+    std::atomic<bool> ticked{false};
+};
+
+// A small simulated pedigree, installed in the window with its work threads running, whose deleter reports
+// to the watch.
+void InstallWatchedDocument(CMainWindow& window, FreeWatch& watch)
+{
+    QSharedPointer<CRecordSet> watched(new CRecordSet, [&watch](CRecordSet* set) {
+        watch.onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        const int from = watch.ticks;
+        QElapsedTimer waited;
+        waited.start();
+        while (watch.waitForTicks && watch.ticks < from + 3 && waited.elapsed() < 5000)
+            QThread::msleep(1);
+        watch.ticked = watch.ticks >= from + 3;
+        delete set;
+        watch.freed = true;
+    });
+    SimulationSettings settings;
+    settings.populationSize = 300;
+    QString errorText, warningText;
+    QStringList messages;
+    const QString result = GenerateSimulatedPopulation(*watched, errorText, nullptr, warningText, messages, settings);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    window.SetRecordSet(watched, nullptr, true, true);
+    watched->StartWorkThreads(true, true, nullptr);
+    QVERIFY(window.IsDocumentOpen());
+}
+
 } // namespace
 
 class TestDocumentRoad : public QObject
@@ -90,6 +133,9 @@ private slots:
     void closeQuestionParagraph();
     void closeQuestionTexts();
     void samplesOpen();
+    void documentFreedWhileWindowRuns_data();
+    void documentFreedWhileWindowRuns();
+    void destroyedWindowFreesItsDocument();
 
 private:
     QString Herd(const QString& name, const QByteArray& companion = Companion());
@@ -468,6 +514,63 @@ void TestDocumentRoad::samplesOpen()
         QVERIFY(window.DocumentPath().isEmpty());
         QVERIFY(window.RecentFiles().isEmpty());
     }
+}
+
+void TestDocumentRoad::documentFreedWhileWindowRuns_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("close") << QStringLiteral("close");
+    QTest::newRow("open") << QStringLiteral("open");
+    QTest::newRow("simulate") << QStringLiteral("simulate");
+}
+
+// Closing or replacing a document frees its records, its engine and the work buffer on another thread while
+// the window goes on handling events; nothing of the window keeps them, and the next document opens as usual.
+void TestDocumentRoad::documentFreedWhileWindowRuns()
+{
+    QFETCH(QString, step);
+    FreeWatch watch;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&watch] { ++watch.ticks; });
+    timer.start(1);
+    CMainWindow window;
+    InstallWatchedDocument(window, watch);
+    if (QTest::currentTestFailed())
+        return;
+    if (step == QLatin1String("close")) {
+        window.CloseDocument();
+        QVERIFY(!window.IsDocumentOpen());
+    } else if (step == QLatin1String("open")) {
+        QVERIFY(window.OpenDocument(Herd(QStringLiteral("replacing.csv")), 0));
+    } else {
+        SimulationSettings settings;
+        settings.populationSize = 100;
+        QVERIFY(window.SimulatePedigree(settings));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(watch.freed, 30000);
+    QVERIFY(!watch.onGuiThread);
+    QVERIFY(watch.ticked);
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+
+    QVERIFY(window.OpenDocument(Herd(QStringLiteral("next.csv")), 0));
+    QCOMPARE(window.RecordSet()->IndividualCount(), 4);
+    QVERIFY(WorkQueueOf(*window.RecordSet())->StartedWorkThreadCount() > 0);
+    window.CloseDocument();
+    QVERIFY(!window.IsDocumentOpen());
+}
+
+// At the end of the program the window frees its document, in order, before it is gone.
+void TestDocumentRoad::destroyedWindowFreesItsDocument()
+{
+    FreeWatch watch;
+    watch.waitForTicks = false;
+    {
+        CMainWindow window;
+        InstallWatchedDocument(window, watch);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(watch.freed);
 }
 
 QTEST_MAIN(TestDocumentRoad)

@@ -395,7 +395,8 @@ void TestMainWindow::emptyRecordSetDisablesEveryTab()
     const QSharedPointer<CRecordSet> simulated = window.RecordSet();
     window.CloseDocument();
     QVERIFY(!window.IsDocumentOpen());
-    QCOMPARE(WorkQueueOf(*simulated)->StartedWorkThreadCount(), 0);
+    // Its engine, threads stopped, was taken away to be freed with it.
+    QVERIFY(!simulated->WorkEngine());
     for (int i = 0; i < window.TabWidget()->count(); ++i)
         QVERIFY(!window.TabWidget()->isTabEnabled(i));
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->UnlistedTaggedCount(), 0);
