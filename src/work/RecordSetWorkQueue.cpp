@@ -372,7 +372,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         break;
                     const CRecordPropertyValues& values = record->PropertyValues();
                     properties = values.Count();
-                    for (; index < properties && !sinceEvents.hasExpired(QueueingLockMilliseconds); ++index) {
+                    // The clock is read only after queueing: most properties cost a look at their state.
+                    for (; index < properties; ++index) {
                         if (GetPropertyState(values, index) != PropertyStateAwaiting)
                             continue;
                         computed = computed || type != RecordTypeStats;
@@ -388,6 +389,10 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             break;
                         }
                         EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys);
+                        if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+                            ++index;
+                            break;
+                        }
                     }
                 }
                 if (slicedTask != TaskNone) {
