@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -76,18 +77,20 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
 {
     c.calculator.Reset(recordSet.ComputeSettings().matrixDataRepresentation, false);
     const qint32 individuals = recordSet.IndividualCount();
-    // Each requested individual once, in the request's order.
+    // Each requested individual once, in the request's order; a mark per individual keeps this linear for
+    // requests of a whole population.
     QVector<qint32> sources;
-    QVector<qint32> sorted;
-    for (qint32 id : requestedIds) {
-        if (id < 1 || id > individuals)
-            continue;
-        const auto at = std::lower_bound(sorted.begin(), sorted.end(), id);
-        if (at != sorted.end() && *at == id)
-            continue;
-        sorted.insert(at, id);
-        sources.append(id);
+    {
+        std::vector<bool> seen(size_t(individuals) + 1, false);
+        for (qint32 id : requestedIds) {
+            if (id < 1 || id > individuals || seen[size_t(id)])
+                continue;
+            seen[size_t(id)] = true;
+            sources.append(id);
+        }
     }
+    QVector<qint32> sorted = sources;
+    std::sort(sorted.begin(), sorted.end());
     c.referenceCount = sources.size();
     if (sources.isEmpty())
         return true;
