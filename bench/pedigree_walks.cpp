@@ -3,7 +3,7 @@
 // on seven work threads, the youngest family of a deep pedigree (100 birth years of 10,000 births, sires aged
 // 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
-// without looking at its flags. With --quick the sizes are a tenth.
+// without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -153,12 +153,17 @@ int main(int argc, char** argv)
     CreateGlobalTerminology();
     SystemSettings::CreateInstance();
     RegisterRecordAnalyses();
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    bool deepOnly = false; // --deep: only the deep family's figures
+    for (int a = 1; a < argc; ++a) {
+        quick = quick || std::strcmp(argv[a], "--quick") == 0;
+        deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
+    }
     const int n = quick ? 100000 : 1000000;
     const char* size = quick ? "1e5" : "1e6";
     qint64 maxGapMs = 0;
 
-    {
+    if (!deepOnly) {
         const Herdbook book = MakeHerdbook(n, 0);
         std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16);
         std::printf("pedigree_analysis_all_families_%s_seconds=%.3f\n", size, RunAllOnOneThread(*bench->queue));
