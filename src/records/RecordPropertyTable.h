@@ -93,7 +93,13 @@ private:
         quint32 code = 0;
         int index = -1;
     };
-    static int CodeSlotOf(quint32 code, int mask) { return int((code * 0x9E3779B1u) >> 7) & mask; }
+    // Codes often differ only in their upper half (0x520000, 0x530000, ...): the product's high bits are
+    // folded down, or all of them would start probing at slot 0.
+    static int CodeSlotOf(quint32 code, int mask)
+    {
+        const quint32 h = code * 0x9E3779B1u;
+        return int(h ^ (h >> 16)) & mask;
+    }
     // Maps a code to an index, replacing an earlier index of the code; grows the slots to keep them at most
     // half full, so that a probe ends soon.
     void MapCode(quint32 code, int index);
