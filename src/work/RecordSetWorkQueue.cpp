@@ -81,6 +81,81 @@ CWorkNodeArena& LinkArena()
     return *arena;
 }
 
+// Which members of a statistics record await the individual properties its statistics wait for, read in one pass
+// over the members for all its statistics: a member whose property is not awaiting gives no prerequisite, and
+// reading the states through every key, once per statistic, was a pass over a million scattered records each.
+class CAwaitingMembers
+{
+public:
+    // Drops the keys of a statistic of the record whose member's property is not awaiting.
+    void Filter(const CRecordSet& recordSet, qint32 number, ETask task, CWorkPropertyKeys& keys)
+    {
+        const CRecordStats* stats = recordSet.StatsRecord(number);
+        const QVector<qint32>& members = stats->MemberList(OffspringAll);
+        // Events processed meanwhile may have rebuilt the record.
+        if (number != recordNumber || stats != record || members.constData() != memberData ||
+            size_t(members.size()) != awaiting.size())
+            Read(recordSet, number, stats, members);
+        const int bit = codes.indexOf(MemberCode(task));
+        if (bit < 0 || size_t(keys.size()) != awaiting.size())
+            return;
+        int kept = 0;
+        for (int i = 0; i < keys.size(); ++i) {
+            if ((awaiting[size_t(i)] >> bit) & 1u)
+                keys[kept++] = keys[i];
+        }
+        keys.resize(kept);
+    }
+
+private:
+    static constexpr int MaxCodes = 32;
+
+    static quint32 MemberCode(ETask task) { return task & TaskParameterMask & 0xFFFF0000; }
+
+    void Read(const CRecordSet& recordSet, qint32 number, const CRecordStats* stats, const QVector<qint32>& members)
+    {
+        recordNumber = number;
+        record = stats;
+        memberData = members.constData();
+        codes.clear();
+        const CRecordPropertyTable& statsTable = recordSet.PropertyTable(RecordTypeStats);
+        const CRecordPropertyValues& values = stats->PropertyValues();
+        for (int index = 0; index < values.Count() && codes.size() < MaxCodes; ++index) {
+            if (GetPropertyState(values, index) != PropertyStateAwaiting)
+                continue;
+            const ETask task = ETask(PropertyGroupOfCode(RecordTypeStats, statsTable.DefinitionAt(index).code));
+            if (TaskAnalysis(task) == TaskStatsRecordData && !codes.contains(MemberCode(task)))
+                codes.append(MemberCode(task));
+        }
+        const CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeIndividual);
+        int indexes[MaxCodes];
+        for (int j = 0; j < codes.size(); ++j)
+            indexes[j] = table.IndexOfCode(codes.at(j));
+        const qint32 count = recordSet.RecordCount(RecordTypeIndividual);
+        awaiting.assign(size_t(members.size()), 0);
+        for (int i = 0; i < members.size(); ++i) {
+            const qint32 member = members.at(i);
+            const CRecord* memberRecord = member >= 1 && member <= count
+                                              ? recordSet.Record(RecordTypeIndividual, member) : nullptr;
+            if (!memberRecord)
+                continue;
+            const CRecordPropertyValues& memberValues = memberRecord->PropertyValues();
+            quint32 bits = 0;
+            for (int j = 0; j < codes.size(); ++j) {
+                if (indexes[j] >= 0 && GetPropertyState(memberValues, indexes[j]) == PropertyStateAwaiting)
+                    bits |= 1u << j;
+            }
+            awaiting[size_t(i)] = bits;
+        }
+    }
+
+    qint32 recordNumber = 0;
+    const CRecordStats* record = nullptr;
+    const qint32* memberData = nullptr;
+    QVector<quint32> codes;
+    std::vector<quint32> awaiting;
+};
+
 } // namespace
 
 void* CRecordSetQueuedWorkItem::operator new(std::size_t)
@@ -349,6 +424,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
 {
     int done = 0;
     CWorkPropertyKeys keys;
+    CAwaitingMembers awaitingMembers;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (ERecordType type : AllKinds) {
@@ -383,6 +459,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             continue;
                         keys.clear();
                         WorkKindsForProperty(recordSet, type, number, task, {}, keys);
+                        if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData)
+                            awaitingMembers.Filter(recordSet, number, task, keys);
                         if (keys.size() > SlicedPrerequisiteCount) {
                             slicedTask = task;
                             ++index;
