@@ -192,6 +192,7 @@ private slots:
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
+    void statsRecordWaitsOnlyForAwaitingMembers();
 };
 
 void TestWorkQueue::initTestCase()
@@ -519,6 +520,43 @@ QTEST_GUILESS_MAIN(TestWorkQueue)
 
 // The statistics record over many animals waits for every animal's work; its prerequisites are queued and
 // linked in slices that let events through, also when the events run some of that work meanwhile.
+void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
+{
+    CreateGlobalTerminology();
+    constexpr int Animals = 30;
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
+    AddPropertyDefinition(table, CodeA, PropertyTypeDouble, "A", 0, 0);
+    ComputePropertyLayout(table);
+    // Every third animal has its value already: the statistics wait only for the others.
+    for (int individual = 1; individual <= Animals; ++individual) {
+        CRecord* record = CreateRecordOfType(RecordTypeIndividual);
+        set.AppendRecord(record);
+        record->PropertyValues().Allocate(&table);
+        SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA},
+                                 individual % 3 == 0 ? PropertyStatePresent : PropertyStateAwaiting);
+    }
+    const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, TaskStatsRecordData | CodeA);
+    QVERIFY(!codes.isEmpty());
+    CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
+    for (quint32 code : codes)
+        AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+    ComputePropertyLayout(statsTable);
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer));
+    QCOMPARE(set.StatsCount(), 1);
+
+    queue.QueueMissingPropertyWork(nullptr);
+    queue.RunQueuedWork();
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    const QStringList animals = workLog.filter(QRegularExpression(QStringLiteral("^I")));
+    QCOMPARE(animals.size(), Animals - Animals / 3);
+    QVERIFY(!animals.contains(QStringLiteral("I3")));
+    QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), animals.size());
+    DestroyGlobalTerminology();
+}
+
 void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
 {
     CreateGlobalTerminology();
