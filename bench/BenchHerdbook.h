@@ -4,6 +4,7 @@
 // of birth and five user columns: two texts 80% filled, two integers, one date), and random-mating parents.
 
 #include "DerivedRecords.h"
+#include "Inbreeding.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -178,4 +181,21 @@ inline QString BuildHerdbookRecordSet(CRecordSet& set, const Herdbook& book, int
     set.RenumberIndividuals();
     QStringList warnings;
     return BuildDerivedRecords(set, nullptr, warnings);
+}
+
+// A herdbook's record set as a document leaves it once its inbreeding pass has run: the parents table and
+// every individual's full-depth inbreeding are there.
+inline std::unique_ptr<CRecordSet> MakeInbredHerdbookRecordSet(const Herdbook& book)
+{
+    auto set = std::make_unique<CRecordSet>();
+    const QString error = BuildHerdbookRecordSet(*set, book);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
+    if (set->ParentsTable().size() != set->IndividualCount() + 1)
+        set->BuildParentsTable();
+    QVector<double>& F = set->FullDepthInbreeding();
+    F.resize(set->IndividualCount() + 1);
+    ComputeAllInbreeding(set->ParentsTable().constData(), set->IndividualCount(), F.data(), nullptr, nullptr, nullptr,
+                         nullptr);
+    return set;
 }

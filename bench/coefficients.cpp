@@ -43,17 +43,7 @@ double Milliseconds(const QElapsedTimer& clock)
 // A herdbook's record set with the inbreeding to maximum depth that the configuration pass keeps.
 std::unique_ptr<CRecordSet> MakeRecordSet(const Herdbook& book)
 {
-    auto set = std::make_unique<CRecordSet>();
-    const QString error = BuildHerdbookRecordSet(*set, book);
-    if (!error.isEmpty())
-        std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
-    if (set->ParentsTable().size() != set->IndividualCount() + 1)
-        set->BuildParentsTable();
-    QVector<double>& F = set->FullDepthInbreeding();
-    F.resize(set->IndividualCount() + 1);
-    ComputeAllInbreeding(set->ParentsTable().constData(), set->IndividualCount(), F.data(), nullptr, nullptr, nullptr,
-                         nullptr);
-    return set;
+    return MakeInbredHerdbookRecordSet(book);
 }
 
 // The first count relatives (all ancestors) of the youngest animals, as a local pedigree.

@@ -34,17 +34,7 @@ double Seconds(const QElapsedTimer& clock)
 
 std::unique_ptr<CRecordSet> MakeRecordSet(int n)
 {
-    auto set = std::make_unique<CRecordSet>();
-    const QString error = BuildHerdbookRecordSet(*set, MakeHerdbook(n, 0));
-    if (!error.isEmpty())
-        std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
-    if (set->ParentsTable().size() != set->IndividualCount() + 1)
-        set->BuildParentsTable();
-    // The document's inbreeding pass has run: the full-depth values are there.
-    QVector<double>& F = set->FullDepthInbreeding();
-    F.resize(set->IndividualCount() + 1);
-    ComputeAllInbreeding(set->ParentsTable().constData(), set->IndividualCount(), F.data(), nullptr, nullptr, nullptr,
-                         nullptr);
+    auto set = MakeInbredHerdbookRecordSet(MakeHerdbook(n, 0));
     set->ComputeSettings().matrixDataRepresentation = 0;
     return set;
 }

@@ -482,7 +482,7 @@ QByteArray PropertyStateMask(const CRecordPropertyTable& table, const QVector<in
 void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mask)
 {
     quint8* buffer = values.Buffer();
-    if (!buffer || !values.Table() || mask.size() != values.Table()->StateByteCount())
+    if (!buffer || !values.Table() || quint32(mask.size()) != values.Table()->StateByteCount())
         return;
     for (int byte = 0; byte < mask.size(); ++byte)
         buffer[byte] |= quint8(mask.at(byte));
