@@ -15,6 +15,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 constexpr quint32 CodeA = 0x520000;
@@ -514,74 +516,44 @@ void TestWorkQueue::startingClearsComputedResultsWhenAsked()
     QCOMPARE(pedigree.set.IsModified(), !clearFlags);
 }
 
-QTEST_GUILESS_MAIN(TestWorkQueue)
+namespace {
 
-#include "tst_workqueue.moc"
-
-// The statistics record over many animals waits for every animal's work; its prerequisites are queued and
-// linked in slices that let events through, also when the events run some of that work meanwhile.
-void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
+// Animals whose value A is awaiting, except where present(animal) says it is there already, and one
+// statistics record over all of them; false when the statistics record could not be built.
+bool BuildAnimalsWithStatsRecord(CRecordSet& set, int animals, const std::function<bool(int)>& present)
 {
-    CreateGlobalTerminology();
-    constexpr int Animals = 30;
-    CRecordSet set;
-    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
     CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
     AddPropertyDefinition(table, CodeA, PropertyTypeDouble, "A", 0, 0);
     ComputePropertyLayout(table);
-    // Every third animal has its value already: the statistics wait only for the others.
-    for (int individual = 1; individual <= Animals; ++individual) {
+    for (int individual = 1; individual <= animals; ++individual) {
         CRecord* record = CreateRecordOfType(RecordTypeIndividual);
         set.AppendRecord(record);
         record->PropertyValues().Allocate(&table);
         SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA},
-                                 individual % 3 == 0 ? PropertyStatePresent : PropertyStateAwaiting);
+                                 present(individual) ? PropertyStatePresent : PropertyStateAwaiting);
     }
     const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, TaskStatsRecordData | CodeA);
-    QVERIFY(!codes.isEmpty());
+    if (codes.isEmpty())
+        return false;
     CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
     for (quint32 code : codes)
         AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
     ComputePropertyLayout(statsTable);
     CWorkProgressPacer pacer(nullptr);
-    QVERIFY(BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer));
-    QCOMPARE(set.StatsCount(), 1);
-
-    queue.QueueMissingPropertyWork(nullptr);
-    queue.RunQueuedWork();
-    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
-    const QStringList animals = workLog.filter(QRegularExpression(QStringLiteral("^I")));
-    QCOMPARE(animals.size(), Animals - Animals / 3);
-    QVERIFY(!animals.contains(QStringLiteral("I3")));
-    QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), animals.size());
-    DestroyGlobalTerminology();
+    return BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer) && set.StatsCount() == 1;
 }
 
+} // namespace
+
+// The statistics record over many animals waits for every animal's work; its prerequisites are queued and
+// linked in slices that let events through, also when the events run some of that work meanwhile.
 void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
 {
     CreateGlobalTerminology();
     constexpr int Animals = 50000;
     CRecordSet set;
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);
-    CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
-    AddPropertyDefinition(table, CodeA, PropertyTypeDouble, "A", 0, 0);
-    ComputePropertyLayout(table);
-    for (int individual = 1; individual <= Animals; ++individual) {
-        CRecord* record = CreateRecordOfType(RecordTypeIndividual);
-        set.AppendRecord(record);
-        record->PropertyValues().Allocate(&table);
-        SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA}, PropertyStateAwaiting);
-    }
-    const quint32 statsTask = TaskStatsRecordData | CodeA;
-    const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, statsTask);
-    QVERIFY(!codes.isEmpty());
-    CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-    for (quint32 code : codes)
-        AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
-    ComputePropertyLayout(statsTable);
-    CWorkProgressPacer pacer(nullptr);
-    QVERIFY(BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer));
-    QCOMPARE(set.StatsCount(), 1);
+    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int) { return false; }));
 
     // Without a progress dialog nothing else processes events: only the slices do.
     int ticks = 0;
@@ -606,3 +578,26 @@ void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
     QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), Animals);
     DestroyGlobalTerminology();
 }
+
+// A statistics record waits only for the members whose value is still awaited.
+void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
+{
+    CreateGlobalTerminology();
+    constexpr int Animals = 30;
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int animal) { return animal % 3 == 0; }));
+
+    queue.QueueMissingPropertyWork(nullptr);
+    queue.RunQueuedWork();
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    const QStringList animals = workLog.filter(QRegularExpression(QStringLiteral("^I")));
+    QCOMPARE(animals.size(), Animals - Animals / 3);
+    QVERIFY(!animals.contains(QStringLiteral("I3")));
+    QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), animals.size());
+    DestroyGlobalTerminology();
+}
+
+QTEST_GUILESS_MAIN(TestWorkQueue)
+
+#include "tst_workqueue.moc"
