@@ -1,5 +1,7 @@
 #include "DerivedRecords.h"
 
+#include "DocumentFile.h"
+
 #include "Record.h"
 #include "RecordPresentation.h"
 #include "RecordPropertyTable.h"
@@ -25,18 +27,19 @@ const char* const kCancelled = "Cancelled";
 const quint32 kPairInbreedingCodes[] = {0x500000, 0x510000};
 
 // The progress of one pass: step texts and ranges, and a value and cancel check every 2000 records, so that
-// the dialog repaints and its cancel button is seen without slowing the pass. Does nothing without a dialog.
+// the dialog repaints and its cancel button is seen without slowing the pass. Does nothing without a progress.
+// On the dialog's thread each report shows at once; a pass on a thread of its own leaves the showing to it.
 class CPassProgress
 {
 public:
-    explicit CPassProgress(CCmnProgressDialog* dialog) : dialog(dialog) {}
+    explicit CPassProgress(CDocumentProgress* progress) : progress(progress) {}
 
     void Text(const QString& text)
     {
-        if (!dialog)
+        if (!progress)
             return;
-        dialog->SetStepText(text);
-        ProcessEvents();
+        progress->SetStepText(text);
+        sincePause.start();
     }
 
     void Begin(const QString& text, int maximum)
@@ -47,46 +50,48 @@ public:
 
     void Range(int maximum)
     {
-        if (!dialog)
+        if (!progress)
             return;
         rangeMaximum = maximum;
-        dialog->BeginProgress(maximum);
-        ProcessEvents();
+        progress->BeginProgress(maximum);
+        sincePause.start();
     }
 
     // At every counter value c with c mod 2000 = 1: shows the value and answers whether the user cancelled.
     bool Cancelled(int counter, int value)
     {
-        if (!dialog || counter % 2000 != 1)
+        if (!progress || counter % 2000 != 1)
             return false;
-        dialog->SetProgressValue(value);
-        ProcessEvents();
-        return dialog->WasCanceled();
+        progress->SetProgressValue(value);
+        sincePause.start();
+        return progress->WasCanceled();
     }
 
     void End()
     {
-        if (!dialog)
+        if (!progress)
             return;
-        dialog->SetProgressValue(rangeMaximum);
-        ProcessEvents();
+        progress->SetProgressValue(rangeMaximum);
+        sincePause.start();
     }
 
     // Between two slices of a step that shows no values: lets the dialog repaint and answers whether the user
     // cancelled.
     bool Paused()
     {
-        if (!dialog)
+        if (!progress)
             return false;
-        ProcessEvents();
-        return dialog->WasCanceled();
+        if (progress->ProgressDialog())
+            QCoreApplication::processEvents();
+        sincePause.start();
+        return progress->WasCanceled();
     }
 
     // In loops of steps that show no values: pauses as above once the dialog has waited a while, so that no
     // loop over a million records holds it for long.
     bool Tick()
     {
-        if (!dialog || ++ticks % 1024 != 0 || sincePause.elapsed() < kPauseEveryMs)
+        if (!progress || ++ticks % 1024 != 0 || sincePause.elapsed() < kPauseEveryMs)
             return false;
         return Paused();
     }
@@ -94,13 +99,7 @@ public:
 private:
     static constexpr qint64 kPauseEveryMs = 30;
 
-    void ProcessEvents()
-    {
-        QCoreApplication::processEvents();
-        sincePause.start();
-    }
-
-    CCmnProgressDialog* dialog;
+    CDocumentProgress* progress;
     int rangeMaximum = 0;
     unsigned ticks = 0;
     QElapsedTimer sincePause;
@@ -235,8 +234,8 @@ bool AddInTwoPasses(std::initializer_list<CGroupedLists*> groups, CPassProgress&
 class CDerivedRecordsBuilder
 {
 public:
-    CDerivedRecordsBuilder(CRecordSet& recordSet, CCmnProgressDialog* dialog, QStringList& warnings)
-        : recordSet(recordSet), progress(dialog), dialog(dialog), warnings(warnings),
+    CDerivedRecordsBuilder(CRecordSet& recordSet, CDocumentProgress* reports, QStringList& warnings)
+        : recordSet(recordSet), progress(reports), reports(reports), warnings(warnings),
           count(recordSet.IndividualCount())
     {
     }
@@ -262,7 +261,7 @@ private:
 
     CRecordSet& recordSet;
     CPassProgress progress;
-    CCmnProgressDialog* dialog;
+    CDocumentProgress* reports;
     QStringList& warnings;
     const int count;
     CRecord* const* individuals = nullptr;
@@ -634,12 +633,20 @@ QString CDerivedRecordsBuilder::Run()
     ComputePropertyLayout(recordSet.PropertyTable(RecordTypeStats));
     if (!Trim())
         return QString::fromLatin1(kCancelled);
-    return recordSet.FinalizeRecordSet(dialog);
+    return recordSet.FinalizeRecordSet(reports ? reports->ProgressDialog() : nullptr);
 }
 
 } // namespace
 
 QString BuildDerivedRecords(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& warnings)
+{
+    if (!progress)
+        return BuildDerivedRecordsWithProgress(recordSet, nullptr, warnings);
+    CDocumentProgressDialog reports(progress);
+    return BuildDerivedRecordsWithProgress(recordSet, &reports, warnings);
+}
+
+QString BuildDerivedRecordsWithProgress(CRecordSet& recordSet, CDocumentProgress* progress, QStringList& warnings)
 {
     try {
         return CDerivedRecordsBuilder(recordSet, progress, warnings).Run();

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CCmnProgressDialog;
+class CDocumentProgress;
 class CRecordSet;
 class QStringList;
 
@@ -13,3 +14,6 @@ class QStringList;
 // Returns an empty text on success, "Cancelled" when the user cancelled (the set is then left partly built
 // for the caller to discard) or an error text. The progress dialog may be null: no texts and no cancel.
 QString BuildDerivedRecords(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& warnings);
+// The same, reporting to a document progress: on a thread of its own under CDocumentProgress::Run, so that the
+// dialog's thread never waits for a step.
+QString BuildDerivedRecordsWithProgress(CRecordSet& recordSet, CDocumentProgress* progress, QStringList& warnings);

@@ -4,6 +4,7 @@
 #include "SimulationRandom.h"
 
 #include "DerivedRecords.h"
+#include "DocumentFile.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -679,16 +680,25 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
     errorText = SimulateIndividuals(recordSet, progress, settings);
     if (!errorText.isEmpty())
         return errorText;
-    try {
+    const auto complete = [&recordSet, &messages](CDocumentProgress* reports) {
         recordSet.PutFoundersFirst();
-        // Each step holds the GUI for a tenth of a second at a million individuals: the dialog repaints between.
-        if (progress)
-            QCoreApplication::processEvents();
         recordSet.RenumberIndividuals();
+        return BuildDerivedRecordsWithProgress(recordSet, reports, messages);
+    };
+    try {
+        if (progress && progress->WasCanceled()) {
+            // A cancel in the simulation's last moment; the thread below sees those made while it runs.
+            errorText = QString::fromLatin1(kCancelled);
+        } else if (progress) {
+            // These steps touch no widget: at a million individuals they take a second or more, which a thread
+            // of their own spends while the dialog goes on repainting and seeing its cancel button.
+            CDocumentProgressDialog reports(progress);
+            errorText = reports.Run([&] { return complete(&reports); });
+        } else {
+            errorText = complete(nullptr);
+        }
     } catch (const std::bad_alloc&) {
         errorText = QStringLiteral("Out of memory");
-        return errorText;
     }
-    errorText = BuildDerivedRecords(recordSet, progress, messages);
     return errorText;
 }

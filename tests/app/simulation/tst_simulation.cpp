@@ -109,6 +109,7 @@ private slots:
     void runs();
     void namesAndIdentifiers();
     void progressSteps();
+    void cancelAsTheSimulationEnds();
     void closeMatings_data();
     void closeMatings();
     void sexRatioOfTheLiving();
@@ -308,11 +309,37 @@ void TestSimulation::progressSteps()
     });
     CRecordSet set;
     QCOMPARE(Simulate(set, DefaultsRecipe(500), &dialog), QString());
-    // The derived-record steps follow.
+    // The derived-record steps follow: they run on a thread of their own and report to the dialog.
     QVERIFY(steps.size() > 3);
     QCOMPARE(steps.mid(0, 3), QStringList({QStringLiteral("Creating founding sires..."),
                                            QStringLiteral("Creating founding dams..."),
                                            QStringLiteral("Creating main population...")}));
+    QVERIFY2(steps.contains(QStringLiteral("Using date of death to update living flags...")),
+             qPrintable(steps.join(QLatin1Char('|'))));
+    // The same pedigree as without a dialog.
+    CRecordSet alone;
+    QCOMPARE(Simulate(alone, DefaultsRecipe(500)), QString());
+    QCOMPARE(PedigreeDigest(set), PedigreeDigest(alone));
+    QCOMPARE(set.FamilyCount(), alone.FamilyCount());
+    QCOMPARE(set.LitterCount(), alone.LitterCount());
+}
+
+// Cancel pressed as the last year is shown: the derived records are not built.
+void TestSimulation::cancelAsTheSimulationEnds()
+{
+    CCmnProgressDialog dialog;
+    dialog.InitModal(QStringLiteral("Simulating"));
+    auto* bar = dialog.findChild<QProgressBar*>();
+    QVERIFY(bar);
+    const int count = 500;
+    connect(bar, &QProgressBar::valueChanged, &dialog, [&dialog, count](int value) {
+        if (value == count)
+            dialog.cancel();
+    });
+    CRecordSet set;
+    QCOMPARE(Simulate(set, DefaultsRecipe(count), &dialog), QStringLiteral("Cancelled"));
+    QCOMPARE(set.IndividualCount(), count);
+    QVERIFY(set.RecordNumbers(RecordTypeIndividual).isEmpty());
 }
 
 void TestSimulation::closeMatings_data()
