@@ -289,23 +289,42 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     qint64* events = Reserve<qint64>(arena, F, true);
     // Individual i's two alleles of the batch's round r at 2 (i Batch + r) and the next.
     Allele* allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
-    // The non-founders' alleles of the batch gathered round by round, for the counts that follow.
-    Allele* gathered = Reserve<Allele>(arena, qint64(M) * Batch * 2);
+    // The non-founders' alleles gathered round by round, for the counts that follow. For the contribution detail
+    // they are kept for many rounds (whole batches, at most 2048 and twice the founder count, so that past 32
+    // founders they need no more room than the detail itself) before they are added to its rows: a row's cells
+    // then come from memory once for all those rounds.
+    const qint64 keptRounds = c.contributionDetail ? qBound<qint64>(64, 2 * qint64(F), 2048) / Batch * Batch : Batch;
+    Allele* gathered = Reserve<Allele>(arena, qint64(M) * keptRounds * 2);
     quint64* words = Reserve<quint64>(arena, wordsPerRound * Batch);
-    // The contribution detail collects the alleles of so many rounds per non-founder before adding them to its
-    // row: the row's cells then come from memory once for many rounds. At most as many rounds as founders, so
-    // that the collection needs no more room than the detail itself.
-    const qint64 detailRounds = qBound<qint64>(64, F, 512);
-    Allele* detailAlleles = c.contributionDetail ? Reserve<Allele>(arena, qint64(M) * 2 * detailRounds) : nullptr;
+    // The detail takes a tile of non-founders at a time, whose alleles of a round lie side by side: each kept
+    // round is read once, and its copies are counted in a tally small enough to stay in cache (at most twice
+    // the kept rounds per cell) before the tile's rows take them.
+    constexpr qint32 Tile = 16;
+    quint16* tally = c.contributionDetail ? Reserve<quint16>(arena, qint64(Tile) * F) : nullptr;
     if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
-        !allele || !gathered || !words || (c.contributionDetail && !detailAlleles))
+        !allele || !gathered || !words || (c.contributionDetail && !tally))
         return false;
     const auto addDetail = [&](qint64 filled) {
-        for (qint32 j = 0; j < M; ++j) {
-            double* row = c.contributionDetail + qint64(j) * F;
-            const Allele* stored = detailAlleles + qint64(j) * 2 * detailRounds;
-            for (qint64 k = 0; k < 2 * filled; ++k)
-                row[stored[k] / 2] += 0.5;
+        for (qint32 first = 0; first < M; first += Tile) {
+            const qint32 tile = qMin(Tile, M - first);
+            std::fill(tally, tally + qint64(tile) * F, quint16(0));
+            for (qint64 kept = 0; kept < filled; ++kept) {
+                const Allele* pairs = gathered + (kept * M + first) * 2;
+                // The kept rounds lie far apart: fetched ahead, their waits overlap.
+                constexpr qint64 Ahead = 16;
+                if (kept + Ahead < filled) {
+                    __builtin_prefetch(pairs + Ahead * M * 2);
+                    __builtin_prefetch(pairs + Ahead * M * 2 + 2 * Tile - 1);
+                }
+                for (qint32 t = 0; t < tile; ++t) {
+                    ++tally[qint64(t) * F + pairs[2 * t] / 2];
+                    ++tally[qint64(t) * F + pairs[2 * t + 1] / 2];
+                }
+            }
+            // Each copy adds a half: the sums are exact, so their order does not matter.
+            double* rows = c.contributionDetail + qint64(first) * F;
+            for (qint64 cell = 0; cell < qint64(tile) * F; ++cell)
+                rows[cell] += 0.5 * tally[cell];
         }
     };
     for (qint32 k = 0; k < F; ++k) {
@@ -347,16 +366,16 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                     choice[r] >>= 2;
             }
         }
+        const qint64 slot = first % keptRounds;
         for (qint32 j = 0; j < M; ++j) {
             const Allele* pairs = allele + qint64(c.nonFounders[j]) * Batch * 2;
             for (qint64 r = 0; r < batch; ++r) {
-                gathered[(r * M + j) * 2] = pairs[2 * r];
-                gathered[(r * M + j) * 2 + 1] = pairs[2 * r + 1];
+                gathered[((slot + r) * M + j) * 2] = pairs[2 * r];
+                gathered[((slot + r) * M + j) * 2 + 1] = pairs[2 * r + 1];
             }
         }
         for (qint64 r = 0; r < batch; ++r) {
-            const qint64 round = first + r;
-            const Allele* roundAlleles = gathered + r * M * 2;
+            const Allele* roundAlleles = gathered + (slot + r) * M * 2;
             qint32 touchedCount = 0;
             for (qint32 j = 0; j < M; ++j) {
                 const Allele* pair = roundAlleles + 2 * qint64(j);
@@ -368,11 +387,6 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 touchedCount += copies[b]++ == 0 ? 1 : 0;
                 ++carriers[a];
                 carriers[b] += b != a ? 1 : 0;
-                if (detailAlleles) {
-                    Allele* stored = detailAlleles + (qint64(j) * detailRounds + round % detailRounds) * 2;
-                    stored[0] = pair[0];
-                    stored[1] = pair[1];
-                }
             }
             for (qint32 j = 0; wantUnique && j < M; ++j) {
                 const Allele* pair = roundAlleles + 2 * qint64(j);
@@ -392,9 +406,9 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 copies[a] = 0;
                 carriers[a] = 0;
             }
-            if (detailAlleles && (round % detailRounds == detailRounds - 1 || round == R - 1))
-                addDetail(round % detailRounds + 1);
         }
+        if (c.contributionDetail && (slot + batch == keptRounds || first + batch == R))
+            addDetail(slot + batch);
     }
     for (qint32 k = 0; k < F; ++k) {
         const qint32 a = 2 * k, b = 2 * k + 1;

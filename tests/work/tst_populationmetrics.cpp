@@ -73,6 +73,26 @@ double PathWalkingPU(const PopulationAnalysisContext& c, qint32 local, double we
     return sum;
 }
 
+// Founders, then offspring of parents drawn from everyone born before them.
+QVector<CTestIndividual> ManyFounders(int founders, int offspring, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<CTestIndividual> individuals;
+    QVector<qint32> males, females;
+    for (int i = 0; i < founders + offspring; ++i) {
+        const bool male = i % 2 == 0;
+        if (i < founders)
+            individuals.append(male ? Male() : Female());
+        else
+            individuals.append(male ? Male(males.at(int(random.bounded(males.size()))),
+                                           females.at(int(random.bounded(females.size()))))
+                                    : Female(males.at(int(random.bounded(males.size()))),
+                                             females.at(int(random.bounded(females.size())))));
+        (male ? males : females).append(i + 1);
+    }
+    return individuals;
+}
+
 // Runs a population analysis step as a work thread would and returns its results.
 template <class Results>
 QSharedPointer<Results> RunTask(CRecordSet& set, ETask task, const QVector<qint32>& ids, quint64 bytes = 32u << 20)
@@ -328,6 +348,43 @@ private slots:
                 QVERIFY(std::fabs(c.uniquenessDetail[j * F + k] - unique[size_t(j * F + k)]) < bound);
             }
         }
+    }
+
+    void contributionDetailCountsEveryCopy_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<qint32>("firstReference");
+        QTest::newRow("random pedigree") << RandomTestPedigree(11, 400) << 250;
+        // More founders than rounds are kept at once; 185 non-founders, not a whole number of tiles.
+        QTest::newRow("many founders") << ManyFounders(300, 185, 3) << 301;
+    }
+
+    void contributionDetailCountsEveryCopy()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(qint32, firstReference);
+        Build(individuals);
+        QVector<qint32> reference;
+        for (qint32 r = firstReference; r <= individuals.size(); ++r)
+            reference.append(r);
+        // At a threshold of every non-founder each copy is unique, so the uniqueness detail counts every copy
+        // apart from the contribution detail: a whole copy over twice the rounds against a half copy over the
+        // rounds, equal to the last bit. 1001 rounds end in a part batch.
+        PopulationRun run;
+        QVERIFY(run.Run(set, reference, PopulationContributionDetail | PopulationUniquenessDetail, 1001, -100));
+        const PopulationAnalysisContext& c = run.context;
+        QVERIFY(c.nonFounderCount > 100);
+        for (qint64 cell = 0; cell < qint64(c.nonFounderCount) * c.founderCount; ++cell) {
+            QVERIFY2(c.contributionDetail[cell] == c.uniquenessDetail[cell],
+                     qPrintable(QStringLiteral("cell %1: %2 against %3")
+                                    .arg(cell)
+                                    .arg(c.contributionDetail[cell], 0, 'g', 17)
+                                    .arg(c.uniquenessDetail[cell], 0, 'g', 17)));
+        }
+        double sum = 0.0;
+        for (qint32 k = 0; k < c.founderCount; ++k)
+            sum += c.contributionDetail[k];
+        QVERIFY(std::fabs(sum - 1.0) < 1e-12);
     }
 
     void lostFounderKeepsFgFinite()
