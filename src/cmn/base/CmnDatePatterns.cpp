@@ -64,11 +64,19 @@ const SMonthNameTable& MonthNameTable(int calendar)
 // ---------------------------------------------------------------------------------------------------
 // Parsing
 
-struct SPatternToken
-{
-    bool field = false;
-    QString text;
+// What a pattern token matches, settled once when the pattern is expanded.
+enum ECmnDateField : int {
+    eSeparator = 0,
+    eDay,        // d, dd
+    eMonth,      // m, mm
+    eShortMonth, // mmm
+    eFullMonth,  // mmmm
+    eShortYear,  // yy
+    eYear,       // yyyy
+    eUnknownField,
 };
+
+using SPatternToken = CCmnDateParser::SToken;
 using TAlternative = QVector<SPatternToken>;
 using TAlternatives = QVector<TAlternative>;
 
@@ -88,9 +96,13 @@ TAlternative Tokenize(const QString& alternative)
         while (i < length && alternative[i].isLetterOrNumber() == field)
             ++i;
         SPatternToken token;
-        token.field = field;
         token.text = alternative.mid(start, i - start);
-        if (!field) {
+        if (field) {
+            static const QStringList names = {"d", "dd", "m", "mm", "mmm", "mmmm", "yy", "yyyy"};
+            static const int fields[] = {eDay, eDay, eMonth, eMonth, eShortMonth, eFullMonth, eShortYear, eYear};
+            const int index = names.indexOf(token.text);
+            token.field = index < 0 ? eUnknownField : fields[index];
+        } else {
             token.text = token.text.simplified();
             if (token.text.isEmpty())
                 token.text = QStringLiteral(" ");
@@ -182,12 +194,12 @@ TAlternatives Alternatives(const QString& pattern)
     return alternatives;
 }
 
-bool IsDigitAt(const QString& text, int position)
+bool IsDigitAt(QStringView text, int position)
 {
     return position < text.size() && text[position] >= QLatin1Char('0') && text[position] <= QLatin1Char('9');
 }
 
-int DigitAt(const QString& text, int position)
+int DigitAt(QStringView text, int position)
 {
     return text[position].unicode() - '0';
 }
@@ -199,11 +211,11 @@ int TwoDigitYear(int value)
     return value > current ? 1900 + value : 2000 + value;
 }
 
-bool MatchField(const QString& token, const QString& text, int& position, int calendar, int& day, int& month,
-    int& year)
+bool MatchField(int field, QStringView text, int& position, int calendar, int& day, int& month, int& year)
 {
-    if (token == QLatin1String("d") || token == QLatin1String("dd") || token == QLatin1String("m")
-        || token == QLatin1String("mm")) {
+    switch (field) {
+    case eDay:
+    case eMonth: {
         if (!IsDigitAt(text, position))
             return false;
         int value = DigitAt(text, position++);
@@ -211,21 +223,22 @@ bool MatchField(const QString& token, const QString& text, int& position, int ca
             value = value * 10 + DigitAt(text, position++);
         if (value < 1)
             return false;
-        (token.startsWith(QLatin1Char('d')) ? day : month) = value;
+        (field == eDay ? day : month) = value;
         return true;
     }
-    if (token == QLatin1String("mmm") || token == QLatin1String("mmmm")) {
-        const bool full = token.size() == 4;
+    case eShortMonth:
+    case eFullMonth: {
+        const bool full = field == eFullMonth;
         const int start = position;
         while (position < text.size() && text[position].isLetterOrNumber())
             ++position;
-        month = CmnMonthFromName(calendar, text.mid(start, position - start).toUpper(), true, full);
+        month = CmnMonthFromName(calendar, text.mid(start, position - start).toString().toUpper(), true, full);
         if (month == 0 && full) {
             // A full name written with its space ("Jour Complementairs"), as the formatter writes it.
             const QStringList& names = MonthNameTable(calendar).fullNames;
             for (int i = 0; i < names.size() && month == 0; ++i) {
-                if (names[i].contains(QLatin1Char(' '))
-                    && text.midRef(start, names[i].size()).compare(names[i], Qt::CaseInsensitive) == 0) {
+                if (names[i].contains(QLatin1Char(' ')) && start + names[i].size() <= text.size()
+                    && text.mid(start, names[i].size()).compare(names[i], Qt::CaseInsensitive) == 0) {
                     month = i + 1;
                     position = start + names[i].size();
                 }
@@ -233,19 +246,20 @@ bool MatchField(const QString& token, const QString& text, int& position, int ca
         }
         return month != 0;
     }
-    if (token == QLatin1String("yy") || token == QLatin1String("yyyy")) {
+    case eShortYear:
+    case eYear: {
         if (!IsDigitAt(text, position) || !IsDigitAt(text, position + 1))
             return false;
         int value = DigitAt(text, position) * 10 + DigitAt(text, position + 1);
         position += 2;
         if (!IsDigitAt(text, position)) {
             // "00" is a year only where four digits could stand.
-            if (value < 1 && token.size() == 2)
+            if (value < 1 && field == eShortYear)
                 return false;
             year = TwoDigitYear(value);
             return true;
         }
-        if (token.size() == 2 || !IsDigitAt(text, position + 1) || IsDigitAt(text, position + 2))
+        if (field == eShortYear || !IsDigitAt(text, position + 1) || IsDigitAt(text, position + 2))
             return false;
         value = value * 100 + DigitAt(text, position) * 10 + DigitAt(text, position + 1);
         position += 2;
@@ -254,10 +268,11 @@ bool MatchField(const QString& token, const QString& text, int& position, int ca
         year = value;
         return true;
     }
-    return false;
+    default: return false;
+    }
 }
 
-bool MatchSeparator(const QString& separator, const QString& text, int& position)
+bool MatchSeparator(const QString& separator, QStringView text, int& position)
 {
     for (const QChar c : separator) {
         if (c == QLatin1Char(' ')) {
@@ -274,15 +289,16 @@ bool MatchSeparator(const QString& separator, const QString& text, int& position
     return true;
 }
 
-CCmnDate MatchAlternative(const TAlternative& tokens, const QString& text, int calendar)
+CCmnDate MatchAlternative(const TAlternative& tokens, QStringView text, int calendar)
 {
     if (tokens.isEmpty())
         return CCmnDate();
     int position = 0;
     int day = 0, month = 0, year = 0;
     for (const SPatternToken& token : tokens) {
-        const bool matched = token.field ? MatchField(token.text, text, position, calendar, day, month, year)
-                                         : MatchSeparator(token.text, text, position);
+        const bool matched = token.field != eSeparator
+                                 ? MatchField(token.field, text, position, calendar, day, month, year)
+                                 : MatchSeparator(token.text, text, position);
         if (!matched)
             return CCmnDate();
     }
@@ -480,15 +496,25 @@ int CmnMonthFromName(int calendar, const QString& upperWord, bool exact, bool fu
     return 0;
 }
 
-CCmnDate CCmnDate::Parse(const QString& text, const QString& pattern, int calendar)
+CCmnDateParser::CCmnDateParser(const QString& pattern, int calendar)
+    : alternatives(Alternatives(pattern)), calendar(calendar)
 {
-    const QString trimmed = text.trimmed();
-    for (const TAlternative& alternative : Alternatives(pattern)) {
+}
+
+CCmnDate CCmnDateParser::Parse(QStringView text) const
+{
+    const QStringView trimmed = text.trimmed();
+    for (const TAlternative& alternative : alternatives) {
         const CCmnDate date = MatchAlternative(alternative, trimmed, calendar);
         if (date.IsValid())
             return date;
     }
     return CCmnDate();
+}
+
+CCmnDate CCmnDate::Parse(const QString& text, const QString& pattern, int calendar)
+{
+    return CCmnDateParser(pattern, calendar).Parse(text);
 }
 
 QString CCmnDate::Format(const CCmnDate& date, const QString& pattern, int calendar)

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVector>
+
+class CCmnDate;
 
 // Date text patterns (parsed and formatted by CCmnDate::Parse and CCmnDate::Format) and month names.
 //
@@ -21,3 +25,23 @@ void CmnMonthNames(int calendar, int month, QString& shortName, QString& fullNam
 // The month whose upper-case full (or short) name is the upper-case word, or starts with it when not
 // exact; 0 when none does.
 int CmnMonthFromName(int calendar, const QString& upperWord, bool exact, bool fullName);
+
+// A pattern prepared once for many texts, such as the dates of an imported column: Parse gives what
+// CCmnDate::Parse gives for the pattern and calendar, without looking the pattern up for every text.
+class CCmnDateParser
+{
+public:
+    CCmnDateParser(const QString& pattern, int calendar);
+    CCmnDate Parse(QStringView text) const;
+
+    // A field (its kind, 0 for none) or a separator of one way of reading the pattern.
+    struct SToken
+    {
+        int field = 0;
+        QString text;
+    };
+
+private:
+    QVector<QVector<SToken>> alternatives;
+    int calendar;
+};

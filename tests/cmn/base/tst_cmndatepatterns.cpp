@@ -110,6 +110,11 @@ void TestCmnDatePatterns::parse()
     QFETCH(CCmnDate, expected);
 
     QCOMPARE(CCmnDate::Parse(text, pattern, calendar), expected);
+    // A parser prepared once reads the same, text after text.
+    const CCmnDateParser parser(pattern, calendar);
+    QCOMPARE(parser.Parse(text), expected);
+    QCOMPARE(parser.Parse(QStringLiteral("x")), CCmnDate());
+    QCOMPARE(parser.Parse(text), expected);
 }
 
 void TestCmnDatePatterns::twoDigitYears_data()
