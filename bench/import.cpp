@@ -3,8 +3,12 @@
 // of the rows after their offspring) into a complete record set, once with integer and once with text identifiers, and prints
 // the seconds of each import, of the file scan alone, the extra seconds of 1,000 self-parenting cycles broken
 // with Yes to All, and the peak resident memory of an import. Each import runs in its own process, so that
-// its peak memory is its own. With --quick the file has 100,000 rows.
+// its peak memory is its own. The cycles cost what the phase that breaks them ("Renumbering...") takes more
+// on the file with cycles than on the same file without: the best of three runs of that phase on each file,
+// so that the difference of two whole imports, each noisy by far more than the cycles cost, does not hide it.
+// With --quick the file has 100,000 rows.
 
+#include "ImportAncestralOrder.h"
 #include "ImportBuild.h"
 #include "ImportColumnSpec.h"
 #include "ImportIdentifiers.h"
@@ -136,8 +140,11 @@ CmnTextEncoding Utf8()
     return encoding;
 }
 
-// The seconds of one import, or of its scan phase alone; -1 on failure.
-double TimeImport(const QString& path, bool textIds, bool scanOnly)
+// What a measuring process times: a whole import, its scan, or its phase that breaks the cycles.
+enum ETimed { WholeImport, ScanPhase, RenumberingPhase };
+
+// The seconds of an import or of one of its phases; -1 on failure.
+double TimeImport(const QString& path, bool textIds, ETimed timed)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -145,21 +152,31 @@ double TimeImport(const QString& path, bool textIds, bool scanOnly)
     CRecordSet set;
     QStringList messages;
     QElapsedTimer timer;
-    timer.start();
     QString result;
-    if (scanOnly) {
+    if (timed == WholeImport) {
+        timer.start();
+        QString notice;
+        result = CreateRecordSetFromImportTable(set, nullptr, notice, messages, Utf8(), CommaFormat(),
+                                                HerdbookSpec(textIds), &file, 0);
+    } else {
+        // The phases of an import one by one, as the import runs them.
         CImportBuild build(set, nullptr, messages, HerdbookSpec(textIds), CommaFormat(), 0);
         CmnTextLineReader reader;
+        if (timed == ScanPhase)
+            timer.start();
         result = reader.Open(Utf8(), &file);
         if (result.isEmpty())
             result = CheckImportColumns(build);
         PrepareImportIdentifiers(build);
         if (result.isEmpty())
             result = ScanImportFile(build, reader, file);
-    } else {
-        QString notice;
-        result = CreateRecordSetFromImportTable(set, nullptr, notice, messages, Utf8(), CommaFormat(),
-                                                HerdbookSpec(textIds), &file, 0);
+        if (timed == RenumberingPhase) {
+            if (result.isEmpty())
+                result = CreateImportRecords(build);
+            timer.start();
+            if (result.isEmpty())
+                result = PutImportInAncestralOrder(build);
+        }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!result.isEmpty()) {
@@ -170,7 +187,7 @@ double TimeImport(const QString& path, bool textIds, bool scanOnly)
 }
 
 // Runs one measurement in a child process; the child writes its seconds and peak memory into the pipe.
-bool Measure(int argc, char** argv, const QString& path, bool textIds, bool scanOnly, double& seconds, qint64& peak)
+bool Measure(int argc, char** argv, const QString& path, bool textIds, ETimed timed, double& seconds, qint64& peak)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -189,7 +206,7 @@ bool Measure(int argc, char** argv, const QString& path, bool textIds, bool scan
                     button->click();
             }
         });
-        const double measured = TimeImport(path, textIds, scanOnly);
+        const double measured = TimeImport(path, textIds, timed);
         const qint64 resident = PeakResidentBytes();
         const bool written = write(fds[1], &measured, sizeof measured) == sizeof measured
                              && write(fds[1], &resident, sizeof resident) == sizeof resident;
@@ -229,17 +246,27 @@ int main(int argc, char** argv)
     if (writer < 0 || waitpid(writer, &written, 0) != writer || written != 0)
         return 1;
 
-    double intSeconds = 0, textSeconds = 0, scanSeconds = 0, cycleSeconds = 0;
+    double intSeconds = 0, textSeconds = 0, scanSeconds = 0;
     qint64 intPeak = 0, textPeak = 0, unused = 0;
-    if (!Measure(argc, argv, intPath, false, false, intSeconds, intPeak)
-        || !Measure(argc, argv, textPath, true, false, textSeconds, textPeak)
-        || !Measure(argc, argv, textPath, true, true, scanSeconds, unused)
-        || !Measure(argc, argv, cyclesPath, false, false, cycleSeconds, unused))
+    if (!Measure(argc, argv, intPath, false, WholeImport, intSeconds, intPeak)
+        || !Measure(argc, argv, textPath, true, WholeImport, textSeconds, textPeak)
+        || !Measure(argc, argv, textPath, true, ScanPhase, scanSeconds, unused))
         return 1;
+    // The runs alternate between the two files, so that a busy spell of the machine weighs on both alike.
+    double withoutCycles = 1e9, withCycles = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        double seconds = 0;
+        if (!Measure(argc, argv, intPath, false, RenumberingPhase, seconds, unused))
+            return 1;
+        withoutCycles = qMin(withoutCycles, seconds);
+        if (!Measure(argc, argv, cyclesPath, false, RenumberingPhase, seconds, unused))
+            return 1;
+        withCycles = qMin(withCycles, seconds);
+    }
     std::printf("import_int_%s_seconds=%.3f\n", label, intSeconds);
     std::printf("import_text_%s_seconds=%.3f\n", label, textSeconds);
     std::printf("import_scan_%s_seconds=%.3f\n", label, scanSeconds);
-    std::printf("import_cycles_extra_seconds=%.3f\n", cycleSeconds - intSeconds);
+    std::printf("import_cycles_extra_seconds=%.3f\n", withCycles - withoutCycles);
     std::printf("import_peak_rss_bytes=%lld\n", static_cast<long long>(qMax(intPeak, textPeak)));
     return 0;
 }

@@ -127,9 +127,12 @@ QString PutImportInAncestralOrder(CImportBuild& build)
     if (!build.Poll(0))
         return QString::fromLatin1(kImportCancelled);
     recordSet.RenumberIndividuals();
-    if (!build.End(count))
-        return QString::fromLatin1(kImportCancelled);
+    return build.End(count) ? QString() : QString::fromLatin1(kImportCancelled);
+}
 
+QString BuildImportDerivedRecords(CImportBuild& build)
+{
+    CRecordSet& recordSet = build.recordSet;
     const int firstDerivedLine = build.messages.Lines().size();
     const QString result = BuildDerivedRecords(recordSet, build.progress, build.messages.Lines());
     build.messages.CapLinesFrom(firstDerivedLine);

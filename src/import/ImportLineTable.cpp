@@ -43,8 +43,8 @@ void ReserveForFile(CImportBuild& build, qint64 size, qint64 read)
     const double keys = double(build.textKeys.Count()) * scale;
     if (lines > INT_MAX / 2 || keys > INT_MAX / 4)
         return;
-    // The stored lines and, per key, its text's place in the list and up to four places in the table.
-    const quint64 bytes = quint64(lines) * sizeof(CImportLine) + quint64(keys) * 104;
+    // The stored lines and, per key, its text's place in the list and up to three places in the table.
+    const quint64 bytes = quint64(lines) * sizeof(CImportLine) + quint64(keys) * 56;
     if (CmnMemoryAvailable(true) < MemoryReserveBytes + 2 * bytes)
         return;
     build.lines.reserve(size_t(lines));

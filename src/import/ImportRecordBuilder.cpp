@@ -50,7 +50,10 @@ QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevic
     result = CreateImportRecords(build);
     if (!result.isEmpty())
         return result;
-    return PutImportInAncestralOrder(build);
+    result = PutImportInAncestralOrder(build);
+    if (!result.isEmpty())
+        return result;
+    return BuildImportDerivedRecords(build);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ bool IsOneOf(const QString& word, std::initializer_list<const char*> list)
 } // namespace
 
 CImportFieldReader::CImportFieldReader(CImportBuild& build)
-    : build(build), maleWords(UpperWords(build.spec.maleWords)), femaleWords(UpperWords(build.spec.femaleWords)),
+    : build(build), dateParser(build.spec.dateFormat, eCmnCalendarGregorian), maleWords(UpperWords(build.spec.maleWords)), femaleWords(UpperWords(build.spec.femaleWords)),
       problems(build.places.columnCount * ProblemCount)
 {
 }
@@ -50,9 +50,15 @@ void CImportFieldReader::Read(const CmnCsvFields& fields, qint32 lineNumber, CRe
         if (userField.first >= fields.size())
             continue;
         const QStringView field = fields.at(userField.first);
-        // A text value keeps its own copy; others are only parsed, from a reused text.
-        if (PropertyValueTypeAt(table, userField.second) == PropertyTypeString) {
+        const ERecordPropertyType type = PropertyValueTypeAt(table, userField.second);
+        // A text value keeps its own copy; others are only parsed, from a reused text. Most numbers are plain
+        // decimals, read here as the value the full parser gives.
+        double number = 0;
+        if (type == PropertyTypeString) {
             SetPropertyFromString(values, userField.second, field.toString(), build.spec.dateFormat);
+        } else if ((type == PropertyTypeFloat || type == PropertyTypeDouble)
+                   && ReadImportPlainDecimal(field, &number)) {
+            SetPropertyDouble(values, userField.second, number);
         } else {
             ImportAssignText(userFieldText, field);
             SetPropertyFromString(values, userField.second, userFieldText, build.spec.dateFormat);
@@ -137,7 +143,7 @@ CCmnDate CImportFieldReader::ReadDate(const CmnCsvFields& fields, int column, qi
         return CCmnDate();
     if (field != QStringView(last.field)) {
         ImportAssignText(last.field, field);
-        last.date = CCmnDate::Parse(last.field, build.spec.dateFormat, eCmnCalendarGregorian);
+        last.date = dateParser.Parse(field);
     }
     CCmnDate date = last.date;
     if (!date.IsValid()) {

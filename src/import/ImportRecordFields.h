@@ -3,6 +3,7 @@
 #include "ImportMessages.h"
 
 #include "CmnDate.h"
+#include "CmnDatePatterns.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,7 @@ private:
     QString Describe(int column, EProblem problem) const;
 
     CImportBuild& build;
+    const CCmnDateParser dateParser;
     QStringList maleWords;
     QStringList femaleWords;
     CLastDate lastBirth;

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
-
 void CImportTextKeys::CTableFree::operator()(CBucket* table) const
 {
     std::free(table);
@@ -46,27 +44,34 @@ quint64 CImportTextKeys::Code(QStringView text)
 
 qint32 CImportTextKeys::KeyOf(QStringView text, quint32 hash)
 {
-    if (2 * (size_t(texts.size()) + 1) > mask + 1)
-        Grow(std::max<size_t>(1024, 2 * (mask + 1)));
+    const size_t count = size_t(texts.size()) + 1;
+    if (10 * count > 7 * (mask + 1))
+        Grow(TableSizeFor(count));
     const quint64 code = Code(text);
     for (size_t index = hash & mask;; index = (index + 1) & mask) {
         CBucket& bucket = buckets[index];
         if (bucket.key < 0) {
             texts.append(text.toString());
-            bucket = CBucket{code, texts.constLast().constData(), hash, texts.size() - 1};
+            bucket = CBucket{code, hash, texts.size() - 1};
             return bucket.key;
         }
         if (bucket.hash == hash && bucket.code == code
-            && (!(code & Unpacked) || std::equal(text.begin(), text.end(), bucket.data)))
+            && (!(code & Unpacked) || std::equal(text.begin(), text.end(), texts.at(bucket.key).constData())))
             return bucket.key;
     }
 }
 
-void CImportTextKeys::Reserve(int count)
+size_t CImportTextKeys::TableSizeFor(size_t count)
 {
     size_t size = 1024;
-    while (size < 2 * (size_t(count) + 1))
+    while (10 * count > 7 * size)
         size *= 2;
+    return size;
+}
+
+void CImportTextKeys::Reserve(int count)
+{
+    const size_t size = TableSizeFor(size_t(count));
     if (size > mask + 1)
         Grow(size);
     texts.reserve(count);
@@ -74,19 +79,12 @@ void CImportTextKeys::Reserve(int count)
 
 void CImportTextKeys::Grow(size_t size)
 {
-    // Half full at most, so that a search ends after a probe or two. A small table keeps to small pages: a
-    // large one would hold 2 MB at its first touch.
-    constexpr size_t HugePage = size_t(2) << 20;
-    const bool huge = size * sizeof(CBucket) >= HugePage;
-    const size_t alignment = huge ? HugePage : 64;
+    // Aligned to cache lines, so that a bucket never straddles two.
+    constexpr size_t alignment = 64;
     const size_t bytes = (size * sizeof(CBucket) + alignment - 1) / alignment * alignment;
     void* memory = std::aligned_alloc(alignment, bytes);
     if (!memory)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (huge)
-        madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
     std::unique_ptr<CBucket[], CTableFree> grown(static_cast<CBucket*>(memory));
     std::uninitialized_fill_n(grown.get(), size, CBucket());
     const size_t grownMask = size - 1;

@@ -43,16 +43,20 @@ public:
 private:
     // A text of up to ten letters, digits and dashes is packed into its code, six bits a character, so that
     // comparing codes compares the texts; a longer or other text has Unpacked and its size as code, and its
-    // characters are found from its bucket: the texts are never changed, so their data stays where it is.
+    // characters are compared where its key's text keeps them.
     static constexpr quint64 Unpacked = quint64(1) << 63;
+    // Sixteen bytes, four to a cache line: the table of a million texts is the memory that the scan touches
+    // first, and each of its pages costs a fault.
     struct CBucket
     {
         quint64 code = 0;
-        const QChar* data = nullptr;
         quint32 hash = 0;
         qint32 key = -1;
     };
     static quint64 Code(QStringView text);
+    // The table size (a power of two) that holds count texts at most 70% full, so that a search ends after a
+    // few probes, mostly within one cache line.
+    static size_t TableSizeFor(size_t count);
     void Grow(size_t size);
 
     QVector<QString> texts;
@@ -60,8 +64,8 @@ private:
     {
         void operator()(CBucket* table) const;
     };
-    // The table in pages of 2 MB where the system offers them: one page-table look-up covers 87,000 buckets
-    // rather than 170, and a random look-up then costs one trip to memory instead of two or three.
+    // In small pages: asking for pages of 2 MB makes the system compact memory first, which on a busy machine
+    // took from 0.01 to 0.5 s for the table of a million texts.
     std::unique_ptr<CBucket[], CTableFree> buckets;
     size_t mask = 0; // the size of the table - 1, 0 without a table
 };

@@ -32,6 +32,43 @@ bool ReadImportIntegerId(QStringView text, qint64* value)
     return true;
 }
 
+bool ReadImportPlainDecimal(QStringView text, double* value)
+{
+    // Up to fifteen digits the digits make an integer below 2^53 and the power of ten is at most 10^15, both
+    // exact doubles: one division rounds once, to the nearest double of the decimal, as a full parse would.
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int MaxDigits = 15;
+    const QChar* chars = text.data();
+    const int size = int(text.size());
+    const bool negative = size > 0 && chars[0] == QLatin1Char('-');
+    int position = negative ? 1 : 0;
+    const int first = position;
+    quint64 digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point; -1 before it
+    for (; position < size; ++position) {
+        const ushort c = chars[position].unicode();
+        if (c >= '0' && c <= '9') {
+            if (++count > MaxDigits)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    const int integerDigits = fraction < 0 ? count : count - fraction;
+    if (count == 0 || fraction == 0 || (integerDigits > 1 && chars[first] == QLatin1Char('0')))
+        return false;
+    const double magnitude = double(digits) / PowersOfTen[fraction < 0 ? 0 : fraction];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 bool ReadImportUserInteger(const QString& text, qint32* value)
 {
     bool ok = false;

@@ -15,6 +15,11 @@ bool ReadImportIntegerId(QStringView text, qint64* value = nullptr);
 // A user field's trimmed text is an integer that its 32-bit storage holds.
 bool ReadImportUserInteger(const QString& text, qint32* value = nullptr);
 
+// A plain decimal: an optional minus, digits without a leading zero (a lone 0 aside), and an optional point
+// with at least one digit after it, fifteen digits in all. value receives the double nearest to it, the one
+// QString::toDouble reads; false for any other text, which a caller reads with QString::toDouble.
+bool ReadImportPlainDecimal(QStringView text, double* value);
+
 // The trimmed text is one that files write for an unknown parent: "NA" (any case), "-", ".", "?",
 // "-1", or "0" (which integer identifiers already take as no parent).
 bool IsUnknownParentToken(const QString& text);

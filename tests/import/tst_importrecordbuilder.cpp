@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -294,6 +295,7 @@ private slots:
     void integerIdentifierThatIsNot_data();
     void integerIdentifierThatIsNot();
     void userFields();
+    void numberFieldsReadAsTheirText();
     void selfParenting_data();
     void selfParenting();
     void cycleQuestionIsEscapedAndShort();
@@ -565,6 +567,33 @@ void TestImportRecordBuilder::userFields()
     const CRecordPropertyValues& second = set.IndividualRecord(2)->PropertyValues();
     QCOMPARE(GetPropertyFloat(second, 0), 5.5f);
     QCOMPARE(GetPropertyState(second, 1), PropertyStateNone);
+}
+
+// A number field holds what the record set's own reading of its text gives, to the bit: plain decimals are
+// read by a quicker way than other numbers.
+void TestImportRecordBuilder::numberFieldsReadAsTheirText()
+{
+    const QStringList texts = {"20.5", "-0", "0", "0.1", "2.675", "-12.125", "99999999999999.9", "1234567890123456",
+                               "16777217", "3.4e39", "1e-50", "1e5", " 7.25 ", "+3", ".5", "1.", "007", "nan",
+                               "inf", "abc", ""};
+    QByteArray file = "ID,Sire,Dam,Weight\n";
+    for (int index = 0; index < texts.size(); ++index)
+        file += QByteArray::number(index + 1) + ",,," + texts.at(index).toUtf8() + '\n';
+    CRecordSet set;
+    const ImportRun run = Import(set, file, Spec(kIntIds + ";4:12,4,Weight"));
+    QCOMPARE(run.result, QString());
+    QCOMPARE(set.IndividualCount(), texts.size());
+    for (qint32 number = 1; number <= set.IndividualCount(); ++number) {
+        const QString& text = texts.at(int(set.IntIds().at(number)) - 1);
+        CRecordPropertyValues expected;
+        expected.Allocate(&set.IndividualPropertyTable());
+        SetPropertyFromString(expected, 0, text, QString());
+        const CRecordPropertyValues& read = set.IndividualRecord(number)->PropertyValues();
+        QVERIFY2(GetPropertyState(read, 0) == GetPropertyState(expected, 0), qPrintable(text));
+        const float value = GetPropertyFloat(read, 0), expectedValue = GetPropertyFloat(expected, 0);
+        if (GetPropertyState(expected, 0) == PropertyStatePresent)
+            QVERIFY2(std::memcmp(&value, &expectedValue, sizeof value) == 0, qPrintable(text));
+    }
 }
 
 void TestImportRecordBuilder::selfParenting_data()
