@@ -37,6 +37,7 @@ private slots:
     void taggedOnlyChangesRows();
     void tagsRepaintTheirRows();
     void markerRepaintsBothRows();
+    void preferencesRepaintOnlyWhenChanged();
     void largeSortRunsInTheBackground();
 
 private:
@@ -374,6 +375,29 @@ void TestRecordSummaryModels::markerRepaintsBothRows()
     data.clear();
     model->SetMarker(5);
     QCOMPARE(data.count(), 0);
+}
+
+// Every new document applies the preferences again: the same ones repaint nothing, changed ones every cell and
+// both headers.
+void TestRecordSummaryModels::preferencesRepaintOnlyWhenChanged()
+{
+    const PreferenceAndHighlightSettings settings = model->Settings();
+    QFont font = model->Font();
+    QSignalSpy data(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    model->ApplyPreferences(settings, font);
+    QCOMPARE(data.count(), 0);
+    QCOMPARE(headers.count(), 0);
+
+    font.setBold(!font.bold());
+    model->ApplyPreferences(settings, font);
+    QCOMPARE(model->Font(), font);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(data.first().at(0).toModelIndex(), model->index(0, 0));
+    QCOMPARE(data.first().at(1).toModelIndex(), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    QCOMPARE(headers.count(), 2);
+    model->ApplyPreferences(settings, font);
+    QCOMPARE(data.count(), 1);
 }
 
 // Past the foreground limit the rows are sorted in the background; the old rows stay until the new ones are

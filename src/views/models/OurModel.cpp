@@ -14,6 +14,10 @@ COurDelegate* COurModel::CreateDelegate(QObject* parent) const
 
 void COurModel::ApplyPreferences(const PreferenceAndHighlightSettings& newSettings, const QFont& newFont)
 {
+    // Every new document applies them again: repainting a listing of a million rows for nothing costs the
+    // header a walk over every row.
+    if (newSettings == settings && newFont == font)
+        return;
     settings = newSettings;
     font = newFont;
     if (rowCount() > 0 && columnCount() > 0)

@@ -23,7 +23,8 @@ public:
     // A new delegate for views of this model; the caller owns it.
     virtual COurDelegate* CreateDelegate(QObject* parent) const;
 
-    // Copies the preferences and highlights and the font of the cells, then repaints every cell.
+    // Copies the preferences and highlights and the font of the cells, then repaints every cell; nothing when
+    // both are as they were.
     void ApplyPreferences(const PreferenceAndHighlightSettings& settings, const QFont& font);
     const PreferenceAndHighlightSettings& Settings() const { return settings; }
     const QFont& Font() const { return font; }
