@@ -11,10 +11,10 @@ class CCmnDate;
 class CCmnDateSpan;
 class CRecordPropertyTable;
 
-// A record's property values: the table of its kind (not owned) and one value buffer laid out by the table
-// (Allocate), its own or carved with others' from a shared block (AllocateMany). Strings and dates live in their 8-byte slots (a text as its QString, a date as its two words),
-// so a value needs no allocation beyond its text. Only present values (state 3) hold anything; owned texts
-// exist only in state 3.
+// A record's property values: the table of its kind (not owned) and one value buffer laid out by the table,
+// carved with others' from shared blocks that go back to the system with their last buffer. Strings and dates
+// live in their 8-byte slots (a text as its QString, a date as its two words), so a value needs no allocation
+// beyond its text. Only present values (state 3) hold anything; owned texts exist only in state 3.
 class CRecordPropertyValues
 {
 public:
@@ -33,10 +33,8 @@ public:
     // Binds to a laid-out table and allocates a buffer with every property in state 0. Throws std::bad_alloc
     // when the buffer cannot be allocated (caught at the edge of the operation that builds the records).
     void Allocate(const CRecordPropertyTable* newTable);
-    // Allocate for many values at once, their buffers carved from shared blocks of a few hundred kilobytes
-    // (each block freed with its last buffer): a million records' values are made and given up in a few
-    // hundred allocations instead of a million, and lie in memory in the order given. Throws std::bad_alloc;
-    // the values not yet bound then stay as they were.
+    // Allocate for many values at once: their buffers lie in memory in the order given. Throws
+    // std::bad_alloc; the values not yet bound then stay as they were.
     static void AllocateMany(CRecordPropertyValues* const* values, int count, const CRecordPropertyTable* newTable);
     // Unsets every present text, frees the buffer and unbinds.
     void Free();
@@ -60,7 +58,8 @@ public:
     const quint8* Buffer() const { return reinterpret_cast<const quint8*>(bits & ~BlockTag); }
 
 private:
-    // The buffer's address, its lowest bit set when it lies in a shared block (buffers are 8-byte aligned).
+    // The buffer's address, its lowest bit set when it lies in a shared block (buffers are 8-byte aligned);
+    // buffers too large for a block have their own allocation.
     static constexpr quintptr BlockTag = 1;
 
     const CRecordPropertyTable* table = nullptr;

@@ -11,28 +11,7 @@
 #include <new>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
-
-// Records give up a million small buffers at once while no events may be processed. The C library keeps
-// such blocks in its fast bins unmerged and merges them all in one go at the next large allocation or
-// release, a pause of tens of milliseconds per million records wherever it happens to fall. While this
-// holds, freed blocks are merged as they come instead, and later allocations sort them a bounded number
-// at a time.
-class CFastBinsOff
-{
-public:
-#ifdef __GLIBC__
-    CFastBinsOff() { mallopt(M_MXFAST, 0); }
-    ~CFastBinsOff() { mallopt(M_MXFAST, DefaultFastBinBytes); }
-
-private:
-    static constexpr int DefaultFastBinBytes = 64 * int(sizeof(size_t)) / 4; // the library's default
-#endif
-};
 
 // Records whose new buffers are allocated together.
 constexpr int ChunkRecords = 16384;
@@ -43,7 +22,7 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
                   const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer)
 {
     const int count = recordSet.RecordCount(type);
-    // Every few records: one allocation may have many freed blocks to sort first.
+    // Every few records: a record's values may be slow to copy (texts, dates to convert).
     auto poll = [pacer](int i, int value) {
         if (pacer && (i & 15) == 0)
             pacer->Poll(value);
@@ -132,8 +111,8 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             *error = QStringLiteral("Out of memory");
         return false;
     }
-    // The old values go piece by piece: touching them all at once is a pause of its own.
-    const CFastBinsOff fastBinsOff;
+    // The old values go piece by piece: touching them all at once is a pause of its own. Their blocks go
+    // back to the system as they empty.
     for (int i = count; i >= 1; --i) {
         stagedAt(i).Free();
         if ((i - 1) % ChunkRecords == 0)

@@ -9,7 +9,19 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_ASAN_POISONING
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ASAN_POISONING
+#endif
+#endif
+#ifdef TEST_ASAN_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
 
 Q_DECLARE_METATYPE(QVector<int>)
 
@@ -70,6 +82,9 @@ private slots:
     void definitionDetails();
     void codeLookupOverManyCodes();
     void sharedBlocks();
+    void buffersLiveUntilFreed_data();
+    void buffersLiveUntilFreed();
+    void buffersAcrossThreads();
     void writerActsAsSetters_data();
     void writerActsAsSetters();
 };
@@ -517,6 +532,115 @@ void TestRecordsPropertyValues::sharedBlocks()
         QCOMPARE(GetPropertyInt32(moved[k], 1), int(k) * 97);
     values.clear();
     QCOMPARE(GetPropertyString(moved.back(), 0), QString::number(int(moved.size() - 1) * 97));
+}
+
+void TestRecordsPropertyValues::buffersLiveUntilFreed_data()
+{
+    QTest::addColumn<int>("numbers");
+    QTest::newRow("a text alone") << 0;
+    QTest::newRow("a few numbers") << 3;
+    QTest::newRow("few buffers per block") << 400;
+    QTest::newRow("a buffer too large for a block") << 600;
+}
+
+void TestRecordsPropertyValues::buffersLiveUntilFreed()
+{
+    // Values of a text and some int64 numbers, made one by one between those of a small table (buffers of two
+    // sizes carved side by side), freed in a scattered order and made again from what was given back: each
+    // value reads as written until its own release, fresh buffers start with every property in state 0, and
+    // the address sanitizer sees a freed buffer as freed.
+    QFETCH(int, numbers);
+    QVector<int> types{PropertyTypeString};
+    for (int k = 0; k < numbers; ++k)
+        types.append(PropertyTypeInt64);
+    const CRecordPropertyTable table = MakeTable(types);
+    const CRecordPropertyTable small = MakeTable({PropertyTypeInt32});
+    constexpr int Count = 3000;
+    std::vector<CRecordPropertyValues> values(Count);
+    std::vector<CRecordPropertyValues> others(Count);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < Count; ++i) {
+            values[size_t(i)].Allocate(&table);
+            others[size_t(i)].Allocate(&small);
+            const CRecordPropertyValues& fresh = values[size_t(i)];
+            QVERIFY(quintptr(fresh.Buffer()) % 8 == 0);
+            for (int index = 0; index < types.size(); ++index)
+                QVERIFY2(GetPropertyState(fresh, index) == PropertyStateNone, qPrintable(QString::number(i)));
+            SetPropertyString(values[size_t(i)], 0, QStringLiteral("text %1 of round %2").arg(i).arg(round));
+            if (numbers > 0)
+                SetPropertyInt64(values[size_t(i)], numbers, qint64(i) << 33);
+            SetPropertyInt32(others[size_t(i)], 0, -i);
+        }
+        for (int i = 0; i < Count; i += 3)
+            values[size_t(i)].Free();
+#ifdef TEST_ASAN_POISONING
+        // The neighbours keep the block: the freed buffer lies in mapped memory the sanitizer knows as freed.
+        const quint8* freed = values[1].Buffer();
+        values[1].Free();
+        QVERIFY(__asan_address_is_poisoned(freed));
+#endif
+        for (int i = 0; i < Count; ++i) {
+            QCOMPARE(GetPropertyInt32(others[size_t(i)], 0), -i);
+            if (!values[size_t(i)].IsAllocated())
+                continue;
+            QCOMPARE(GetPropertyString(values[size_t(i)], 0), QStringLiteral("text %1 of round %2").arg(i).arg(round));
+            if (numbers > 0)
+                QCOMPARE(GetPropertyInt64(values[size_t(i)], numbers), qint64(i) << 33);
+        }
+        for (int i = Count - 1; i >= 0; --i) {
+            values[size_t(i)].Free();
+            others[size_t(i)].Free();
+        }
+    }
+}
+
+void TestRecordsPropertyValues::buffersAcrossThreads()
+{
+    // Threads make values from the same blocks at once, then each checks and frees another thread's values
+    // while making new ones: no value is overwritten and each block is given back once (the sanitizers watch).
+    const CRecordPropertyTable table = MakeTable({PropertyTypeString, PropertyTypeInt32});
+    constexpr int Threads = 4;
+    constexpr int Count = 4000;
+    std::vector<std::vector<CRecordPropertyValues>> values(Threads);
+    std::vector<int> failures(Threads, 0);
+    const auto fill = [&table](std::vector<CRecordPropertyValues>& list, int seed) {
+        list.resize(Count);
+        for (int i = 0; i < Count; ++i) {
+            list[size_t(i)].Allocate(&table);
+            SetPropertyInt32(list[size_t(i)], 1, seed * Count + i);
+            if (i % 5 == 0)
+                SetPropertyString(list[size_t(i)], 0, QString::number(seed * Count + i));
+        }
+    };
+    const auto check = [](const std::vector<CRecordPropertyValues>& list, int seed) {
+        int wrong = 0;
+        for (int i = 0; i < Count; ++i) {
+            wrong += GetPropertyInt32(list[size_t(i)], 1) != seed * Count + i;
+            wrong += i % 5 == 0 && GetPropertyString(list[size_t(i)], 0) != QString::number(seed * Count + i);
+        }
+        return wrong;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] { fill(values[size_t(t)], t); });
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    std::vector<std::vector<CRecordPropertyValues>> more(Threads);
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            const size_t other = size_t((t + 1) % Threads);
+            failures[size_t(t)] = check(values[other], int(other));
+            values[other].clear();
+            fill(more[size_t(t)], Threads + t);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < Threads; ++t) {
+        QCOMPARE(failures[size_t(t)], 0);
+        QCOMPARE(check(more[size_t(t)], Threads + t), 0);
+    }
 }
 
 void TestRecordsPropertyValues::writerActsAsSetters_data()

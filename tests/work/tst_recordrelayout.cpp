@@ -1,6 +1,9 @@
-// Laying a kind's records out anew when a value buffer cannot be allocated: whichever allocation fails, every
-// record keeps whole values that read alike through its kind's table, and the error says so.
+// Laying a kind's records out anew: values carried over by code through several layouts, records given up
+// and made again in between, and documents saved after it read back alike. When a value buffer cannot be
+// allocated, whichever allocation fails, every record keeps whole values that read alike through its kind's
+// table, and the error says so.
 
+#include "DocumentFile.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordRelayout.h"
@@ -10,31 +13,50 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
-
+#include <sys/mman.h>
 
 namespace {
 
-// Value buffers and the blocks that hold many of them are the only array allocations of a re-layout: this many
-// succeed, then one fails (-1: none).
-std::atomic<int> arraysBeforeFailure{-1};
+// The blocks of value buffers mapped from the system and the arrays allocated are the allocations a re-layout
+// can run out of memory at: this many succeed, then one fails (-1: none).
+std::atomic<int> allocationsBeforeFailure{-1};
+
+bool RefuseAllocation()
+{
+    const int left = allocationsBeforeFailure.load();
+    if (left == 0) {
+        allocationsBeforeFailure = -1;
+        return true;
+    }
+    if (left > 0)
+        allocationsBeforeFailure = left - 1;
+    return false;
+}
 
 constexpr quint32 KeptCode = 0x470000;  // held before the re-layout, its values in the error state
 constexpr quint32 AddedCode = 0x480000; // added by it and left awaiting computation
-constexpr int StagedBlocks = 1;         // forty records' new buffers share one block
 
 } // namespace
 
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int file, off_t offset)
+{
+    using Mapper = void* (*)(void*, size_t, int, int, int, off_t);
+    static const auto real = reinterpret_cast<Mapper>(dlsym(RTLD_NEXT, "mmap"));
+    if ((flags & MAP_ANONYMOUS) && RefuseAllocation()) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real(address, length, protection, flags, file, offset);
+}
+
 void* operator new[](std::size_t size)
 {
-    const int left = arraysBeforeFailure.load();
-    if (left == 0) {
-        arraysBeforeFailure = -1;
+    if (RefuseAllocation())
         throw std::bad_alloc();
-    }
-    if (left > 0)
-        arraysBeforeFailure = left - 1;
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
@@ -58,16 +80,20 @@ private slots:
     void init() { CreateGlobalTerminology(); }
     void cleanup() { DestroyGlobalTerminology(); }
     void failedAllocationKeepsWholeRecords();
+    void valuesKeptOverRelayouts();
+    void documentOfRelaidRecords();
 };
 
 void TestRecordRelayout::failedAllocationKeepsWholeRecords()
 {
-    // Every allocation in turn fails, until the re-layout gets through: first the block of the staged
-    // buffers (the old table stays), then the prototype's buffer with the new table.
+    // Every allocation in turn fails, until the re-layout gets through: first the blocks of the staged
+    // buffers (the old table stays), then any later one (the prototype's buffer with the new table). Blocks
+    // are shared by all values of a size, so the pedigree is large enough to need more than one new block.
+    const QVector<CTestIndividual> pedigree = RandomTestPedigree(3, 40000);
     int failures = 0;
     for (int failAt = 0;; ++failAt) {
         CRecordSet set;
-        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(3, 40)).isEmpty());
+        QVERIFY(BuildTestPedigree(set, pedigree).isEmpty());
         QVERIFY(AddTestCodes(set, RecordTypeIndividual, {KeptCode}));
         const int count = set.IndividualCount();
         for (int i = 1; i <= count; ++i)
@@ -75,17 +101,16 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
         const CRecordPropertyTable newTable = RebuiltPropertyTable(set, RecordTypeIndividual, {}, {AddedCode}, nullptr);
 
         QString error;
-        arraysBeforeFailure = failAt;
+        allocationsBeforeFailure = failAt;
         const bool relaid = RelayRecords(set, RecordTypeIndividual, newTable, {AddedCode}, &error);
-        arraysBeforeFailure = -1;
+        allocationsBeforeFailure = -1;
         if (relaid)
             break;
         ++failures;
         QCOMPARE(error, QStringLiteral("Out of memory"));
 
         const CRecordPropertyTable& table = set.IndividualPropertyTable();
-        const bool staged = failAt < StagedBlocks;
-        QCOMPARE(table.HasCode(AddedCode), !staged);
+        const bool staged = !table.HasCode(AddedCode);
         for (int i = 1; i <= count; ++i) {
             const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
             const QByteArray where = QByteArray::number(failAt) + " record " + QByteArray::number(i);
@@ -99,9 +124,115 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
                          where.constData());
         }
     }
-    // The staged block failed once, then the prototype's buffer; the records themselves allocate nothing
-    // once they take their new values.
-    QCOMPARE(failures, StagedBlocks + 1);
+    // A staged block failed at least once; the records themselves allocate nothing once they take their new
+    // values.
+    QVERIFY(failures >= 1);
+}
+
+namespace {
+
+// Each individual's generation number and float value of the test, in the values of a laid-out table.
+void FillIndividuals(CRecordSet& set)
+{
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
+    for (int i = 1; i <= set.IndividualCount(); ++i) {
+        CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
+        SetPropertyInt32(values, table.IndexOfCode(KeptCode), 3 * i);
+        SetPropertyFloat(values, table.IndexOfCode(AddedCode), i / 8.0f);
+    }
+}
+
+// Empty when every individual still holds the values FillIndividuals gave it and every code listed awaits.
+QString CheckIndividuals(const CRecordSet& set, const QVector<quint32>& awaiting)
+{
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
+    for (int i = 1; i <= set.IndividualCount(); ++i) {
+        const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
+        if (values.Table() != &table || GetPropertyInt32(values, table.IndexOfCode(KeptCode)) != 3 * i)
+            return QStringLiteral("record %1: kept value lost").arg(i);
+        if (table.HasCode(AddedCode) && GetPropertyFloat(values, table.IndexOfCode(AddedCode)) != i / 8.0f)
+            return QStringLiteral("record %1: float lost").arg(i);
+        for (quint32 code : awaiting) {
+            if (GetPropertyState(values, table.IndexOfCode(code)) != PropertyStateAwaiting)
+                return QStringLiteral("record %1: code %2 not awaiting").arg(i).arg(code, 0, 16);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+void TestRecordRelayout::valuesKeptOverRelayouts()
+{
+    // Several layouts in a row, the old buffers of each given up while the next are in use, and the families
+    // given up and made again in between: values carry over by code, new codes await, the other kinds'
+    // values are untouched.
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, RandomTestPedigree(7, 3000)).isEmpty());
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, {KeptCode, AddedCode}));
+    QVERIFY(AddTestCodes(set, RecordTypeFamily, {0x400000}));
+    FillIndividuals(set);
+    for (int k = 1; k <= set.FamilyCount(); ++k)
+        SetPropertyInt32ByCode(set.FamilyRecord(k)->PropertyValues(), 0x400000, k);
+    QString error;
+    QVERIFY(RelayRecords(set, RecordTypeIndividual,
+                         RebuiltPropertyTable(set, RecordTypeIndividual, {}, {0x490000, 0x4A0000}, nullptr),
+                         {0x490000, 0x4A0000}, &error));
+    QCOMPARE(CheckIndividuals(set, {0x490000, 0x4A0000}), QString());
+    QVERIFY(RelayRecords(set, RecordTypeIndividual,
+                         RebuiltPropertyTable(set, RecordTypeIndividual, {0x4A0000}, {0x410000}, nullptr),
+                         {0x410000}, &error));
+    QVERIFY(!set.IndividualPropertyTable().HasCode(0x4A0000));
+    QCOMPARE(CheckIndividuals(set, {0x490000, 0x410000}), QString());
+    const int countIndex = set.FamilyPropertyTable().IndexOfCode(0x400000);
+    for (int k = 1; k <= set.FamilyCount(); ++k)
+        QCOMPARE(GetPropertyInt32(set.FamilyRecord(k)->PropertyValues(), countIndex), k);
+
+    const int families = set.FamilyCount();
+    set.FreeRecords(RecordTypeFamily);
+    set.FreeRecords(RecordTypeLitter);
+    QCOMPARE(CheckIndividuals(set, {0x490000, 0x410000}), QString());
+    QStringList warnings;
+    QVERIFY(BuildDerivedRecords(set, nullptr, warnings).isEmpty());
+    QCOMPARE(set.FamilyCount(), families);
+    QVERIFY(RelayRecords(set, RecordTypeFamily, RebuiltPropertyTable(set, RecordTypeFamily, {}, {0x410000}, nullptr),
+                         {0x410000}, &error));
+    for (int k = 1; k <= set.FamilyCount(); ++k) {
+        const CRecordPropertyValues& values = set.FamilyRecord(k)->PropertyValues();
+        QCOMPARE(GetPropertyState(values, set.FamilyPropertyTable().IndexOfCode(0x410000)), PropertyStateAwaiting);
+    }
+    QCOMPARE(CheckIndividuals(set, {0x490000, 0x410000}), QString());
+}
+
+void TestRecordRelayout::documentOfRelaidRecords()
+{
+    // A document saved after its records were laid out twice reads back with the same values, and saving
+    // what was read gives the same bytes.
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, RandomTestPedigree(11, 500)).isEmpty());
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, {KeptCode, AddedCode}));
+    FillIndividuals(set);
+    QString error;
+    QVERIFY(RelayRecords(set, RecordTypeIndividual,
+                         RebuiltPropertyTable(set, RecordTypeIndividual, {}, {0x490000}, nullptr), {0x490000},
+                         &error));
+    const auto save = [](CRecordSet& source) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const QString result = SaveRecordSet(source, nullptr, &buffer, CViewSettingsHash());
+        return result.isEmpty() ? buffer.data() : result.toUtf8();
+    };
+    const QByteArray bytes = save(set);
+    CRecordSet loaded;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QString loadError = LoadRecordSet(loaded, nullptr, &buffer, nullptr);
+    QVERIFY2(loadError.isEmpty(), qPrintable(loadError));
+    QCOMPARE(loaded.IndividualCount(), set.IndividualCount());
+    QCOMPARE(loaded.IndividualPropertyTable().Codes(), set.IndividualPropertyTable().Codes());
+    QCOMPARE(CheckIndividuals(loaded, {0x490000}), QString());
+    QCOMPARE(save(loaded), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestRecordRelayout)
