@@ -304,7 +304,8 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
         !allele || !gathered || !words || (c.contributionDetail && !tally))
         return false;
-    const auto addDetail = [&](qint64 filled) {
+    // The first addition sets the cells (the detail is not cleared beforehand), the last divides them by the rounds.
+    const auto addDetail = [&](qint64 filled, bool firstAddition, bool lastAddition) {
         for (qint32 first = 0; first < M; first += Tile) {
             const qint32 tile = qMin(Tile, M - first);
             std::fill(tally, tally + qint64(tile) * F, quint16(0));
@@ -323,8 +324,10 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             }
             // Each copy adds a half: the sums are exact, so their order does not matter.
             double* rows = c.contributionDetail + qint64(first) * F;
-            for (qint64 cell = 0; cell < qint64(tile) * F; ++cell)
-                rows[cell] += 0.5 * tally[cell];
+            for (qint64 cell = 0; cell < qint64(tile) * F; ++cell) {
+                const double sum = (firstAddition ? 0.0 : rows[cell]) + 0.5 * tally[cell];
+                rows[cell] = lastAddition ? sum / double(R) : sum;
+            }
         }
     };
     for (qint32 k = 0; k < F; ++k) {
@@ -408,7 +411,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             }
         }
         if (c.contributionDetail && (slot + batch == keptRounds || first + batch == R))
-            addDetail(slot + batch);
+            addDetail(slot + batch, first < keptRounds, first + batch == R);
     }
     for (qint32 k = 0; k < F; ++k) {
         const qint32 a = 2 * k, b = 2 * k + 1;
@@ -427,12 +430,8 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             c.genomeUniqueness[j] = double(unique[j]) / (2.0 * double(R));
     }
     const qint64 detail = qint64(M) * qint64(F);
-    for (qint64 cell = 0; cell < detail; ++cell) {
-        if (c.contributionDetail)
-            c.contributionDetail[cell] /= double(R);
-        if (c.uniquenessDetail)
-            c.uniquenessDetail[cell] /= 2.0 * double(R);
-    }
+    for (qint64 cell = 0; c.uniquenessDetail && cell < detail; ++cell)
+        c.uniquenessDetail[cell] /= 2.0 * double(R);
     return true;
 }
 
@@ -461,7 +460,7 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
         return fail();
     if ((flags & PopulationUniquenessDetail) && !(c.uniquenessDetail = Reserve<double>(arena, detail, true)))
         return fail();
-    if ((flags & PopulationContributionDetail) && !(c.contributionDetail = Reserve<double>(arena, detail, true)))
+    if ((flags & PopulationContributionDetail) && !(c.contributionDetail = Reserve<double>(arena, detail)))
         return fail();
     const WorkBufferArena::Position temporaries = arena.Save();
     const bool dropped = 2 * qint64(F) <= 0x10000 ? DropGenes<quint16>(c, abandon, stop, arena, R, T)

@@ -355,8 +355,10 @@ private slots:
         QTest::addColumn<QVector<CTestIndividual>>("individuals");
         QTest::addColumn<qint32>("firstReference");
         QTest::newRow("random pedigree") << RandomTestPedigree(11, 400) << 250;
-        // More founders than rounds are kept at once; 185 non-founders, not a whole number of tiles.
+        // A few hundred rounds kept at a time, added three times; 185 non-founders, not a whole number of tiles.
         QTest::newRow("many founders") << ManyFounders(300, 185, 3) << 301;
+        // So many founders (over 500) that all the rounds are kept and added at once.
+        QTest::newRow("all rounds kept") << ManyFounders(1600, 500, 5) << 1601;
     }
 
     void contributionDetailCountsEveryCopy()
