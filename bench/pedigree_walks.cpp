@@ -3,7 +3,8 @@
 // on seven work threads, the youngest family of a deep pedigree (100 birth years of 10,000 births, sires aged
 // 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
-// without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family.
+// without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family, --families
+// only the herdbook's all-families figures.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -74,6 +76,37 @@ void ClearAwaiting(CRecordSet& set)
     }
 }
 
+// A checksum of every family's analysis values and states, written to stderr, so that changes to the walks
+// can be checked for unchanged results.
+void PrintChecksum(const CRecordSet& set)
+{
+    quint64 sum = 0;
+    const CRecordPropertyTable& table = set.FamilyPropertyTable();
+    for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+        const CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+        for (quint32 code : AnalysisCodes) {
+            const int index = table.IndexOfCode(code);
+            quint64 bits = quint64(GetPropertyState(values, index));
+            if (GetPropertyState(values, index) == PropertyStatePresent) {
+                switch (PropertyValueTypeAt(table, index)) {
+                case PropertyTypeFloat: {
+                    const float value = GetPropertyFloat(values, index);
+                    quint32 word = 0;
+                    std::memcpy(&word, &value, sizeof word);
+                    bits = bits << 32 | word;
+                    break;
+                }
+                case PropertyTypeInt64: bits ^= quint64(GetPropertyInt64(values, index)) << 3; break;
+                default: bits ^= quint64(quint32(GetPropertyInt32(values, index))) << 3; break;
+                }
+            }
+            sum = (sum ^ bits) * 0x100000001B3ULL + quint64(family);
+        }
+    }
+    std::fprintf(stderr, "analysis checksum %016llx over %d families\n", static_cast<unsigned long long>(sum),
+                 set.FamilyCount());
+}
+
 double Seconds(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e9; }
 
 // Runs every queued item on the calling thread.
@@ -82,7 +115,13 @@ double RunAllOnOneThread(CRecordSetWorkQueue& queue)
     queue.QueueMissingPropertyWork(nullptr);
     QElapsedTimer clock;
     clock.start();
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     queue.RunQueuedWork();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    // On a loaded machine the thread's own time says more than the clock.
+    std::fprintf(stderr, "all families: %.3f s of processor time\n",
+                 (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9);
     return Seconds(clock);
 }
 
@@ -136,13 +175,61 @@ double AnalyseFamily(BenchRecordSet& bench, qint32 family, qint32 limit, qint64&
     bench.queue->RunQueuedWork();
     const double ms = clock.nsecsElapsed() / 1e6;
     CWorkProgressPacer pacer(nullptr);
-    RecordPositionIndex map(set, set.IndividualCount() + 1);
     CPedigreeAnalysis analysis;
-    AnalysePedigree(set, pacer, map, limit, set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber(),
+    AnalysePedigree(set, pacer, limit, set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber(),
                     0, true, true, analysis);
     maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
     std::fprintf(stderr, "family %d, limit %d: %zu ancestors\n", family, limit, analysis.entries.size() - 1);
     return ms;
+}
+
+// Times the descendants of the herdbook's busiest first-year sire and measures their rows.
+void MeasureDescendants(BenchRecordSet& bench, const char* size, qint64& maxGapMs)
+{
+    // The busiest sire born in the first year.
+    const CRecordSet& set = bench.set;
+    qint32 busiest = 0;
+    int most = -1;
+    for (qint32 i = 1; i <= set.IndividualCount(); ++i) {
+        const CRecordIndividual* individual = set.IndividualRecord(i);
+        if (individual->DateOfBirth().Year(0) != 1900)
+            continue;
+        if (individual->OffspringList(OffspringAll).size() > most && individual->Sex() == 1) {
+            most = individual->OffspringList(OffspringAll).size();
+            busiest = i;
+        }
+    }
+    auto* request = new CRecordSetWorkRequest;
+    request->recordIds = {busiest};
+    request->parameters.insert(QStringLiteral("GENERATIONS"), -1);
+    const CRecordSetWorkRequestPtr shared(request);
+    const quint8 tag = quint8(bench.set.RegisterRequesterTag(QStringLiteral("bench")));
+    bench.queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
+    QElapsedTimer clock;
+    clock.start();
+    bench.queue->RunQueuedWork();
+    std::printf("descendants_top_founder_%s_seconds=%.3f\n", size, Seconds(clock));
+    const CRecordSetExtendedWorkResultsPtr results =
+        bench.queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
+    auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
+    if (group && group->typedGroup->group.Count() > 0) {
+        const CTypedRecordGroup& typed = *group->typedGroup;
+        // The rows and the group's index, plus the texts of the "Where" column.
+        qint64 bytes = results->MemoryUsage();
+        const int where = typed.columns->IndexOfCode(0x501);
+        for (const CRecordPropertyValues& row : *typed.rows)
+            bytes += 24 + 2 * qint64(GetPropertyString(row, where).capacity());
+        std::fprintf(stderr, "%d descendants\n", typed.group.Count());
+        std::printf("descendants_bytes_per_row=%.1f\n", double(bytes) / typed.group.Count());
+    }
+    CWorkProgressPacer pacer(nullptr);
+    RecordPositionIndex index(bench.set, bench.set.IndividualCount());
+    QVector<GenerationHistogram> histograms;
+    QVector<qint32> descendants;
+    CollectDescendants(bench.set, pacer, -1, bench.set.IndividualRecord(busiest)->OffspringList(OffspringAll),
+                       histograms, descendants, index);
+    maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -154,10 +241,12 @@ int main(int argc, char** argv)
     SystemSettings::CreateInstance();
     RegisterRecordAnalyses();
     bool quick = false;
-    bool deepOnly = false; // --deep: only the deep family's figures
+    bool deepOnly = false;     // --deep: only the deep family's figures
+    bool familiesOnly = false; // --families: only the all-families figures
     for (int a = 1; a < argc; ++a) {
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
+        familiesOnly = familiesOnly || std::strcmp(argv[a], "--families") == 0;
     }
     const int n = quick ? 100000 : 1000000;
     const char* size = quick ? "1e5" : "1e6";
@@ -167,69 +256,28 @@ int main(int argc, char** argv)
         const Herdbook book = MakeHerdbook(n, 0);
         std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16);
         std::printf("pedigree_analysis_all_families_%s_seconds=%.3f\n", size, RunAllOnOneThread(*bench->queue));
-
-        std::printf("pedigree_analysis_pairs_per_family=%.1f\n", PairsPerFamily(bench->set, 16));
         std::fflush(stdout);
-
-        // The busiest sire born in the first year.
-        const CRecordSet& set = bench->set;
-        qint32 busiest = 0;
-        int most = -1;
-        for (qint32 i = 1; i <= set.IndividualCount(); ++i) {
-            const CRecordIndividual* individual = set.IndividualRecord(i);
-            if (individual->DateOfBirth().Year(0) != 1900)
-                continue;
-            if (individual->OffspringList(OffspringAll).size() > most && individual->Sex() == 1) {
-                most = individual->OffspringList(OffspringAll).size();
-                busiest = i;
-            }
+        PrintChecksum(bench->set);
+        if (!familiesOnly) {
+            std::printf("pedigree_analysis_pairs_per_family=%.1f\n", PairsPerFamily(bench->set, 16));
+            std::fflush(stdout);
+            MeasureDescendants(*bench, size, maxGapMs);
         }
-        auto* request = new CRecordSetWorkRequest;
-        request->recordIds = {busiest};
-        request->parameters.insert(QStringLiteral("GENERATIONS"), -1);
-        const CRecordSetWorkRequestPtr shared(request);
-        const quint8 tag = quint8(bench->set.RegisterRequesterTag(QStringLiteral("bench")));
-        bench->queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
-        QElapsedTimer clock;
-        clock.start();
-        bench->queue->RunQueuedWork();
-        std::printf("descendants_top_founder_%s_seconds=%.3f\n", size, Seconds(clock));
-        const CRecordSetExtendedWorkResultsPtr results =
-            bench->queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, shared, 0, {});
-        auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
-        if (group && group->typedGroup->group.Count() > 0) {
-            const CTypedRecordGroup& typed = *group->typedGroup;
-            // The rows and the group's index, plus the texts of the "Where" column.
-            qint64 bytes = results->MemoryUsage();
-            const int where = typed.columns->IndexOfCode(0x501);
-            for (const CRecordPropertyValues& row : *typed.rows)
-                bytes += 24 + 2 * qint64(GetPropertyString(row, where).capacity());
-            std::fprintf(stderr, "%d descendants\n", typed.group.Count());
-            std::printf("descendants_bytes_per_row=%.1f\n", double(bytes) / typed.group.Count());
-        }
-        CWorkProgressPacer pacer(nullptr);
-        RecordPositionIndex index(bench->set, bench->set.IndividualCount());
-        QVector<GenerationHistogram> histograms;
-        QVector<qint32> descendants;
-        CollectDescendants(bench->set, pacer, -1, bench->set.IndividualRecord(busiest)->OffspringList(OffspringAll),
-                           histograms, descendants, index);
-        maxGapMs = qMax(maxGapMs, pacer.MaxGapMs());
-        std::fflush(stdout);
-
+        bench.reset();
         std::unique_ptr<BenchRecordSet> threaded = MakeRecordSet(book, 16);
         std::printf("pedigree_analysis_all_families_%s_7_threads_seconds=%.3f\n", size, RunAllOnThreads(*threaded, 7));
         std::fflush(stdout);
+        PrintChecksum(threaded->set);
     }
-
-    {
+    if (!familiesOnly) {
         const Herdbook deep = MakeHerdbook(quick ? 100000 : 1000000, 0, 100, 2, 3);
         std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(deep, -1);
         ClearAwaiting(bench->set);
         const qint32 family = bench->set.IndividualRecord(bench->set.IndividualCount())->FamilyNumber();
         std::printf("pedigree_analysis_deep_family_ms=%.2f\n", AnalyseFamily(*bench, family, -1, maxGapMs));
         std::printf("pedigree_analysis_deep_family_limit16_ms=%.2f\n", AnalyseFamily(*bench, family, 16, maxGapMs));
+        std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
     }
-    std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
     SystemSettings::DestroyInstance();
     DestroyGlobalTerminology();
     return 0;

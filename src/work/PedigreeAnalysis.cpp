@@ -138,11 +138,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
 {
     try {
         CWorkProgressPacer pacer(nullptr, abandon, stop);
-        // Given back at once, not when the results are delivered: a worker runs a batch of short steps before
-        // delivering any, and each would otherwise hold an index over all the individuals.
-        RecordPositionIndex recordMap(*recordSet, recordSet->IndividualCount() + 1);
-        outcome = AnalysePedigree(*recordSet, pacer, recordMap, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
-        recordMap.ReleaseTo(*recordSet);
+        outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
         if (outcome == EPedigreeAnalysisOutcome::Done)
             PrepareDelivery(*recordSet);
     } catch (const std::bad_alloc&) {
@@ -275,7 +271,6 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     const qint32 L = limit >= 0 ? limit : seen;
     const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
     const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
-    const qint32 distinct = last ? qint32(count) - 1 : analysis.distinct[i];
     if (Awaiting(values, indexes[0]) && !analysis.F.empty())
         SetPropertyFloat(values, indexes[0], float(analysis.F[i]));
     if (Awaiting(values, indexes[1]) && !analysis.ancestralF.empty())
@@ -286,8 +281,8 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
         SetPropertyInt32(values, indexes[3], full);
     if (Awaiting(values, indexes[4]))
         SetPropertyInt64(values, indexes[4], entry.occurrences);
-    if (distinct >= 0 && Awaiting(values, indexes[5]))
-        SetPropertyInt32(values, indexes[5], distinct);
+    if (Awaiting(values, indexes[5]))
+        SetPropertyInt32(values, indexes[5], last ? qint32(count) - 1 : CountWalkAncestors(analysis, i, marks));
     if (Awaiting(values, indexes[6]))
         SetPropertyFloat(values, indexes[6], float(completeness));
     return true;

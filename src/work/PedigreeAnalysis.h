@@ -64,6 +64,8 @@ private:
     std::vector<qint32> childLinks;
     std::vector<qint32> passedLinks;
     std::vector<qint32> ready;
+    // The marks of CountWalkAncestors.
+    std::vector<qint32> marks;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.

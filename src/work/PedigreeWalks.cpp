@@ -198,13 +198,14 @@ AncestorSummary SummariseGenerationCounts(const AncestorGenerationCounts& counts
     return summary;
 }
 
-std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents)
+void ParentsFirstOrder(const std::vector<CParentsEntry>& parents, std::vector<qint32>& order,
+                       std::vector<quint8>& state, std::vector<qint32>& stack)
 {
     const size_t count = parents.size();
-    std::vector<qint32> order;
+    order.clear();
     order.reserve(count);
-    std::vector<quint8> state(count, 0); // 0 new, 1 its parents being placed, 2 placed
-    std::vector<qint32> stack;
+    state.assign(count, 0); // 0 new, 1 its parents being placed, 2 placed
+    stack.clear();
     for (size_t start = 0; start < count; ++start) {
         if (state[start])
             continue;
@@ -227,7 +228,6 @@ std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents)
             }
         }
     }
-    return order;
 }
 
 bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
@@ -299,7 +299,10 @@ bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, C
             const CParentsEntry pair = view.Of(sorted[size_t(i)].first);
             links[size_t(i)] = {pair.sire ? recordMap.Find(pair.sire) : -1, pair.dam ? recordMap.Find(pair.dam) : -1};
         }
-        const std::vector<qint32> order = ParentsFirstOrder(links);
+        std::vector<qint32> order;
+        std::vector<quint8> state;
+        std::vector<qint32> stack;
+        ParentsFirstOrder(links, order, state, stack);
         std::vector<QPair<qint32, qint32>> reordered(static_cast<size_t>(count));
         for (qint32 i = 0; i < count; ++i)
             reordered[size_t(i)] = sorted[size_t(order[size_t(i)])];
@@ -318,16 +321,17 @@ bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, C
 
 namespace {
 
-// A record met by the pedigree analysis walk, with the values of its deepest walk so far: the generations
-// still allowed above it (its budget), and within them the height of its pedigree, the distance to the
+// A record met by the pedigree analysis walk, at its shallowest generation, with the values within the
+// generations the limit leaves above it there (its budget): the height of its pedigree, the distance to the
 // nearest record lacking a parent, whether the limit cut a known parent, and the number of ancestor paths.
 struct CWalkNode
 {
     qint32 record = 0;
-    // Its parents' record numbers, and their positions once the walk met them from here (-1 before).
+    qint32 generation = 0;
+    // Its parents' record numbers, and their positions among the nodes (-1 none): every link between walked
+    // records, also those of the records at the limit.
     CParentsEntry parents;
-    qint32 above[2] = {-1, -1};
-    qint32 budget = -1;
+    CParentsEntry links{-1, -1};
     qint32 height = 0;
     qint32 missing = -1;
     bool cut = false;
@@ -335,13 +339,80 @@ struct CWalkNode
     qint32 entry = -1;
 };
 
-constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
-
-struct CWalkFrame
+// The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
+// up in an array over all the records' numbers would miss the caches for nearly every record met.
+class CWalkIndex
 {
-    qint32 position;
-    qint32 state; // 0 sire next, 1 dam next, 2 done
+public:
+    // Forgets every record; only the table used are cleared.
+    void Reset()
+    {
+        if (table.empty())
+            table.resize(1024);
+        for (quint32 slot : used)
+            table[slot] = Slot();
+        used.clear();
+    }
+    size_t Size() const { return table.size(); }
+    // The position of a record (1..n), -1 when absent.
+    qint32 Find(qint32 record) const
+    {
+        for (size_t slot = Home(record);; slot = (slot + 1) & (table.size() - 1)) {
+            if (table[slot].record == record)
+                return table[slot].position;
+            if (table[slot].record == 0)
+                return -1;
+        }
+    }
+    // The position of a record, given the next position when it was absent (inserted set).
+    qint32 FindOrInsert(qint32 record, qint32 next, bool* inserted)
+    {
+        size_t slot = Home(record);
+        for (; table[slot].record != 0; slot = (slot + 1) & (table.size() - 1)) {
+            if (table[slot].record == record) {
+                *inserted = false;
+                return table[slot].position;
+            }
+        }
+        *inserted = true;
+        table[slot] = {record, next};
+        used.push_back(quint32(slot));
+        if (2 * used.size() > table.size())
+            Grow();
+        return next;
+    }
+
+private:
+    struct Slot
+    {
+        qint32 record = 0;
+        qint32 position = -1;
+    };
+    size_t Home(qint32 record) const
+    {
+        return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (table.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(2 * table.size());
+        old.swap(table);
+        used.clear();
+        for (const Slot& entry : old) {
+            if (entry.record == 0)
+                continue;
+            size_t slot = Home(entry.record);
+            while (table[slot].record != 0)
+                slot = (slot + 1) & (table.size() - 1);
+            table[slot] = entry;
+            used.push_back(quint32(slot));
+        }
+    }
+
+    std::vector<Slot> table;
+    std::vector<quint32> used;
 };
+
+constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
 
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
@@ -350,16 +421,18 @@ struct CWalkFrame
 struct CWalkScratch
 {
     std::vector<CWalkNode> nodes;
-    std::vector<CWalkFrame> stack;
-    std::vector<qint32> visitOrder;
-    std::vector<qint32> generation;
+    CWalkIndex index;
+    std::vector<CParentsEntry> nodeLinks;
     std::vector<qint32> order;
-    std::vector<qint32> rank;
-    std::vector<quint64> keys;
-    std::vector<quint64> bits;
+    std::vector<quint8> orderState;
+    std::vector<qint32> orderStack;
+    std::vector<qint32> countStack;
     std::vector<CParentsEntry> local;
     std::vector<double> F;
     std::vector<quint8> given;
+    std::vector<double> D;
+    std::vector<double> carried;
+    std::vector<quint64> bits;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -367,160 +440,82 @@ struct CWalkScratch
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
-        if (nodes.capacity() > Kept || stack.capacity() > Kept || visitOrder.capacity() > Kept ||
-            generation.capacity() > Kept || bits.capacity() > 4 * Kept || arena.capacity() > 4 * Kept ||
-            keys.capacity() > Kept)
+        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
+            arena.capacity() > 4 * Kept)
             *this = CWalkScratch();
     }
 };
 
 thread_local CWalkScratch walkScratch;
 
-// Sorts keys whose upper 32 bits are distinct by those bits: three counting passes of 11 bits for long
-// arrays, where a comparison sort costs several times as much.
-void SortByUpperHalf(std::vector<quint64>& keys, std::vector<quint64>& spare)
+// The inbreeding of the local records not given, in a pedigree over positions 1..count whose parents come
+// first: the pair and the records whose pedigree the limit cut, a few near the pair (a record whose pedigree
+// was not cut has all its ancestors here, with their full-depth values). Each is half the relationship of its
+// parents, a(s, d) = sum over their common ancestors k of T(s, k) T(d, k) D(k), where T holds the gametic
+// contributions along every path: both parents' contributions are carried up together, from the highest
+// position down, so that every ancestor is taken after all its descendants among them. The cost is the size
+// of the parents' pedigrees, where a pass over the whole local pedigree per sire cost several times as much.
+bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
+                        std::vector<double>& F, CWorkProgressPacer& pacer)
 {
-    constexpr size_t RadixFrom = 256;
-    if (keys.size() < RadixFrom) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    constexpr int Bits = 11;
-    constexpr size_t Buckets = size_t(1) << Bits;
-    spare.resize(keys.size());
-    for (int shift = 32; shift < 64; shift += Bits) {
-        size_t start[Buckets] = {};
-        for (quint64 key : keys)
-            ++start[(key >> shift) & (Buckets - 1)];
-        size_t sum = 0;
-        for (size_t& bucket : start) {
-            const size_t here = bucket;
-            bucket = sum;
-            sum += here;
+    const size_t count = local.size() - 1;
+    std::vector<double>& D = walkScratch.D;
+    std::vector<double>& carried = walkScratch.carried;
+    std::vector<quint64>& reached = walkScratch.bits;
+    D.assign(count + 1, 0.0);
+    carried.assign(2 * (count + 1), 0.0);
+    reached.assign(count / 64 + 1, 0);
+    F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
+    unsigned polls = 0;
+    for (size_t i = 1; i <= count; ++i) {
+        const CParentsEntry pair = local[i];
+        if (!given[i]) {
+            double a = 0.0;
+            if (pair.sire > 0 && pair.dam > 0) {
+                if ((polls++ & 15) == 0 && !pacer.Poll(0))
+                    return false;
+                qint32 pending = 0;
+                const auto reach = [&](qint32 position, double sire, double dam) {
+                    quint64& word = reached[size_t(position) >> 6];
+                    const quint64 bit = quint64(1) << (position & 63);
+                    if (!(word & bit)) {
+                        word |= bit;
+                        ++pending;
+                    }
+                    carried[2 * size_t(position)] += sire;
+                    carried[2 * size_t(position) + 1] += dam;
+                };
+                reach(pair.sire, 1.0, 0.0);
+                reach(pair.dam, 0.0, 1.0);
+                for (size_t w = size_t(qMax(pair.sire, pair.dam)) >> 6; pending > 0; --w) {
+                    while (reached[w]) {
+                        const int bit = 63 - int(qCountLeadingZeroBits(reached[w]));
+                        reached[w] &= ~(quint64(1) << bit);
+                        --pending;
+                        const size_t k = (w << 6) | size_t(bit);
+                        const double sire = carried[2 * k];
+                        const double dam = carried[2 * k + 1];
+                        carried[2 * k] = carried[2 * k + 1] = 0.0;
+                        a += sire * dam * D[k];
+                        const CParentsEntry above = local[k];
+                        if (above.sire > 0)
+                            reach(above.sire, 0.5 * sire, 0.5 * dam);
+                        if (above.dam > 0)
+                            reach(above.dam, 0.5 * sire, 0.5 * dam);
+                    }
+                }
+            }
+            F[i] = 0.5 * a;
         }
-        for (quint64 key : keys)
-            spare[start[(key >> shift) & (Buckets - 1)]++] = key;
-        keys.swap(spare);
+        D[i] = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
     }
+    return true;
 }
 
-// The entries' parents among the entries (every link between walked records is kept), and an order of the
-// entries that puts parents first: the walk's own when it was not cut, whose first visits then each walk
-// a record's whole pedigree before the record.
-void LinkWalkEntries(const CRecordSet& recordSet, const std::vector<CWalkNode>& nodes,
-                     const std::vector<qint32>& positions, const RecordPositionIndex& recordMap,
-                     CPedigreeAnalysis& result, std::vector<qint32>& order)
-{
-    const std::vector<CPedigreeWalkEntry>& entries = result.entries;
-    const size_t count = entries.size();
-    result.links.resize(count);
-    for (size_t e = 0; e < count; ++e) {
-        const CWalkNode& node = nodes[size_t(positions[e])];
-        CParentsEntry& link = result.links[e];
-        // A parent beyond the limit here may have been walked from elsewhere: every link between walked
-        // records counts.
-        const qint32 sire = node.above[0] >= 0 ? node.above[0] : node.parents.sire ? recordMap.Find(node.parents.sire) : -1;
-        const qint32 dam = node.above[1] >= 0 ? node.above[1] : node.parents.dam ? recordMap.Find(node.parents.dam) : -1;
-        link.sire = sire >= 0 ? nodes[size_t(sire)].entry : -1;
-        link.dam = dam >= 0 ? nodes[size_t(dam)].entry : -1;
-    }
-    if (!result.cut || recordSet.ParentsBeforeOffspring()) {
-        order.resize(count);
-        if (!result.cut) {
-            for (size_t e = 0; e < count; ++e)
-                order[e] = qint32(e);
-            return;
-        }
-        // By record number; keys that carry their entry sort faster than entries looked up while sorting.
-        std::vector<quint64>& keys = walkScratch.keys;
-        keys.resize(count);
-        for (size_t e = 0; e < count; ++e)
-            keys[e] = quint64(quint32(entries[e].node)) << 32 | quint64(e);
-        SortByUpperHalf(keys, walkScratch.bits);
-        for (size_t e = 0; e < count; ++e)
-            order[e] = qint32(keys[e] & 0xFFFFFFFFu);
-    } else {
-        order = ParentsFirstOrder(result.links);
-    }
-}
-
-// Walks of at most so many records count the distinct ancestors of every record in them (a bit set per
-// record, 2 MB at most), so that ancestral families need no walk of their own.
-constexpr size_t DistinctCountLimit = 4096;
-
-qint32 CountBitsPortable(const quint64* words, size_t count)
-{
-    qint32 bits = 0;
-    for (size_t w = 0; w < count; ++w) {
-        quint64 word = words[w];
-        word = word - ((word >> 1) & 0x5555555555555555ULL);
-        word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
-        word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        bits += qint32((word * 0x0101010101010101ULL) >> 56);
-    }
-    return bits;
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-// The processor's own count, where it has one (most do; the baseline instruction set does not promise it).
-__attribute__((target("popcnt"))) qint32 CountBitsInstruction(const quint64* words, size_t count)
-{
-    qint32 bits = 0;
-    for (size_t w = 0; w < count; ++w)
-        bits += __builtin_popcountll(words[w]);
-    return bits;
-}
-
-qint32 CountBits(const quint64* words, size_t count)
-{
-    static const bool instruction = __builtin_cpu_supports("popcnt");
-    return instruction ? CountBitsInstruction(words, count) : CountBitsPortable(words, count);
-}
-#else
-qint32 CountBits(const quint64* words, size_t count) { return CountBitsPortable(words, count); }
-#endif
-
-void CountDistinctAncestors(const std::vector<qint32>& order, CPedigreeAnalysis& result)
-{
-    const size_t count = result.entries.size();
-    result.distinct.assign(count, -1);
-    if (count > DistinctCountLimit)
-        return;
-    // Only records whose pedigree the limit did not cut need their set (a cut record's own analysis walks it),
-    // and all their ancestors are such records too. Bits go by place among them in the parents-first order:
-    // the ancestors of the record at place i all lie below i, so its set needs only the words up to there.
-    std::vector<qint32>& rank = walkScratch.rank;
-    rank.resize(count);
-    size_t uncut = 0;
-    for (qint32 e : order)
-        rank[size_t(e)] = result.entries[size_t(e)].occurrences >= 0 ? qint32(uncut++) : -1;
-    const size_t words = (uncut + 63) / 64;
-    std::vector<quint64>& bits = walkScratch.bits;
-    bits.resize(uncut * words);
-    for (qint32 e : order) {
-        if (rank[size_t(e)] < 0)
-            continue;
-        const size_t i = size_t(rank[size_t(e)]);
-        const size_t used = (i + 63) / 64;
-        quint64* own = &bits[i * words];
-        std::fill(own, own + used, quint64(0));
-        for (qint32 parent : {result.links[size_t(e)].sire, result.links[size_t(e)].dam}) {
-            if (parent < 0 || rank[size_t(parent)] < 0)
-                continue;
-            const size_t place = size_t(rank[size_t(parent)]);
-            const quint64* above = &bits[place * words];
-            for (size_t w = 0, aboveUsed = (place + 63) / 64; w < aboveUsed; ++w)
-                own[w] |= above[w];
-            own[place / 64] |= quint64(1) << (place % 64);
-        }
-        result.distinct[size_t(e)] = CountBits(own, used);
-    }
-}
-
-// The inbreeding and ancestral inbreeding of the walked records, over the parents-first order.
+// The inbreeding and ancestral inbreeding of the walked records, whose entries come parents first.
 bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
-                           const std::vector<qint32>& order, qint32 twin, bool wantAncestralF,
-                           CPedigreeAnalysis& result, EPedigreeAnalysisOutcome& failure)
+                           qint32 twin, bool wantAncestralF, CPedigreeAnalysis& result,
+                           EPedigreeAnalysisOutcome& failure)
 {
     const std::vector<CPedigreeWalkEntry>& entries = result.entries;
     const std::vector<CParentsEntry>& links = result.links;
@@ -533,47 +528,44 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             result.F[e] = full.at(entries[e].node);
         result.F[count - 1] = full.at(twin);
     } else {
-        std::vector<qint32>& localOf = walkScratch.rank;
-        localOf.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            localOf[size_t(order[i])] = qint32(i) + 1;
+        // Local positions 1..count, 0 standing for an unknown parent.
         std::vector<CParentsEntry>& local = walkScratch.local;
         local.resize(count + 1);
         local[0] = {};
-        for (size_t i = 0; i < count; ++i) {
-            const CParentsEntry& link = links[size_t(order[i])];
-            local[i + 1] = {link.sire >= 0 ? localOf[size_t(link.sire)] : 0,
-                            link.dam >= 0 ? localOf[size_t(link.dam)] : 0};
-        }
+        for (size_t e = 0; e < count; ++e)
+            local[e + 1] = {links[e].sire + 1, links[e].dam + 1};
         std::vector<double>& F = walkScratch.F;
         F.assign(count + 1, 0.0);
         // A record whose pedigree the limit did not cut has all its ancestors here, linked as in the record
-        // set: its F is the full-depth one. Only the sires of cut records then need a pass.
+        // set: its F is the full-depth one. Only the pair and the cut records near it then need computing.
         std::vector<quint8>& given = walkScratch.given;
         given.clear();
         if (full.size() == n + 1) {
             given.assign(count + 1, 0);
-            for (size_t i = 0; i < count; ++i) {
-                const CPedigreeWalkEntry& entry = entries[size_t(order[i])];
-                if (entry.occurrences >= 0 && entry.node >= 1 && entry.node <= n) {
-                    given[i + 1] = 1;
-                    F[i + 1] = full.at(entry.node);
+            for (size_t e = 0; e < count; ++e) {
+                if (entries[e].occurrences >= 0 && entries[e].node >= 1 && entries[e].node <= n) {
+                    given[e + 1] = 1;
+                    F[e + 1] = full.at(entries[e].node);
                 }
             }
         }
-        // The pass's arrays (about 70 bytes per record) come from a buffer kept by the thread.
-        std::vector<quint64>& space = walkScratch.arena;
-        space.resize(16 * (count + 16));
-        WorkBufferArena arena(space.data(), space.size() * sizeof(quint64));
-        EInbreedingOutcome outcome = EInbreedingOutcome::Done;
-        if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, &arena, &outcome,
-                                  given.empty() ? nullptr : given.data())) {
-            failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
-                                                              : EPedigreeAnalysisOutcome::OutOfMemory;
+        if (given.empty()) {
+            // Nothing known: one pass over the whole local pedigree. Its arrays (about 70 bytes per record)
+            // come from a buffer kept by the thread.
+            std::vector<quint64>& space = walkScratch.arena;
+            space.resize(16 * (count + 16));
+            WorkBufferArena arena(space.data(), space.size() * sizeof(quint64));
+            EInbreedingOutcome outcome = EInbreedingOutcome::Done;
+            if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, &arena, &outcome)) {
+                failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
+                                                                  : EPedigreeAnalysisOutcome::OutOfMemory;
+                return false;
+            }
+        } else if (!TraceCutInbreeding(local, given, F, pacer)) {
+            failure = EPedigreeAnalysisOutcome::Stopped;
             return false;
         }
-        for (size_t i = 0; i < count; ++i)
-            result.F[size_t(order[i])] = F[i + 1];
+        std::copy(F.begin() + 1, F.end(), result.F.begin());
     }
     if (!wantAncestralF)
         return true;
@@ -582,24 +574,25 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     const auto term = [&](qint32 parent) {
         return parent < 0 ? 0.0 : (1.0 - A[size_t(parent)]) * result.F[size_t(parent)] + A[size_t(parent)];
     };
-    for (qint32 e : order)
-        A[size_t(e)] = 0.5 * (term(links[size_t(e)].sire) + term(links[size_t(e)].dam));
+    for (size_t e = 0; e < count; ++e)
+        A[e] = 0.5 * (term(links[e].sire) + term(links[e].dam));
     return true;
 }
 
 } // namespace
 
-EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
-                                         RecordPositionIndex& recordMap, qint32 limit, qint32 sire, qint32 dam,
-                                         qint32 twin, bool wantF, bool wantAncestralF, CPedigreeAnalysis& result)
+EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
+                                         qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
+                                         CPedigreeAnalysis& result)
 {
     result = CPedigreeAnalysis();
     const CParentsView view(recordSet, sire, dam);
-    const CParentsEntry pair = view.Of(view.Count() + 1);
-    const QVector<double>& full = recordSet.FullDepthInbreeding();
-    const double* fullF = full.size() == view.Count() + 1 ? full.constData() : nullptr;
+    const qint32 n = view.Count();
+    const CParentsEntry pair = view.Of(n + 1);
     if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam)
         return EPedigreeAnalysisOutcome::NoParents;
+    const QVector<double>& full = recordSet.FullDepthInbreeding();
+    const double* fullF = wantF && full.size() == n + 1 ? full.constData() : nullptr;
     try {
         const bool unlimited = limit < 0;
         // Trimmed at every exit, thrown or not.
@@ -607,76 +600,90 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         {
             ~Trimmer() { walkScratch.Trim(); }
         } trimmer;
-        std::vector<CWalkNode>& nodes = walkScratch.nodes;
-        nodes.clear();
-        CWalkNode root;
-        root.record = view.Count() + 1;
-        root.parents = pair;
-        root.budget = unlimited ? NoLimit : limit;
-        nodes.push_back(root);
-        recordMap.Insert(root.record);
-        std::vector<CWalkFrame>& stack = walkScratch.stack;
-        stack.assign(1, CWalkFrame{0, 0});
-        std::vector<qint32>& visitOrder = walkScratch.visitOrder;
-        visitOrder.clear();
         unsigned polls = 0;
-        while (!stack.empty()) {
+
+        // Breadth first, a generation at a time: every record is met first at its shallowest generation, so
+        // it is walked once, and a generation's records lie one after the other. The loads of a generation's
+        // parents, started when the records were met, overlap instead of each waiting for the one before.
+        std::vector<CWalkNode>& nodes = walkScratch.nodes;
+        CWalkIndex& index = walkScratch.index;
+        nodes.clear();
+        index.Reset();
+        nodes.emplace_back();
+        nodes[0].record = n + 1;
+        for (size_t begin = 0, end = 1; begin < end; begin = end, end = nodes.size()) {
+            const qint32 generation = nodes[begin].generation;
+            // The records at the limit only link to parents walked from elsewhere.
+            const bool expand = unlimited || generation < limit;
+            for (size_t p = begin; p < end; ++p) {
+                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                    return EPedigreeAnalysisOutcome::Stopped;
+                const CParentsEntry parents = view.Of(nodes[p].record);
+                qint32 above[2] = {-1, -1};
+                for (int side = 0; side < 2; ++side) {
+                    const qint32 parent = side == 0 ? parents.sire : parents.dam;
+                    if (!parent)
+                        continue;
+                    if (!expand) {
+                        above[side] = index.Find(parent);
+                        continue;
+                    }
+                    bool inserted = false;
+                    above[side] = index.FindOrInsert(parent, qint32(nodes.size()), &inserted);
+                    if (inserted) {
+                        nodes.emplace_back();
+                        nodes.back().record = parent;
+                        nodes.back().generation = generation + 1;
+                        view.Prefetch(parent);
+                        // Read when the pedigree turns out uncut.
+                        if (fullF)
+                            __builtin_prefetch(fullF + parent);
+                    }
+                }
+                nodes[p].parents = parents;
+                nodes[p].links = {above[0], above[1]};
+            }
+        }
+
+        // Parents first: depth first from the pair, sire's side first, as the walk over every path finishes
+        // records. Every node is an ancestor of the pair.
+        const size_t count = nodes.size();
+        std::vector<CParentsEntry>& nodeLinks = walkScratch.nodeLinks;
+        nodeLinks.resize(count);
+        for (size_t p = 0; p < count; ++p)
+            nodeLinks[p] = nodes[p].links;
+        std::vector<qint32>& order = walkScratch.order;
+        ParentsFirstOrder(nodeLinks, order, walkScratch.orderState, walkScratch.orderStack);
+
+        // The values of each record within its budget follow from its parents' within theirs: a parent is at
+        // most one generation deeper, so it has at least the budget its offspring leaves it. The entries
+        // follow the same order, each linked to its parents' entries.
+        const auto budgetOf = [&](const CWalkNode& node) {
+            return unlimited ? NoLimit : limit - node.generation;
+        };
+        result.entries.resize(count);
+        result.links.resize(count);
+        for (size_t e = 0; e < count; ++e) {
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
-            CWalkFrame& top = stack.back();
-            const qint32 position = top.position;
-            if (top.state < 2) {
-                const int side = top.state++;
-                const qint32 parent = side == 0 ? nodes[size_t(position)].parents.sire
-                                                : nodes[size_t(position)].parents.dam;
-                if (!parent)
-                    continue;
-                const qint32 budget = nodes[size_t(position)].budget;
-                if (budget == 0)
-                    continue;
-                const qint32 parentBudget = unlimited ? NoLimit : budget - 1;
-                bool inserted = false;
-                const qint32 p = recordMap.FindOrInsert(parent, &inserted);
-                nodes[size_t(position)].above[side] = p;
-                if (inserted) {
-                    nodes.emplace_back();
-                    nodes.back().record = parent;
-                    nodes.back().parents = view.Of(parent);
-                    // The walk looks up both of them later, and the parent's full-depth inbreeding too; over a
-                    // million records each look would miss the caches, so the loads start now and overlap.
-                    for (qint32 grandparent : {nodes.back().parents.sire, nodes.back().parents.dam}) {
-                        recordMap.Prefetch(grandparent);
-                        view.Prefetch(grandparent);
-                    }
-                    if (fullF)
-                        __builtin_prefetch(fullF + parent);
-                } else if (nodes[size_t(p)].budget >= parentBudget) {
-                    // Walked before with at least this many generations above it: nothing new up there.
-                    continue;
-                }
-                nodes[size_t(p)].budget = parentBudget;
-                stack.push_back({p, 0});
-                continue;
-            }
-            stack.pop_back();
-            // Done: the values within its budget follow from its parents' within theirs.
-            CWalkNode& node = nodes[size_t(position)];
-            node.height = 0;
-            node.missing = -1;
-            node.cut = false;
-            node.paths = 0;
+            CWalkNode& node = nodes[size_t(order[e])];
+            const qint32 budget = budgetOf(node);
+            qint32 parentEntries[2] = {-1, -1};
             for (int side = 0; side < 2; ++side) {
+                const qint32 link = side == 0 ? node.links.sire : node.links.dam;
+                if (link >= 0)
+                    parentEntries[side] = nodes[size_t(link)].entry;
                 if (!(side == 0 ? node.parents.sire : node.parents.dam)) {
                     node.missing = 0;
                     continue;
                 }
-                if (node.budget == 0) {
+                if (budget == 0) {
                     node.cut = true;
                     continue;
                 }
-                const CWalkNode& above = nodes[size_t(node.above[side])];
-                const qint32 allowed = unlimited ? NoLimit : node.budget - 1;
-                const bool aboveCut = allowed >= above.budget ? above.cut : above.height > allowed;
+                const CWalkNode& above = nodes[size_t(link)];
+                const qint32 allowed = unlimited ? NoLimit : budget - 1;
+                const bool aboveCut = allowed >= budgetOf(above) ? above.cut : above.height > allowed;
                 const qint32 aboveMissing = above.missing >= 0 && above.missing <= allowed ? above.missing : -1;
                 node.height = qMax(node.height, 1 + qMin(above.height, allowed));
                 if (aboveMissing >= 0)
@@ -684,79 +691,68 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 node.cut = node.cut || aboveCut;
                 node.paths = SaturatingAdd(node.paths, SaturatingAdd(above.paths, 1));
             }
-            if (node.entry < 0) {
-                node.entry = qint32(visitOrder.size());
-                visitOrder.push_back(position);
-            }
+            node.entry = qint32(e);
+            CPedigreeWalkEntry& entry = result.entries[e];
+            entry.node = node.record;
+            entry.generation = node.generation;
+            entry.deepest = node.height > 0 ? node.generation + node.height : -1;
+            entry.missingDepth = node.missing >= 0 ? node.generation + 1 + node.missing : -1;
+            entry.occurrences = node.cut ? -1 : node.paths;
+            result.links[e] = {parentEntries[0], parentEntries[1]};
         }
-
-        // The limit cut some path when it cut the pair's: a meeting left out as nothing new may still cut.
         result.cut = nodes[0].cut;
-        // Generations of the shallowest meetings: the budgets tell them under a limit, else a breadth-first pass.
-        std::vector<qint32>& generation = walkScratch.generation;
-        generation.assign(nodes.size(), -1);
-        if (unlimited) {
-            std::vector<qint32> queue{0};
-            generation[0] = 0;
-            for (size_t head = 0; head < queue.size(); ++head) {
-                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-                    return EPedigreeAnalysisOutcome::Stopped;
-                const qint32 position = queue[head];
-                for (qint32 p : nodes[size_t(position)].above) {
-                    if (p >= 0 && generation[size_t(p)] < 0) {
-                        generation[size_t(p)] = generation[size_t(position)] + 1;
-                        queue.push_back(p);
-                    }
-                }
-            }
-        } else {
-            for (size_t p = 0; p < nodes.size(); ++p)
-                generation[p] = limit - nodes[p].budget;
-        }
 
         // The pair's occurrences under a cut: the paths within the limit, generation by generation.
-        qint64 rootPaths = nodes[0].paths;
         if (result.cut) {
-            rootPaths = 0;
+            qint64 rootPaths = 0;
             CPathLayers& layers = walkScratch.layers;
-            layers.Resize(nodes.size());
+            layers.Resize(count);
             layers.Start(0);
             for (qint32 g = 0; g < limit && !layers.Layer().empty(); ++g) {
                 for (qint32 position : layers.Layer()) {
                     if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                         return EPedigreeAnalysisOutcome::Stopped;
-                    for (qint32 p : nodes[size_t(position)].above)
-                        layers.Carry(position, p);
+                    for (qint32 parent : {nodes[size_t(position)].links.sire, nodes[size_t(position)].links.dam})
+                        layers.Carry(position, parent);
                 }
                 layers.Advance();
                 for (qint32 position : layers.Layer())
                     rootPaths = SaturatingAdd(rootPaths, layers.Paths(position));
             }
+            result.entries.back().occurrences = rootPaths;
         }
-
-        result.entries.resize(visitOrder.size());
-        for (size_t e = 0; e < visitOrder.size(); ++e) {
-            const qint32 position = visitOrder[e];
-            const CWalkNode& node = nodes[size_t(position)];
-            CPedigreeWalkEntry& entry = result.entries[e];
-            const qint32 g = generation[size_t(position)];
-            entry.node = node.record;
-            entry.generation = g;
-            entry.deepest = node.height > 0 ? g + node.height : -1;
-            entry.missingDepth = node.missing >= 0 ? g + 1 + node.missing : -1;
-            entry.occurrences = position == 0 ? rootPaths : node.cut ? -1 : node.paths;
-        }
-        std::vector<qint32>& order = walkScratch.order;
-        LinkWalkEntries(recordSet, nodes, visitOrder, recordMap, result, order);
-        CountDistinctAncestors(order, result);
         if (!wantF && !wantAncestralF)
             return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
         EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
-        if (!ComputeWalkInbreeding(recordSet, pacer, view, order, twin, wantAncestralF, result, failure))
+        if (!ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
             return failure;
         return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
     } catch (const std::bad_alloc&) {
         result = CPedigreeAnalysis();
         return EPedigreeAnalysisOutcome::OutOfMemory;
     }
+}
+
+qint32 CountWalkAncestors(const CPedigreeAnalysis& analysis, size_t entry, std::vector<qint32>& marks)
+{
+    const size_t count = analysis.links.size();
+    if (marks.size() != count)
+        marks.assign(count, -1);
+    // A record is marked with the entry counted, so that the marks need no clearing between entries.
+    const qint32 stamp = qint32(entry);
+    std::vector<qint32>& stack = walkScratch.countStack;
+    stack.assign(1, stamp);
+    qint32 ancestors = 0;
+    while (!stack.empty()) {
+        const CParentsEntry link = analysis.links[size_t(stack.back())];
+        stack.pop_back();
+        for (qint32 parent : {link.sire, link.dam}) {
+            if (parent >= 0 && marks[size_t(parent)] != stamp) {
+                marks[size_t(parent)] = stamp;
+                ++ancestors;
+                stack.push_back(parent);
+            }
+        }
+    }
+    return ancestors;
 }

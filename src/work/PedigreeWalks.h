@@ -12,12 +12,13 @@ class RecordPositionIndex;
 struct CParentsEntry;
 
 // The shared pedigree walks. Each gives exactly what a depth-first walk over every path of the pedigree
-// (sire before dam) would give, records in the order of their first visit included, without enumerating the
-// paths: a record is walked again only when it is met at a shallower generation than ever before (with a
-// generation limit; once per record and generation at most), or only once (without one), since a walk that
-// is no deeper than an earlier one meets no record for the first time. Per-generation path counts come from
-// passes generation by generation that carry the number of paths per record. All poll the pacer, which
-// stops them when the abandon or stop flag is set; out of memory they throw std::bad_alloc.
+// (sire before dam) would give, without enumerating the paths. CollectAncestors keeps the records in the
+// order of their first visit: a record is walked again only when it is met at a shallower generation than
+// ever before (with a generation limit; once per record and generation at most), or only once (without one),
+// since a walk that is no deeper than an earlier one meets no record for the first time. AnalysePedigree
+// needs no such order: it walks breadth first, each record once at its shallowest generation. Per-generation
+// path counts come from passes generation by generation that carry the number of paths per record. All poll
+// the pacer, which stops them when the abandon or stop flag is set; out of memory they throw std::bad_alloc.
 
 // Path counts carried generation by generation over positions 0..count-1: each position of the current
 // generation hands its count on to the positions it links to, which form the next generation.
@@ -118,8 +119,9 @@ bool BuildLocalParentPairs(const CRecordSet& recordSet, CLocalPedigree& pedigree
 bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
                              const RecordPositionIndex& recordMap);
 // Positions 0..count-1 of nodes given their parents' positions (-1 none), reordered so that parents come
-// first; the order among unrelated nodes is kept.
-std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents);
+// first; the order among unrelated nodes is kept. State and stack are work arrays.
+void ParentsFirstOrder(const std::vector<CParentsEntry>& parents, std::vector<qint32>& order,
+                       std::vector<quint8>& state, std::vector<qint32>& stack);
 
 // One record of the pedigree analysis walk (the root is the pair itself, node n + 1), with the values of its
 // shallowest occurrence.
@@ -135,18 +137,21 @@ struct CPedigreeWalkEntry
 
 struct CPedigreeAnalysis
 {
-    // Every record walked, each after its own ancestors on its first visit, the pair last.
+    // Every record walked, each after its ancestors among them (parents first), the pair last.
     std::vector<CPedigreeWalkEntry> entries;
     // The entries of each entry's parents among the entries, -1 none.
     std::vector<CParentsEntry> links;
-    // The distinct ancestors of each entry, -1 when not counted (walks of more than 4096 records).
-    std::vector<qint32> distinct;
     // Inbreeding and ancestral inbreeding of each entry (when asked for).
     std::vector<double> F;
     std::vector<double> ancestralF;
     // Whether the limit left out a known parent somewhere.
     bool cut = false;
 };
+
+// The distinct ancestors of an entry among the entries: its whole pedigree's when the limit did not cut it.
+// Counted only for the entries whose family awaits them, a few per walk. The marks (one per entry) are kept
+// by the caller from one entry to the next of the same analysis, empty before its first.
+qint32 CountWalkAncestors(const CPedigreeAnalysis& analysis, size_t entry, std::vector<qint32>& marks);
 
 enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 
@@ -155,6 +160,6 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // F comes from the record set's full-depth inbreeding for every record whose pedigree the walk did not cut
 // (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
 // walked records with every link between them. Out of memory is reported, never thrown.
-EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
-                                         RecordPositionIndex& recordMap, qint32 limit, qint32 sire, qint32 dam,
-                                         qint32 twin, bool wantF, bool wantAncestralF, CPedigreeAnalysis& result);
+EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
+                                         qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
+                                         CPedigreeAnalysis& result);

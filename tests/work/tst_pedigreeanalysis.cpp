@@ -316,8 +316,9 @@ private:
     }
     qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
 
-    // Compares the walks of one family with the path walk: every value and the order of AnalysePedigree (with
-    // and without the full-depth inbreeding), and CollectAncestors. Counts the walks that were cut and long.
+    // Compares the walks of one family with the path walk: every value and link of AnalysePedigree (with and
+    // without the full-depth inbreeding), and every value and the order of CollectAncestors. Counts the walks
+    // that were cut and long.
     void CompareWithPathWalk(CRecordSet& set, qint32 family, qint32 limit, int* longCutWalks = nullptr)
     {
         const qint32 n = set.IndividualCount();
@@ -335,29 +336,46 @@ private:
             QVector<double> full = set.FullDepthInbreeding();
             if (!kept)
                 set.FullDepthInbreeding() = QVector<double>();
-            RecordPositionIndex map(set, n + 1);
             CPedigreeAnalysis analysis;
             const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
-                set, pacer, map, limit, sire, dam, record->OffspringList(OffspringAll).value(0), true, true, analysis);
+                set, pacer, limit, sire, dam, record->OffspringList(OffspringAll).value(0), true, true, analysis);
             set.FullDepthInbreeding() = full;
+            std::vector<qint32> marks;
             QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
             QCOMPARE(analysis.cut, oracle.cut);
             QCOMPARE(analysis.entries.size(), oracle.entries.size());
-            for (size_t e = 0; e < oracle.entries.size(); ++e) {
+            // The entries come parents first, the pair last; the order is otherwise the walk's own.
+            std::map<qint32, size_t> entryOf;
+            for (size_t e = 0; e < analysis.entries.size(); ++e) {
+                entryOf[analysis.entries[e].node] = e;
+                for (qint32 parent : {analysis.links[e].sire, analysis.links[e].dam})
+                    QVERIFY(parent < qint32(e));
+            }
+            QCOMPARE(analysis.entries.back().node, n + 1);
+            for (size_t w = 0; w < oracle.entries.size(); ++w) {
+                const CPedigreeWalkEntry& want = oracle.entries[w];
+                const QString where = QStringLiteral("family %1 record %2").arg(family).arg(want.node);
+                QVERIFY2(entryOf.count(want.node) == 1, qPrintable(where));
+                const size_t e = entryOf[want.node];
                 const CPedigreeWalkEntry& got = analysis.entries[e];
-                const CPedigreeWalkEntry& want = oracle.entries[e];
-                const QString where = QStringLiteral("family %1 entry %2").arg(family).arg(e);
-                QVERIFY2(got.node == want.node, qPrintable(where));
                 QVERIFY2(got.generation == want.generation, qPrintable(where));
                 QVERIFY2(got.deepest == want.deepest, qPrintable(where));
                 QVERIFY2(got.missingDepth == want.missingDepth, qPrintable(where));
                 QVERIFY2(got.occurrences == want.occurrences, qPrintable(where));
+                // Every link between walked records is kept.
+                const CParentsEntry parents = want.node == n + 1 ? CParentsEntry{sire, dam} : set.ParentsTable().at(want.node);
+                for (int side = 0; side < 2; ++side) {
+                    const qint32 parent = side == 0 ? parents.sire : parents.dam;
+                    const qint32 link = side == 0 ? analysis.links[e].sire : analysis.links[e].dam;
+                    const qint32 wanted = parent && entryOf.count(parent) ? qint32(entryOf[parent]) : -1;
+                    QVERIFY2(link == wanted, qPrintable(where + " link"));
+                }
                 // An uncut record's distinct ancestors are its whole pedigree's.
-                if (want.occurrences >= 0 && (e + 1 < oracle.entries.size() || !oracle.cut))
-                    QVERIFY2(analysis.distinct[e] == DistinctAncestors(set, want.node, sire, dam),
+                if (want.occurrences >= 0 && (want.node != n + 1 || !oracle.cut))
+                    QVERIFY2(CountWalkAncestors(analysis, e, marks) == DistinctAncestors(set, want.node, sire, dam),
                              qPrintable(where + " distinct"));
-                QVERIFY2(std::fabs(analysis.F[e] - F[e]) < 1e-12, qPrintable(where + " F"));
-                QVERIFY2(std::fabs(analysis.ancestralF[e] - A[e]) < 1e-12, qPrintable(where + " A"));
+                QVERIFY2(std::fabs(analysis.F[e] - F[w]) < 1e-12, qPrintable(where + " F"));
+                QVERIFY2(std::fabs(analysis.ancestralF[e] - A[w]) < 1e-12, qPrintable(where + " A"));
             }
         }
         // The ancestors of the pair, in the path walk's order, with its counts per generation.
@@ -386,7 +404,8 @@ private slots:
     void init() { CreateGlobalTerminology(); }
     void cleanup() { DestroyGlobalTerminology(); }
 
-    // Every walk over random pedigrees with inbreeding loops equals the path walk, order included.
+    // Every walk over random pedigrees with inbreeding loops equals the path walk, CollectAncestors' order
+    // included.
     void walksEqualPathWalk_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -414,8 +433,8 @@ private slots:
         }
     }
 
-    // The youngest families of larger pedigrees, whose walks are long enough for the walk's faster sorting
-    // and counting of long walks.
+    // The youngest families of larger pedigrees, whose long walks cut many records near the pair, each of
+    // whose inbreeding is traced over its parents' pedigrees.
     void longWalksEqualPathWalk_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -616,9 +635,8 @@ private slots:
                 continue;
             for (int limit : {-1, 3}) {
                 CPedigreeAnalysis a, b;
-                RecordPositionIndex mapA(set, n + 1), mapB(reversed, n + 1);
-                QCOMPARE(AnalysePedigree(set, pacer, mapA, limit, sire, dam, 0, true, true, a), EPedigreeAnalysisOutcome::Done);
-                QCOMPARE(AnalysePedigree(reversed, pacer, mapB, limit, sire ? n + 1 - sire : 0, dam ? n + 1 - dam : 0, 0,
+                QCOMPARE(AnalysePedigree(set, pacer, limit, sire, dam, 0, true, true, a), EPedigreeAnalysisOutcome::Done);
+                QCOMPARE(AnalysePedigree(reversed, pacer, limit, sire ? n + 1 - sire : 0, dam ? n + 1 - dam : 0, 0,
                                          true, true, b),
                          EPedigreeAnalysisOutcome::Done);
                 QCOMPARE(a.entries.size(), b.entries.size());
