@@ -430,6 +430,8 @@ struct CWalkScratch
     std::vector<CParentsEntry> local;
     std::vector<double> F;
     std::vector<quint8> given;
+    std::vector<qint32> place;
+    std::vector<quint64> keys;
     std::vector<double> D;
     std::vector<double> carried;
     std::vector<quint64> bits;
@@ -528,35 +530,58 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             result.F[e] = full.at(entries[e].node);
         result.F[count - 1] = full.at(twin);
     } else {
+        // A record whose pedigree the limit did not cut has all its ancestors here, linked as in the record
+        // set: its F is the full-depth one. Only the pair and the cut records near it then need computing.
+        const bool known = full.size() == n + 1;
+        const auto isGiven = [&](const CPedigreeWalkEntry& entry) {
+            return known && entry.occurrences >= 0 && entry.node >= 1 && entry.node <= n;
+        };
+        size_t unknown = 0;
+        for (const CPedigreeWalkEntry& entry : entries)
+            unknown += isGiven(entry) ? 0 : 1;
+        // Tracing costs up to the local pedigree's size per record computed: a few records near the pair are
+        // traced, many (a deep pedigree under a limit) are left to one pass over the sires of them all, which
+        // goes fastest in the order of the record numbers, where they put parents first.
+        const bool traced = 8 * unknown <= count;
         // Local positions 1..count, 0 standing for an unknown parent.
+        std::vector<qint32>& place = walkScratch.place;
+        place.resize(count);
+        if (!traced && recordSet.ParentsBeforeOffspring()) {
+            std::vector<quint64>& keys = walkScratch.keys;
+            keys.resize(count);
+            for (size_t e = 0; e < count; ++e)
+                keys[e] = quint64(quint32(entries[e].node)) << 32 | e;
+            std::sort(keys.begin(), keys.end());
+            for (size_t i = 0; i < count; ++i)
+                place[size_t(keys[i] & 0xFFFFFFFFu)] = qint32(i) + 1;
+        } else {
+            for (size_t e = 0; e < count; ++e)
+                place[e] = qint32(e) + 1;
+        }
         std::vector<CParentsEntry>& local = walkScratch.local;
         local.resize(count + 1);
         local[0] = {};
-        for (size_t e = 0; e < count; ++e)
-            local[e + 1] = {links[e].sire + 1, links[e].dam + 1};
         std::vector<double>& F = walkScratch.F;
         F.assign(count + 1, 0.0);
-        // A record whose pedigree the limit did not cut has all its ancestors here, linked as in the record
-        // set: its F is the full-depth one. Only the pair and the cut records near it then need computing.
         std::vector<quint8>& given = walkScratch.given;
-        given.clear();
-        if (full.size() == n + 1) {
-            given.assign(count + 1, 0);
-            for (size_t e = 0; e < count; ++e) {
-                if (entries[e].occurrences >= 0 && entries[e].node >= 1 && entries[e].node <= n) {
-                    given[e + 1] = 1;
-                    F[e + 1] = full.at(entries[e].node);
-                }
+        given.assign(known ? count + 1 : 0, 0);
+        for (size_t e = 0; e < count; ++e) {
+            const size_t i = size_t(place[e]);
+            local[i] = {links[e].sire >= 0 ? place[size_t(links[e].sire)] : 0,
+                        links[e].dam >= 0 ? place[size_t(links[e].dam)] : 0};
+            if (isGiven(entries[e])) {
+                given[i] = 1;
+                F[i] = full.at(entries[e].node);
             }
         }
-        if (given.empty()) {
-            // Nothing known: one pass over the whole local pedigree. Its arrays (about 70 bytes per record)
-            // come from a buffer kept by the thread.
+        if (!traced) {
+            // Its arrays (about 70 bytes per record) come from a buffer kept by the thread.
             std::vector<quint64>& space = walkScratch.arena;
             space.resize(16 * (count + 16));
             WorkBufferArena arena(space.data(), space.size() * sizeof(quint64));
             EInbreedingOutcome outcome = EInbreedingOutcome::Done;
-            if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, &arena, &outcome)) {
+            if (!ComputeAllInbreeding(local.data(), qint32(count), F.data(), pacer, &arena, &outcome,
+                                      given.empty() ? nullptr : given.data())) {
                 failure = outcome == EInbreedingOutcome::Stopped ? EPedigreeAnalysisOutcome::Stopped
                                                                   : EPedigreeAnalysisOutcome::OutOfMemory;
                 return false;
@@ -565,7 +590,8 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             failure = EPedigreeAnalysisOutcome::Stopped;
             return false;
         }
-        std::copy(F.begin() + 1, F.end(), result.F.begin());
+        for (size_t e = 0; e < count; ++e)
+            result.F[e] = F[size_t(place[e])];
     }
     if (!wantAncestralF)
         return true;
