@@ -9,6 +9,7 @@
 
 #include "CmnDateSpan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,6 +21,8 @@ namespace {
 
 // Records between two looks at the pacer's clock.
 constexpr int PollMask = 511;
+// Records ahead whose memory a sweep asks for before it reaches them.
+constexpr int PrefetchDistance = 16;
 
 // A earlier than B: by first day, then by last day; both dates non-empty.
 bool IsEarlier(const CCmnDate& a, const CCmnDate& b)
@@ -30,6 +33,17 @@ bool IsEarlier(const CCmnDate& a, const CCmnDate& b)
 bool SameDays(const CCmnDate& a, const CCmnDate& b)
 {
     return a.FirstDay() == b.FirstDay() && a.LastDay() == b.LastDay();
+}
+
+// A record of 88 to 120 bytes spans two or three cache lines, of which PrefetchRecordsAhead asks for the first
+// only: the gathers read the lists and dates further in, so they ask for the rest at the same distance.
+void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i)
+{
+    if (i + 2 * PrefetchDistance < records.size()) {
+        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * PrefetchDistance));
+        __builtin_prefetch(record + 64);
+        __builtin_prefetch(record + 127);
+    }
 }
 
 // What a column holds for one record.
@@ -80,7 +94,9 @@ struct CColumn
     }
 };
 
-// A parented record's parents, list sizes and date, gathered in one sweep over a kind.
+// A parented record's parents, list sizes, date and value buffer, gathered in one sweep over a kind: each
+// visit to a record scattered in memory costs a wait for memory, so every column a batch reads is taken in
+// that one visit.
 struct CKindColumns
 {
     bool gathered = false;
@@ -92,6 +108,13 @@ struct CKindColumns
     std::vector<qint32> litter;  // individuals: the litter number they store
     std::vector<CCmnDate> death; // individuals
     std::vector<quint8> dead;    // individuals: IsDead()
+    std::vector<qint32> firstMember; // litters: the first individual of the litter's list (0: none)
+    // Individuals, when a row reads them: the offspring list of individual i at children[childrenFrom[i]] up
+    // to children[childrenFrom[i + 1]].
+    std::vector<qint32> childrenFrom;
+    std::vector<qint32> children;
+    // Each record's value buffer when its values are bound to the kind's table, else null.
+    std::vector<quint8*> buffers;
 };
 
 // Computed columns written into the records in one sweep: each sweep reads every record's values, each
@@ -110,8 +133,7 @@ public:
 
 private:
     const CKindColumns& Kind(ERecordType type);
-    // Each record's value buffer when its values are bound to the kind's table, else null.
-    const std::vector<quint8*>& Buffers(ERecordType type);
+    const std::vector<quint8*>& Buffers(ERecordType type) { return Kind(type).buffers; }
     CColumn* NewColumn(ERecordType type, quint32 code, EColumnKind kind);
     CColumn* FindColumn(ERecordType type, quint32 code);
     // The family of a record's parents: its own family number when that family has those parents.
@@ -136,6 +158,8 @@ private:
     void WritePending(ERecordType type, size_t atLeast);
     void Write(ERecordType type);
 
+    // Frees what no row from the given one on reads, for the memory of the rows after.
+    void ReleaseUnread(const QVector<CDerivedPropertyRow>& rows, int from);
     // Polls every so many records; false once the pass is stopped.
     bool Poll(int record)
     {
@@ -147,8 +171,8 @@ private:
     WorkBufferArena* arena;
     const int n;
     CKindColumns kinds[RecordTypeCount];
-    std::vector<quint8*> buffers[RecordTypeCount];
-    bool buffersGathered[RecordTypeCount] = {};
+    // A row of the batch reads the individuals' offspring lists.
+    bool readsChildren = false;
     // Per kind, the ages of the sire and of the dam at the record's date as span words, once worked out.
     std::vector<quint32> parentAges[RecordTypeCount][2];
     // The earliest and the latest birth among each individual's offspring born after it (empty dates: none).
@@ -172,6 +196,8 @@ const CKindColumns& CDerivedBatch::Kind(ERecordType type)
     if (kind.gathered)
         return kind;
     const int count = recordSet.RecordCount(type);
+    const bool individuals = type == RecordTypeIndividual;
+    const bool withChildren = individuals && readsChildren;
     kind.sire.resize(size_t(count) + 1);
     kind.dam.resize(size_t(count) + 1);
     for (auto& list : kind.offspring)
@@ -180,57 +206,55 @@ const CKindColumns& CDerivedBatch::Kind(ERecordType type)
         kind.date.resize(size_t(count) + 1);
         kind.family.resize(size_t(count) + 1);
     }
-    if (type == RecordTypeIndividual) {
+    if (individuals) {
         kind.litter.resize(size_t(count) + 1);
         kind.death.resize(size_t(count) + 1);
         kind.dead.resize(size_t(count) + 1);
     }
+    if (type == RecordTypeLitter)
+        kind.firstMember.resize(size_t(count) + 1);
+    if (withChildren) {
+        kind.childrenFrom.assign(size_t(count) + 2, 0);
+        kind.children.reserve(2 * size_t(count)); // each individual is in the lists of its two parents
+    }
+    kind.buffers.assign(size_t(count) + 1, nullptr);
+    const CRecordPropertyTable* table = &recordSet.PropertyTable(type);
     const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
         PrefetchRecordsAhead(records, i, false);
-        const auto* record = static_cast<const CRecordWithParents*>(records.at(i));
+        PrefetchRecordTailAhead(records, i);
+        CRecord* base = records.at(i);
+        CRecordPropertyValues& values = base->PropertyValues();
+        if (values.Table() == table)
+            kind.buffers[size_t(i)] = values.Buffer();
+        const auto* record = static_cast<const CRecordWithParents*>(base);
         kind.sire[size_t(i)] = record->SireNumber();
         kind.dam[size_t(i)] = record->DamNumber();
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
             kind.offspring[list][size_t(i)] = record->OffspringList(EOffspringList(list)).size();
-        if (type == RecordTypeIndividual) {
+        if (individuals) {
             const auto* individual = static_cast<const CRecordIndividual*>(record);
             kind.date[size_t(i)] = individual->DateOfBirth();
             kind.family[size_t(i)] = individual->FamilyNumber();
             kind.litter[size_t(i)] = individual->LitterNumber();
             kind.death[size_t(i)] = individual->DateOfDeath();
             kind.dead[size_t(i)] = individual->IsDead();
+            if (withChildren) {
+                const QVector<qint32>& list = record->OffspringList(OffspringAll);
+                kind.children.insert(kind.children.end(), list.cbegin(), list.cend());
+                kind.childrenFrom[size_t(i) + 1] = qint32(kind.children.size());
+            }
         } else if (type == RecordTypeLitter) {
             const auto* litter = static_cast<const CRecordLitter*>(record);
             kind.date[size_t(i)] = litter->DateOfBirth();
             kind.family[size_t(i)] = litter->FamilyNumber();
+            kind.firstMember[size_t(i)] = litter->OffspringList(OffspringAll).value(0);
         }
     }
     kind.gathered = true;
     return kind;
-}
-
-const std::vector<quint8*>& CDerivedBatch::Buffers(ERecordType type)
-{
-    std::vector<quint8*>& kept = buffers[type];
-    if (buffersGathered[type])
-        return kept;
-    const int count = recordSet.RecordCount(type);
-    const CRecordPropertyTable* table = &recordSet.PropertyTable(type);
-    const QVector<CRecord*>& records = recordSet.RecordVector(type);
-    kept.assign(size_t(count) + 1, nullptr);
-    for (int i = 1; i <= count; ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(0);
-        PrefetchRecordsAhead(records, i, false);
-        CRecordPropertyValues& values = records.at(i)->PropertyValues();
-        if (values.Table() == table)
-            kept[size_t(i)] = values.Buffer();
-    }
-    buffersGathered[type] = true;
-    return kept;
 }
 
 CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind kind)
@@ -340,12 +364,28 @@ bool CDerivedBatch::Ages(CColumn& column)
     // The generational age and the sire's and dam's ages share the parents' ages: each is worked out once.
     constexpr quint32 NotYet = 0xFFFFFFFF; // no span has its top bit set
     std::vector<quint32>* cached[2] = {&parentAges[type][0], &parentAges[type][1]};
-    for (std::vector<quint32>* ages : cached) {
+    std::vector<quint32>* members[2] = {&parentAges[RecordTypeIndividual][0], &parentAges[RecordTypeIndividual][1]};
+    for (std::vector<quint32>* ages : {cached[0], cached[1], members[0], members[1]}) {
         if (ages->empty())
-            ages->assign(size_t(recordSet.RecordCount(type)) + 1, NotYet);
+            ages->assign(size_t(ages == members[0] || ages == members[1] ? n : recordSet.RecordCount(type)) + 1, NotYet);
     }
+    // Litter mates share their parents' ages at their birth, and a litter shares its members': a record takes
+    // the age of the first member of its litter when that member has the same parent and the same date.
+    const CKindColumns* litters = type == RecordTypeLitter ? &own
+        : kinds[RecordTypeLitter].gathered                ? &kinds[RecordTypeLitter]
+                                                           : nullptr;
+    const auto ageWord = [&](int which, int record, qint32 parent, const CCmnDate& date) -> quint32& {
+        const qint32 litter = type == RecordTypeLitter ? record : type == RecordTypeIndividual ? own.litter[size_t(record)] : 0;
+        const qint32 member = litters && litter > 0 && size_t(litter) < litters->firstMember.size()
+            ? litters->firstMember[size_t(litter)]
+            : 0;
+        if (member > 0 && member <= n && (which == 0 ? individuals.sire : individuals.dam)[size_t(member)] == parent
+            && individuals.date[size_t(member)] == date)
+            return (*members[which])[size_t(member)];
+        return (*cached[which])[size_t(record)];
+    };
     const auto parentAge = [&](int which, int record, qint32 parent, const CCmnDate& date) {
-        quint32& word = (*cached[which])[size_t(record)];
+        quint32& word = ageWord(which, record, parent, date);
         if (word == NotYet) {
             CCmnDateSpan age;
             if (parent > 0 && parent <= n && date.IsValid()) {
@@ -395,21 +435,20 @@ bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
     // One walk over the offspring lists finds the earliest and the latest birth, for both rows.
     std::vector<CCmnDate>& kept = offspringBirths[latest ? 1 : 0];
     if (kept.empty()) {
-        const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
+        const CKindColumns& individuals = Kind(RecordTypeIndividual);
+        const std::vector<CCmnDate>& births = individuals.date;
         std::vector<CCmnDate> earliest(size_t(n) + 1);
         std::vector<CCmnDate> last(size_t(n) + 1);
-        const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
         for (int i = 1; i <= n; ++i) {
             if (!Poll(i)) {
                 column.Fail(i);
                 return false;
             }
-            PrefetchRecordsAhead(records, i, false);
             const CCmnDate& birth = births[size_t(i)];
             if (!birth.IsValid())
                 continue;
-            const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
-            for (qint32 child : individual->OffspringList(OffspringAll)) {
+            for (qint32 k = individuals.childrenFrom[size_t(i)]; k < individuals.childrenFrom[size_t(i) + 1]; ++k) {
+                const qint32 child = individuals.children[size_t(k)];
                 if (child <= 0 || child > n)
                     continue;
                 const CCmnDate& date = births[size_t(child)];
@@ -423,6 +462,10 @@ bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
         }
         offspringBirths[0] = std::move(earliest);
         offspringBirths[1] = std::move(last);
+        // No other row reads the lists.
+        CKindColumns& gathered = kinds[RecordTypeIndividual];
+        std::vector<qint32>().swap(gathered.children);
+        std::vector<qint32>().swap(gathered.childrenFrom);
     }
     const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
     for (int i = 1; i <= n; ++i) {
@@ -788,6 +831,12 @@ void CDerivedBatch::Write(ERecordType type)
         for (int i = 1; i <= n; ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(i);
+            // Families lie scattered in the members' order: each write would wait for memory.
+            if (i + PrefetchDistance <= n) {
+                const qint32 ahead = familyOf[size_t(i + PrefetchDistance)];
+                if (ahead > 0 && ahead <= count && families[size_t(ahead)])
+                    __builtin_prefetch(families[size_t(ahead)], 1);
+            }
             const qint32 family = familyOf[size_t(i)];
             if (family <= 0 || family > count)
                 continue;
@@ -816,10 +865,25 @@ void CDerivedBatch::Write(ERecordType type)
     const CKindColumns& litters = Kind(RecordTypeLitter);
     const std::vector<quint8*>& own = Buffers(RecordTypeLitter);
     const int count = recordSet.LitterCount();
+    const auto familyOfLitter = [&](int litter) {
+        return FamilyOfParents(litters.family[size_t(litter)], litters.sire[size_t(litter)], litters.dam[size_t(litter)]);
+    };
+    // The families' records and values lie scattered in the litters' order: both are asked for ahead, the
+    // values from the buffers gathered with the families when they are.
+    const std::vector<quint8*>* familyBuffers =
+        kinds[RecordTypeFamily].gathered ? &kinds[RecordTypeFamily].buffers : nullptr;
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(i);
-        const qint32 family = FamilyOfParents(litters.family[size_t(i)], litters.sire[size_t(i)], litters.dam[size_t(i)]);
+        if (i + PrefetchDistance <= count) {
+            const qint32 ahead = familyOfLitter(i + PrefetchDistance);
+            if (ahead > 0 && ahead <= recordSet.FamilyCount()) {
+                __builtin_prefetch(recordSet.FamilyRecord(ahead));
+                if (familyBuffers && (*familyBuffers)[size_t(ahead)])
+                    __builtin_prefetch((*familyBuffers)[size_t(ahead)]);
+            }
+        }
+        const qint32 family = familyOfLitter(i);
         const CRecordPropertyValues* source = family > 0 && family <= recordSet.FamilyCount()
             ? &recordSet.FamilyRecord(family)->PropertyValues()
             : nullptr;
@@ -839,10 +903,31 @@ void CDerivedBatch::Write(ERecordType type)
     }
 }
 
+void CDerivedBatch::ReleaseUnread(const QVector<CDerivedPropertyRow>& rows, int from)
+{
+    const auto reads = [&](std::initializer_list<quint32> codes) {
+        return std::any_of(rows.cbegin() + from, rows.cend(), [&](const CDerivedPropertyRow& row) {
+            return row.type != RecordTypeFamily && std::find(codes.begin(), codes.end(), row.code) != codes.end();
+        });
+    };
+    if (!reads({0x490000, 0x4E0000, 0x4F0000})) {
+        for (auto& kind : parentAges) {
+            for (std::vector<quint32>& ages : kind)
+                std::vector<quint32>().swap(ages);
+        }
+    }
+    if (!reads({0x4C0000, 0x4D0000})) {
+        for (std::vector<CCmnDate>& births : offspringBirths)
+            std::vector<CCmnDate>().swap(births);
+    }
+}
+
 CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& rows,
                                            const std::function<void(int)>& beforeRow)
 {
     CDerivedPropertiesResult result;
+    for (const CDerivedPropertyRow& entry : rows)
+        readsChildren = readsChildren || (entry.type == RecordTypeIndividual && (entry.code == 0x4C0000 || entry.code == 0x4D0000));
     for (int row = 0; row < rows.size(); ++row) {
         const CDerivedPropertyRow& entry = rows.at(row);
         if (recordSet.PropertyTable(entry.type).IndexOfCode(entry.code) < 0)
@@ -859,6 +944,7 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
         if (!Row(entry.type, entry.code))
             result.stopped = true;
         WritePending(entry.type, ColumnsWrittenTogether);
+        ReleaseUnread(rows, row + 1);
     }
     for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter})
         Write(type);
