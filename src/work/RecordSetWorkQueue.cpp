@@ -81,6 +81,8 @@ CWorkNodeArena& LinkArena()
     return *arena;
 }
 
+} // namespace
+
 // Which members of a statistics record await the individual properties its statistics wait for, read in one pass
 // over the members for all its statistics: a member whose property is not awaiting gives no prerequisite, and
 // reading the states through every key, once per statistic, was a pass over a million scattered records each.
@@ -105,6 +107,45 @@ public:
                 keys[kept++] = keys[i];
         }
         keys.resize(kept);
+    }
+
+    // Whether the awaiting states of the member property that a statistic of the record last read waits for
+    // are known.
+    bool Covers(ETask task) const { return codes.contains(MemberCode(task)); }
+
+    // The keys that the record's listed statistics (all covered) wait for together: for each member whose
+    // property of one of them is awaiting, one key per item computing them, so that a million members cost a
+    // million keys however many statistics wait for them.
+    void MemberKeys(const QVector<ETask>& tasks, CWorkPropertyKeys& keys) const
+    {
+        quint32 wanted = 0;
+        for (ETask task : tasks)
+            wanted |= 1u << codes.indexOf(MemberCode(task));
+        // The wanted codes by the individual task computing them.
+        QVarLengthArray<QPair<quint32, quint32>, MaxCodes> groupMasks;
+        for (int j = 0; j < codes.size(); ++j) {
+            if (!((wanted >> j) & 1u))
+                continue;
+            const quint32 group = PropertyGroupOfCode(RecordTypeIndividual, codes.at(j));
+            auto found = std::find_if(groupMasks.begin(), groupMasks.end(),
+                                      [group](const QPair<quint32, quint32>& entry) { return entry.first == group; });
+            if (found == groupMasks.end())
+                groupMasks.append({group, 1u << j});
+            else
+                found->second |= 1u << j;
+        }
+        const QVector<qint32>& members = record->MemberList(OffspringAll);
+        keys.clear();
+        keys.reserve(members.size());
+        for (size_t i = 0; i < awaiting.size(); ++i) {
+            const quint32 bits = awaiting[i] & wanted;
+            if (!bits)
+                continue;
+            for (const QPair<quint32, quint32>& entry : groupMasks) {
+                if (const quint32 group = bits & entry.second)
+                    keys.append({RecordTypeIndividual, members.at(int(i)), codes.at(qCountTrailingZeroBits(group))});
+            }
+        }
     }
 
 private:
@@ -155,8 +196,6 @@ private:
     QVector<quint32> codes;
     std::vector<quint32> awaiting;
 };
-
-} // namespace
 
 void* CRecordSetQueuedWorkItem::operator new(std::size_t)
 {
@@ -439,7 +478,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
             // One lock per record, and events whenever the lock was held for a while: records whose properties
             // wait for many others (the statistics records over a million animals) take that long in a few
             // records, or even in one property, which is then queued in slices.
-            ETask slicedTask = TaskNone;
+            QVector<ETask> slicedTasks;
             for (int index = 0, properties = 0;;) {
                 {
                     CWorkEngineLocker locker(mutex);
@@ -462,7 +501,12 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData)
                             awaitingMembers.Filter(recordSet, number, task, keys);
                         if (keys.size() > SlicedPrerequisiteCount) {
-                            slicedTask = task;
+                            slicedTasks = {task};
+                            if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData &&
+                                awaitingMembers.Covers(task)) {
+                                GatherMemberStatistics(awaitingMembers, values, index + 1, number, slicedTasks);
+                                awaitingMembers.MemberKeys(slicedTasks, keys);
+                            }
                             ++index;
                             break;
                         }
@@ -473,9 +517,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         }
                     }
                 }
-                if (slicedTask != TaskNone) {
-                    EnqueueWorkInSlices(tag, type, number, slicedTask, keys);
-                    slicedTask = TaskNone;
+                if (!slicedTasks.isEmpty()) {
+                    EnqueueWorkInSlices(tag, type, number, slicedTasks, keys);
+                    slicedTasks.clear();
                     keys.clear();
                     keys.squeeze();
                     sinceEvents.restart();
@@ -992,13 +1036,29 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueKeyWork(quint8 tag, const 
     return EnqueuePropertyWork(tag, key.type, key.recordNumber, key.code);
 }
 
-void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
-                                              const CWorkPropertyKeys& keys)
+void CRecordSetWorkQueue::GatherMemberStatistics(const CAwaitingMembers& awaitingMembers,
+                                                 const CRecordPropertyValues& values, int from, qint32 number,
+                                                 QVector<ETask>& tasks) const
+{
+    const CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeStats);
+    for (int index = from; index < values.Count(); ++index) {
+        if (GetPropertyState(values, index) != PropertyStateAwaiting)
+            continue;
+        const ETask task = ETask(PropertyGroupOfCode(RecordTypeStats, table.DefinitionAt(index).code));
+        if (TaskAnalysis(task) == TaskStatsRecordData && !tasks.contains(task) && awaitingMembers.Covers(task) &&
+            !FindInWorkList(RecordTypeStats, number, task) && HasWorkItemState(task, RecordTypeStats, number, {}))
+            tasks.append(task);
+    }
+}
+
+void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber,
+                                              const QVector<ETask>& tasks, const CWorkPropertyKeys& keys)
 {
     CRecordSetQueuedWorkItem* item = nullptr;
     int depth = 0;
     {
         CWorkEngineLocker locker(mutex);
+        const ETask task = tasks.constFirst();
         // Events processed since the keys were built may have queued it or changed the records.
         if (recordNumber > recordSet.RecordCount(type) || FindInWorkList(type, recordNumber, task) ||
             !HasWorkItemState(task, type, recordNumber, {}))
@@ -1012,6 +1072,17 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         waitingUnits += units;
         linkingItems.append(item);
         depth = linkingItems.size();
+        // The others wait for the first; removing it removes them.
+        const ItemPointers first{item};
+        for (int i = 1; i < tasks.size(); ++i) {
+            const ETask other = tasks.at(i);
+            if (FindInWorkList(type, recordNumber, other) || !HasWorkItemState(other, type, recordNumber, {}))
+                continue;
+            ReserveNodes(1, 1);
+            LinkWorkPrerequisites(EnqueueWorkItem(tag, type, recordNumber, other, {}, false,
+                                                  WorkUnitsForTask(other, type, recordNumber, {})),
+                                  first);
+        }
     }
     try {
         for (int first = 0; first < keys.size();) {

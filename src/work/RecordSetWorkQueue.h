@@ -23,6 +23,8 @@
 #include <mutex>
 #include <vector>
 
+class CAwaitingMembers;
+class CRecordPropertyValues;
 class CRecordSet;
 class CRecordSetWorkThread;
 class CRecordSetWorkItemState;
@@ -304,9 +306,15 @@ private:
     // Queues a task whose prerequisites are too many for one hold of the lock (a statistics record over a
     // million animals): the item waits from the start, marked as being linked, and its prerequisites are
     // queued and linked in slices with events processed between them. Only keys are kept across slices; the
-    // item itself is known to be alive through linkingItems. Takes the lock itself.
-    void EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+    // item itself is known to be alive through linkingItems. The further tasks (the record's other statistics
+    // over the same members, whose prerequisites the keys cover too) are queued at once behind the first, so
+    // that the members' work is linked once, not once per statistic. Takes the lock itself.
+    void EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, const QVector<ETask>& tasks,
                              const CWorkPropertyKeys& keys);
+    // Appends the statistics over members of a statistics record's awaiting properties from an index on that
+    // wait for the members read last and are not queued yet. Lock held.
+    void GatherMemberStatistics(const CAwaitingMembers& awaitingMembers, const CRecordPropertyValues& values,
+                                int from, qint32 number, QVector<ETask>& tasks) const;
     // Queues the work of a key's property if it awaits computation; the item computing it, or null.
     CRecordSetQueuedWorkItem* EnqueueKeyWork(quint8 tag, const CWorkPropertyKey& key);
 
