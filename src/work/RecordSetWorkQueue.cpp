@@ -463,6 +463,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
 {
     int done = 0;
     CWorkPropertyKeys keys;
+    QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
@@ -498,19 +499,23 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             continue;
                         keys.clear();
                         WorkKindsForProperty(recordSet, type, number, task, {}, keys);
-                        if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData)
+                        tasks.resize(0);
+                        tasks.append(task);
+                        if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData) {
                             awaitingMembers.Filter(recordSet, number, task, keys);
-                        if (keys.size() > SlicedPrerequisiteCount) {
-                            slicedTasks = {task};
-                            if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData &&
-                                awaitingMembers.Covers(task)) {
-                                GatherMemberStatistics(awaitingMembers, values, index + 1, number, slicedTasks);
-                                awaitingMembers.MemberKeys(slicedTasks, keys);
+                            if (awaitingMembers.Covers(task)) {
+                                GatherMemberStatistics(awaitingMembers, values, index + 1, number, tasks);
+                                if (tasks.size() > 1)
+                                    awaitingMembers.MemberKeys(tasks, keys);
                             }
+                        }
+                        if (keys.size() > SlicedPrerequisiteCount) {
+                            slicedTasks = tasks;
                             ++index;
                             break;
                         }
-                        EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys);
+                        EnqueueWorkBehind(tag, type, number, tasks,
+                                          EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys));
                         if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
                             ++index;
                             break;
@@ -1072,17 +1077,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         waitingUnits += units;
         linkingItems.append(item);
         depth = linkingItems.size();
-        // The others wait for the first; removing it removes them.
-        const ItemPointers first{item};
-        for (int i = 1; i < tasks.size(); ++i) {
-            const ETask other = tasks.at(i);
-            if (FindInWorkList(type, recordNumber, other) || !HasWorkItemState(other, type, recordNumber, {}))
-                continue;
-            ReserveNodes(1, 1);
-            LinkWorkPrerequisites(EnqueueWorkItem(tag, type, recordNumber, other, {}, false,
-                                                  WorkUnitsForTask(other, type, recordNumber, {})),
-                                  first);
-        }
+        EnqueueWorkBehind(tag, type, recordNumber, tasks, item);
     }
     try {
         for (int first = 0; first < keys.size();) {
@@ -1137,6 +1132,21 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         }
     }
     linkingItems.removeLast();
+}
+
+void CRecordSetWorkQueue::EnqueueWorkBehind(quint8 tag, ERecordType type, qint32 recordNumber,
+                                            const QVector<ETask>& tasks, CRecordSetQueuedWorkItem* first)
+{
+    const ItemPointers prerequisites{first};
+    for (int i = 1; i < tasks.size(); ++i) {
+        const ETask task = tasks.at(i);
+        if (FindInWorkList(type, recordNumber, task) || !HasWorkItemState(task, type, recordNumber, {}))
+            continue;
+        ReserveNodes(1, 1);
+        LinkWorkPrerequisites(EnqueueWorkItem(tag, type, recordNumber, task, {}, false,
+                                              WorkUnitsForTask(task, type, recordNumber, {})),
+                              prerequisites);
+    }
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber,

@@ -301,7 +301,8 @@ private:
         CRecordSetWorkPriorityHintPtr hint;
     };
 
-    // Takes the lock once per record.
+    // Takes the lock once per record. A statistics record's statistics over its members are queued together:
+    // the first waits for the members' work, the others for the first (see EnqueueWorkInSlices).
     void QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed);
     // Queues a task whose prerequisites are too many for one hold of the lock (a statistics record over a
     // million animals): the item waits from the start, marked as being linked, and its prerequisites are
@@ -336,6 +337,9 @@ private:
     CRecordSetQueuedWorkItem* EnqueueWorkOfKeys(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
                                                 const CRecordSetWorkRequestPtr& request, bool usesBuffer,
                                                 const CWorkPropertyKeys& keys);
+    // Queues the tasks after the first, those not queued yet, each waiting for the first's item alone.
+    void EnqueueWorkBehind(quint8 tag, ERecordType type, qint32 recordNumber, const QVector<ETask>& tasks,
+                           CRecordSetQueuedWorkItem* first);
     void EnqueuePrerequisiteWork(quint8 tag, const CWorkPropertyKeys& keys, ItemPointers& prerequisites);
     CRecordSetQueuedWorkItem* EnqueuePropertyWork(quint8 tag, ERecordType type, qint32 recordNumber, quint32 code);
     CRecordSetQueuedWorkItem* EnqueueWorkItem(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
