@@ -6,6 +6,8 @@
 #include "CmnDateSpan.h"
 #include "CmnTextUtils.h"
 
+#include <QtAlgorithms>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -618,6 +620,28 @@ ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int i
     if (!values.IsAllocated() || index < 0 || index >= values.Count())
         return PropertyStateNone;
     return ERecordPropertyState(StateAt(values.Buffer(), index));
+}
+
+int NextPropertyInState(const CRecordPropertyValues& values, ERecordPropertyState state, int from)
+{
+    const int count = values.Count();
+    if (!values.IsAllocated() || from >= count)
+        return -1;
+    from = qMax(from, 0);
+    const quint8* buffer = values.Buffer();
+    // Four states a byte: after an xor with the state repeated, a matching state is two clear bits.
+    const quint8 pattern = quint8(0x55 * (state & 3));
+    unsigned kept = (0xFFu << ((from & 3) * 2)) & 0xFF;
+    for (int byte = from >> 2; byte < (count + 3) >> 2; ++byte) {
+        const unsigned bits = ~unsigned(buffer[byte] ^ pattern) & kept;
+        kept = 0xFF;
+        const unsigned matches = bits & (bits >> 1) & 0x55;
+        if (matches) {
+            const int index = byte * 4 + qCountTrailingZeroBits(matches) / 2;
+            return index < count ? index : -1;
+        }
+    }
+    return -1;
 }
 
 void SetPropertyState(CRecordPropertyValues& values, int index, ERecordPropertyState state)

@@ -99,6 +99,9 @@ void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mas
 
 // State of a property; 0 for an index outside the table or unbound values.
 ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int index);
+// The first index from the given one on whose property is in a state, or -1: the quick way to visit a few
+// properties of many records, four states at a time.
+int NextPropertyInState(const CRecordPropertyValues& values, ERecordPropertyState state, int from);
 // Writes a state; leaving state 3 frees the value's text.
 void SetPropertyState(CRecordPropertyValues& values, int index, ERecordPropertyState state);
 // SetPropertyState for every listed code that the values' table holds.

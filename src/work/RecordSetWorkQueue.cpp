@@ -473,6 +473,10 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
             SizeWorkLists(type);
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
+        // The task of each property, decided once for the table instead of once per record.
+        QVector<ETask> tasksOfIndexes(table.Count());
+        for (int index = 0; index < table.Count(); ++index)
+            tasksOfIndexes[index] = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
         for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
             if (progress && ++done % 100 == 0)
                 progress->setValue(done);
@@ -489,11 +493,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     const CRecordPropertyValues& values = record->PropertyValues();
                     properties = values.Count();
                     // The clock is read only after queueing: most properties cost a look at their state.
-                    for (; index < properties; ++index) {
-                        if (GetPropertyState(values, index) != PropertyStateAwaiting)
-                            continue;
+                    for (; (index = NextPropertyInState(values, PropertyStateAwaiting, index)) >= 0; ++index) {
                         computed = computed || type != RecordTypeStats;
-                        const ETask task = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
+                        const ETask task = index < tasksOfIndexes.size()
+                                               ? tasksOfIndexes.at(index)
+                                               : ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
                         if (task == TaskNone || FindInWorkList(type, number, task) ||
                             !HasWorkItemState(task, type, number, {}))
                             continue;
@@ -521,6 +525,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             break;
                         }
                     }
+                    if (index < 0)
+                        index = properties;
                 }
                 if (!slicedTasks.isEmpty()) {
                     EnqueueWorkInSlices(tag, type, number, slicedTasks, keys);
