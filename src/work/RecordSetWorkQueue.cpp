@@ -1020,8 +1020,15 @@ void CRecordSetWorkQueue::EnqueuePrerequisiteWork(quint8 tag, const CWorkPropert
     // them costs an allocation and a scattered look-up for each.
     constexpr int kPrerequisitesSearched = 16;
     bool repeats = false;
+    const CRecordSetQueuedWorkItem* last = nullptr;
     for (const CWorkPropertyKey& key : keys) {
+        // The next property of the record that the last item computes (the family's pedigree figures of an
+        // animal) needs no look at its state: it would only find that item again.
+        if (last && last->recordNumber == key.recordNumber && last->recordType == key.type &&
+            last->task == ETask(PropertyGroupOfCode(key.type, key.code)))
+            continue;
         CRecordSetQueuedWorkItem* item = EnqueueKeyWork(tag, key);
+        last = item;
         if (!item)
             continue;
         if (prerequisites.size() < kPrerequisitesSearched) {
