@@ -76,6 +76,7 @@ private slots:
     void asDouble_data();
     void asDouble();
     void statesOfCodes();
+    void nextInState();
     void copyBetweenLayouts_data();
     void copyBetweenLayouts();
     void copyKeepsPendingStates();
@@ -358,6 +359,30 @@ void TestRecordsPropertyValues::statesOfCodes()
     SetPropertyInt32ByCode(values, 1000, 9);
     SetPropertyInt32ByCode(values, 4242, 9);
     QCOMPARE(GetPropertyInt32(values, 0), 9);
+}
+
+// Over states that change within and across bytes, and a last byte only partly used, from every start.
+void TestRecordsPropertyValues::nextInState()
+{
+    const CRecordPropertyTable table = MakeTable(QVector<int>(13, 4));
+    CRecordPropertyValues values;
+    for (ERecordPropertyState state : {PropertyStateNone, PropertyStateAwaiting, PropertyStateError})
+        QCOMPARE(NextPropertyInState(values, state, 0), -1);
+    values.Allocate(&table);
+    const int states[] = {1, 0, 3, 1, 2, 2, 0, 0, 0, 0, 0, 1, 3};
+    for (int index = 0; index < table.Count(); ++index)
+        SetPropertyState(values, index, ERecordPropertyState(states[index]));
+    for (int state = PropertyStateNone; state <= PropertyStatePresent; ++state) {
+        for (int from = -1; from <= table.Count() + 1; ++from) {
+            int expected = -1;
+            for (int index = qMax(from, 0); index < table.Count() && expected < 0; ++index) {
+                if (GetPropertyState(values, index) == state)
+                    expected = index;
+            }
+            QVERIFY2(NextPropertyInState(values, ERecordPropertyState(state), from) == expected,
+                     qPrintable(QStringLiteral("state %1 from %2").arg(state).arg(from)));
+        }
+    }
 }
 
 void TestRecordsPropertyValues::copyBetweenLayouts_data()

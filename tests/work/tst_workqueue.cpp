@@ -195,6 +195,8 @@ private slots:
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
     void statsRecordWaitsOnlyForAwaitingMembers();
+    void statsRecordWaitsForItsMembersOnce_data();
+    void statsRecordWaitsForItsMembersOnce();
 };
 
 void TestWorkQueue::initTestCase()
@@ -518,26 +520,33 @@ void TestWorkQueue::startingClearsComputedResultsWhenAsked()
 
 namespace {
 
-// Animals whose value A is awaiting, except where present(animal) says it is there already, and one
-// statistics record over all of them; false when the statistics record could not be built.
-bool BuildAnimalsWithStatsRecord(CRecordSet& set, int animals, const std::function<bool(int)>& present)
+// Animals whose values of the codes (A unless given) are awaiting, except where present(animal, code) says the
+// value is there already, and one statistics record over all of them with its statistics of each code; false
+// when the statistics record could not be built.
+bool BuildAnimalsWithStatsRecord(CRecordSet& set, int animals, const std::function<bool(int, quint32)>& present,
+                                 const QVector<quint32>& memberCodes = {CodeA})
 {
     CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
-    AddPropertyDefinition(table, CodeA, PropertyTypeDouble, "A", 0, 0);
+    for (quint32 code : memberCodes)
+        AddPropertyDefinition(table, code, PropertyTypeDouble, QString::number(code, 16), 0, 0);
     ComputePropertyLayout(table);
     for (int individual = 1; individual <= animals; ++individual) {
         CRecord* record = CreateRecordOfType(RecordTypeIndividual);
         set.AppendRecord(record);
         record->PropertyValues().Allocate(&table);
-        SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA},
-                                 present(individual) ? PropertyStatePresent : PropertyStateAwaiting);
+        for (quint32 code : memberCodes) {
+            SetPropertyStatesOfCodes(record->PropertyValues(), {code},
+                                     present(individual, code) ? PropertyStatePresent : PropertyStateAwaiting);
+        }
     }
-    const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, TaskStatsRecordData | CodeA);
-    if (codes.isEmpty())
-        return false;
     CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-    for (quint32 code : codes)
-        AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+    for (quint32 memberCode : memberCodes) {
+        const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, TaskStatsRecordData | memberCode);
+        if (codes.isEmpty())
+            return false;
+        for (quint32 code : codes)
+            AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+    }
     ComputePropertyLayout(statsTable);
     CWorkProgressPacer pacer(nullptr);
     return BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer) && set.StatsCount() == 1;
@@ -553,7 +562,7 @@ void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
     constexpr int Animals = 50000;
     CRecordSet set;
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);
-    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int) { return false; }));
+    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int, quint32) { return false; }));
 
     // Without a progress dialog nothing else processes events: only the slices do.
     int ticks = 0;
@@ -586,7 +595,7 @@ void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
     constexpr int Animals = 30;
     CRecordSet set;
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);
-    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int animal) { return animal % 3 == 0; }));
+    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int animal, quint32) { return animal % 3 == 0; }));
 
     queue.QueueMissingPropertyWork(nullptr);
     queue.RunQueuedWork();
@@ -595,6 +604,50 @@ void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
     QCOMPARE(animals.size(), Animals - Animals / 3);
     QVERIFY(!animals.contains(QStringLiteral("I3")));
     QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), animals.size());
+    DestroyGlobalTerminology();
+}
+
+void TestWorkQueue::statsRecordWaitsForItsMembersOnce_data()
+{
+    QTest::addColumn<int>("animals");
+    // Few members are linked at once; a statistics record over many is linked in slices.
+    QTest::newRow("few") << 30;
+    QTest::newRow("many") << 50000;
+}
+
+// The statistics of one statistics record over the values A and B of its members, which one item of each member
+// computes together, wait for each member once: every member with either value awaiting runs once, both
+// statistics run only after the last of them, and removing the record's work leaves the members' work.
+void TestWorkQueue::statsRecordWaitsForItsMembersOnce()
+{
+    QFETCH(int, animals);
+    CreateGlobalTerminology();
+    for (bool removeStatistics : {false, true}) {
+        workLog.clear();
+        CRecordSet set;
+        CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+        // A is there for every third animal, B for every second: only every sixth animal waits for nothing.
+        QVERIFY(BuildAnimalsWithStatsRecord(
+            set, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
+            {CodeA, CodeB}));
+        const int waited = animals - animals / 6;
+
+        queue.QueueMissingPropertyWork(nullptr);
+        QCOMPARE(queue.OutstandingWorkUnits(), qint64(waited + 2));
+        if (removeStatistics) {
+            queue.RemoveWorkItemsOfKind(RecordTypeStats, set.MissingRolesTag());
+            QCOMPARE(queue.OutstandingWorkUnits(), qint64(waited));
+        }
+        queue.RunQueuedWork();
+        QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+        const QStringList members = workLog.filter(QRegularExpression(QStringLiteral("^I")));
+        QCOMPARE(members.size(), waited);
+        QCOMPARE(QSet<QString>(members.cbegin(), members.cend()).size(), waited);
+        QVERIFY(!members.contains(QStringLiteral("I6")));
+        QCOMPARE(workLog.size() - members.size(), removeStatistics ? 0 : 2);
+        if (!removeStatistics)
+            QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), waited);
+    }
     DestroyGlobalTerminology();
 }
 
