@@ -290,10 +290,16 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     // Individual i's two alleles of the batch's round r at 2 (i Batch + r) and the next.
     Allele* allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
     // The non-founders' alleles gathered round by round, for the counts that follow. For the contribution detail
-    // they are kept for many rounds (whole batches, at most 2048 and twice the founder count, so that past 32
-    // founders they need no more room than the detail itself) before they are added to its rows: a row's cells
-    // then come from memory once for all those rounds.
-    const qint64 keptRounds = c.contributionDetail ? qBound<qint64>(64, 2 * qint64(F), 2048) / Batch * Batch : Batch;
+    // they are kept for many rounds before they are added to its rows: a row's cells then come from memory once
+    // for all those rounds. Whole batches, at least 64 rounds; at most 2048, twice the founder count (so that
+    // past 32 founders they need no more room than the detail itself) and half the room left, so that a detail
+    // that fits with few kept rounds is not refused for the sake of speed.
+    qint64 keptRounds = Batch;
+    if (c.contributionDetail) {
+        const qint64 roundBytes = qint64(M) * 2 * qint64(sizeof(Allele));
+        const qint64 room = qint64(arena.SizeBytes() - arena.UsedBytes()) / 2 / qMax<qint64>(roundBytes, 1);
+        keptRounds = std::max<qint64>(64, std::min<qint64>({2 * qint64(F), 2048, room})) / Batch * Batch;
+    }
     Allele* gathered = Reserve<Allele>(arena, qint64(M) * keptRounds * 2);
     quint64* words = Reserve<quint64>(arena, wordsPerRound * Batch);
     // The detail takes a tile of non-founders at a time, whose alleles of a round lie side by side: each kept

@@ -389,6 +389,28 @@ private slots:
         QVERIFY(std::fabs(sum - 1.0) < 1e-12);
     }
 
+    void contributionDetailInATightBuffer()
+    {
+        Build(ManyFounders(300, 185, 3));
+        QVector<qint32> reference;
+        for (qint32 r = 301; r <= 485; ++r)
+            reference.append(r);
+        PopulationRun roomy;
+        QVERIFY(roomy.Run(set, reference, PopulationContributionDetail, 1001));
+        const PopulationAnalysisContext& c = roomy.context;
+        // With room to spare the drop keeps twice as many rounds as founders, 4 bytes per non-founder each. A
+        // buffer short of half of them makes it keep fewer, and the detail stays the same.
+        const quint64 keptBytes = quint64(c.nonFounderCount) * 4 * 2 * quint64(c.founderCount);
+        PopulationRun tight(roomy.arena.PeakBytes() - keptBytes / 2);
+        QVERIFY(tight.Run(set, reference, PopulationContributionDetail, 1001));
+        QCOMPARE(tight.context.founderCount, c.founderCount);
+        QCOMPARE(tight.context.nonFounderCount, c.nonFounderCount);
+        for (qint64 cell = 0; cell < qint64(c.nonFounderCount) * c.founderCount; ++cell) {
+            QVERIFY2(tight.context.contributionDetail[cell] == c.contributionDetail[cell],
+                     qPrintable(QStringLiteral("cell %1").arg(cell)));
+        }
+    }
+
     void lostFounderKeepsFgFinite()
     {
         // Founder 1 stands twenty generations above the reference: its alleles are lost in every round.
