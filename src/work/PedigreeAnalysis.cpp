@@ -158,15 +158,26 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& 
     ready.reserve(count);
     // Reading the family of every walked record would cost a cache miss per record, hundreds per walk, yet
     // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled: only
-    // those are read here, the rarely needed rest under the lock.
+    // those are read here, the rarely needed rest under the lock. Their records' loads all start first, so
+    // that they overlap each other and the pass over the links.
+    const auto nearest = [&](size_t i) {
+        return i + 1 < count && entries[i].generation <= TargetGenerations && entries[i].occurrences >= 0;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (nearest(i)) {
+            const char* record = reinterpret_cast<const char*>(recordSet.IndividualRecord(entries[i].node));
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + 64);
+        }
+    }
     for (size_t i = 0; i < count; ++i) {
         for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
             if (parent >= 0)
                 ++childLinks[size_t(parent)];
         }
-        if (i + 1 < count)
-            targets[i] = entries[i].generation <= TargetGenerations ? TargetOf(recordSet, i) : TargetUnknown;
     }
+    for (size_t i = 0; i + 1 < count; ++i)
+        targets[i] = entries[i].generation <= TargetGenerations ? TargetOf(recordSet, i) : TargetUnknown;
     if (count > 0)
         targets[count - 1] = family;
 }

@@ -198,14 +198,13 @@ AncestorSummary SummariseGenerationCounts(const AncestorGenerationCounts& counts
     return summary;
 }
 
-void ParentsFirstOrder(const std::vector<CParentsEntry>& parents, std::vector<qint32>& order,
-                       std::vector<quint8>& state, std::vector<qint32>& stack)
+std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents)
 {
     const size_t count = parents.size();
-    order.clear();
+    std::vector<qint32> order;
     order.reserve(count);
-    state.assign(count, 0); // 0 new, 1 its parents being placed, 2 placed
-    stack.clear();
+    std::vector<quint8> state(count, 0); // 0 new, 1 its parents being placed, 2 placed
+    std::vector<qint32> stack;
     for (size_t start = 0; start < count; ++start) {
         if (state[start])
             continue;
@@ -228,6 +227,7 @@ void ParentsFirstOrder(const std::vector<CParentsEntry>& parents, std::vector<qi
             }
         }
     }
+    return order;
 }
 
 bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
@@ -299,10 +299,7 @@ bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, C
             const CParentsEntry pair = view.Of(sorted[size_t(i)].first);
             links[size_t(i)] = {pair.sire ? recordMap.Find(pair.sire) : -1, pair.dam ? recordMap.Find(pair.dam) : -1};
         }
-        std::vector<qint32> order;
-        std::vector<quint8> state;
-        std::vector<qint32> stack;
-        ParentsFirstOrder(links, order, state, stack);
+        const std::vector<qint32> order = ParentsFirstOrder(links);
         std::vector<QPair<qint32, qint32>> reordered(static_cast<size_t>(count));
         for (qint32 i = 0; i < count; ++i)
             reordered[size_t(i)] = sorted[size_t(order[size_t(i)])];
@@ -337,6 +334,13 @@ struct CWalkNode
     bool cut = false;
     qint64 paths = 0;
     qint32 entry = -1;
+    bool started = false; // by the depth-first pass
+};
+
+struct CWalkFrame
+{
+    qint32 position;
+    qint32 state; // 0 sire next, 1 dam next, 2 done
 };
 
 // The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
@@ -422,10 +426,7 @@ struct CWalkScratch
 {
     std::vector<CWalkNode> nodes;
     CWalkIndex index;
-    std::vector<CParentsEntry> nodeLinks;
-    std::vector<qint32> order;
-    std::vector<quint8> orderState;
-    std::vector<qint32> orderStack;
+    std::vector<CWalkFrame> stack;
     std::vector<qint32> countStack;
     std::vector<CParentsEntry> local;
     std::vector<double> F;
@@ -442,7 +443,7 @@ struct CWalkScratch
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
-        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
+        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || stack.capacity() > Kept || carried.capacity() > 2 * Kept ||
             arena.capacity() > 4 * Kept)
             *this = CWalkScratch();
     }
@@ -671,28 +672,36 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             }
         }
 
-        // Parents first: depth first from the pair, sire's side first, as the walk over every path finishes
-        // records. Every node is an ancestor of the pair.
+        // Depth first from the pair, sire's side first, as the walk over every path finishes records: each is
+        // finished after its parents (one still being walked would make a loop, and is left out), so the
+        // entries come parents first. The values of a record within its budget follow from its parents'
+        // within theirs: a parent is at most one generation deeper, so it has at least the budget its
+        // offspring leaves it.
         const size_t count = nodes.size();
-        std::vector<CParentsEntry>& nodeLinks = walkScratch.nodeLinks;
-        nodeLinks.resize(count);
-        for (size_t p = 0; p < count; ++p)
-            nodeLinks[p] = nodes[p].links;
-        std::vector<qint32>& order = walkScratch.order;
-        ParentsFirstOrder(nodeLinks, order, walkScratch.orderState, walkScratch.orderStack);
-
-        // The values of each record within its budget follow from its parents' within theirs: a parent is at
-        // most one generation deeper, so it has at least the budget its offspring leaves it. The entries
-        // follow the same order, each linked to its parents' entries.
         const auto budgetOf = [&](const CWalkNode& node) {
             return unlimited ? NoLimit : limit - node.generation;
         };
         result.entries.resize(count);
         result.links.resize(count);
-        for (size_t e = 0; e < count; ++e) {
+        std::vector<CWalkFrame>& stack = walkScratch.stack;
+        stack.assign(1, CWalkFrame{0, 0});
+        nodes[0].started = true;
+        size_t e = 0;
+        while (!stack.empty()) {
+            CWalkFrame& top = stack.back();
+            if (top.state < 2) {
+                const CParentsEntry& links = nodes[size_t(top.position)].links;
+                const qint32 link = top.state++ == 0 ? links.sire : links.dam;
+                if (link >= 0 && !nodes[size_t(link)].started) {
+                    nodes[size_t(link)].started = true;
+                    stack.push_back({link, 0});
+                }
+                continue;
+            }
+            CWalkNode& node = nodes[size_t(top.position)];
+            stack.pop_back();
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
-            CWalkNode& node = nodes[size_t(order[e])];
             const qint32 budget = budgetOf(node);
             qint32 parentEntries[2] = {-1, -1};
             for (int side = 0; side < 2; ++side) {
@@ -725,6 +734,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             entry.missingDepth = node.missing >= 0 ? node.generation + 1 + node.missing : -1;
             entry.occurrences = node.cut ? -1 : node.paths;
             result.links[e] = {parentEntries[0], parentEntries[1]};
+            ++e;
         }
         result.cut = nodes[0].cut;
 

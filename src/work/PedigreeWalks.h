@@ -119,9 +119,8 @@ bool BuildLocalParentPairs(const CRecordSet& recordSet, CLocalPedigree& pedigree
 bool TranslateParentsToLocal(CParentsEntry* pairs, qint32 count, CWorkProgressPacer& pacer,
                              const RecordPositionIndex& recordMap);
 // Positions 0..count-1 of nodes given their parents' positions (-1 none), reordered so that parents come
-// first; the order among unrelated nodes is kept. State and stack are work arrays.
-void ParentsFirstOrder(const std::vector<CParentsEntry>& parents, std::vector<qint32>& order,
-                       std::vector<quint8>& state, std::vector<qint32>& stack);
+// first; the order among unrelated nodes is kept.
+std::vector<qint32> ParentsFirstOrder(const std::vector<CParentsEntry>& parents);
 
 // One record of the pedigree analysis walk (the root is the pair itself, node n + 1), with the values of its
 // shallowest occurrence.
