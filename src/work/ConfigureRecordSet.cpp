@@ -264,11 +264,15 @@ bool CConfigurationPass::AssumeLivingStatus()
     const int limit = byAge ? CmnDateUnitsToDays(general.AssumeDeadAtAgeUnit, general.AssumeDeadAtAge) : 0;
     const CCmnDate today = CCmnDate::CurrentDate();
     pacer.Begin(n, QStringLiteral("Pondering..."));
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     // Each individual is settled in one visit, so that a stop leaves every individual with a whole status.
     for (int i = 1; i <= n; ++i) {
         if ((i & PollMask) == 1 && !pacer.Poll(i - 1))
             return false;
-        CRecordIndividual* individual = recordSet.IndividualRecord(i);
+        // The flags and the date of birth lie past the record's first cache line.
+        PrefetchRecordsAhead(records, i, false);
+        PrefetchRecordTailAhead(records, i);
+        auto* individual = static_cast<CRecordIndividual*>(records.at(i));
         quint32 flags = individual->Flags();
         if (flags & recorded)
             continue;
@@ -356,7 +360,7 @@ bool CConfigurationPass::ComputeDerivedProperties()
     }
     const CDerivedPropertiesResult outcome = ::ComputeDerivedProperties(
         recordSet, batch, pacer, options.inbreedingArena, [&](int row) { Step(stepOfBatch.at(row)); });
-    computedRows = batch;
+    computedRows = batch + outcome.alsoWritten;
     if (outcome.inbreeding == EDerivedInbreedingOutcome::OutOfMemory)
         Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
     return !outcome.stopped;

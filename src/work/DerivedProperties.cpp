@@ -35,17 +35,6 @@ bool SameDays(const CCmnDate& a, const CCmnDate& b)
     return a.FirstDay() == b.FirstDay() && a.LastDay() == b.LastDay();
 }
 
-// A record of 88 to 120 bytes spans two or three cache lines, of which PrefetchRecordsAhead asks for the first
-// only: the gathers read the lists and dates further in, so they ask for the rest at the same distance.
-void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i)
-{
-    if (i + 2 * PrefetchDistance < records.size()) {
-        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * PrefetchDistance));
-        __builtin_prefetch(record + 64);
-        __builtin_prefetch(record + 127);
-    }
-}
-
 // What a column holds for one record.
 enum EMark : quint8 {
     MarkSkip = 0,  // left as it is
@@ -187,6 +176,7 @@ private:
     };
     std::vector<CSpareArrays> spare;
     QVector<CDerivedPropertyRow> litterCopies;
+    QVector<CDerivedPropertyRow> alsoWritten;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
 };
 
@@ -757,6 +747,22 @@ void StoreInto(const CRecordPropertyWriter& writer, quint8* buffer, CRecord* rec
         store(CRecordPropertyWriter(*values.Table(), writer.Index()), values.Buffer());
 }
 
+// Stores a column's values of records first to last, the column's kind settled once for them all.
+template <EColumnKind Kind>
+void StoreRun(const CRecordPropertyWriter& writer, const CColumn& column, const std::vector<quint8*>& buffers,
+              const QVector<CRecord*>& records, int first, int last)
+{
+    const quint8* marks = column.marks.data();
+    const quint32* words = column.words.data();
+    for (int i = first; i <= last; ++i) {
+        const quint8 mark = marks[i];
+        if (mark == MarkSkip)
+            continue;
+        StoreInto(writer, buffers[size_t(i)], records.at(i),
+                  [&](const CRecordPropertyWriter& to, quint8* buffer) { Store(to, buffer, Kind, mark, words[i]); });
+    }
+}
+
 } // namespace
 
 // A block of records at a time, column after column: the records' values stay in the cache, and each column
@@ -768,6 +774,7 @@ void CDerivedBatch::WriteColumns(ERecordType type, const std::vector<CColumn*>& 
     for (const CColumn* column : batch)
         writers.emplace_back(recordSet.PropertyTable(type), column->index);
     const int count = recordSet.RecordCount(type);
+    const QVector<CRecord*>& records = recordSet.RecordVector(type);
     constexpr int BlockSize = 256;
     for (int first = 1; first <= count; first += BlockSize) {
         // The values are written even after a stop: they are computed.
@@ -777,13 +784,10 @@ void CDerivedBatch::WriteColumns(ERecordType type, const std::vector<CColumn*>& 
             const CColumn& column = *batch[c];
             if (column.index < 0)
                 continue;
-            for (int i = first; i <= last; ++i) {
-                const quint8 mark = column.marks[size_t(i)];
-                if (mark == MarkSkip)
-                    continue;
-                const quint32 word = column.words[size_t(i)];
-                StoreInto(writers[c], own[size_t(i)], recordSet.Record(type, i),
-                          [&](const CRecordPropertyWriter& to, quint8* buffer) { Store(to, buffer, column.kind, mark, word); });
+            switch (column.kind) {
+            case EColumnKind::Int32: StoreRun<EColumnKind::Int32>(writers[c], column, own, records, first, last); break;
+            case EColumnKind::Float: StoreRun<EColumnKind::Float>(writers[c], column, own, records, first, last); break;
+            case EColumnKind::Age: StoreRun<EColumnKind::Age>(writers[c], column, own, records, first, last); break;
             }
         }
     }
@@ -828,6 +832,9 @@ void CDerivedBatch::Write(ERecordType type)
         const std::vector<qint32>& familyOf = Kind(RecordTypeIndividual).family;
         const std::vector<quint8*>& families = Buffers(RecordTypeFamily);
         const int count = recordSet.FamilyCount();
+        // Whether every family got its members' values, which spares the pass a sweep looking for the rest.
+        std::vector<bool> reached(size_t(count) + 1, false);
+        int reachedCount = 0;
         for (int i = 1; i <= n; ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(i);
@@ -840,13 +847,24 @@ void CDerivedBatch::Write(ERecordType type)
             const qint32 family = familyOf[size_t(i)];
             if (family <= 0 || family > count)
                 continue;
+            bool stored = true;
             for (const auto& entry : fromMembers) {
                 const CColumn& column = *entry.first;
+                const quint8 mark = column.marks[size_t(i)];
+                stored = stored && mark != MarkSkip;
                 StoreInto(entry.second, families[size_t(family)], recordSet.FamilyRecord(family),
                           [&](const CRecordPropertyWriter& to, quint8* buffer) {
-                              Store(to, buffer, column.kind, column.marks[size_t(i)], column.words[size_t(i)]);
+                              Store(to, buffer, column.kind, mark, column.words[size_t(i)]);
                           });
             }
+            if (stored && families[size_t(family)] && !reached[size_t(family)]) {
+                reached[size_t(family)] = true;
+                ++reachedCount;
+            }
+        }
+        if (reachedCount == count) {
+            for (const auto& entry : fromMembers)
+                alsoWritten.append(CDerivedPropertyRow{RecordTypeFamily, entry.first->code});
         }
         return;
     }
@@ -949,10 +967,20 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
     for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter})
         Write(type);
     result.inbreeding = inbreeding;
+    result.alsoWritten = alsoWritten;
     return result;
 }
 
 } // namespace
+
+void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i)
+{
+    if (i + 2 * PrefetchDistance < records.size()) {
+        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * PrefetchDistance));
+        __builtin_prefetch(record + 64);
+        __builtin_prefetch(record + 127);
+    }
+}
 
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,

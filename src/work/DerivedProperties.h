@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CRecord;
 class CRecordSet;
 class CWorkProgressPacer;
 class WorkBufferArena;
@@ -48,6 +49,9 @@ struct CDerivedPropertiesResult
 {
     bool stopped = false;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
+    // Besides the rows' own: the (type, code) of values the batch wrote into every record of the kind (the
+    // families' copies of their members' inbreeding).
+    QVector<CDerivedPropertyRow> alsoWritten;
 };
 
 // Computes the rows in their order (a row may use the values of the rows before it) and writes them. The
@@ -56,6 +60,10 @@ struct CDerivedPropertiesResult
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,
                                                   const std::function<void(int row)>& beforeRow = {});
+
+// For sweeps over a kind's records that read past a record's first cache line: with PrefetchRecordsAhead, which
+// asks for that line only, asks for the rest of the record (records of 88 to 120 bytes span two or three lines).
+void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i);
 
 // One row alone; false when the pacer stopped it.
 bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer);
