@@ -123,6 +123,19 @@ public:
 private:
     const CKindColumns& Kind(ERecordType type);
     const std::vector<quint8*>& Buffers(ERecordType type) { return Kind(type).buffers; }
+    // Sets an array to size copies of the value a slice at a time, polling between the slices: filling tens of
+    // megabytes of fresh memory at once keeps the GUI waiting by itself.
+    template <typename T>
+    void Fill(std::vector<T>& array, size_t size, const T& value = T())
+    {
+        constexpr size_t Slice = size_t(1) << 18;
+        array.clear();
+        array.reserve(size);
+        while (array.size() < size) {
+            array.resize(std::min(size, array.size() + Slice), value);
+            pacer.Poll(0);
+        }
+    }
     CColumn* NewColumn(ERecordType type, quint32 code, EColumnKind kind);
     CColumn* FindColumn(ERecordType type, quint32 code);
     // The family of a record's parents: its own family number when that family has those parents.
@@ -188,26 +201,26 @@ const CKindColumns& CDerivedBatch::Kind(ERecordType type)
     const int count = recordSet.RecordCount(type);
     const bool individuals = type == RecordTypeIndividual;
     const bool withChildren = individuals && readsChildren;
-    kind.sire.resize(size_t(count) + 1);
-    kind.dam.resize(size_t(count) + 1);
+    Fill(kind.sire, size_t(count) + 1);
+    Fill(kind.dam, size_t(count) + 1);
     for (auto& list : kind.offspring)
-        list.resize(size_t(count) + 1);
+        Fill(list, size_t(count) + 1);
     if (type != RecordTypeFamily) {
-        kind.date.resize(size_t(count) + 1);
-        kind.family.resize(size_t(count) + 1);
+        Fill(kind.date, size_t(count) + 1);
+        Fill(kind.family, size_t(count) + 1);
     }
     if (individuals) {
-        kind.litter.resize(size_t(count) + 1);
-        kind.death.resize(size_t(count) + 1);
-        kind.dead.resize(size_t(count) + 1);
+        Fill(kind.litter, size_t(count) + 1);
+        Fill(kind.death, size_t(count) + 1);
+        Fill(kind.dead, size_t(count) + 1);
     }
     if (type == RecordTypeLitter)
-        kind.firstMember.resize(size_t(count) + 1);
+        Fill(kind.firstMember, size_t(count) + 1);
     if (withChildren) {
-        kind.childrenFrom.assign(size_t(count) + 2, 0);
+        Fill(kind.childrenFrom, size_t(count) + 2);
         kind.children.reserve(2 * size_t(count)); // each individual is in the lists of its two parents
     }
-    kind.buffers.assign(size_t(count) + 1, nullptr);
+    Fill(kind.buffers, size_t(count) + 1);
     const CRecordPropertyTable* table = &recordSet.PropertyTable(type);
     const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
@@ -261,8 +274,8 @@ CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind ki
         column->marks = std::move(spare.back().marks);
         spare.pop_back();
     }
-    column->words.assign(size, 0);
-    column->marks.assign(size, MarkSkip);
+    Fill(column->words, size);
+    Fill(column->marks, size, quint8(MarkSkip));
     columns.push_back(std::move(column));
     return columns.back().get();
 }
@@ -280,7 +293,7 @@ qint32 CDerivedBatch::FamilyOfIndividual(int individual)
 {
     if (familyOfIndividual.empty()) {
         const CKindColumns& individuals = Kind(RecordTypeIndividual);
-        familyOfIndividual.resize(size_t(n) + 1);
+        Fill(familyOfIndividual, size_t(n) + 1);
         for (int i = 1; i <= n; ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(0);
@@ -357,7 +370,7 @@ bool CDerivedBatch::Ages(CColumn& column)
     std::vector<quint32>* members[2] = {&parentAges[RecordTypeIndividual][0], &parentAges[RecordTypeIndividual][1]};
     for (std::vector<quint32>* ages : {cached[0], cached[1], members[0], members[1]}) {
         if (ages->empty())
-            ages->assign(size_t(ages == members[0] || ages == members[1] ? n : recordSet.RecordCount(type)) + 1, NotYet);
+            Fill(*ages, size_t(ages == members[0] || ages == members[1] ? n : recordSet.RecordCount(type)) + 1, NotYet);
     }
     // Litter mates share their parents' ages at their birth, and a litter shares its members': a record takes
     // the age of the first member of its litter when that member has the same parent and the same date.
@@ -586,8 +599,9 @@ bool CDerivedBatch::Inbreeding(CColumn& column)
     EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
     try {
         // Not-a-number marks the individuals that the computation did not reach.
-        F.assign(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
-        std::vector<CParentsEntry> parents(size_t(n) + 1);
+        Fill(F, size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
+        std::vector<CParentsEntry> parents;
+        Fill(parents, size_t(n) + 1);
         for (int i = 1; i <= n; ++i)
             parents[size_t(i)] = CParentsEntry{individuals.sire[size_t(i)], individuals.dam[size_t(i)]};
         pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
@@ -625,7 +639,8 @@ bool CDerivedBatch::AncestralInbreeding(CColumn& column)
     // The parents' inbreeding: this batch's when it computed it, else the stored value and state.
     const CColumn* computed = FindColumn(RecordTypeIndividual, 0x500000);
     const int inbreedingIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x500000);
-    std::vector<double> A(size_t(n) + 1, 0.0);
+    std::vector<double> A;
+    Fill(A, size_t(n) + 1, 0.0);
     pacer.Begin(n, QStringLiteral("Computing ancestral inbreeding to maximum depth..."));
     for (int i = 1; i <= n; ++i) {
         if (!Poll(i)) {
