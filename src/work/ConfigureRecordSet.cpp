@@ -301,8 +301,9 @@ bool CConfigurationPass::ShouldRun(ERecordType type, quint32 code)
 
 bool CConfigurationPass::ComputeDerivedProperties()
 {
-    // The order of computation: generation numbers of individuals before those of families and litters,
-    // inbreeding before ancestral inbreeding, families' values before the litters' copies of them.
+    // The order of computation: inbreeding first, while the batch holds the least besides its work arrays (the
+    // pass's largest), and before ancestral inbreeding; generation numbers of individuals before those of
+    // families and litters; families' values before the litters' copies of them.
     struct Row
     {
         ERecordType type;
@@ -310,6 +311,7 @@ bool CConfigurationPass::ComputeDerivedProperties()
         bool littersOnly;
     };
     static const Row rows[] = {
+        {RecordTypeIndividual, 0x500000, false}, {RecordTypeIndividual, 0x510000, false},
         {RecordTypeIndividual, 0x470000, false}, {RecordTypeIndividual, 0x480000, false},
         {RecordTypeFamily, 0x470000, false},     {RecordTypeFamily, 0x480000, false},
         {RecordTypeLitter, 0x470000, true},      {RecordTypeLitter, 0x480000, true},
@@ -325,7 +327,6 @@ bool CConfigurationPass::ComputeDerivedProperties()
         {RecordTypeFamily, 0x430000, false},     {RecordTypeIndividual, 0x701, false},
         {RecordTypeIndividual, 0x704, false},    {RecordTypeIndividual, 0x705, false},
         {RecordTypeIndividual, 0x703, false},    {RecordTypeIndividual, 0x700, false},
-        {RecordTypeIndividual, 0x500000, false}, {RecordTypeIndividual, 0x510000, false},
         {RecordTypeIndividual, 0x702, true},     {RecordTypeIndividual, 0x460000, true},
         {RecordTypeFamily, 0x460000, true},      {RecordTypeLitter, 0x400000, true},
         {RecordTypeLitter, 0x410000, true},      {RecordTypeLitter, 0x420000, true},
