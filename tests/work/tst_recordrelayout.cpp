@@ -15,9 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <new>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +26,10 @@ namespace {
 // can run out of memory at: this many succeed, then one fails (-1: none).
 std::atomic<int> allocationsBeforeFailure{-1};
 
-bool RefuseAllocation()
+// Runs before the sanitizers have started (mmap): not instrumented.
+#define UNINSTRUMENTED __attribute__((no_sanitize("address", "thread", "undefined")))
+
+UNINSTRUMENTED bool RefuseAllocation()
 {
     const int left = allocationsBeforeFailure.load();
     if (left == 0) {
@@ -42,15 +46,22 @@ constexpr quint32 AddedCode = 0x480000; // added by it and left awaiting computa
 
 } // namespace
 
-extern "C" void* mmap(void* address, size_t length, int protection, int flags, int file, off_t offset)
+// A sanitizer keeps its shadow of the mappings through its interceptor; without one the system maps.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" void* __interceptor_mmap(void* address, size_t length, int protection, int flags, int file, off_t offset);
+#endif
+
+extern "C" UNINSTRUMENTED void* mmap(void* address, size_t length, int protection, int flags, int file, off_t offset)
 {
-    using Mapper = void* (*)(void*, size_t, int, int, int, off_t);
-    static const auto real = reinterpret_cast<Mapper>(dlsym(RTLD_NEXT, "mmap"));
     if ((flags & MAP_ANONYMOUS) && RefuseAllocation()) {
         errno = ENOMEM;
         return MAP_FAILED;
     }
-    return real(address, length, protection, flags, file, offset);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __interceptor_mmap(address, length, protection, flags, file, offset);
+#else
+    return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, file, offset));
+#endif
 }
 
 void* operator new[](std::size_t size)
