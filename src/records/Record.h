@@ -285,11 +285,19 @@ CRecord* CreateRecordOfType(ERecordType type);
 // For sweeps over a kind's records in number order (CRecordSet::RecordVector) at record i: asks for the record
 // twice the distance ahead and, with values, for the value buffer of the record the distance ahead. Records
 // lie scattered in memory, so each visit would otherwise wait for memory, twice when it reads the values.
-inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values)
+// A record's head holds its values and number; a sweep that reads its lists or dates as well asks for the
+// whole record, which spans up to three cache lines (individuals are 120 bytes).
+inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values, bool wholeRecord = false)
 {
     constexpr int Distance = 16;
-    if (i + 2 * Distance < records.size())
-        __builtin_prefetch(records.at(i + 2 * Distance));
+    if (i + 2 * Distance < records.size()) {
+        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * Distance));
+        __builtin_prefetch(record);
+        if (wholeRecord) {
+            __builtin_prefetch(record + 64);
+            __builtin_prefetch(record + 127);
+        }
+    }
     if (values && i + Distance < records.size())
         __builtin_prefetch(records.at(i + Distance)->PropertyValues().Buffer());
 }

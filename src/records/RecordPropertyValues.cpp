@@ -539,21 +539,24 @@ CRecordPropertyWriter::CRecordPropertyWriter(const CRecordPropertyTable& table, 
     offset = table.OffsetAt(index);
     type = table.DefinitionAt(index).valueType;
     options = table.DefinitionAt(index).options;
+    if (offset >= 0)
+        plainType = type;
+    zeroIsUnset = (options & PropertyOptionZeroIsUnset) != 0;
 }
 
-void CRecordPropertyWriter::SetInt32(quint8* buffer, qint32 value) const
+void CRecordPropertyWriter::SetInt32Converted(quint8* buffer, qint32 value) const
 {
     if (buffer && offset >= 0)
         StoreInteger(Slot{buffer, index, offset, type, options}, value);
 }
 
-void CRecordPropertyWriter::SetFloat(quint8* buffer, float value) const
+void CRecordPropertyWriter::SetFloatConverted(quint8* buffer, float value) const
 {
     if (buffer && offset >= 0)
         StoreReal(Slot{buffer, index, offset, type, options}, double(value));
 }
 
-void CRecordPropertyWriter::SetAge(quint8* buffer, CCmnDateSpan age) const
+void CRecordPropertyWriter::SetAgeConverted(quint8* buffer, CCmnDateSpan age) const
 {
     if (buffer && offset >= 0)
         StoreAgeValue(Slot{buffer, index, offset, type, options}, age);

@@ -2,13 +2,17 @@
 
 #include "RecordTypes.h"
 
+#include "CmnDateSpan.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <cmath>
+#include <cstring>
+
 class CCmnDate;
-class CCmnDateSpan;
 class CRecordPropertyTable;
 
 // A record's property values: the table of its kind (not owned) and one value buffer laid out by the table,
@@ -68,24 +72,67 @@ private:
 
 // Stores one property in the values of many records bound to the same laid-out table, its slot resolved
 // once: the quick way to write a computed column. Each call does exactly what the setter of the same name
-// does on values bound to the table; it takes their buffer (CRecordPropertyValues::Buffer()).
+// does on values bound to the table; it takes their buffer (CRecordPropertyValues::Buffer()). A value of the
+// property's own type is stored inline: a pass writes tens of millions of them.
 class CRecordPropertyWriter
 {
 public:
     CRecordPropertyWriter(const CRecordPropertyTable& table, int index);
 
     int Index() const { return index; }
-    void SetInt32(quint8* buffer, qint32 value) const;
-    void SetFloat(quint8* buffer, float value) const;
-    void SetAge(quint8* buffer, CCmnDateSpan age) const;
+    void SetInt32(quint8* buffer, qint32 value) const
+    {
+        if (buffer && plainType == PropertyTypeInt32)
+            StoreWord(buffer, quint32(value), value == 0 && zeroIsUnset);
+        else
+            SetInt32Converted(buffer, value);
+    }
+    void SetFloat(quint8* buffer, float value) const
+    {
+        if (buffer && plainType == PropertyTypeFloat) {
+            // As the setter stores it: through a double.
+            const float stored = float(double(value));
+            quint32 word;
+            std::memcpy(&word, &stored, sizeof word);
+            StoreWord(buffer, word, std::fabs(double(value)) <= 1e-5 && zeroIsUnset);
+        } else {
+            SetFloatConverted(buffer, value);
+        }
+    }
+    void SetAge(quint8* buffer, CCmnDateSpan age) const
+    {
+        if (buffer && plainType == PropertyTypeAge)
+            StoreWord(buffer, age.Word(), !age.IsValid());
+        else
+            SetAgeConverted(buffer, age);
+    }
     void SetState(quint8* buffer, ERecordPropertyState state) const;
 
 private:
+    // Stores a 4-byte value in state 3, or unsets the property (state 0).
+    void StoreWord(quint8* buffer, quint32 word, bool unset) const
+    {
+        quint8& states = buffer[index >> 2];
+        const int shift = (index & 3) * 2;
+        if (unset) {
+            states = quint8(states & ~(3u << shift));
+            return;
+        }
+        std::memcpy(buffer + offset, &word, sizeof word);
+        states = quint8((states & ~(3u << shift)) | (unsigned(PropertyStatePresent) << shift));
+    }
+    void SetInt32Converted(quint8* buffer, qint32 value) const;
+    void SetFloatConverted(quint8* buffer, float value) const;
+    void SetAgeConverted(quint8* buffer, CCmnDateSpan age) const;
+
     int index;
     bool inTable;
     qint32 offset = -1;
     ERecordPropertyType type = PropertyTypeNone;
     qint32 options = 0;
+    // The type whose values are stored inline (none without a slot) and whether zero unsets them.
+    ERecordPropertyType plainType = PropertyTypeNone;
+    bool zeroIsUnset = false;
 };
 
 // For each property of the target table, the index of its code in the source table (-1 when it has none).

@@ -689,22 +689,32 @@ void TestRecordsPropertyValues::writerActsAsSetters()
     const CRecordPropertyWriter writer(table, 1);
     const auto check = [&](const std::function<void(CRecordPropertyValues&)>& set,
                            const std::function<void(quint8*)>& write, const char* what) {
-        CRecordPropertyValues bySetter;
-        CRecordPropertyValues byWriter;
-        bySetter.Allocate(&table);
-        byWriter.Allocate(&table);
-        SetPropertyString(bySetter, 1, "7");
-        SetPropertyString(byWriter, 1, "7");
-        set(bySetter);
-        write(byWriter.Buffer());
-        QVERIFY2(GetPropertyState(bySetter, 1) == GetPropertyState(byWriter, 1), what);
-        QVERIFY2(Describe(bySetter, 1) == Describe(byWriter, 1), what);
+        // Over a present value and over one awaiting computation, beside a bit that must stay as it is.
+        for (bool present : {true, false}) {
+            CRecordPropertyValues bySetter;
+            CRecordPropertyValues byWriter;
+            bySetter.Allocate(&table);
+            byWriter.Allocate(&table);
+            for (CRecordPropertyValues* values : {&bySetter, &byWriter}) {
+                SetPropertyBool(*values, 0, true);
+                if (present)
+                    SetPropertyString(*values, 1, "7");
+                else
+                    SetPropertyState(*values, 1, PropertyStateAwaiting);
+            }
+            set(bySetter);
+            write(byWriter.Buffer());
+            QVERIFY2(GetPropertyState(bySetter, 1) == GetPropertyState(byWriter, 1), what);
+            QVERIFY2(Describe(bySetter, 1) == Describe(byWriter, 1), what);
+            QVERIFY2(Describe(byWriter, 0) == Describe(bySetter, 0), what);
+        }
     };
     for (qint32 value : {0, 1, -5, 300, std::numeric_limits<qint32>::max()}) {
         check([&](CRecordPropertyValues& v) { SetPropertyInt32(v, 1, value); },
               [&](quint8* b) { writer.SetInt32(b, value); }, "int32");
     }
-    for (float value : {0.0f, 1e-6f, 0.25f, -3.5f, std::numeric_limits<float>::infinity()}) {
+    for (float value : {0.0f, -0.0f, 1e-6f, 0.25f, -3.5f, std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN()}) {
         check([&](CRecordPropertyValues& v) { SetPropertyFloat(v, 1, value); },
               [&](quint8* b) { writer.SetFloat(b, value); }, "float");
     }
