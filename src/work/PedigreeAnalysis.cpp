@@ -157,27 +157,37 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& 
     ready.clear();
     ready.reserve(count);
     // Reading the family of every walked record would cost a cache miss per record, hundreds per walk, yet
-    // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled: only
-    // those are read here, the rarely needed rest under the lock. Their records' loads all start first, so
-    // that they overlap each other and the pass over the links.
-    const auto nearest = [&](size_t i) {
-        return i + 1 < count && entries[i].generation <= TargetGenerations && entries[i].occurrences >= 0;
-    };
+    // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled, or,
+    // past the records whose pedigree the limit cut (which have no family to fill), at the families of
+    // the uncut records they lead to. Only those are read here, the rarely needed rest under the lock.
+    // Their records' loads all start first, so that they overlap each other.
+    std::vector<qint32>& uncutChildren = passedLinks;
+    const auto uncut = [&](size_t i) { return i + 1 < count && entries[i].occurrences >= 0; };
     for (size_t i = 0; i < count; ++i) {
-        if (nearest(i)) {
+        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+            if (parent < 0)
+                continue;
+            ++childLinks[size_t(parent)];
+            if (uncut(i))
+                ++uncutChildren[size_t(parent)];
+        }
+    }
+    nearest.clear();
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (!uncut(i)) {
+            targets[i] = 0;
+        } else if (entries[i].generation <= TargetGenerations || uncutChildren[i] == 0) {
+            nearest.push_back(qint32(i));
             const char* record = reinterpret_cast<const char*>(recordSet.IndividualRecord(entries[i].node));
             __builtin_prefetch(record);
             __builtin_prefetch(record + 64);
+        } else {
+            targets[i] = TargetUnknown;
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
-            if (parent >= 0)
-                ++childLinks[size_t(parent)];
-        }
-    }
-    for (size_t i = 0; i + 1 < count; ++i)
-        targets[i] = entries[i].generation <= TargetGenerations ? TargetOf(recordSet, i) : TargetUnknown;
+    for (qint32 i : nearest)
+        targets[size_t(i)] = TargetOf(recordSet, size_t(i));
+    std::fill(passedLinks.begin(), passedLinks.end(), 0);
     if (count > 0)
         targets[count - 1] = family;
 }
@@ -193,28 +203,21 @@ qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recor
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordSet* recordSet) const
 {
-    // The pair's family and those of its parents and grandparents: the ones a delivery looks at when the
-    // earlier walks filled the rest.
-    const CRecord* records[7];
-    int found = 0;
-    const auto add = [&](qint32 entry) {
-        if (entry >= 0 && size_t(entry) < targets.size() && targets[size_t(entry)] > 0)
-            records[found++] = recordSet->FamilyRecord(targets[size_t(entry)]);
-    };
+    // The pair's family and those read in Work: the ones a delivery looks at when the earlier walks filled
+    // the rest.
+    constexpr size_t MaxPrefetched = 64;
+    const CRecord* records[MaxPrefetched];
+    size_t found = 0;
     if (targets.empty())
         return;
-    const qint32 pair = qint32(targets.size()) - 1;
-    add(pair);
-    for (qint32 parent : {analysis.links[size_t(pair)].sire, analysis.links[size_t(pair)].dam}) {
-        add(parent);
-        if (parent >= 0) {
-            add(analysis.links[size_t(parent)].sire);
-            add(analysis.links[size_t(parent)].dam);
-        }
+    records[found++] = recordSet->FamilyRecord(targets.back());
+    for (size_t k = 0; k < nearest.size() && found < MaxPrefetched; ++k) {
+        if (targets[size_t(nearest[k])] > 0)
+            records[found++] = recordSet->FamilyRecord(targets[size_t(nearest[k])]);
     }
-    for (int i = 0; i < found; ++i)
+    for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]);
-    for (int i = 0; i < found; ++i)
+    for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]->PropertyValues().Buffer());
 }
 

@@ -36,8 +36,8 @@ public:
     void PrefetchForDelivery(const CRecordSet* recordSet) const override;
 
 private:
-    // Prepares the delivery in Work (the families of the entries nearest the pair, the count of each entry's
-    // children), so that the lock is mostly held only to read and write values.
+    // Prepares the delivery in Work (the families of the entries it will look at first, the count of each
+    // entry's children), so that the lock is mostly held only to read and write values.
     void PrepareDelivery(const CRecordSet& recordSet);
     // The family walk entry i fills, 0 none.
     qint32 TargetOf(const CRecordSet& recordSet, size_t entry) const;
@@ -59,6 +59,8 @@ private:
     // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
     // pedigree the limit cut, TargetUnknown when not read yet.
     std::vector<qint32> targets;
+    // The entries whose family was read in Work.
+    std::vector<qint32> nearest;
     // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
     // entries whose children all passed, to be looked at.
     std::vector<qint32> childLinks;
