@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include <system_error>
+
 namespace {
 
 const QString kRecentFilesKey = QStringLiteral("mainwindow/mru");
@@ -44,6 +46,9 @@ CCmnMainWindowEx::CCmnMainWindowEx() : CCmnMainWindow(nullptr)
 {
     qRegisterMetaType<CCmnHighlight>("CCmnHighlight");
     qRegisterMetaType<CCmnDate>("CCmnDate");
+
+    recentFiles = QSettings().value(kRecentFilesKey).toStringList();
+    recentFiles.removeAll(QString());
 
     const QString& name = ApplicationName();
     exitAction = CreateAction(tr("Exit"), tr("Exit %1").arg(name), nullptr);
@@ -289,11 +294,15 @@ void CCmnMainWindowEx::SetDocumentFile(const QString& path, const QString& title
     DocumentFileChanged();
 }
 
+CCmnMainWindowEx::~CCmnMainWindowEx()
+{
+    if (recentFilesWriter.joinable())
+        recentFilesWriter.join();
+}
+
 QStringList CCmnMainWindowEx::RecentFiles() const
 {
-    QStringList files = QSettings().value(kRecentFilesKey).toStringList();
-    files.removeAll(QString());
-    return files;
+    return recentFiles;
 }
 
 QString CCmnMainWindowEx::MostRecentFile() const
@@ -308,13 +317,24 @@ void CCmnMainWindowEx::AddToRecentFiles(const QString& path)
         return;
     // Command lines pass relative paths, which mean nothing once the working folder changes.
     const QString entry = path.startsWith(QLatin1Char(':')) ? path : QFileInfo(path).absoluteFilePath();
-    QStringList files = RecentFiles();
-    files.removeAll(entry);
-    files.prepend(entry);
-    while (files.size() > kRecentFileCount)
-        files.removeLast();
-    QSettings().setValue(kRecentFilesKey, files);
+    recentFiles.removeAll(entry);
+    recentFiles.prepend(entry);
+    while (recentFiles.size() > kRecentFileCount)
+        recentFiles.removeLast();
     FillRecentFileActions();
+    // One write at a time, so that the last list is the one that stays; the previous write is long done by now.
+    if (recentFilesWriter.joinable())
+        recentFilesWriter.join();
+    const auto write = [](const QStringList& files) {
+        QSettings settings;
+        settings.setValue(kRecentFilesKey, files);
+        settings.sync();
+    };
+    try {
+        recentFilesWriter = std::thread(write, recentFiles);
+    } catch (const std::system_error&) {
+        write(recentFiles);
+    }
 }
 
 void CCmnMainWindowEx::FillRecentFileActions()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <thread>
+
 class CCmnDockWidget;
 class CCmnListWidget;
 class QAction;
@@ -25,6 +27,8 @@ public:
     static constexpr unsigned kSaveNoExtensionMessage = 0x1;
 
     CCmnMainWindowEx();
+    // Waits for the recent files to be written to the settings.
+    ~CCmnMainWindowEx() override;
 
     virtual void LoadWindowSettings() {}
     // Called after the event loop ended with exit code 0.
@@ -76,6 +80,8 @@ public:
 
     // The document path (made absolute) and an optional title shown instead of the file name.
     void SetDocumentFile(const QString& path, const QString& title = QString());
+    // The list changes at once; the settings file is written on a thread of its own, since its lock and sync to the
+    // disk can hold the window for a tenth of a second on a busy machine.
     void AddToRecentFiles(const QString& path);
     // The newest entry of the recent files, empty when there is none.
     QString MostRecentFile() const;
@@ -146,6 +152,9 @@ private:
     QAction* releaseNotesAction = nullptr;
     QAction* revisionHistoryAction = nullptr;
     QList<QAction*> recentFileActions;
+    // The recent files as read from the settings at the start, then as the window changed them.
+    QStringList recentFiles;
+    std::thread recentFilesWriter;
     QAction* recentFileSeparator = nullptr;
     QString openCaption;
     QString openFilter;

@@ -97,6 +97,7 @@ private slots:
     void init();
     void cleanup();
     void recentFilesKeepNewestFiveAbsolute();
+    void recentFilesPersist();
     void title_data();
     void title();
     void saveAs_data();
@@ -146,31 +147,54 @@ void TestCmnMainWindow::cleanup()
 
 void TestCmnMainWindow::recentFilesKeepNewestFiveAbsolute()
 {
-    TestWindow window;
     const QString dir = QDir::currentPath() + QLatin1Char('/');
-    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv", "e.csv", "f.csv"})
-        window.OpenDocument(QString::fromLatin1(name), 0);
-    const QStringList newestFive{dir + "f.csv", dir + "e.csv", dir + "d.csv", dir + "c.csv", dir + "b.csv"};
-    QCOMPARE(window.RecentFiles(), newestFive);
-    QCOMPARE(window.MostRecentFile(), dir + "f.csv");
+    {
+        TestWindow window;
+        for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv", "e.csv", "f.csv"})
+            window.OpenDocument(QString::fromLatin1(name), 0);
+        const QStringList newestFive{dir + "f.csv", dir + "e.csv", dir + "d.csv", dir + "c.csv", dir + "b.csv"};
+        QCOMPARE(window.RecentFiles(), newestFive);
+        QCOMPARE(window.MostRecentFile(), dir + "f.csv");
 
-    // Reopening the fourth entry through its menu action moves it to the front without a duplicate.
-    QAction* fourth = window.RecentFileActions().at(3);
-    QCOMPARE(fourth->text(), QStringLiteral("&4 c.csv"));
-    fourth->trigger();
-    QCOMPARE(window.opened.last(), dir + "c.csv");
-    QCOMPARE(window.RecentFiles(), (QStringList{dir + "c.csv", dir + "f.csv", dir + "e.csv", dir + "d.csv",
-                                                dir + "b.csv"}));
+        // Reopening the fourth entry through its menu action moves it to the front without a duplicate.
+        QAction* fourth = window.RecentFileActions().at(3);
+        QCOMPARE(fourth->text(), QStringLiteral("&4 c.csv"));
+        fourth->trigger();
+        QCOMPARE(window.opened.last(), dir + "c.csv");
+        QCOMPARE(window.RecentFiles(), (QStringList{dir + "c.csv", dir + "f.csv", dir + "e.csv", dir + "d.csv",
+                                                    dir + "b.csv"}));
 
-    // Paths that differ only in letter case are two files on Linux.
-    window.OpenDocument(QStringLiteral("C.csv"), 0);
-    QCOMPARE(window.RecentFiles().mid(0, 2), (QStringList{dir + "C.csv", dir + "c.csv"}));
-    QCOMPARE(window.RecentFileActions().first()->text(), QStringLiteral("&1 C.csv"));
-    QCOMPARE(window.RecentFileActions().first()->data().toString(), dir + "C.csv");
+        // Paths that differ only in letter case are two files on Linux.
+        window.OpenDocument(QStringLiteral("C.csv"), 0);
+        QCOMPARE(window.RecentFiles().mid(0, 2), (QStringList{dir + "C.csv", dir + "c.csv"}));
+        QCOMPARE(window.RecentFileActions().first()->text(), QStringLiteral("&1 C.csv"));
+        QCOMPARE(window.RecentFileActions().first()->data().toString(), dir + "C.csv");
+    }
 
     // A one-entry list reads back from the settings file as a plain text.
     QSettings().setValue(QStringLiteral("mainwindow/mru"), QStringList{dir + "only.csv"});
     QCOMPARE(TestWindow().RecentFiles(), QStringList{dir + "only.csv"});
+}
+
+void TestCmnMainWindow::recentFilesPersist()
+{
+    const QStringList files{QStringLiteral("/data/b.brw"), QStringLiteral("/data/a.brw")};
+    {
+        TestWindow window;
+        window.AddToRecentFiles(files.at(1));
+        window.AddToRecentFiles(files.at(0));
+        // The menu shows the list at once, while the settings file is written meanwhile.
+        QCOMPARE(window.RecentFiles(), files);
+        QCOMPARE(window.RecentFileActions().first()->data().toString(), files.at(0));
+    }
+    // Once the window is gone the file on the disk holds the last list, which the next window reads.
+    QFile file(QSettings().fileName());
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("/data/b.brw, /data/a.brw"), text.constData());
+    TestWindow next;
+    QCOMPARE(next.RecentFiles(), files);
+    QCOMPARE(next.RecentFileActions().at(1)->text(), QStringLiteral("&2 a.brw"));
 }
 
 void TestCmnMainWindow::title_data()
