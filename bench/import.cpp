@@ -160,7 +160,7 @@ double TimeImport(const QString& path, bool textIds, ETimed timed)
                                                 HerdbookSpec(textIds), &file, 0);
     } else {
         // The phases of an import one by one, as the import runs them.
-        CImportBuild build(set, nullptr, messages, HerdbookSpec(textIds), CommaFormat(), 0);
+        CImportBuild build(set, nullptr, nullptr, messages, HerdbookSpec(textIds), CommaFormat(), 0);
         CmnTextLineReader reader;
         if (timed == ScanPhase)
             timer.start();

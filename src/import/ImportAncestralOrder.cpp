@@ -13,6 +13,7 @@
 #include "CmnProgressDialog.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace {
 
@@ -63,8 +64,6 @@ private:
 
 bool CCycleBreaker::Ask(const QString& cycle)
 {
-    if (build.progress)
-        build.progress->show();
     const CmnMessageBoxButton yesToAllButton{QString(), QMessageBox::YesToAll, QMessageBox::YesRole, true};
     const CmnMessageBoxButton yesButton{QString(), QMessageBox::Yes, QMessageBox::YesRole, true};
     const CmnMessageBoxButton noButton{QString(), QMessageBox::No, QMessageBox::NoRole, true};
@@ -73,8 +72,19 @@ bool CCycleBreaker::Ask(const QString& cycle)
                                         "<p>In order to continue loading, %2 needs to delete parental information to "
                                         "break this cycle.</p><p>Continue?</p>")
                              .arg(CmnHtmlEscape(cycle), CmnHtmlEscape(CmnGetAppInfo()->applicationName));
-    const int answer = CmnAskCustomQuestion3(build.progress, QStringLiteral("Self Parenting Error"), text, nullptr,
-                                             &yesToAllButton, &yesButton, &noButton);
+    CCmnProgressDialog* dialog = build.dialog;
+    int answer = QMessageBox::No;
+    const auto ask = [&] {
+        if (dialog)
+            dialog->show();
+        answer = CmnAskCustomQuestion3(dialog, QStringLiteral("Self Parenting Error"), text, nullptr, &yesToAllButton,
+                                       &yesButton, &noButton);
+    };
+    // Off the dialog's thread the phase waits for the answer given on it.
+    if (dialog && QThread::currentThread() != dialog->thread())
+        QMetaObject::invokeMethod(dialog, ask, Qt::BlockingQueuedConnection);
+    else
+        ask();
     yesToAll = answer == QMessageBox::YesToAll;
     return answer == QMessageBox::YesToAll || answer == QMessageBox::Yes;
 }
@@ -134,7 +144,7 @@ QString BuildImportDerivedRecords(CImportBuild& build)
 {
     CRecordSet& recordSet = build.recordSet;
     const int firstDerivedLine = build.messages.Lines().size();
-    const QString result = BuildDerivedRecords(recordSet, build.progress, build.messages.Lines());
+    const QString result = BuildDerivedRecordsWithProgress(recordSet, build.progress, build.messages.Lines());
     build.messages.CapLinesFrom(firstDerivedLine);
     return result;
 }

@@ -5,10 +5,10 @@
 #include "ImportTextKeys.h"
 
 #include "Record.h"
-#include "WorkProgressPacer.h"
 
 #include "CmnCsvFormat.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,6 +17,7 @@
 #include <vector>
 
 class CCmnProgressDialog;
+class CDocumentProgress;
 class CRecordSet;
 
 // Where the builder finds each kind of value among a line's fields (-1: no such column), settled by the
@@ -57,26 +58,30 @@ struct CImportLine
     qint32 damNumber = 0;
 };
 
-// What the phases of one import share: the inputs, the progress, the stored lines and the identifiers.
+// What the phases of one import share: the inputs, the progress, the stored lines and the identifiers. The phases
+// may run on a thread of their own: they report to the document progress, and only the self-parenting question
+// goes to the dialog's thread.
 class CImportBuild
 {
 public:
-    CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& messageLines,
-                 const ImportColumnSpec& spec, const CmnCsvFormat& format, qint32 dayShift);
+    CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* dialog, CDocumentProgress* progress,
+                 QStringList& messageLines, const ImportColumnSpec& spec, const CmnCsvFormat& format, qint32 dayShift);
 
     // Begins a phase's progress; false when the user cancelled.
-    bool Begin(const QString& stepText, int maximum) { pacer.Begin(maximum, stepText); return !pacer.Stopped(); }
+    bool Begin(const QString& stepText, int maximum);
     // At an item of a loop: false once the user cancelled; the clock decides when the value is shown.
-    bool Poll(int value) { return pacer.Poll(value); }
+    bool Poll(int value) { return !stopped && (clock.elapsed() < nextPollMs || PollNow(value)); }
     // Ends a phase with its bar full; false when the user cancelled.
-    bool End(int maximum) { return pacer.PollNow(maximum); }
+    bool End(int maximum) { return PollNow(maximum); }
 
     // The word for an individual in warnings ("animal" in the lower case of the terminology).
     QString AnimalWord() const { return animalWord; }
     int StoredLineCount() const { return int(lines.size()); }
 
     CRecordSet& recordSet;
-    CCmnProgressDialog* const progress;
+    // The dialog, on the thread that owns it, and what the phases report to; both may be null.
+    CCmnProgressDialog* const dialog;
+    CDocumentProgress* const progress;
     CImportMessages messages;
     const ImportColumnSpec spec;
     const CmnCsvFormat format;
@@ -96,7 +101,12 @@ public:
     CImportTextKeys textKeys;
 
 private:
-    CWorkProgressPacer pacer;
+    // Shows the value and tests for cancel at once.
+    bool PollNow(int value);
+
+    QElapsedTimer clock;
+    qint64 nextPollMs = 0;
+    bool stopped = false;
     QString animalWord;
 };
 

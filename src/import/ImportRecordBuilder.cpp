@@ -5,6 +5,7 @@
 #include "ImportIdentifiers.h"
 #include "ImportLineTable.h"
 
+#include "DocumentFile.h"
 #include "RecordSet.h"
 #include "Terminology.h"
 
@@ -16,11 +17,39 @@
 
 const char* const kImportCancelled = "Cancelled";
 
-CImportBuild::CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* progress, QStringList& messageLines,
-                           const ImportColumnSpec& spec, const CmnCsvFormat& format, qint32 dayShift)
-    : recordSet(recordSet), progress(progress), messages(messageLines), spec(spec), format(format),
-      dayShift(dayShift), pacer(progress), animalWord(TermWord(TermAnimal, TermWordLower))
+namespace {
+// Well under the 100 ms after which a window feels frozen when the phases run on the dialog's thread.
+constexpr qint64 kPollIntervalMs = 40;
+} // namespace
+
+CImportBuild::CImportBuild(CRecordSet& recordSet, CCmnProgressDialog* dialog, CDocumentProgress* progress,
+                           QStringList& messageLines, const ImportColumnSpec& spec, const CmnCsvFormat& format,
+                           qint32 dayShift)
+    : recordSet(recordSet), dialog(dialog), progress(progress), messages(messageLines), spec(spec), format(format),
+      dayShift(dayShift), animalWord(TermWord(TermAnimal, TermWordLower))
 {
+    clock.start();
+}
+
+bool CImportBuild::Begin(const QString& stepText, int maximum)
+{
+    if (progress) {
+        if (!stepText.isEmpty())
+            progress->SetStepText(stepText);
+        progress->BeginProgress(maximum);
+    }
+    return PollNow(0);
+}
+
+bool CImportBuild::PollNow(int value)
+{
+    if (progress && !stopped) {
+        progress->SetProgressValue(value);
+        stopped = progress->WasCanceled();
+    }
+    // Showing the value may process events, which take time of their own: the next stretch starts after them.
+    nextPollMs = clock.elapsed() + kPollIntervalMs;
+    return !stopped;
 }
 
 QString ImportIdentifierText(const CRecordSet& recordSet, qint32 individual)
@@ -31,6 +60,7 @@ QString ImportIdentifierText(const CRecordSet& recordSet, qint32 individual)
 
 namespace {
 
+// Touches no widget but through the progress, so that it may run on a thread of its own.
 QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevice* device)
 {
     build.recordSet.ClearRecordSet();
@@ -58,18 +88,22 @@ QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevic
 
 } // namespace
 
-QString CreateRecordSetFromImportTable(CRecordSet& recordSet, CCmnProgressDialog* progress, QString& notice,
-                                       QStringList& messages, const CmnTextEncoding& encoding,
-                                       const CmnCsvFormat& format, const ImportColumnSpec& columns,
-                                       QIODevice* device, qint32 dayShift)
+QString CreateRecordSetFromImportTableWithProgress(CRecordSet& recordSet, CDocumentProgress* progress,
+                                                   QString& notice, QStringList& messages,
+                                                   const CmnTextEncoding& encoding, const CmnCsvFormat& format,
+                                                   const ImportColumnSpec& columns, QIODevice* device,
+                                                   qint32 dayShift)
 {
     Q_UNUSED(notice);
     const QString outOfMemory = QStringLiteral("Out of memory");
     try {
-        CImportBuild build(recordSet, progress, messages, columns, format, dayShift);
+        // Asked here, on the dialog's thread: the progress gives no dialog to the import's own thread.
+        CCmnProgressDialog* dialog = progress ? progress->ProgressDialog() : nullptr;
+        CImportBuild build(recordSet, dialog, progress, messages, columns, format, dayShift);
         QString result;
         try {
-            result = RunImport(build, encoding, device);
+            const auto run = [&] { return RunImport(build, encoding, device); };
+            result = progress ? progress->Run(run) : run();
         } catch (const std::bad_alloc&) {
             result = outOfMemory;
         }
@@ -79,4 +113,20 @@ QString CreateRecordSetFromImportTable(CRecordSet& recordSet, CCmnProgressDialog
     } catch (const std::bad_alloc&) {
         return outOfMemory;
     }
+}
+
+QString CreateRecordSetFromImportTable(CRecordSet& recordSet, CCmnProgressDialog* progress, QString& notice,
+                                       QStringList& messages, const CmnTextEncoding& encoding,
+                                       const CmnCsvFormat& format, const ImportColumnSpec& columns,
+                                       QIODevice* device, qint32 dayShift)
+{
+    // At a million lines the phases take seconds: a thread of their own spends them while the dialog goes on
+    // repainting and seeing its cancel button.
+    if (!progress) {
+        return CreateRecordSetFromImportTableWithProgress(recordSet, nullptr, notice, messages, encoding, format,
+                                                          columns, device, dayShift);
+    }
+    CDocumentProgressDialog reports(progress);
+    return CreateRecordSetFromImportTableWithProgress(recordSet, &reports, notice, messages, encoding, format,
+                                                      columns, device, dayShift);
 }

@@ -18,7 +18,7 @@
 #include <QBuffer>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTimer>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -221,6 +221,48 @@ void AnswerQuestions(QMessageBox::StandardButton code, QStringList* texts)
         }
         box->close();
     });
+}
+
+// A progress that records the steps and the maximum each began with, and cancels at the first value shown
+// in a step of the given text; the import runs in place under it.
+class CRecordingProgress : public CDocumentProgress
+{
+public:
+    explicit CRecordingProgress(const QString& cancelAt = QString()) : cancelAt(cancelAt) {}
+    void SetStepText(const QString& text) override { steps.append(text); }
+    void BeginProgress(int maximum) override { maxima[steps.value(steps.size() - 1)] = maximum; }
+    void SetProgressValue(int) override { cancelled = cancelled || (!steps.isEmpty() && steps.last() == cancelAt); }
+    bool WasCanceled() const override { return cancelled; }
+
+    QStringList steps;
+    QHash<QString, int> maxima;
+
+private:
+    QString cancelAt;
+    bool cancelled = false;
+};
+
+ImportRun ImportWithProgress(const QByteArray& bytes, const QString& spec, CDocumentProgress* progress,
+                             QIODevice* device = nullptr)
+{
+    ImportRun run;
+    ImportColumnSpec columns;
+    CmnCsvFormat csv;
+    CmnTextEncoding encoding;
+    if (!ReadImportColumnSpec(columns, spec) || !csv.FromText(kComma) || !encoding.FromText(kUtf8)) {
+        run.result = "bad test input";
+        return run;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CRecordSet set;
+    QString notice;
+    run.result = CreateRecordSetFromImportTableWithProgress(set, progress, notice, run.messages, encoding, csv,
+                                                            columns, device ? device : &buffer, 0);
+    if (run.result.isEmpty())
+        run.rows = Rows(set);
+    return run;
 }
 
 // A herdbook of count animals with text identifiers in litters of one to nine, each litter born on one day to
@@ -636,16 +678,36 @@ void TestImportRecordBuilder::selfParenting()
     QFETCH(QString, result);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, messages);
-    QStringList asked;
-    AnswerQuestions(QMessageBox::StandardButton(answer), &asked);
-    const ImportRun run = Import(file, spec);
-    QCOMPARE(run.result, result);
-    QCOMPARE(run.rows, rows);
-    QCOMPARE(run.messages, messages);
-    QCOMPARE(asked.size(), questions);
-    QVERIFY(asked.first().startsWith("Self Parenting Error: <p>A self parenting cycle has been found in the input "
-                                     "data:</p><p> "));
-    QVERIFY(asked.first().endsWith(" needs to delete parental information to break this cycle.</p><p>Continue?</p>"));
+    // Without a dialog the import asks in place; with one it runs on a thread of its own and the question is
+    // asked on the dialog's thread, the answer going back to the import.
+    for (const bool withDialog : {false, true}) {
+        QStringList asked;
+        bool askedOnDialogThread = true;
+        CmnSetMessageBoxResponder([answer, &asked, &askedOnDialogThread](CCmnMessageBoxEx* box) {
+            askedOnDialogThread = askedOnDialogThread && QThread::currentThread() == qApp->thread();
+            asked.append(box->windowTitle() + ": " + box->text());
+            const QString wanted = CCmnMessageBox::standardButtonText(QMessageBox::StandardButton(answer));
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == wanted) {
+                    button->click();
+                    return;
+                }
+            }
+            box->close();
+        });
+        CCmnProgressDialog dialog;
+        dialog.InitModal("Import");
+        const ImportRun run = Import(file, spec, kComma, kUtf8, 0, withDialog ? &dialog : nullptr);
+        QCOMPARE(run.result, result);
+        QCOMPARE(run.rows, rows);
+        QCOMPARE(run.messages, messages);
+        QCOMPARE(asked.size(), questions);
+        QVERIFY(askedOnDialogThread);
+        QVERIFY(asked.first().startsWith("Self Parenting Error: <p>A self parenting cycle has been found in the "
+                                         "input data:</p><p> "));
+        QVERIFY(asked.first().endsWith(" needs to delete parental information to break this cycle.</p><p>Continue?"
+                                       "</p>"));
+    }
 }
 
 // Identifiers from the file are text in the rich-text question, and a cycle through a whole line of descent
@@ -752,27 +814,10 @@ void TestImportRecordBuilder::deviceFailures()
     QFETCH(int, scanMaximum);
     const QByteArray file = Herdbook(3000, false);
     CFailingDevice device(file, CFailingDevice::EFailure(failure), file.size() / 2, reportedSize);
-    CCmnProgressDialog progress;
-    progress.InitModal("Import");
-    int maximum = -1;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&]() {
-        if (progress.labelText() == "Scanning file...")
-            maximum = progress.maximum();
-    });
-    watcher.start(0);
-    CRecordSet set;
-    ImportColumnSpec columns;
-    QVERIFY(ReadImportColumnSpec(columns, kHerdbookSpec));
-    CmnCsvFormat csv;
-    CmnTextEncoding encoding;
-    QVERIFY(csv.FromText(kComma) && encoding.FromText(kUtf8));
-    QStringList messages;
-    QString notice;
-    QCOMPARE(CreateRecordSetFromImportTable(set, &progress, notice, messages, encoding, csv, columns, &device, 0),
-             result);
+    CRecordingProgress progress;
+    QCOMPARE(ImportWithProgress(QByteArray(), kHerdbookSpec, &progress, &device).result, result);
     if (result.isEmpty())
-        QCOMPARE(maximum, scanMaximum);
+        QCOMPARE(progress.maxima.value(QStringLiteral("Scanning file...")), scanMaximum);
 }
 
 // Truncations and byte flips of the fixtures under the sanitizers: an error text or a record set that holds
@@ -839,6 +884,8 @@ void TestImportRecordBuilder::shuffledFileGivesSamePedigree()
     QCOMPARE(firstMessages.size(), secondMessages.size());
 }
 
+// With a dialog the import runs on a thread of its own and reports its steps to the dialog: the same records,
+// down to their order, and the same warnings.
 void TestImportRecordBuilder::progressDialogGivesSameResult()
 {
     CCmnProgressDialog progress;
@@ -849,7 +896,8 @@ void TestImportRecordBuilder::progressDialogGivesSameResult()
     QCOMPARE(with.result, QString());
     QCOMPARE(with.rows, without.rows);
     QCOMPARE(with.messages, without.messages);
-    QCOMPARE(progress.labelText(), QStringLiteral("Finalizing ..."));
+    // The last step the thread reports; the record set's finishing touches show no step of their own.
+    QCOMPARE(progress.labelText(), QStringLiteral("Trimming memory..."));
 }
 
 void TestImportRecordBuilder::cancelInEachPhase_data()
@@ -874,17 +922,10 @@ void TestImportRecordBuilder::cancelInEachPhase()
     const bool integer = spec.contains(",3,");
     if (integer)
         file.replace('K', "").replace('X', "10000");
-    CCmnProgressDialog progress;
-    progress.InitModal("Import");
-    QTimer canceller;
-    QObject::connect(&canceller, &QTimer::timeout, [&]() {
-        if (progress.labelText() == step)
-            progress.cancel();
-    });
-    canceller.start(0);
-    const ImportRun run = Import(file, spec, kComma, kUtf8, 0, &progress);
+    CRecordingProgress progress(step);
+    const ImportRun run = ImportWithProgress(file, spec, &progress);
     QCOMPARE(run.result, QStringLiteral("Cancelled"));
-    QCOMPARE(progress.labelText(), step);
+    QCOMPARE(progress.steps.last(), step);
     if (step != "Scanning file..." && step != "Detecting duplicate IDs...")
         QCOMPARE(run.messages.first(), QStringLiteral("Line 3002, animal with duplicate ID (%1), ignored")
                                            .arg(integer ? "1" : "K1"));
