@@ -149,7 +149,7 @@ bool RankPairs(CRecordSetExtendedWorkResults_MateRecommendations& r, const doubl
                qint32 males, const qint32* femaleRecords, qint32 females, bool descending,
                const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
 {
-    if (!InitialiseCoefficientMatrix(r, values, femaleRecords, females, maleRecords, males))
+    if (!InitialiseCoefficientMatrix(r, values, femaleRecords, females, maleRecords, males, abandon, stop))
         return false;
     const qint64 pairs = qint64(males) * females;
     r.ranking.resize(size_t(pairs));

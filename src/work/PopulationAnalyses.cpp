@@ -392,7 +392,8 @@ QString EmptyPopulationMessage(const PopulationAnalysisContext& context)
 }
 
 bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix& matrix, const double* values,
-                                 const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount)
+                                 const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount,
+                                 const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
 {
     if (rowCount < 1 || columnCount < 1)
         return false;
@@ -404,14 +405,19 @@ bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix
         // A scratch grid of the kind tells which values it would keep.
         stored = 0;
         const quint32 kind = matrix.values.Kind();
-        for (qint64 k = 0; k < cells; ++k) {
-            const double v = values[k];
-            if (kind == CoefficientDouble)
-                stored += std::fabs(v) > 1e-12 ? 1 : 0;
-            else if (kind == CoefficientSingle)
-                stored += std::fabs(v) > 1e-5 ? 1 : 0;
-            else
-                stored += std::llround(v * CoefficientIntegerOne) != 0 ? 1 : 0;
+        for (qint32 r = 0; r < rowCount; ++r) {
+            if (Flagged(abandon, stop))
+                return false;
+            const double* row = values + qint64(r) * columnCount;
+            for (qint32 c = 0; c < columnCount; ++c) {
+                const double v = row[c];
+                if (kind == CoefficientDouble)
+                    stored += std::fabs(v) > 1e-12 ? 1 : 0;
+                else if (kind == CoefficientSingle)
+                    stored += std::fabs(v) > 1e-5 ? 1 : 0;
+                else
+                    stored += std::llround(v * CoefficientIntegerOne) != 0 ? 1 : 0;
+            }
         }
     }
     if (!AllocateCoefficientStorage(matrix.values, rowCount, columnCount, nullptr, 0, stored)) {
@@ -420,6 +426,8 @@ bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix
     }
     if (values) {
         for (qint32 r = 0; r < rowCount; ++r) {
+            if (Flagged(abandon, stop))
+                return false;
             for (qint32 c = 0; c < columnCount; ++c)
                 matrix.values.SetValueOrClear(r + 1, c + 1, values[qint64(r) * columnCount + c]);
         }

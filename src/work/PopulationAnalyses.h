@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "CoefficientMatrixResults.h"
 #include "RecordSetWorkItemState.h"
 
@@ -153,9 +155,11 @@ using CRecordSetWorkItemState_UnknownFounders =
 
 // Sizes a rectangular matrix for the rows and columns (counts at least 1) and, with values (row by row), stores
 // those the storage kind does not take for 0; the record lists get the identifiers. False, with the
-// insufficient-memory flag set when storage was not obtained.
+// insufficient-memory flag set when storage was not obtained; false as well once a flag is set, which is
+// read at every row of the values.
 bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix& matrix, const double* values,
-                                 const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount);
+                                 const qint32* rowIds, qint32 rowCount, const qint32* columnIds, qint32 columnCount,
+                                 const std::atomic<bool>* abandon = nullptr, const std::atomic<bool>* stop = nullptr);
 
 struct PopulationAnalysisContext;
 

@@ -22,6 +22,9 @@ public:
     {
         if (stopped)
             return false;
+        // The flags are read at every call, so that stopping the threads never waits for the next showing.
+        if (Flagged())
+            return PollNow(value);
         if (clock.elapsed() < nextPollMs)
             return true;
         return PollNow(value);
@@ -36,6 +39,11 @@ public:
     qint64 MaxGapMs() const { return maxGapMs; }
 
 private:
+    bool Flagged() const
+    {
+        return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
+    }
+
     CCmnProgressDialog* progress = nullptr;
     const std::atomic<bool>* abandon = nullptr;
     const std::atomic<bool>* stop = nullptr;

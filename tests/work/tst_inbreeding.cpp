@@ -113,6 +113,8 @@ private slots:
     void arenaReservations();
     void pairArrayCounts();
     void powersAndGenerationCounts();
+    void pacerSeesFlagsAtOnce_data();
+    void pacerSeesFlagsAtOnce();
 };
 
 void TestInbreeding::knownCoefficients_data()
@@ -330,6 +332,27 @@ void TestInbreeding::powersAndGenerationCounts()
     QCOMPARE(counts.lastGeneration, 5);
     QCOMPARE(counts.counts[2], qMakePair(qint64(0), qint64(2)));
     QCOMPARE(counts.counts[5], qMakePair(qint64(1), qint64(0)));
+}
+
+void TestInbreeding::pacerSeesFlagsAtOnce_data()
+{
+    QTest::addColumn<bool>("abandon");
+    QTest::newRow("stop") << false;
+    QTest::newRow("abandon") << true;
+}
+
+// A work thread's loop ends at its next poll once a flag is set, not at the next showing of its progress tens of
+// milliseconds later: stopping the threads waits for no such stretch.
+void TestInbreeding::pacerSeesFlagsAtOnce()
+{
+    QFETCH(bool, abandon);
+    std::atomic<bool> abandonFlag{false};
+    std::atomic<bool> stopFlag{false};
+    CWorkProgressPacer pacer(nullptr, &abandonFlag, &stopFlag);
+    QVERIFY(pacer.Poll(1));
+    (abandon ? abandonFlag : stopFlag) = true;
+    QVERIFY(!pacer.Poll(2));
+    QVERIFY(pacer.Stopped());
 }
 
 QTEST_GUILESS_MAIN(TestInbreeding)

@@ -1,4 +1,5 @@
 #include "MateRecommendations.h"
+#include "PopulationAnalyses.h"
 #include "PopulationMetrics.h"
 #include "RecordSetWorkRequest.h"
 #include "WorkBufferArena.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -583,6 +585,36 @@ private slots:
         QVERIFY(!r->insufficientMemory);
         QVERIFY(r->ranking.empty());
         QCOMPARE(r->RowCount(), 0);
+    }
+
+    // The matrix of a large herd's pairs is filled row by row, each row seeing the flags: stopping the threads
+    // does not wait for millions of cells.
+    void matrixStopsAtFlag_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("running") << false;
+        QTest::newRow("stopped") << true;
+    }
+
+    void matrixStopsAtFlag()
+    {
+        QFETCH(bool, stopped);
+        const qint32 females = 30, males = 20;
+        std::vector<double> values(size_t(females * males));
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = 0.01 * double(k % 7);
+        std::vector<qint32> femaleRecords(females), maleRecords(males);
+        std::iota(femaleRecords.begin(), femaleRecords.end(), 1);
+        std::iota(maleRecords.begin(), maleRecords.end(), 100);
+        const std::atomic<bool> stop(stopped);
+        CRecordSetExtendedWorkResults_CoefficientMatrix r(CoefficientDouble, false);
+        QCOMPARE(InitialiseCoefficientMatrix(r, values.data(), femaleRecords.data(), females, maleRecords.data(),
+                                             males, nullptr, &stop),
+                 !stopped);
+        QVERIFY(!r.insufficientMemory);
+        QCOMPARE(r.RowCount(), stopped ? 0 : females);
+        if (!stopped)
+            QCOMPARE(r.Value(3, 5), values[3 * males + 5]);
     }
 };
 
