@@ -565,6 +565,10 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     CCmnProgressDialog progress(this);
     progress.InitModal(import ? tr("Importing") : tr("Loading"));
     progress.EnablePhaseNumbering();
+    // The open document's work waits under the modal dialog: its threads would take the cores and the memory
+    // from the reading, and their page faults held the window for a tenth of a second at a million animals.
+    if (recordSet)
+        recordSet->StopWorkThreads();
     auto created = QSharedPointer<CRecordSet>::create();
     DocumentSettings settings = defaultDocumentSettings;
     bool recompute = true;
@@ -590,8 +594,10 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         result = tr("Out of memory");
     }
     if (!result.isEmpty()) {
-        // The open document, its settings and its threads stay as they were.
+        // The open document and its settings stay as they were; its work goes on where it stopped.
         progress.close();
+        if (recordSet)
+            recordSet->StartWorkThreads(false, false, nullptr);
         const QString text = result.contains(path)
                                  ? result.toHtmlEscaped()
                                  : tr("<p>%1</p><p>%2</p>").arg(shownName.toHtmlEscaped(), result.toHtmlEscaped());
@@ -776,8 +782,10 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
     QStringList messages;
     const QString result = GenerateSimulatedPopulation(*simulated, errorText, &progress, notice, messages, settings);
     if (!result.isEmpty()) {
-        // The open document, its settings and its threads stay as they were.
+        // The open document and its settings stay as they were; its work goes on where it stopped.
         progress.close();
+        if (recordSet)
+            recordSet->StartWorkThreads(false, false, nullptr);
         ShowWarning(result);
         return false;
     }

@@ -124,6 +124,7 @@ private slots:
     void suffixes_data();
     void suffixes();
     void failedOpenKeepsTheDocument();
+    void openDocumentWaitsWhileImporting();
     void cancelledWizardKeepsTheDocument();
     void importWarnings();
     void cancelledSaveKeepsTheFile();
@@ -320,6 +321,35 @@ void TestDocumentRoad::failedOpenKeepsTheDocument()
     QVERIFY(!window.OpenDocument(dir.filePath(QStringLiteral("absent.brw")), 0));
     QCOMPARE(questions.size(), 2);
     QCOMPARE(window.RecordSet(), before);
+}
+
+// While a file is imported under the modal dialog the open document's work threads are stopped, leaving the
+// cores to the import; a failed import starts them again, and the document is kept.
+void TestDocumentRoad::openDocumentWaitsWhileImporting()
+{
+    CMainWindow window;
+    QVERIFY(window.OpenDocument(Herd(QStringLiteral("open.csv")), 0));
+    const QSharedPointer<CRecordSet> before = window.RecordSet();
+    QVERIFY(WorkQueueOf(*before)->StartedWorkThreadCount() > 0);
+    const QString cycle = dir.filePath(QStringLiteral("cycle.csv"));
+    WriteFile(cycle, QByteArray(kPedigree) + "Ely,Fox,,M,2004/01/01\nFox,Ely,,M,2004/01/01\n");
+    WriteFile(dir.filePath(QStringLiteral("cycle-pop.txt")), Companion());
+    QList<int> threadsAtQuestion;
+    CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
+        questions.append(box->text());
+        threadsAtQuestion.append(WorkQueueOf(*before)->StartedWorkThreadCount());
+        if (QAbstractButton* button = box->button(QMessageBox::No))
+            button->click();
+        else
+            box->close();
+    });
+    QVERIFY(!window.OpenDocument(cycle, 0));
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions.first().contains(QStringLiteral("A self parenting cycle")), qPrintable(questions.first()));
+    QVERIFY2(questions.last().contains(QStringLiteral("Self parenting error")), qPrintable(questions.last()));
+    QCOMPARE(threadsAtQuestion.first(), 0);
+    QCOMPARE(window.RecordSet(), before);
+    QVERIFY(WorkQueueOf(*before)->StartedWorkThreadCount() > 0);
 }
 
 void TestDocumentRoad::cancelledWizardKeepsTheDocument()
