@@ -83,9 +83,11 @@ CWorkNodeArena& LinkArena()
 
 } // namespace
 
-// Which members of a statistics record await the individual properties its statistics wait for, read in one pass
-// over the members for all its statistics: a member whose property is not awaiting gives no prerequisite, and
-// reading the states through every key, once per statistic, was a pass over a million scattered records each.
+// Which members of a statistics record await the individual properties its statistics wait for, read once for
+// all its statistics: a member whose property is not awaiting gives no prerequisite. The animals' states are read
+// in one pass over the animals, in slices, for all statistics records, not through the members of each, which was
+// a pass over up to a million scattered records per record under one hold of the lock. Work done meanwhile only
+// turns awaiting states present, which the look-up of each key still sees.
 class CAwaitingMembers
 {
 public:
@@ -97,7 +99,7 @@ public:
         // Events processed meanwhile may have rebuilt the record.
         if (number != recordNumber || stats != record || members.constData() != memberData ||
             size_t(members.size()) != awaiting.size())
-            Read(recordSet, number, stats, members);
+            Read(number, stats, members);
         const int bit = codes.indexOf(MemberCode(task));
         if (bit < 0 || size_t(keys.size()) != awaiting.size())
             return;
@@ -109,8 +111,42 @@ public:
         keys.resize(kept);
     }
 
-    // Whether the awaiting states of the member property that a statistic of the record last read waits for
-    // are known.
+    // Reads the animals' states of every member property that a statistic of the statistics table waits for, a
+    // slice of animals from the given one on; returns the first animal of the next slice, or 0 after the last.
+    qint32 ReadAnimals(const CRecordSet& recordSet, qint32 first)
+    {
+        const CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeIndividual);
+        if (first <= 1) {
+            codes.clear();
+            const CRecordPropertyTable& statsTable = recordSet.PropertyTable(RecordTypeStats);
+            for (int index = 0; index < statsTable.Count() && codes.size() < MaxCodes; ++index) {
+                const ETask task = ETask(PropertyGroupOfCode(RecordTypeStats, statsTable.DefinitionAt(index).code));
+                if (TaskAnalysis(task) == TaskStatsRecordData && !codes.contains(MemberCode(task)))
+                    codes.append(MemberCode(task));
+            }
+            animalBits.assign(codes.isEmpty() ? 0 : size_t(recordSet.RecordCount(RecordTypeIndividual)) + 1, 0);
+            recordNumber = 0;
+        }
+        int indexes[MaxCodes];
+        for (int j = 0; j < codes.size(); ++j)
+            indexes[j] = table.IndexOfCode(codes.at(j));
+        const qint32 end = qMin(qint32(animalBits.size()), first + AnimalSlice);
+        for (qint32 animal = qMax(first, 1); animal < end; ++animal) {
+            const CRecord* animalRecord = recordSet.Record(RecordTypeIndividual, animal);
+            if (!animalRecord)
+                continue;
+            const CRecordPropertyValues& values = animalRecord->PropertyValues();
+            quint32 bits = 0;
+            for (int j = 0; j < codes.size(); ++j) {
+                if (indexes[j] >= 0 && GetPropertyState(values, indexes[j]) == PropertyStateAwaiting)
+                    bits |= 1u << j;
+            }
+            animalBits[size_t(animal)] = bits;
+        }
+        return end < qint32(animalBits.size()) ? end : 0;
+    }
+
+    // Whether the awaiting states of the member property that a statistic waits for are known.
     bool Covers(ETask task) const { return codes.contains(MemberCode(task)); }
 
     // The keys that the record's listed statistics (all covered) wait for together: for each member whose
@@ -150,51 +186,32 @@ public:
 
 private:
     static constexpr int MaxCodes = 32;
+    // Animals read under one hold of the lock.
+    static constexpr qint32 AnimalSlice = 32768;
 
     static quint32 MemberCode(ETask task) { return task & TaskParameterMask & 0xFFFF0000; }
 
-    void Read(const CRecordSet& recordSet, qint32 number, const CRecordStats* stats, const QVector<qint32>& members)
+    void Read(qint32 number, const CRecordStats* stats, const QVector<qint32>& members)
     {
         recordNumber = number;
         record = stats;
         memberData = members.constData();
-        codes.clear();
-        const CRecordPropertyTable& statsTable = recordSet.PropertyTable(RecordTypeStats);
-        const CRecordPropertyValues& values = stats->PropertyValues();
-        for (int index = 0; index < values.Count() && codes.size() < MaxCodes; ++index) {
-            if (GetPropertyState(values, index) != PropertyStateAwaiting)
-                continue;
-            const ETask task = ETask(PropertyGroupOfCode(RecordTypeStats, statsTable.DefinitionAt(index).code));
-            if (TaskAnalysis(task) == TaskStatsRecordData && !codes.contains(MemberCode(task)))
-                codes.append(MemberCode(task));
-        }
-        const CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeIndividual);
-        int indexes[MaxCodes];
-        for (int j = 0; j < codes.size(); ++j)
-            indexes[j] = table.IndexOfCode(codes.at(j));
-        const qint32 count = recordSet.RecordCount(RecordTypeIndividual);
         awaiting.assign(size_t(members.size()), 0);
         for (int i = 0; i < members.size(); ++i) {
             const qint32 member = members.at(i);
-            const CRecord* memberRecord = member >= 1 && member <= count
-                                              ? recordSet.Record(RecordTypeIndividual, member) : nullptr;
-            if (!memberRecord)
-                continue;
-            const CRecordPropertyValues& memberValues = memberRecord->PropertyValues();
-            quint32 bits = 0;
-            for (int j = 0; j < codes.size(); ++j) {
-                if (indexes[j] >= 0 && GetPropertyState(memberValues, indexes[j]) == PropertyStateAwaiting)
-                    bits |= 1u << j;
-            }
-            awaiting[size_t(i)] = bits;
+            if (member >= 1 && size_t(member) < animalBits.size())
+                awaiting[size_t(i)] = animalBits[size_t(member)];
         }
     }
 
     qint32 recordNumber = 0;
     const CRecordStats* record = nullptr;
     const qint32* memberData = nullptr;
+    // The member codes of the statistics table, by bit.
     QVector<quint32> codes;
     std::vector<quint32> awaiting;
+    // By animal number, the bits of its awaiting properties.
+    std::vector<quint32> animalBits;
 };
 
 void* CRecordSetQueuedWorkItem::operator new(std::size_t)
@@ -471,6 +488,17 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         {
             CWorkEngineLocker locker(mutex);
             SizeWorkLists(type);
+        }
+        // The animals' states that the statistics records' statistics wait for, in slices.
+        for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
+            {
+                CWorkEngineLocker locker(mutex);
+                animal = awaitingMembers.ReadAnimals(recordSet, animal);
+            }
+            if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         // The task of each property, decided once for the table instead of once per record.
