@@ -270,8 +270,7 @@ bool CConfigurationPass::AssumeLivingStatus()
         if ((i & PollMask) == 1 && !pacer.Poll(i - 1))
             return false;
         // The flags and the date of birth lie past the record's first cache line.
-        PrefetchRecordsAhead(records, i, false);
-        PrefetchRecordTailAhead(records, i);
+        PrefetchRecordsAhead(records, i, false, true);
         auto* individual = static_cast<CRecordIndividual*>(records.at(i));
         quint32 flags = individual->Flags();
         if (flags & recorded)

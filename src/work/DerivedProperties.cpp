@@ -226,8 +226,8 @@ const CKindColumns& CDerivedBatch::Kind(ERecordType type)
     for (int i = 1; i <= count; ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
-        PrefetchRecordsAhead(records, i, false);
-        PrefetchRecordTailAhead(records, i);
+        // The lists and dates lie past the record's first cache line.
+        PrefetchRecordsAhead(records, i, false, true);
         CRecord* base = records.at(i);
         CRecordPropertyValues& values = base->PropertyValues();
         if (values.Table() == table)
@@ -987,15 +987,6 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
 }
 
 } // namespace
-
-void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i)
-{
-    if (i + 2 * PrefetchDistance < records.size()) {
-        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * PrefetchDistance));
-        __builtin_prefetch(record + 64);
-        __builtin_prefetch(record + 127);
-    }
-}
 
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class CRecord;
 class CRecordSet;
 class CWorkProgressPacer;
 class WorkBufferArena;
@@ -60,10 +59,6 @@ struct CDerivedPropertiesResult
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,
                                                   const std::function<void(int row)>& beforeRow = {});
-
-// For sweeps over a kind's records that read past a record's first cache line: with PrefetchRecordsAhead, which
-// asks for that line only, asks for the rest of the record (records of 88 to 120 bytes span two or three lines).
-void PrefetchRecordTailAhead(const QVector<CRecord*>& records, int i);
 
 // One row alone; false when the pacer stopped it.
 bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer);
