@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 class CCmnDate;
 class CRecordPropertyTable;
@@ -52,6 +53,12 @@ public:
     // property from the source values by code.
     void FillFrom(const CRecordPropertyValues& source, const QString& datePattern,
                   const QVector<int>* sourceIndexes = nullptr);
+    // Exchanges tables and buffers with other values, freeing nothing.
+    void Swap(CRecordPropertyValues& other) noexcept
+    {
+        std::swap(table, other.table);
+        std::swap(bits, other.bits);
+    }
     // Binds the values to another table with the same definitions and layout, keeping the buffer.
     void Rebind(const CRecordPropertyTable* sameLayout) { table = sameLayout; }
     // The indexes, ascending, of the properties in a state.

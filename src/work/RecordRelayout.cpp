@@ -15,6 +15,9 @@ namespace {
 
 // Records whose new buffers are allocated together.
 constexpr int ChunkRecords = 16384;
+// How many records ahead the swap of values asks for a record, to write it: the swap does little else, and
+// no events are processed while it runs.
+constexpr int SwapPrefetchDistance = 64;
 
 } // namespace
 
@@ -96,10 +99,11 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     std::swap(table, *staging);
     const QVector<CRecord*>& records = recordSet.RecordVector(type);
     for (int i = 1; i <= count; ++i) {
-        PrefetchRecordsAhead(records, i, false);
+        if (i + SwapPrefetchDistance <= count)
+            __builtin_prefetch(&records.at(i + SwapPrefetchDistance)->PropertyValues(), 1);
         CRecordPropertyValues& values = records.at(i)->PropertyValues();
         CRecordPropertyValues& old = stagedAt(i);
-        std::swap(values, old);
+        values.Swap(old);
         values.Rebind(&table);
         old.Rebind(staging.get());
     }
