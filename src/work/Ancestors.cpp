@@ -8,6 +8,7 @@
 #include "RecordSetWorkRequest.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
+#include "WorkFlags.h"
 
 #include <QCoreApplication>
 
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr unsigned PollMask = 255;
-
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load()) || (stop && stop->load());
-}
 
 // The statistics of the listing by kind: the code of both sides, then the maternal and paternal codes.
 struct AncestorStatistic
@@ -100,7 +96,7 @@ bool WalkAncestors(const CRecordSet& recordSet, ERecordType type, qint32 source,
                                     parameters.includeKinship, parameters.includePartialInbreeding, abandon, stop,
                                     workBuffer, workBufferSize, peakUse, index, coefficients);
     index.ReleaseTo(recordSet);
-    return complete && !Flagged(abandon, stop);
+    return complete && !WorkFlagged(abandon, stop);
 }
 
 } // namespace
@@ -187,17 +183,17 @@ void ComputeAncestorCoefficients(const CRecordSet& recordSet, qint32 sire, qint3
                 spread(kinship, coefficients.kinship, 0.0);
                 coefficients.kinshipComputed = true;
             } else {
-                kinshipShort = !Flagged(abandon, stop);
+                kinshipShort = !WorkFlagged(abandon, stop);
             }
             arena.Restore(saved);
         }
-        if (wantPartial && !Flagged(abandon, stop)) {
+        if (wantPartial && !WorkFlagged(abandon, stop)) {
             double* partial = arena.ReserveArray<double>(quint64(n) + 1);
             if (partial && ComputePartialInbreeding(kind, false, parents, n, partial, abandon, stop, arena)) {
                 spread(partial, coefficients.partial, -1.0);
                 coefficients.partialComputed = true;
             } else {
-                partialShort = !Flagged(abandon, stop);
+                partialShort = !WorkFlagged(abandon, stop);
             }
         }
     } catch (const std::bad_alloc&) {

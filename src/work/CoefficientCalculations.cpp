@@ -6,6 +6,7 @@
 #include "RecordPositionIndex.h"
 #include "RecordSet.h"
 #include "WorkBufferArena.h"
+#include "WorkFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr qint32 BlockColumns = 32;
-
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
-}
 
 // The arithmetic of a value kind on its stored type.
 template <class T>
@@ -96,7 +92,7 @@ bool FillTriangle(TriangularCoefficientBlock& block, Parents parentsOf, qint32 n
     const size_t stride = size_t(n) + 1;
     const auto row = [&](qint32 i) { return static_cast<T*>(block.rows[i - 1]); };
     for (qint32 c0 = 1; c0 <= n; c0 += BlockColumns) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return false;
         const qint32 cEnd = std::min(n, c0 + BlockColumns - 1);
         const auto column = [&](qint32 c) { return scratch + size_t(c - c0) * stride; };
@@ -218,7 +214,7 @@ bool FillDominance(TriangularCoefficientBlock& out, const TriangularCoefficientB
     const auto t = [&](qint32 i) { return static_cast<const T*>(gametic.rows[i - 1]); };
     // Empty cells of the gametic block were written as 0 by the fill, so the values are read directly.
     for (qint32 j = 1; j <= n; ++j) {
-        if ((j & 63) == 1 && Flagged(abandon, stop))
+        if ((j & 63) == 1 && WorkFlagged(abandon, stop))
             return false;
         const T* paternal = t(2 * j - 1);
         const T* maternal = t(2 * j);
@@ -306,7 +302,7 @@ bool MultiplyByRelationships(const CParentsEntry* parents, qint32 n, const doubl
 {
     // Tt v: each position hands half of its entry to each known parent.
     for (qint32 i = n; i >= 1; --i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+        if ((i & 0xFFFF) == 0 && WorkFlagged(abandon, stop))
             return false;
         const double half = v[i] / 2;
         if (half == 0.0)
@@ -318,7 +314,7 @@ bool MultiplyByRelationships(const CParentsEntry* parents, qint32 n, const doubl
     }
     // T D (Tt v).
     for (qint32 i = 1; i <= n; ++i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop))
+        if ((i & 0xFFFF) == 0 && WorkFlagged(abandon, stop))
             return false;
         const qint32 s = parents[i].sire, d = parents[i].dam;
         double variance = 1.0;
@@ -432,7 +428,7 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
     for (qint32 k = 1; k < n; ++k) {
         if (!eligible(k))
             continue;
-        if ((k & 255) == 0 && Flagged(abandon, stop))
+        if ((k & 255) == 0 && WorkFlagged(abandon, stop))
             return finish(false);
         largest = std::max(largest, subPedigree(k));
     }
@@ -444,7 +440,7 @@ bool ComputePartialInbreeding(quint32 kind, bool sparse, const CParentsEntry* pa
     for (qint32 k = 1; k < n; ++k) {
         if (!eligible(k))
             continue;
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return finish(false);
         const qint32 m = subPedigree(k);
         if (m == 0)
@@ -488,7 +484,7 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
         const auto walk = [&](qint32 limit, bool up) {
             std::vector<qint32>& nearest = up ? upward : downward;
             while (!stack.empty() && !failed) {
-                if ((pops++ % 1000) == 0 && Flagged(abandon, stop))
+                if ((pops++ % 1000) == 0 && WorkFlagged(abandon, stop))
                     return;
                 const Item item = stack.back();
                 stack.pop_back();
@@ -525,7 +521,7 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
             }
         };
         for (int k = 0; k < sources.size() && !failed; ++k) {
-            if (Flagged(abandon, stop))
+            if (WorkFlagged(abandon, stop))
                 break;
             const qint32 source = sources.at(k);
             if (source < 1 || source > individuals)
@@ -542,7 +538,7 @@ bool CollectRelatedIndividuals(const CRecordSet& recordSet, const std::atomic<bo
             walk(descendantGenerations, false);
             stack.clear();
         }
-        if (failed || Flagged(abandon, stop))
+        if (failed || WorkFlagged(abandon, stop))
             return false;
         *countOut = qint32(count);
         return true;

@@ -7,6 +7,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkRequest.h"
 #include "WorkBufferArena.h"
+#include "WorkFlags.h"
 
 #include "CmnSystemMemory.h"
 #include "CmnTextUtils.h"
@@ -77,11 +78,6 @@ RankingSpec SpecOf(qint32 ranking)
     }
 }
 
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
-}
-
 // Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
 void MarkExhausted(WorkBufferArena& arena)
 {
@@ -107,7 +103,7 @@ bool PairRelationships(const CParentsEntry* parents, qint32 n, const double* F, 
     const qint32 sourceCount = byMale ? maleCount : femaleCount;
     const qint32 targetCount = byMale ? femaleCount : maleCount;
     for (qint32 k = 0; k < sourceCount; ++k) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return false;
         std::fill(w, w + n + 1, 0.0);
         w[sources[k]] = 1.0;
@@ -129,7 +125,7 @@ bool SortPolled(MateRankingEntry* first, MateRankingEntry* last, Less less, cons
                 const std::atomic<bool>* stop)
 {
     while (last - first > 32768) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return false;
         MateRankingEntry* middle = first + (last - first) / 2;
         std::nth_element(first, middle, last, less);
@@ -137,7 +133,7 @@ bool SortPolled(MateRankingEntry* first, MateRankingEntry* last, Less less, cons
             return false;
         first = middle + 1;
     }
-    if (Flagged(abandon, stop))
+    if (WorkFlagged(abandon, stop))
         return false;
     std::sort(first, last, less);
     return true;
@@ -155,7 +151,7 @@ bool RankPairs(CRecordSetExtendedWorkResults_MateRecommendations& r, const doubl
     r.ranking.resize(size_t(pairs));
     qint64 p = 0;
     for (qint32 f = 0; f < females; ++f) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return false;
         for (qint32 m = 0; m < males; ++m, ++p)
             r.ranking[size_t(p)] = {float(values[p]), maleRecords[m], femaleRecords[f], qint32(p)};
@@ -285,7 +281,7 @@ private:
     bool Failed(const PopulationAnalysisContext& c)
     {
         r.message = c.message;
-        r.insufficientMemory = c.message.isEmpty() && arena.OutOfMemory() && !Flagged(abandon, stop);
+        r.insufficientMemory = c.message.isEmpty() && arena.OutOfMemory() && !WorkFlagged(abandon, stop);
         return false;
     }
     // F of the analysed pedigree and a scratch vector for the Colleau passes, once.
@@ -366,7 +362,7 @@ void MateRun::InbreedingOnly(const QVector<qint32>& requestIds, qint32 generatio
     const qint32 maleCount = males.size();
     double* values = Reserve<double>(arena, pairs);
     if (!values || !PrepareRelationships(c)) {
-        r.insufficientMemory = arena.OutOfMemory() && !Flagged(abandon, stop);
+        r.insufficientMemory = arena.OutOfMemory() && !WorkFlagged(abandon, stop);
         return;
     }
     if (!PairRelationships(c.parents, c.N, F, maleLocals.data(), maleCount, femaleLocals.data(), females.size(), w,
@@ -427,7 +423,7 @@ void MateRun::Engine(const QVector<qint32>& requestIds, qint32 marked, qint32 ge
     male.Fill(c, c.malePositions, males);
     female.Fill(c, c.femalePositions, females);
     const auto stopped = [&]() {
-        r.insufficientMemory = arena.OutOfMemory() && !Flagged(abandon, stop);
+        r.insufficientMemory = arena.OutOfMemory() && !WorkFlagged(abandon, stop);
         return;
     };
     const OffspringDeltas deltas(c);
@@ -463,7 +459,7 @@ void MateRun::Engine(const QVector<qint32>& requestIds, qint32 marked, qint32 ge
     }
     qint64 p = 0;
     for (qint32 f = 0; f < females; ++f) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return;
         for (qint32 m = 0; m < males; ++m, ++p) {
             switch (ranking) {
@@ -482,7 +478,7 @@ void MateRun::Engine(const QVector<qint32>& requestIds, qint32 marked, qint32 ge
             return;
     }
     FillParentInformation(c, spec, marked, male, female);
-    if (Flagged(abandon, stop) || r.insufficientMemory)
+    if (WorkFlagged(abandon, stop) || r.insufficientMemory)
         return;
     if (!RankPairs(r, values, maleRecords, males, femaleRecords, females, spec.descending, abandon, stop))
         return;
@@ -527,7 +523,7 @@ void MateRun::Composite(const PopulationAnalysisContext& c, const MatingValueSet
     double gdMin = 0.0, gdMax = 0.0, gvMin = 0.0, gvMax = 0.0;
     qint64 p = 0;
     for (qint32 f = 0; f < females; ++f) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return;
         for (qint32 m = 0; m < males; ++m, ++p) {
             const size_t i = size_t(m), j = size_t(f);
@@ -552,7 +548,7 @@ void MateRun::Composite(const PopulationAnalysisContext& c, const MatingValueSet
         W = 1.0;
     p = 0;
     for (qint32 f = 0; f < females; ++f) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return;
         for (qint32 m = 0; m < males; ++m, ++p) {
             const size_t i = size_t(m), j = size_t(f);
@@ -585,7 +581,7 @@ void MateRun::FillParentInformation(const PopulationAnalysisContext& c, const Ra
     }
     if (markedLocal > 0) {
         if (!PrepareRelationships(c)) {
-            r.insufficientMemory = arena.OutOfMemory() && !Flagged(abandon, stop);
+            r.insufficientMemory = arena.OutOfMemory() && !WorkFlagged(abandon, stop);
             return;
         }
         std::fill(w, w + c.N + 1, 0.0);
@@ -706,7 +702,7 @@ void CRecordSetWorkItemStep_MateRecommendations::Work(CRecordSet* recordSet, con
             r->insufficientMemory = true;
     }
     // Stopped part way: nothing half computed is kept.
-    if (Flagged(abandon, stop)) {
+    if (WorkFlagged(abandon, stop)) {
         r = CreateResults(kind);
         results.reset(r);
     }

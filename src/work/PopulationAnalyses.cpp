@@ -7,6 +7,7 @@
 #include "RelatedRecords.h"
 #include "Terminology.h"
 #include "WorkBufferArena.h"
+#include "WorkFlags.h"
 
 #include "CmnTextUtils.h"
 
@@ -31,11 +32,6 @@ enum : quint32 {
     GenomeUniquenessCode = 0x512,
     PedigreeUnknownCode = 0x515
 };
-
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load()) || (stop && stop->load());
-}
 
 quint32 FlagsOfTask(ETask task)
 {
@@ -323,7 +319,7 @@ void CRecordSetWorkItemStep_PopulationMetrics::Work(CRecordSet* recordSet, const
         const bool ran = RunPopulationMetrics(context, *recordSet, abandon, stop, arena, requestIds, generations,
                                               rounds, threshold, &flags);
         if (!ran) {
-            result->insufficientMemory = arena.OutOfMemory() && !Flagged(abandon, stop);
+            result->insufficientMemory = arena.OutOfMemory() && !WorkFlagged(abandon, stop);
             result->message = context.message;
             return finish();
         }
@@ -406,7 +402,7 @@ bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix
         stored = 0;
         const quint32 kind = matrix.values.Kind();
         for (qint32 r = 0; r < rowCount; ++r) {
-            if (Flagged(abandon, stop))
+            if (WorkFlagged(abandon, stop))
                 return false;
             const double* row = values + qint64(r) * columnCount;
             for (qint32 c = 0; c < columnCount; ++c) {
@@ -426,7 +422,7 @@ bool InitialiseCoefficientMatrix(CRecordSetExtendedWorkResults_CoefficientMatrix
     }
     if (values) {
         for (qint32 r = 0; r < rowCount; ++r) {
-            if (Flagged(abandon, stop))
+            if (WorkFlagged(abandon, stop))
                 return false;
             for (qint32 c = 0; c < columnCount; ++c)
                 matrix.values.SetValueOrClear(r + 1, c + 1, values[qint64(r) * columnCount + c]);

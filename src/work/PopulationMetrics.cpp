@@ -8,6 +8,7 @@
 #include "RecordSet.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
+#include "WorkFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
-}
 
 // Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
 void MarkExhausted(WorkBufferArena& arena)
@@ -102,7 +98,7 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     if (!CollectRelatedIndividuals(recordSet, abandon, stop, sources, generations < 0 ? -1 : generations, 0,
                                    static_cast<qint32*>(space), capacity, &count, index)) {
         index.ReleaseTo(recordSet);
-        if (!Flagged(abandon, stop))
+        if (!WorkFlagged(abandon, stop))
             MarkExhausted(arena);
         return false;
     }
@@ -168,7 +164,7 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
         c.parents[at] = local;
         c.identities[at].record = pedigree.members.at(i);
     }
-    if (Flagged(abandon, stop))
+    if (WorkFlagged(abandon, stop))
         return false;
 
     std::vector<char> isParent(size_t(N) + 1, 0);
@@ -262,7 +258,7 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
             c.females[c.femaleCount++] = local;
         }
     }
-    return !Flagged(abandon, stop);
+    return !WorkFlagged(abandon, stop);
 }
 
 // Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.
@@ -345,7 +341,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
     GeneDropBits bits(GeneDropSeed);
     for (qint64 first = 0; first < R; first += Batch) {
-        if (Flagged(abandon, stop))
+        if (WorkFlagged(abandon, stop))
             return false;
         const qint64 batch = qMin(Batch, R - first);
         for (qint64 w = 0; w < wordsPerRound * batch; ++w)
@@ -546,7 +542,7 @@ bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<
     double S = 0.0, Q = 0.0, lower = 0.0, upper = 0.0;
     bool bounded = false;
     while (pick) {
-        if (Flagged(abandon, stop)) {
+        if (WorkFlagged(abandon, stop)) {
             arena.Restore(before);
             return false;
         }
@@ -679,7 +675,7 @@ bool PedigreeUnknown(PopulationAnalysisContext& c, const std::atomic<bool>* aban
     if (!c.pu || !unknown)
         return false;
     for (qint32 i = 1; i <= c.N; ++i) {
-        if ((i & 0xFFFF) == 0 && Flagged(abandon, stop)) {
+        if ((i & 0xFFFF) == 0 && WorkFlagged(abandon, stop)) {
             arena.Restore(saved);
             return false;
         }
@@ -775,7 +771,7 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
         quint64 used = 0;
         if (!space || !CalculateAdditiveRelationships(context.calculator, context.parents, context.N, 0, abandon, stop,
                                                       space, bytes, &used)) {
-            if (!Flagged(abandon, stop))
+            if (!WorkFlagged(abandon, stop))
                 MarkExhausted(arena);
             return false;
         }
@@ -789,7 +785,7 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
         return false;
     if ((word & PopulationPU) && !PedigreeUnknown(context, abandon, stop, arena))
         return false;
-    return !Flagged(abandon, stop);
+    return !WorkFlagged(abandon, stop);
 }
 
 double OffspringSelfRelationship(const CoefficientCalculator& calculator, qint32 sire, qint32 dam)

@@ -8,6 +8,7 @@
 #include "RecordSetWorkRequest.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
+#include "WorkFlags.h"
 
 #include <QCoreApplication>
 
@@ -15,11 +16,6 @@
 #include <new>
 
 namespace {
-
-bool Flagged(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    return (abandon && abandon->load()) || (stop && stop->load());
-}
 
 class CRecordSetWorkItemState_RelationshipMatrices : public CRecordSetWorkItemState
 {
@@ -75,7 +71,7 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
             CollectRelatedIndividuals(*recordSet, abandon, stop, chosen, ancestorGenerations, descendantGenerations,
                                       reinterpret_cast<qint32*>(start), capacity, &count, index);
         if (!collected || count < 1) {
-            result->insufficientMemory = !collected && !Flagged(abandon, stop);
+            result->insufficientMemory = !collected && !WorkFlagged(abandon, stop);
             index.ReleaseTo(*recordSet);
             arena.ReportPeak();
             return;
@@ -86,7 +82,7 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
         CWorkProgressPacer pacer(nullptr, abandon, stop);
         const bool built = BuildLocalPedigree(*recordSet, pedigree, pacer, members, false, index);
         index.ReleaseTo(*recordSet);
-        if (!built || Flagged(abandon, stop))
+        if (!built || WorkFlagged(abandon, stop))
             return;
         const qint32 N = pedigree.Count();
         CoefficientCalculator calculator(kind, false);
@@ -111,13 +107,13 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
             }
         }
         if (!computed) {
-            result->insufficientMemory = matrixType >= 1 && matrixType <= 3 && !Flagged(abandon, stop);
+            result->insufficientMemory = matrixType >= 1 && matrixType <= 3 && !WorkFlagged(abandon, stop);
             arena.ReportPeak();
             return;
         }
         // The arena keeps what the computation used.
         arena.Reserve(8, used);
-        if (Flagged(abandon, stop)) {
+        if (WorkFlagged(abandon, stop)) {
             arena.ReportPeak();
             return;
         }

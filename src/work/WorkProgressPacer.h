@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkFlags.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -39,10 +41,7 @@ public:
     qint64 MaxGapMs() const { return maxGapMs; }
 
 private:
-    bool Flagged() const
-    {
-        return (abandon && abandon->load(std::memory_order_relaxed)) || (stop && stop->load(std::memory_order_relaxed));
-    }
+    bool Flagged() const { return WorkFlagged(abandon, stop); }
 
     CCmnProgressDialog* progress = nullptr;
     const std::atomic<bool>* abandon = nullptr;
