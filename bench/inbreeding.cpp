@@ -4,7 +4,8 @@
 // dams. Prints the time of the whole computation and its working memory per animal, then the time of a
 // full configuration pass over such a pedigree of individuals with dates of birth, families and litters,
 // the longest stretch in which that pass kept the GUI from processing events, and its peak resident memory
-// over the resident memory before it. With --quick only the small sizes run.
+// over the resident memory before it. With --quick only the small sizes run; with --deep-wide (last argument)
+// the time on a deep, wide pedigree of a million follows.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -38,16 +39,16 @@ struct Run
     double bytesPerAnimal = 0.0;
 };
 
-Run Measure(int n, int siresPerYear)
+Run MeasureParents(const QVector<CParentsEntry>& parents)
 {
-    const Herdbook book = MakeHerdbook(n, siresPerYear);
+    const int n = parents.size() - 1;
     std::vector<char> buffer(size_t(n) * 96 + (1 << 20));
     quint64 peak = 0;
     WorkBufferArena arena(buffer.data(), buffer.size(), &peak);
     std::vector<double> F(size_t(n) + 1);
     QElapsedTimer clock;
     clock.start();
-    const bool ok = ComputeAllInbreeding(book.parents.constData(), n, F.data(), nullptr, nullptr, nullptr, &arena);
+    const bool ok = ComputeAllInbreeding(parents.constData(), n, F.data(), nullptr, nullptr, nullptr, &arena);
     Run run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     arena.ReportPeak();
@@ -59,6 +60,30 @@ Run Measure(int n, int siresPerYear)
         sum += F[size_t(i)];
     std::fprintf(stderr, "%d animals, mean F %.5f\n", n, sum / n);
     return run;
+}
+
+Run Measure(int n, int siresPerYear)
+{
+    return MeasureParents(MakeHerdbook(n, siresPerYear).parents);
+}
+
+// A deep, wide pedigree: after 25,000 founders each animal's parents are drawn at random from the last 5,000
+// males and the last 20,000 females born, so nearly every animal becomes a parent of a few offspring and the
+// pedigree is about 40 generations deep at a million.
+QVector<CParentsEntry> MakeDeepWideParents(int n)
+{
+    std::mt19937_64 random(7);
+    QVector<CParentsEntry> parents(n + 1, CParentsEntry{0, 0});
+    std::vector<int> males;
+    std::vector<int> females;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 25000) {
+            parents[i].sire = males[males.size() - 1 - random() % std::min<size_t>(5000, males.size())];
+            parents[i].dam = females[females.size() - 1 - random() % std::min<size_t>(20000, females.size())];
+        }
+        (random() & 1 ? males : females).push_back(i);
+    }
+    return parents;
 }
 
 struct ConfigRun
@@ -146,6 +171,9 @@ int main(int argc, char** argv)
     std::printf("%s=%.4f\n", quick ? "config_pass_full_1e5_seconds" : "config_pass_full_1e6_seconds", config.seconds);
     std::printf("config_pass_max_gap_ms=%lld\n", static_cast<long long>(config.maxGapMs));
     std::printf("config_pass_peak_rss_ratio=%.3f\n", config.peakRssRatio);
+    // Minutes on such a pedigree (its cost follows the number of sires times the pedigree's size): on demand only.
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--deep-wide") == 0)
+        std::printf("inbreeding_all_1e6_deep_wide_seconds=%.4f\n", MeasureParents(MakeDeepWideParents(1000000)).seconds);
     DestroyGlobalTerminology();
     return 0;
 }

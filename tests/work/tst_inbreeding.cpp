@@ -187,6 +187,7 @@ void TestInbreeding::manySiresMatchTabularMethod_data()
     QTest::newRow("sons sire at once") << 12 << 0 << false;
     QTest::newRow("litters") << 60 << 60 << false;
     QTest::newRow("some given") << 40 << 20 << true;
+    QTest::newRow("deep and wide") << 150 << 0 << false; // about 20 generations of ~100 parents each
 }
 
 void TestInbreeding::manySiresMatchTabularMethod()
