@@ -4,6 +4,7 @@
 
 #include "CmnDate.h"
 #include "CmnDateSpan.h"
+#include "CmnSystemMemory.h"
 #include "CmnTextUtils.h"
 
 #include <QtAlgorithms>
@@ -14,7 +15,6 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRINDLOW_ASAN_POISONING
@@ -57,18 +57,10 @@ void Unpoison(const void*, size_t) {}
 // A new block; null when the system has no memory for it.
 CValueBlock* MapValueBlock()
 {
-    // Twice the size, so that an aligned block lies inside; the rest goes back at once.
-    const size_t mapped = 2 * ValueBlockBytes;
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED)
+    void* address = CmnMapAlignedBlock(ValueBlockBytes);
+    if (!address)
         return nullptr;
-    const auto start = reinterpret_cast<quintptr>(address);
-    const quintptr aligned = (start + ValueBlockBytes - 1) & ~quintptr(ValueBlockBytes - 1);
-    if (aligned > start)
-        munmap(address, aligned - start);
-    if (start + mapped > aligned + ValueBlockBytes)
-        munmap(reinterpret_cast<void*>(aligned + ValueBlockBytes), start + mapped - aligned - ValueBlockBytes);
-    auto* block = new (reinterpret_cast<void*>(aligned)) CValueBlock;
+    auto* block = new (address) CValueBlock;
     // The sanitizer sees a buffer only once carved and until freed.
     Poison(reinterpret_cast<char*>(block) + sizeof(CValueBlock), ValueBlockBytes - sizeof(CValueBlock));
     return block;
@@ -80,7 +72,7 @@ void ReleaseValueBlock(CValueBlock* block)
         return;
     block->~CValueBlock();
     Unpoison(block, ValueBlockBytes);
-    munmap(block, ValueBlockBytes);
+    CmnUnmapAlignedBlock(block, ValueBlockBytes);
 }
 
 CValueBlock* BlockOfBuffer(const quint8* buffer)

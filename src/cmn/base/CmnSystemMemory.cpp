@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sys/mman.h>
+
 quint64 CmnMemoryAvailable(bool withSwap)
 {
     QFile file(QStringLiteral("/proc/meminfo"));
@@ -26,4 +28,25 @@ quint64 CmnMemoryAvailable(bool withSwap)
         available = available || memory;
     }
     return available ? total : ~quint64(0);
+}
+
+void* CmnMapAlignedBlock(quint64 bytes)
+{
+    // Twice the size, so that an aligned block lies inside; the rest goes back at once.
+    const size_t mapped = size_t(2 * bytes);
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<quintptr>(address);
+    const quintptr aligned = (start + bytes - 1) & ~quintptr(bytes - 1);
+    if (aligned > start)
+        munmap(address, aligned - start);
+    if (start + mapped > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void CmnUnmapAlignedBlock(void* block, quint64 bytes)
+{
+    munmap(block, size_t(bytes));
 }

@@ -6,3 +6,9 @@
 // asked; the largest value when it cannot tell. Linux grants nearly any allocation and lets the out-of-memory
 // killer strike when the pages are used, so a failed allocation cannot be relied on to show the limit.
 quint64 CmnMemoryAvailable(bool withSwap = false);
+
+// Memory mapped from the system at an address that is a multiple of its size (a power of two), so that
+// whatever lies inside finds the block's start from its own address; null when the system has no memory.
+// Unmapped whole with CmnUnmapAlignedBlock, so freeing it gives the pages back at once.
+void* CmnMapAlignedBlock(quint64 bytes);
+void CmnUnmapAlignedBlock(void* block, quint64 bytes);
