@@ -37,12 +37,9 @@ constexpr int KeptSpareNodes = 1000;
 constexpr int RecycledIdVectorCapacity = 4000;
 // Running work younger than this gives way to hinted work; older work has too much to lose.
 constexpr qint64 AbandonableMilliseconds = 200;
-// How long queueing the missing work holds the engine lock, or goes without processing events.
-constexpr qint64 QueueingLockMilliseconds = 25;
-// A task waiting for more prerequisites than this is queued and linked in slices of at most SliceKeys keys
-// and QueueingLockMilliseconds; the clock is read every SliceCheckKeys keys.
+// A task waiting for more prerequisites than this is queued and linked in slices of the queueing's time budget;
+// the clock is read every SliceCheckKeys keys.
 constexpr int SlicedPrerequisiteCount = 20000;
-constexpr int SliceKeys = 16384;
 constexpr int SliceCheckKeys = 512;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
@@ -81,6 +78,24 @@ CWorkNodeArena& LinkArena()
     return *arena;
 }
 
+// The clock of one slice of queueing the missing work. Slices end by the clock, not after so many records or
+// keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded.
+class CQueueingSlice
+{
+public:
+    explicit CQueueingSlice(qint64 budgetNanoseconds)
+        : budget(budgetNanoseconds)
+    {
+        clock.start();
+    }
+    bool Spent() const { return clock.nsecsElapsed() >= budget; }
+    void Restart() { clock.restart(); }
+
+private:
+    QElapsedTimer clock;
+    qint64 budget;
+};
+
 } // namespace
 
 // Which members of a statistics record await the individual properties its statistics wait for, read once for
@@ -111,9 +126,10 @@ public:
         keys.resize(kept);
     }
 
-    // Reads the animals' states of every member property that a statistic of the statistics table waits for, a
-    // slice of animals from the given one on; returns the first animal of the next slice, or 0 after the last.
-    qint32 ReadAnimals(const CRecordSet& recordSet, qint32 first)
+    // Reads the animals' states of every member property that a statistic of the statistics table waits for,
+    // from the given animal on until the slice is spent; returns the first animal of the next slice, or 0 after
+    // the last.
+    qint32 ReadAnimals(const CRecordSet& recordSet, qint32 first, const CQueueingSlice& slice)
     {
         const CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeIndividual);
         if (first <= 1) {
@@ -130,8 +146,12 @@ public:
         int indexes[MaxCodes];
         for (int j = 0; j < codes.size(); ++j)
             indexes[j] = table.IndexOfCode(codes.at(j));
-        const qint32 end = qMin(qint32(animalBits.size()), first + AnimalSlice);
-        for (qint32 animal = qMax(first, 1); animal < end; ++animal) {
+        const qint32 end = qint32(animalBits.size());
+        qint32 animal = qMax(first, 1);
+        for (; animal < end; ++animal) {
+            // A slice reads at least AnimalsPerClockCheck animals, so that it always gets on.
+            if (animal % AnimalsPerClockCheck == 0 && animal > first && slice.Spent())
+                break;
             const CRecord* animalRecord = recordSet.Record(RecordTypeIndividual, animal);
             if (!animalRecord)
                 continue;
@@ -143,7 +163,7 @@ public:
             }
             animalBits[size_t(animal)] = bits;
         }
-        return end < qint32(animalBits.size()) ? end : 0;
+        return animal < end ? animal : 0;
     }
 
     // Whether the awaiting states of the member property that a statistic waits for are known.
@@ -186,8 +206,8 @@ public:
 
 private:
     static constexpr int MaxCodes = 32;
-    // Animals read under one hold of the lock.
-    static constexpr qint32 AnimalSlice = 32768;
+    // Animals read between two looks at the clock.
+    static constexpr qint32 AnimalsPerClockCheck = 256;
 
     static quint32 MemberCode(ETask task) { return task & TaskParameterMask & 0xFFFF0000; }
 
@@ -482,8 +502,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     CWorkPropertyKeys keys;
     QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    CQueueingSlice sinceEvents(queueingSliceNs);
     for (ERecordType type : AllKinds) {
         {
             CWorkEngineLocker locker(mutex);
@@ -493,11 +512,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
             {
                 CWorkEngineLocker locker(mutex);
-                animal = awaitingMembers.ReadAnimals(recordSet, animal);
+                animal = awaitingMembers.ReadAnimals(recordSet, animal, sinceEvents);
             }
-            if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+            if (sinceEvents.Spent()) {
                 QCoreApplication::processEvents();
-                sinceEvents.restart();
+                sinceEvents.Restart();
             }
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
@@ -548,7 +567,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         }
                         EnqueueWorkBehind(tag, type, number, tasks,
                                           EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys));
-                        if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+                        if (sinceEvents.Spent()) {
                             ++index;
                             break;
                         }
@@ -561,11 +580,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     slicedTasks.clear();
                     keys.clear();
                     keys.squeeze();
-                    sinceEvents.restart();
+                    sinceEvents.Restart();
                 }
-                if (sinceEvents.hasExpired(QueueingLockMilliseconds)) {
+                if (sinceEvents.Spent()) {
                     QCoreApplication::processEvents();
-                    sinceEvents.restart();
+                    sinceEvents.Restart();
                 }
                 if (index >= properties)
                     break;
@@ -1127,11 +1146,10 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                 // Removed meanwhile (with everything, or as the dependent of removed work): nothing to link.
                 if (!linkingItems.at(depth - 1))
                     break;
-                QElapsedTimer held;
-                held.start();
-                const int end = qMin<int>(keys.size(), first + SliceKeys);
-                while (first < end && !held.hasExpired(QueueingLockMilliseconds)) {
-                    const int last = qMin(end, first + SliceCheckKeys);
+                // At least SliceCheckKeys keys a slice, so that it always gets on.
+                const CQueueingSlice held(queueingSliceNs);
+                do {
+                    const int last = qMin<int>(keys.size(), first + SliceCheckKeys);
                     ReserveNodes(0, last - first);
                     for (; first < last; ++first) {
                         CRecordSetQueuedWorkItem* prerequisite = EnqueueKeyWork(tag, keys.at(first));
@@ -1148,7 +1166,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                         WaiterChain::PushBack(item->prerequisites, link);
                         DependentChain::PushBack(prerequisite->dependents, link);
                     }
-                }
+                } while (first < keys.size() && !held.Spent());
             }
             QCoreApplication::processEvents();
         }

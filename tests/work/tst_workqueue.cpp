@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -197,6 +199,8 @@ private slots:
     void statsRecordWaitsOnlyForAwaitingMembers();
     void statsRecordWaitsForItsMembersOnce_data();
     void statsRecordWaitsForItsMembersOnce();
+    void clockPacedSlicesQueueTheSameWork_data();
+    void clockPacedSlicesQueueTheSameWork();
 };
 
 void TestWorkQueue::initTestCase()
@@ -564,7 +568,8 @@ void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);
     QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int, quint32) { return false; }));
 
-    // Without a progress dialog nothing else processes events: only the slices do.
+    // Without a progress dialog nothing else processes events: only the slices do, here at every look at the clock.
+    queue.SetQueueingSliceNanoseconds(0);
     int ticks = 0;
     QTimer timer;
     timer.setInterval(0);
@@ -648,6 +653,61 @@ void TestWorkQueue::statsRecordWaitsForItsMembersOnce()
         if (!removeStatistics)
             QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), waited);
     }
+    DestroyGlobalTerminology();
+}
+
+void TestWorkQueue::clockPacedSlicesQueueTheSameWork_data()
+{
+    QTest::addColumn<int>("animals");
+    // 0: the pedigree of four families and eight animals, families 2 and 3 pending; otherwise animals under a
+    // statistics record, linked in slices beyond 20,000.
+    QTest::newRow("pedigree") << 0;
+    QTest::newRow("statistics over few members") << 300;
+    QTest::newRow("statistics over many members") << 25000;
+}
+
+// Queueing the missing work ends its slices by the clock: with a budget so small that every look at the clock
+// ends a slice, events are processed in the middle of queueing, and the work queued is the same as in one slice:
+// the same units, run in the same order.
+void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
+{
+    QFETCH(int, animals);
+    CreateGlobalTerminology();
+    QStringList runs[2];
+    qint64 units[2] = {};
+    for (int sliced = 0; sliced < 2; ++sliced) {
+        workLog.clear();
+        std::unique_ptr<CPedigree> pedigree;
+        std::unique_ptr<CRecordSet> statsSet;
+        CRecordSetWorkQueue* queue = nullptr;
+        if (animals == 0) {
+            pedigree = std::make_unique<CPedigree>(QVector<int>{2, 3}, QVector<int>{1, 2, 3, 4, 5, 6, 7, 8});
+            queue = &pedigree->queue;
+        } else {
+            statsSet = std::make_unique<CRecordSet>();
+            queue = &InstallWorkQueue(*statsSet);
+            QVERIFY(BuildAnimalsWithStatsRecord(
+                *statsSet, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
+                {CodeA, CodeB}));
+        }
+        queue->SetQueueingSliceNanoseconds(sliced ? 0 : std::numeric_limits<qint64>::max());
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        queue->QueueMissingPropertyWork(nullptr);
+        timer.stop();
+        // One slice processes events once at most (after linking the statistics' members).
+        QVERIFY2(sliced ? ticks >= 2 : ticks <= 1, qPrintable(QString::number(ticks)));
+        units[sliced] = queue->OutstandingWorkUnits();
+        queue->RunQueuedWork();
+        QCOMPARE(queue->OutstandingWorkUnits(), qint64(0));
+        runs[sliced] = workLog;
+    }
+    QVERIFY(units[0] > 0);
+    QCOMPARE(units[1], units[0]);
+    QCOMPARE(runs[1], runs[0]);
     DestroyGlobalTerminology();
 }
 
