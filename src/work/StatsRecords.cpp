@@ -17,6 +17,16 @@
 namespace {
 
 constexpr int PollMask = 511;
+// The group starts are sorted and made unique whenever as many have been added as there were distinct ones (at
+// least this many): a million animals share few periods, so that no sort of a million dates holds the GUI
+// thread, and even with all dates distinct the sorts cost at most twice one sort.
+constexpr int StartsSortedAfter = 65536;
+
+void SortUnique(QVector<CCmnDate>& dates)
+{
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+}
 
 bool Counts(const CCmnBitArray& tags, bool taggedOnly, qint32 individual)
 {
@@ -60,14 +70,19 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
         QVector<CCmnDate> starts;
         if (recordSet.HasLitters()) {
             pacer.Begin(individuals, QStringLiteral("Identifying stats date ranges..."));
+            int distinct = 0;
             for (qint32 i = 1; i <= individuals; ++i) {
                 if ((i & PollMask) == 1 && !pacer.Poll(i - 1))
                     return false;
-                if (Counts(tags, taggedOnly, i))
-                    starts.append(CCmnDate::GroupStart(recordSet.IndividualRecord(i)->DateOfBirth(), grouping));
+                if (!Counts(tags, taggedOnly, i))
+                    continue;
+                starts.append(CCmnDate::GroupStart(recordSet.IndividualRecord(i)->DateOfBirth(), grouping));
+                if (starts.size() - distinct >= qMax(distinct, StartsSortedAfter)) {
+                    SortUnique(starts);
+                    distinct = starts.size();
+                }
             }
-            std::sort(starts.begin(), starts.end());
-            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            SortUnique(starts);
         }
 
         CRecordPropertyTable& table = recordSet.PropertyTable(RecordTypeStats);

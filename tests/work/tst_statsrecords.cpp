@@ -7,6 +7,7 @@
 #include "WorkTestPedigree.h"
 
 #include "CmnBitArray.h"
+#include "CmnDateSpan.h"
 
 #include <QtTest>
 
@@ -84,6 +85,7 @@ private slots:
     void cleanup() { DestroyGlobalTerminology(); }
     void build_data();
     void build();
+    void periodsOfManyAnimals();
     void optionsForProperty_data();
     void optionsForProperty();
     void codesForProperty_data();
@@ -145,6 +147,37 @@ void TestStatsRecords::build()
     ClearStatsRecords(set);
     QCOMPARE(set.StatsCount(), 0);
     QVERIFY(set.RecordNumbers(RecordTypeStats).isEmpty());
+}
+
+// More animals than one sort of their birth months takes, born in an order unrelated to their numbers: every
+// month gets one record, in order, holding exactly the animals born in it.
+void TestStatsRecords::periodsOfManyAnimals()
+{
+    constexpr int Animals = 70000;
+    constexpr int Months = 1200;
+    QVector<CTestIndividual> individuals;
+    QVector<int> born(Months);
+    for (int i = 0; i < Animals; ++i) {
+        const int month = int((qint64(i) * 7919) % Months);
+        ++born[month];
+        individuals.append({0, 0, 0, Day(1 + i % 28, 1 + month % 12, 1900 + month / 12), CCmnDate()});
+    }
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+    set.SetHasLitters(true);
+    DefineCountColumns(set);
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, eCmnDateGroupingMonth, CCmnBitArray(), false, pacer));
+    QCOMPARE(set.StatsCount(), Months + 1);
+    for (int k = 1; k <= Months; ++k) {
+        const CRecordStats* record = set.StatsRecord(k);
+        QCOMPARE(record->PeriodStart(), CCmnDate::GroupStart(Day(1, 1 + (k - 1) % 12, 1900 + (k - 1) / 12),
+                                                             eCmnDateGroupingMonth));
+        for (qint32 member : record->MemberList(OffspringAll))
+            QCOMPARE(int((qint64(member - 1) * 7919) % Months), k - 1);
+        QCOMPARE(record->MemberList(OffspringAll).size(), born.at(k - 1));
+    }
+    QCOMPARE(set.StatsRecord(Months + 1)->MemberList(OffspringAll).size(), Animals);
 }
 
 void TestStatsRecords::optionsForProperty_data()
