@@ -40,7 +40,7 @@ constexpr qint64 AbandonableMilliseconds = 200;
 // A task waiting for more prerequisites than this is queued and linked in slices of the queueing's time budget;
 // the clock is read every SliceCheckKeys keys.
 constexpr int SlicedPrerequisiteCount = 20000;
-constexpr int SliceCheckKeys = 512;
+constexpr int SliceCheckKeys = 64;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
 // How long a worker stands back before it looks again.

@@ -1,9 +1,10 @@
 #include "WorkNodeArena.h"
 
+#include "CmnSystemMemory.h"
+
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <sys/mman.h>
 
 namespace {
 
@@ -33,23 +34,11 @@ CWorkNodeArena::~CWorkNodeArena() = default;
 
 CWorkNodeArena::Block* CWorkNodeArena::NewBlock()
 {
-    // Twice the size, so that an aligned block lies inside; the rest goes back at once.
-    const std::size_t mapped = 2 * BlockSize;
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED)
+    void* address = CmnMapAlignedBlock(BlockSize);
+    if (!address)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(address);
-    const std::uintptr_t aligned = (start + BlockSize - 1) & ~(std::uintptr_t(BlockSize) - 1);
-    if (aligned > start)
-        munmap(address, aligned - start);
-    const std::uintptr_t end = start + mapped;
-    if (end > aligned + BlockSize)
-        munmap(reinterpret_cast<void*>(aligned + BlockSize), end - aligned - BlockSize);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), BlockSize, MADV_HUGEPAGE);
-#endif
     bytes += qint64(BlockSize);
-    return new (reinterpret_cast<void*>(aligned)) Block;
+    return new (address) Block;
 }
 
 void CWorkNodeArena::Unlink(Block* block)
@@ -95,7 +84,7 @@ void CWorkNodeArena::Free(void* node)
         if (block->listed)
             Unlink(block);
         block->~Block();
-        munmap(block, BlockSize);
+        CmnUnmapAlignedBlock(block, BlockSize);
         bytes -= qint64(BlockSize);
         return;
     }

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <mutex>
 
-// Fixed-size nodes of the work engine carved from 2 MB blocks. A queue of a million items touches a few
-// hundred megabytes at once; asking for huge pages per block spares the page faults that dominate queueing
-// such a queue, and a block is given back to the system as soon as its last node is freed. Thread-safe; its
-// lock is taken with or without the engine lock and takes no other lock.
+// Fixed-size nodes of the work engine carved from 2 MB blocks, each given back to the system as soon as its
+// last node is freed. The blocks ask for no huge pages: on a busy machine the kernel compacts memory to find
+// one, and a single first touch of a block, on the GUI thread while it queues work, then stalls for tens of
+// milliseconds, while small pages cost about a millisecond a block, however loaded. Thread-safe; its lock is
+// taken with or without the engine lock and takes no other lock.
 class CWorkNodeArena
 {
 public:
