@@ -473,8 +473,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         progress->setRange(0, total);
         QCoreApplication::processEvents();
         progress->setLabelText(QStringLiteral("Thinking..."));
-        QCoreApplication::processEvents();
     }
+    // The first slice's clock starts here: whatever the caller did without processing events is not added to it.
+    QCoreApplication::processEvents();
     const quint8 tag = recordSet.MissingRolesTag();
     bool computed = false;
     try {
@@ -1002,8 +1003,13 @@ CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint3
 
 void CRecordSetWorkQueue::SizeWorkLists(ERecordType type)
 {
+    // Reserved at the exact size first: growing allocates more, and squeezing that copied a million lists again.
+    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    const int size = recordSet.RecordCount(type) + 1;
+    if (lists.capacity() < size)
+        lists.reserve(size);
     WorkList(type, 0);
-    workLists[type].squeeze();
+    lists.squeeze();
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, qint32 recordNumber,

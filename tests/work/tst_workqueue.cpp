@@ -698,8 +698,8 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
         timer.start();
         queue->QueueMissingPropertyWork(nullptr);
         timer.stop();
-        // One slice processes events once at most (after linking the statistics' members).
-        QVERIFY2(sliced ? ticks >= 2 : ticks <= 1, qPrintable(QString::number(ticks)));
+        // One slice processes events only before it and after linking the statistics' members.
+        QVERIFY2(sliced ? ticks >= 3 : ticks <= 2, qPrintable(QString::number(ticks)));
         units[sliced] = queue->OutstandingWorkUnits();
         queue->RunQueuedWork();
         QCOMPARE(queue->OutstandingWorkUnits(), qint64(0));
