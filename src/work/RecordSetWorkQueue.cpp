@@ -106,8 +106,8 @@ private:
 class CAwaitingMembers
 {
 public:
-    // Drops the keys of a statistic of the record whose member's property is not awaiting.
-    void Filter(const CRecordSet& recordSet, qint32 number, ETask task, CWorkPropertyKeys& keys)
+    // Reads the record's members' awaiting states from the animals' ones, unless already read.
+    void Prepare(const CRecordSet& recordSet, qint32 number)
     {
         const CRecordStats* stats = recordSet.StatsRecord(number);
         const QVector<qint32>& members = stats->MemberList(OffspringAll);
@@ -115,15 +115,6 @@ public:
         if (number != recordNumber || stats != record || members.constData() != memberData ||
             size_t(members.size()) != awaiting.size())
             Read(number, stats, members);
-        const int bit = codes.indexOf(MemberCode(task));
-        if (bit < 0 || size_t(keys.size()) != awaiting.size())
-            return;
-        int kept = 0;
-        for (int i = 0; i < keys.size(); ++i) {
-            if ((awaiting[size_t(i)] >> bit) & 1u)
-                keys[kept++] = keys[i];
-        }
-        keys.resize(kept);
     }
 
     // Reads the animals' states of every member property that a statistic of the statistics table waits for,
@@ -550,16 +541,17 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             !HasWorkItemState(task, type, number, {}))
                             continue;
                         keys.clear();
-                        WorkKindsForProperty(recordSet, type, number, task, {}, keys);
                         tasks.resize(0);
                         tasks.append(task);
-                        if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData) {
-                            awaitingMembers.Filter(recordSet, number, task, keys);
-                            if (awaitingMembers.Covers(task)) {
-                                GatherMemberStatistics(awaitingMembers, values, index + 1, number, tasks);
-                                if (tasks.size() > 1)
-                                    awaitingMembers.MemberKeys(tasks, keys);
-                            }
+                        if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData &&
+                            awaitingMembers.Covers(task)) {
+                            // Only the awaiting members' keys, built once: not a key per member first, then
+                            // filtered, which held the GUI thread for a million members.
+                            awaitingMembers.Prepare(recordSet, number);
+                            GatherMemberStatistics(awaitingMembers, values, index + 1, number, tasks);
+                            awaitingMembers.MemberKeys(tasks, keys);
+                        } else {
+                            WorkKindsForProperty(recordSet, type, number, task, {}, keys);
                         }
                         if (keys.size() > SlicedPrerequisiteCount) {
                             slicedTasks = tasks;
