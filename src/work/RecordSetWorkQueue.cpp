@@ -1157,12 +1157,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                         const CWorkPrerequisiteLink* tail = DependentChain::Tail(prerequisite->dependents);
                         if (tail && tail->waiter == item)
                             continue;
-                        CWorkPrerequisiteLink* link = linkPool.head;
-                        linkPool.Remove(link);
-                        link->waiter = item;
-                        link->prerequisite = prerequisite;
-                        WaiterChain::PushBack(item->prerequisites, link);
-                        DependentChain::PushBack(prerequisite->dependents, link);
+                        LinkPrerequisite(item, prerequisite);
                     }
                 } while (first < keys.size() && !held.Spent());
             }
@@ -1243,6 +1238,16 @@ void CRecordSetWorkQueue::ReserveNodes(int items, int links)
         linkPool.PushFront(new CWorkPrerequisiteLink);
 }
 
+void CRecordSetWorkQueue::LinkPrerequisite(CRecordSetQueuedWorkItem* item, CRecordSetQueuedWorkItem* prerequisite)
+{
+    CWorkPrerequisiteLink* link = linkPool.head;
+    linkPool.Remove(link);
+    link->waiter = item;
+    link->prerequisite = prerequisite;
+    WaiterChain::PushBack(item->prerequisites, link);
+    DependentChain::PushBack(prerequisite->dependents, link);
+}
+
 void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites)
 {
     if (prerequisites.isEmpty()) {
@@ -1251,14 +1256,8 @@ void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, 
         item->place = CRecordSetQueuedWorkItem::Queued;
         return;
     }
-    for (CRecordSetQueuedWorkItem* prerequisite : prerequisites) {
-        CWorkPrerequisiteLink* link = linkPool.head;
-        linkPool.Remove(link);
-        link->waiter = item;
-        link->prerequisite = prerequisite;
-        WaiterChain::PushBack(item->prerequisites, link);
-        DependentChain::PushBack(prerequisite->dependents, link);
-    }
+    for (CRecordSetQueuedWorkItem* prerequisite : prerequisites)
+        LinkPrerequisite(item, prerequisite);
     waiting.PushBack(item);
     waitingUnits += item->units;
     item->place = CRecordSetQueuedWorkItem::Waiting;

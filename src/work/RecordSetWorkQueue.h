@@ -349,6 +349,8 @@ private:
                                               const CRecordSetWorkRequestPtr& request, bool usesBuffer, int units);
     // Fills the pools with at least so many spare nodes; throws std::bad_alloc.
     void ReserveNodes(int items, int links);
+    // Links item to wait for prerequisite, with a link from the pool the caller reserved.
+    void LinkPrerequisite(CRecordSetQueuedWorkItem* item, CRecordSetQueuedWorkItem* prerequisite);
     void LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, const ItemPointers& prerequisites);
     void ReleaseDependentWork(CRecordSetQueuedWorkItem* finished);
     bool Covers(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
