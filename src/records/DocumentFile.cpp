@@ -10,6 +10,7 @@
 #include "CmnAppInfo.h"
 #include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
+#include "CmnReadAheadDevice.h"
 #include "CmnParallelDeflater.h"
 #include "CmnProgressDialog.h"
 #include "CmnSystemMemory.h"
@@ -67,6 +68,8 @@ constexpr quint64 kDefinitionMemory = 128;
 // its file's size, and never less than 160 MB, so that small and sparse documents always open and a
 // hostile one of a few megabytes cannot take more.
 constexpr quint64 kLoadMemoryPerFileByte = 40;
+// From this size on a document is inflated on a thread of its own while its records are read.
+constexpr qint64 kReadAheadFileBytes = 64 * 1024;
 constexpr quint64 kMinLoadMemory = quint64(160) << 20;
 
 QString CorruptedText() { return QStringLiteral("File is corrupted"); }
@@ -1000,16 +1003,28 @@ QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QStri
     CCmnIOCompressor compressor(&file, kCompressionLevel, kCompressorBufferSize);
     if (!compressor.open(QIODevice::ReadOnly))
         return compressor.OutOfMemory() ? OutOfMemoryText() : compressor.errorString();
-    const QString result = LoadRecordSet(recordSet, progress, &compressor, viewSettings, memoryLimit);
+    // Inflating a large document takes about as long as reading its records from what it gives: it runs
+    // ahead on a thread.
+    CCmnReadAheadDevice readAhead(&compressor, compressor.ReadableBytesBound());
+    QIODevice* device = &compressor;
+    if (file.size() >= kReadAheadFileBytes) {
+        if (!readAhead.open(QIODevice::ReadOnly))
+            return OutOfMemoryText();
+        device = &readAhead;
+    }
+    const QString result = LoadRecordSet(recordSet, progress, device, viewSettings, memoryLimit);
+    // Reading on checks the zlib trailer: a damaged or cut stream tail is a damaged document.
+    char extra = 0;
+    const bool trailing = result.isEmpty() && device->read(&extra, 1) != 0;
+    // The compressor is the read-ahead thread's until it stops.
+    readAhead.close();
     if (compressor.OutOfMemory())
         return OutOfMemoryText();
     // A zlib stream that breaks before the magic arrives is a damaged document, not another kind of file.
     if (!result.isEmpty())
         return compressor.HasError() && zlibHeader && result == InvalidFormatText() ? CorruptedText() : result;
-    // Reading on checks the zlib trailer: a damaged or cut stream tail is a damaged document.
-    char extra = 0;
-    if (compressor.read(&extra, 1) != 0 || compressor.HasError())
-        return compressor.OutOfMemory() ? OutOfMemoryText() : CorruptedText();
+    if (trailing || compressor.HasError())
+        return CorruptedText();
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "DocumentReadLimits.h"
 
 #include "CmnIOCompressor.h"
+#include "CmnReadAheadDevice.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -26,6 +27,8 @@ quint64 CDocumentReadLimits::StreamBytesLeft() const
 {
     if (const auto* compressor = qobject_cast<const CCmnIOCompressor*>(device))
         return quint64(compressor->ReadableBytesBound());
+    if (const auto* readAhead = qobject_cast<const CCmnReadAheadDevice*>(device))
+        return quint64(readAhead->ReadableBytesBound());
     if (device && !device->isSequential())
         return quint64(qMax<qint64>(device->bytesAvailable(), 0));
     return std::numeric_limits<quint64>::max();

@@ -7,12 +7,15 @@
 #include "RecordSet.h"
 
 #include "CmnDate.h"
+#include "CmnReadAheadDevice.h"
 
 #include <QDataStream>
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -59,12 +62,52 @@ void WritePart(QDataStream& stream, quint8 tag)
     stream << tag << quint8(0);
 }
 
-bool ReadPart(QDataStream& stream, quint8 tag)
+// Reads a record's integer fields and blocks as the data stream does, but straight out of the piece at hand
+// when the stream reads a read-ahead device: at a million records the stream's calls per field took longer
+// than the rest of the load. Other values go through the stream, which reads on from the same place.
+class CFieldReader
+{
+public:
+    explicit CFieldReader(QDataStream& stream)
+        : stream(stream),
+          device(stream.byteOrder() == QDataStream::BigEndian
+                     ? qobject_cast<CCmnReadAheadDevice*>(stream.device())
+                     : nullptr)
+    {
+    }
+
+    template <typename T>
+    CFieldReader& operator>>(T& value)
+    {
+        static_assert(std::is_integral<T>::value && !std::is_same<T, bool>::value, "integers only");
+        if (device && device->ReadHeld(&value, sizeof value))
+            value = qFromBigEndian(value);
+        else
+            stream >> value;
+        return *this;
+    }
+
+    // size bytes as they stand; false when the stream ended before them.
+    bool ReadBlock(void* data, int size)
+    {
+        return (device && device->ReadHeld(data, size))
+            || stream.readRawData(static_cast<char*>(data), size) == size;
+    }
+
+    bool Ok() const { return stream.status() == QDataStream::Ok; }
+
+    QDataStream& stream;
+
+private:
+    CCmnReadAheadDevice* device;
+};
+
+bool ReadPart(CFieldReader& reader, quint8 tag)
 {
     quint8 readTag = 0;
     quint8 zero = 0;
-    stream >> readTag >> zero;
-    return stream.status() == QDataStream::Ok && readTag == tag && zero == 0;
+    reader >> readTag >> zero;
+    return reader.Ok() && readTag == tag && zero == 0;
 }
 
 void WriteList(QDataStream& stream, const QVector<qint32>& list)
@@ -74,24 +117,24 @@ void WriteList(QDataStream& stream, const QVector<qint32>& list)
         stream << number;
 }
 
-bool ReadList(QDataStream& stream, QVector<qint32>& list, CDocumentReadLimits& limits)
+bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
-    stream >> count;
+    reader >> count;
     // An empty list allocates nothing.
     const quint64 bytes = quint64(count) * sizeof(qint32);
-    if (stream.status() != QDataStream::Ok || count > limits.maxListLength
-        || (count > 0 && !limits.Declare(stream, bytes, bytes + kListOverhead)))
+    if (!reader.Ok() || count > limits.maxListLength
+        || (count > 0 && !limits.Declare(reader.stream, bytes, bytes + kListOverhead)))
         return false;
-    list.clear();
-    list.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i) {
-        qint32 number = 0;
-        stream >> number;
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        list.append(number);
+    if (count == 0) {
+        list.clear();
+        return true;
     }
+    list.resize(int(count));
+    qint32* numbers = list.data();
+    if (!reader.ReadBlock(numbers, int(bytes)))
+        return false;
+    qFromBigEndian<qint32>(numbers, count, numbers);
     return true;
 }
 
@@ -138,38 +181,38 @@ void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropert
 
 // Reads one present value into its slot; false when the stream fails. A text slot is constructed here,
 // so the caller marks the state present only afterwards.
-bool ReadPresentValue(QDataStream& stream, quint8* buffer, ERecordPropertyType type, qint32 offset,
+bool ReadPresentValue(CFieldReader& reader, quint8* buffer, ERecordPropertyType type, qint32 offset,
                       CDocumentReadLimits& limits)
 {
     switch (type) {
     case PropertyTypeString: {
         qint8 flag = 0;
         QString text;
-        stream >> flag;
-        if (stream.status() != QDataStream::Ok || (flag && !limits.Read(stream, text)))
+        reader >> flag;
+        if (!reader.Ok() || (flag && !limits.Read(reader.stream, text)))
             return false;
         new (buffer + offset) QString(text.isEmpty() ? QString() : text);
         return true;
     }
     case PropertyTypeBit: {
         qint8 value = 0;
-        stream >> value;
+        reader >> value;
         const quint8 mask = quint8(1u << (offset & 7));
         buffer[offset >> 3] = value ? quint8(buffer[offset >> 3] | mask) : quint8(buffer[offset >> 3] & ~mask);
         break;
     }
-    case PropertyTypeInt8: { qint8 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeInt16: { qint16 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt8: { qint8 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt16: { qint16 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
     case PropertyTypeInt32:
-    case PropertyTypeAge: { qint32 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeInt64: { qint64 v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeFloat: { float v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeDouble: { double v = 0; stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeAge: { qint32 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeInt64: { qint64 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeFloat: { float v = 0; reader.stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeDouble: { double v = 0; reader.stream >> v; SetPlain(buffer, offset, v); break; }
     case PropertyTypeDate: {
         qint8 flag = 0;
         CCmnDate date;
-        stream >> flag;
-        if (flag && stream.status() == QDataStream::Ok && !ReadDate(stream, date))
+        reader >> flag;
+        if (flag && reader.Ok() && !ReadDate(reader.stream, date))
             return false;
         SetPlain(buffer, offset, date.FirstWord());
         SetPlain(buffer, offset + 4, date.SecondWord());
@@ -177,7 +220,7 @@ bool ReadPresentValue(QDataStream& stream, quint8* buffer, ERecordPropertyType t
     }
     default: break;
     }
-    return stream.status() == QDataStream::Ok;
+    return reader.Ok();
 }
 
 void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values, const CRecordPropertyTable& table)
@@ -200,19 +243,19 @@ void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values
     stream << kValuesEndTag;
 }
 
-bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const CRecordPropertyTable& table,
+bool ReadPropertyBlock(CFieldReader& reader, CRecordPropertyValues& values, const CRecordPropertyTable& table,
                        CDocumentReadLimits& limits)
 {
     quint8 tag = 0;
-    stream >> tag;
-    if (stream.status() != QDataStream::Ok || tag != kPropertyBlockTag)
+    reader >> tag;
+    if (!reader.Ok() || tag != kPropertyBlockTag)
         return false;
     const int stateBytes = int(table.StateByteCount());
     QVarLengthArray<quint8, 256> states(stateBytes);
-    if (stream.readRawData(reinterpret_cast<char*>(states.data()), stateBytes) != stateBytes)
+    if (!reader.ReadBlock(states.data(), stateBytes))
         return false;
-    stream >> tag;
-    if (stream.status() != QDataStream::Ok || tag != kValuesTag)
+    reader >> tag;
+    if (!reader.Ok() || tag != kValuesTag)
         return false;
     quint8* buffer = values.Buffer();
     const int count = table.Count();
@@ -220,13 +263,13 @@ bool ReadPropertyBlock(QDataStream& stream, CRecordPropertyValues& values, const
         const int state = StateAt(states.constData(), index);
         const qint32 offset = table.OffsetAt(index);
         if (state == PropertyStatePresent && offset >= 0
-            && !ReadPresentValue(stream, buffer, table.DefinitionAt(index).valueType, offset, limits))
+            && !ReadPresentValue(reader, buffer, table.DefinitionAt(index).valueType, offset, limits))
             return false;
         // The state is set once the slot holds its value, so that a failed read frees nothing unmade.
         WriteStateAt(buffer, index, state);
     }
-    stream >> tag;
-    return stream.status() == QDataStream::Ok && tag == kValuesEndTag;
+    reader >> tag;
+    return reader.Ok() && tag == kValuesEndTag;
 }
 
 void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
@@ -237,20 +280,20 @@ void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
         WriteList(stream, record.OffspringList(EOffspringList(list)));
 }
 
-bool ReadWithParentsPart(QDataStream& stream, CRecordWithParents& record, CDocumentReadLimits& limits)
+bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits)
 {
-    if (!ReadPart(stream, kWithParentsTag))
+    if (!ReadPart(reader, kWithParentsTag))
         return false;
     qint32 sire = 0;
     qint32 dam = 0;
-    stream >> sire >> dam;
+    reader >> sire >> dam;
     record.SetSireNumber(sire);
     record.SetDamNumber(dam);
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
-        if (!ReadList(stream, record.OffspringList(EOffspringList(list)), limits))
+        if (!ReadList(reader, record.OffspringList(EOffspringList(list)), limits))
             return false;
     }
-    return stream.status() == QDataStream::Ok;
+    return reader.Ok();
 }
 
 bool InRange(qint64 value, qint64 low, qint64 high)
@@ -314,31 +357,32 @@ void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordProper
 
 bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits)
 {
-    if (!ReadPart(stream, kRecordTag))
+    CFieldReader reader(stream);
+    if (!ReadPart(reader, kRecordTag))
         return false;
-    if (!ReadPropertyBlock(stream, record.PropertyValues(), table, limits)) {
+    if (!ReadPropertyBlock(reader, record.PropertyValues(), table, limits)) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return false;
     }
     qint32 number = 0;
-    stream >> number;
+    reader >> number;
     record.SetRecordNumber(number);
     switch (record.RecordType()) {
     case RecordTypeFamily: {
         auto& family = static_cast<CRecordFamily&>(record);
-        if (!ReadWithParentsPart(stream, family, limits) || !ReadPart(stream, kFamilyTag)
-            || !ReadList(stream, family.LitterList(), limits))
+        if (!ReadWithParentsPart(reader, family, limits) || !ReadPart(reader, kFamilyTag)
+            || !ReadList(reader, family.LitterList(), limits))
             return false;
         qint32 sireFamily = 0;
         qint32 damFamily = 0;
-        stream >> sireFamily >> damFamily;
+        reader >> sireFamily >> damFamily;
         family.SetSireFamilyNumber(sireFamily);
         family.SetDamFamilyNumber(damFamily);
         break;
     }
     case RecordTypeIndividual: {
         auto& individual = static_cast<CRecordIndividual&>(record);
-        if (!ReadWithParentsPart(stream, individual, limits) || !ReadPart(stream, kIndividualTag))
+        if (!ReadWithParentsPart(reader, individual, limits) || !ReadPart(reader, kIndividualTag))
             return false;
         quint32 flags = 0;
         qint32 sequence = 0;
@@ -346,7 +390,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         qint32 family = 0;
         CCmnDate birth;
         CCmnDate death;
-        stream >> flags >> sequence >> litter >> family;
+        reader >> flags >> sequence >> litter >> family;
         if (stream.status() != QDataStream::Ok || !ReadDate(stream, birth) || !ReadDate(stream, death))
             return false;
         individual.SetFlags(flags);
@@ -355,18 +399,18 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         individual.SetFamilyNumber(family);
         individual.SetDateOfBirth(birth);
         individual.SetDateOfDeath(death);
-        if (!ReadList(stream, individual.FamilyList(), limits)
-            || !ReadList(stream, individual.LitterList(), limits))
+        if (!ReadList(reader, individual.FamilyList(), limits)
+            || !ReadList(reader, individual.LitterList(), limits))
             return false;
         break;
     }
     case RecordTypeLitter: {
         auto& litter = static_cast<CRecordLitter&>(record);
-        if (!ReadWithParentsPart(stream, litter, limits) || !ReadPart(stream, kLitterTag))
+        if (!ReadWithParentsPart(reader, litter, limits) || !ReadPart(reader, kLitterTag))
             return false;
         qint32 family = 0;
         CCmnDate date;
-        stream >> family;
+        reader >> family;
         if (stream.status() != QDataStream::Ok || !ReadDate(stream, date))
             return false;
         litter.SetFamilyNumber(family);
@@ -375,7 +419,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     }
     case RecordTypeStats: {
         auto& stats = static_cast<CRecordStats&>(record);
-        if (!ReadPart(stream, kStatsTag))
+        if (!ReadPart(reader, kStatsTag))
             return false;
         bool allRecords = false;
         CCmnDate start;
@@ -387,7 +431,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         stats.SetPeriodStart(start);
         stats.SetPeriodEnd(end);
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
-            if (!ReadList(stream, stats.MemberList(EOffspringList(list)), limits))
+            if (!ReadList(reader, stats.MemberList(EOffspringList(list)), limits))
                 return false;
         }
         break;

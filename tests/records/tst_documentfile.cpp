@@ -12,6 +12,7 @@
 #include "CmnDateSpan.h"
 #include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
+#include "CmnReadAheadDevice.h"
 
 #include "FailingAllocations.h"
 #include "../cmn/base/CmnScratchMount.h"
@@ -601,6 +602,8 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void roundTripThroughReadAhead_data();
+    void roundTripThroughReadAhead();
     void emptyRecordSetRoundTrip_data();
     void emptyRecordSetRoundTrip();
     void builtPedigreeRoundTrip();
@@ -670,6 +673,49 @@ void TestDocumentFile::roundTrip()
     QCOMPARE(GetPropertyState(loaded.IndividualRecord(3)->PropertyValues(), 12), PropertyStatePresent);
     QVERIFY(!GetPropertyBit(loaded.IndividualRecord(3)->PropertyValues(), 12));
     QCOMPARE(SaveToBytes(loaded), bytes);
+}
+
+void TestDocumentFile::roundTripThroughReadAhead_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("byte pieces") << 1;
+    QTest::newRow("fields across pieces") << 7;
+    QTest::newRow("records across pieces") << 300;
+    QTest::newRow("one piece") << (1 << 20);
+}
+
+// A large document is read from a device that reads ahead on a thread: its pieces' edges fall anywhere in
+// the fields, which are then read partly from one piece and partly from the next.
+void TestDocumentFile::roundTripThroughReadAhead()
+{
+    QFETCH(int, pieceSize);
+    CRecordSet original;
+    BuildSmallSet(original, false);
+    CRecordSet founders;
+    BuildFounders(founders, 450);
+    for (CRecordSet* set : {&original, &founders}) {
+        const QByteArray bytes = SaveToBytes(*set);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        CCmnReadAheadDevice readAhead(&buffer, bytes.size(), pieceSize, 3);
+        QVERIFY(readAhead.open(QIODevice::ReadOnly));
+        CRecordSet loaded;
+        CViewSettingsHash hash;
+        const QString result = LoadRecordSet(loaded, nullptr, &readAhead, &hash, 0);
+        QVERIFY2(result.isEmpty(), qPrintable(result));
+        QCOMPARE(Describe(loaded), Describe(*set));
+        QCOMPARE(hash, SampleViewSettings());
+        QCOMPARE(SaveToBytes(loaded), bytes);
+        // A cut stream still fails.
+        QBuffer cut;
+        cut.setData(bytes.left(bytes.size() - 9));
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        CCmnReadAheadDevice cutAhead(&cut, bytes.size(), pieceSize, 3);
+        QVERIFY(cutAhead.open(QIODevice::ReadOnly));
+        CRecordSet partial;
+        QCOMPARE(LoadRecordSet(partial, nullptr, &cutAhead, nullptr, 0), QStringLiteral("File is corrupted"));
+    }
 }
 
 void TestDocumentFile::recordsBeyondMemoryLimit_data()
@@ -775,9 +821,12 @@ void TestDocumentFile::largeDocument()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("large.brw"));
     QVERIFY(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()).isEmpty());
+    // Large enough to be inflated on a thread while it is read.
+    QVERIFY(QFileInfo(path).size() >= 64 * 1024);
     CRecordSet fromFile;
     QVERIFY(LoadDocumentFile(fromFile, nullptr, path, nullptr).isEmpty());
     QCOMPARE(fromFile.IndividualCount(), 50000);
+    QCOMPARE(GetPropertyInt32(fromFile.IndividualRecord(49999)->PropertyValues(), 0), 49999);
 
     // A device that fails while pieces are in flight.
     QBuffer readOnly;
