@@ -780,7 +780,9 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
     QString errorText;
     QString notice;
     QStringList messages;
-    const QString result = GenerateSimulatedPopulation(*simulated, errorText, &progress, notice, messages, settings);
+    // The simulation runs on a thread of its own while the dialog shows its progress and sees its cancel.
+    CDocumentProgressDialog reports(&progress);
+    const QString result = GenerateSimulatedPopulation(*simulated, errorText, &reports, notice, messages, settings);
     if (!result.isEmpty()) {
         // The open document and its settings stay as they were; its work goes on where it stopped.
         progress.close();

@@ -12,10 +12,8 @@
 #include "Terminology.h"
 
 #include "CmnDate.h"
-#include "CmnProgressDialog.h"
 #include "CmnSystemMemory.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -121,7 +119,7 @@ struct CParents
 class CSimulationEngine
 {
 public:
-    CSimulationEngine(CRecordSet& recordSet, CCmnProgressDialog* progress, const SimulationSettings& settings);
+    CSimulationEngine(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings);
     QString Run();
 
 private:
@@ -155,7 +153,7 @@ private:
     void StepText(const QString& text);
 
     CRecordSet& recordSet;
-    CCmnProgressDialog* progress;
+    CDocumentProgress* progress;
     SimulationRandom random;
 
     // The settings as the engine uses them, clamped.
@@ -211,7 +209,7 @@ private:
     COrderedSelection poolSelection;
 };
 
-CSimulationEngine::CSimulationEngine(CRecordSet& recordSet, CCmnProgressDialog* progress,
+CSimulationEngine::CSimulationEngine(CRecordSet& recordSet, CDocumentProgress* progress,
                                      const SimulationSettings& s)
     : recordSet(recordSet), progress(progress)
 {
@@ -256,10 +254,8 @@ QString CSimulationEngine::Run()
     Prepare();
     if (!MakeFounders() || !RunYears())
         return QString::fromLatin1(kCancelled);
-    if (progress) {
+    if (progress)
         progress->SetProgressValue(target);
-        QCoreApplication::processEvents();
-    }
     // The lists grew by appending to the room reserved for the target; give back what a population that
     // stopped early did not use.
     recordSet.RecordVector(RecordTypeIndividual).squeeze();
@@ -312,7 +308,6 @@ void CSimulationEngine::StepText(const QString& text)
     if (!progress)
         return;
     progress->SetStepText(text);
-    QCoreApplication::processEvents();
 }
 
 bool CSimulationEngine::CheckCancelled()
@@ -320,7 +315,6 @@ bool CSimulationEngine::CheckCancelled()
     if (!progress)
         return false;
     progress->SetProgressValue(next - 1);
-    QCoreApplication::processEvents();
     return progress->WasCanceled();
 }
 
@@ -362,10 +356,8 @@ bool CSimulationEngine::MakeFounders()
     yearDate.SetGregorian(0, 0, year);
     const qint64 foundingSireCount = foundingSuperSires + foundingSires;
     StepText(QStringLiteral("Creating founding %1...").arg(TermWord(TermSire, TermWordPlural | TermWordLower)));
-    if (progress) {
+    if (progress)
         progress->BeginProgress(target);
-        QCoreApplication::processEvents();
-    }
     const QString sireName = QStringLiteral("Founding %1 ").arg(TermWord(TermSire));
     const QString sireCount = QLatin1Char('/') + QString::number(foundingSireCount);
     for (qint64 number = 1; number <= foundingSireCount; ++number) {
@@ -664,7 +656,7 @@ bool CSimulationEngine::MayBreedLater() const
 
 } // namespace
 
-QString SimulateIndividuals(CRecordSet& recordSet, CCmnProgressDialog* progress, const SimulationSettings& settings)
+QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings)
 {
     try {
         return CSimulationEngine(recordSet, progress, settings).Run();
@@ -673,30 +665,25 @@ QString SimulateIndividuals(CRecordSet& recordSet, CCmnProgressDialog* progress,
     }
 }
 
-QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CCmnProgressDialog* progress,
+QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CDocumentProgress* progress,
                                     QString& warningText, QStringList& messages, const SimulationSettings& settings)
 {
     warningText.clear();
-    errorText = SimulateIndividuals(recordSet, progress, settings);
-    if (!errorText.isEmpty())
-        return errorText;
-    const auto complete = [&recordSet, &messages](CDocumentProgress* reports) {
+    const auto generate = [&]() {
+        QString error = SimulateIndividuals(recordSet, progress, settings);
+        if (!error.isEmpty())
+            return error;
+        // A cancel in the simulation's last moment leaves the derived records unbuilt.
+        if (progress && progress->WasCanceled())
+            return QString::fromLatin1(kCancelled);
         recordSet.PutFoundersFirst();
         recordSet.RenumberIndividuals();
-        return BuildDerivedRecordsWithProgress(recordSet, reports, messages);
+        return BuildDerivedRecordsWithProgress(recordSet, progress, messages);
     };
     try {
-        if (progress && progress->WasCanceled()) {
-            // A cancel in the simulation's last moment; the thread below sees those made while it runs.
-            errorText = QString::fromLatin1(kCancelled);
-        } else if (progress) {
-            // These steps touch no widget: at a million individuals they take a second or more, which a thread
-            // of their own spends while the dialog goes on repainting and seeing its cancel button.
-            CDocumentProgressDialog reports(progress);
-            errorText = reports.Run([&] { return complete(&reports); });
-        } else {
-            errorText = complete(nullptr);
-        }
+        // None of these steps touches a widget: the progress may run them on a thread of its own while its
+        // dialog goes on repainting and seeing its cancel button.
+        errorText = progress ? progress->Run(generate) : generate();
     } catch (const std::bad_alloc&) {
         errorText = QStringLiteral("Out of memory");
     }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class CCmnProgressDialog;
+class CDocumentProgress;
 class CRecordSet;
 class QStringList;
 struct SimulationSettings;
@@ -14,11 +14,12 @@ struct SimulationSettings;
 // The individuals are named by the record set's display texts and identified by integers. Returns errorText:
 // empty on success, "Cancelled" when the user cancelled, "Out of memory", or what the derived-record step
 // reports (its warnings go to messages; warningText stays empty). After a failure the record set is to be
-// discarded. The progress dialog may be null: no progress, no event processing and no cancel.
-QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CCmnProgressDialog* progress,
+// discarded. The progress, which may be null (no progress and no cancel), runs all of it through its Run: a
+// CDocumentProgressDialog on a thread of its own.
+QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CDocumentProgress* progress,
                                     QString& warningText, QStringList& messages, const SimulationSettings& settings);
 
 // The first part of GenerateSimulatedPopulation alone: the individuals in order of creation, their record
 // numbers equal to their positions, without derived records. Returns an empty text, "Cancelled" or
 // "Out of memory".
-QString SimulateIndividuals(CRecordSet& recordSet, CCmnProgressDialog* progress, const SimulationSettings& settings);
+QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings);

@@ -11,14 +11,15 @@
 #include "Terminology.h"
 
 #include "CmnProgressDialog.h"
+#include "DocumentFile.h"
 
 #include <QProgressBar>
 #include <QSet>
 #include <QtTest>
 
 #include <array>
+#include <functional>
 #include <limits>
-#include <memory>
 
 Q_DECLARE_METATYPE(SimulationSettings)
 
@@ -26,7 +27,7 @@ namespace {
 
 int YearOf(const CCmnDate& date) { return date.Year(eCmnCalendarGregorian); }
 
-QString Simulate(CRecordSet& set, const SimulationSettings& settings, CCmnProgressDialog* progress = nullptr)
+QString Simulate(CRecordSet& set, const SimulationSettings& settings, CDocumentProgress* progress = nullptr)
 {
     QString error;
     QString warning;
@@ -34,6 +35,27 @@ QString Simulate(CRecordSet& set, const SimulationSettings& settings, CCmnProgre
     GenerateSimulatedPopulation(set, error, progress, warning, messages, settings);
     return error;
 }
+
+// Progress seen in place, on the calling thread: records the step texts and the values shown, and cancels
+// once cancelAt says so.
+class CRecordedProgress : public CDocumentProgress
+{
+public:
+    void SetStepText(const QString& text) override { steps.append(text); }
+    void BeginProgress(int) override {}
+    void SetProgressValue(int value) override
+    {
+        values.append(value);
+        if (cancelAt && cancelAt(value))
+            canceled = true;
+    }
+    bool WasCanceled() const override { return canceled; }
+
+    std::function<bool(int)> cancelAt;
+    QStringList steps;
+    QList<int> values;
+    bool canceled = false;
+};
 
 // The kinds of close mating, in the order of the simulation dialog's permissions.
 enum ECloseKind { ParentOffspring, GrandparentOffspring, FullSibs, HalfSibs, AuntUncle, FirstCousins, KindCount };
@@ -110,6 +132,7 @@ private slots:
     void namesAndIdentifiers();
     void progressSteps();
     void cancelAsTheSimulationEnds();
+    void cancelInTheDialog();
     void closeMatings_data();
     void closeMatings();
     void sexRatioOfTheLiving();
@@ -211,22 +234,15 @@ void TestSimulation::runs()
     QFETCH(SimulationSettings, sameAs);
     QFETCH(quint64, digest);
 
-    std::unique_ptr<CCmnProgressDialog> dialog;
+    CRecordedProgress progress;
     int firstCheck = -1;
-    if (cancelAtFirstCheck) {
-        dialog.reset(new CCmnProgressDialog);
-        dialog->InitModal(QStringLiteral("Simulating"));
-        auto* bar = dialog->findChild<QProgressBar*>();
-        QVERIFY(bar);
-        connect(bar, &QProgressBar::valueChanged, dialog.get(), [&dialog, &firstCheck](int value) {
-            if (value > 0 && firstCheck < 0) {
-                firstCheck = value;
-                dialog->cancel();
-            }
-        });
-    }
+    progress.cancelAt = [&firstCheck](int value) {
+        if (value > 0 && firstCheck < 0)
+            firstCheck = value;
+        return firstCheck >= 0;
+    };
     CRecordSet set;
-    QCOMPARE(Simulate(set, settings, dialog.get()), error);
+    QCOMPARE(Simulate(set, settings, cancelAtFirstCheck ? &progress : nullptr), error);
     QCOMPARE(set.IndividualCount(), count);
     if (cancelAtFirstCheck)
         QCOMPARE(firstCheck, count);
@@ -296,6 +312,7 @@ void TestSimulation::namesAndIdentifiers()
         QCOMPARE(set.IndividualIntId(number), qint64(number));
 }
 
+// Through the dialog, on a thread of its own: the steps are shown in order.
 void TestSimulation::progressSteps()
 {
     CCmnProgressDialog dialog;
@@ -308,8 +325,8 @@ void TestSimulation::progressSteps()
             steps.append(dialog.labelText());
     });
     CRecordSet set;
-    QCOMPARE(Simulate(set, DefaultsRecipe(500), &dialog), QString());
-    // The derived-record steps follow: they run on a thread of their own and report to the dialog.
+    CDocumentProgressDialog reports(&dialog);
+    QCOMPARE(Simulate(set, DefaultsRecipe(500), &reports), QString());
     QVERIFY(steps.size() > 3);
     QCOMPARE(steps.mid(0, 3), QStringList({QStringLiteral("Creating founding sires..."),
                                            QStringLiteral("Creating founding dams..."),
@@ -324,21 +341,35 @@ void TestSimulation::progressSteps()
     QCOMPARE(set.LitterCount(), alone.LitterCount());
 }
 
-// Cancel pressed as the last year is shown: the derived records are not built.
+// Cancel seen as the last individual is made: the derived records are not built.
 void TestSimulation::cancelAsTheSimulationEnds()
+{
+    const int count = 500;
+    CRecordedProgress progress;
+    progress.cancelAt = [count](int value) { return value == count; };
+    CRecordSet set;
+    QCOMPARE(Simulate(set, DefaultsRecipe(count), &progress), QStringLiteral("Cancelled"));
+    QCOMPARE(set.IndividualCount(), count);
+    QVERIFY(set.RecordNumbers(RecordTypeIndividual).isEmpty());
+}
+
+// Cancel pressed in the dialog while the simulation runs on its thread: it stops at its next check, long
+// before the population is complete.
+void TestSimulation::cancelInTheDialog()
 {
     CCmnProgressDialog dialog;
     dialog.InitModal(QStringLiteral("Simulating"));
     auto* bar = dialog.findChild<QProgressBar*>();
     QVERIFY(bar);
-    const int count = 500;
-    connect(bar, &QProgressBar::valueChanged, &dialog, [&dialog, count](int value) {
-        if (value == count)
+    connect(bar, &QProgressBar::valueChanged, &dialog, [&dialog](int value) {
+        if (value > 0)
             dialog.cancel();
     });
+    const int count = 2000000;
     CRecordSet set;
-    QCOMPARE(Simulate(set, DefaultsRecipe(count), &dialog), QStringLiteral("Cancelled"));
-    QCOMPARE(set.IndividualCount(), count);
+    CDocumentProgressDialog reports(&dialog);
+    QCOMPARE(Simulate(set, DefaultsRecipe(count), &reports), QStringLiteral("Cancelled"));
+    QVERIFY(set.IndividualCount() > 0 && set.IndividualCount() < count);
     QVERIFY(set.RecordNumbers(RecordTypeIndividual).isEmpty());
 }
 
