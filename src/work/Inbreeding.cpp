@@ -19,6 +19,11 @@ namespace {
 constexpr int Lanes = 6;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
+// Positions taken or visited between two polls within a batch of sires: a batch late in a large pedigree
+// walks hundreds of thousands.
+constexpr qint32 BatchPollStride = 1 << 12;
+// Bytes of a work array zeroed between two polls.
+constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
 // A parent's place in the walks: its parents' positions and the values of the sires side by side, backward
 // values where the backward stamp is that of the current sires, forward values once the forward stamp is
@@ -69,6 +74,21 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
+// Zeroes an array of tens of megabytes (a first touch of fresh pages) in slices between polls; false once
+// the work must end.
+template <class T>
+bool ZeroArray(T* array, quint64 count, CWorkProgressPacer& pacer)
+{
+    char* bytes = reinterpret_cast<char*>(array);
+    const quint64 size = count * sizeof(T);
+    for (quint64 at = 0; at < size; at += ZeroSliceBytes) {
+        std::memset(bytes + at, 0, size_t(qMin(ZeroSliceBytes, size - at)));
+        if (!pacer.Poll(0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
@@ -104,9 +124,11 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     CScratch scratch(arena);
     // Only parents take part in the passes; they are numbered in the order of their first use as a parent,
     // which puts every parent's own parents below it.
-    qint32* positionOf = scratch.Array<qint32>(quint64(n) + 1, true);
+    qint32* positionOf = scratch.Array<qint32>(quint64(n) + 1);
     if (!positionOf)
         return finish(EInbreedingOutcome::OutOfMemory);
+    if (!ZeroArray(positionOf, quint64(n) + 1, pacer))
+        return finish(EInbreedingOutcome::Stopped);
     qint32 parentCount = 0;
     qint32 withBothParents = 0;
     for (qint32 i = 1; i <= n; ++i) {
@@ -128,15 +150,18 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
-    Node* nodes = scratch.Array<Node>(positions, true);
+    Node* nodes = scratch.Array<Node>(positions);
     double* D = scratch.Array<double>(positions);
-    qint32* groupStart = scratch.Array<qint32>(positions + 1, true);
+    qint32* groupStart = scratch.Array<qint32>(positions + 1);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
-    quint64* reached = scratch.Array<quint64>(positions / 64 + 1, true);
+    quint64* reached = scratch.Array<quint64>(positions / 64 + 1);
     // Every position is expanded at most once per batch of sires and pushes at most its two parents.
     qint32* stack = scratch.Array<qint32>(2 * positions + 2);
     if (!recordOf || !nodes || !D || !groupStart || !offspring || !reached || !stack)
         return finish(EInbreedingOutcome::OutOfMemory);
+    if (!ZeroArray(nodes, positions, pacer) || !ZeroArray(groupStart, positions + 1, pacer)
+        || !ZeroArray(reached, positions / 64 + 1, pacer))
+        return finish(EInbreedingOutcome::Stopped);
 
     recordOf[0] = 0;
     for (qint32 r = 1; r <= n; ++r) {
@@ -186,6 +211,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     qint32 stamp = 0;
     static const double zeros[Lanes] = {};
     qint32 done = n - withBothParents;
+    qint32 untilPoll = BatchPollStride;
+    // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
+    auto pollInBatch = [&]() {
+        if (--untilPoll > 0)
+            return true;
+        untilPoll = BatchPollStride;
+        return pacer.Poll(done);
+    };
     qint32 nextSire = 1;
     while (nextSire <= parentCount) {
         qint32 batch[Lanes];
@@ -230,6 +263,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
                 reached[word] &= ~(quint64(1) << bit);
                 --pending;
+                if (!pollInBatch())
+                    return finish(EInbreedingOutcome::Stopped);
                 const qint32 j = (word << 6) | bit;
                 lowest = j;
                 Node& node = nodes[j];
@@ -265,6 +300,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 if (!known(mate))
                     stack[depth++] = mate;
                 while (depth > 0) {
+                    if (!pollInBatch())
+                        return finish(EInbreedingOutcome::Stopped);
                     const qint32 k = stack[depth - 1];
                     if (known(k)) {
                         --depth;

@@ -5,8 +5,9 @@
 #include <QCoreApplication>
 
 namespace {
-// Well under the 100 ms after which a window feels frozen, leaving room for one slow stretch of work.
-constexpr qint64 PollIntervalMs = 40;
+// A fifth of the 100 ms after which a window feels frozen: one slow stretch of work and a busy machine taking
+// the thread away for a while must still fit. Processing the events costs little next to it.
+constexpr qint64 PollIntervalMs = 20;
 }
 
 CWorkProgressPacer::CWorkProgressPacer(CCmnProgressDialog* newProgress, const std::atomic<bool>* newAbandon,
