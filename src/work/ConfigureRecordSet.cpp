@@ -76,7 +76,12 @@ private:
     void CopyComputeSettings();
     void AllocateWorkBuffer();
     void DropStaleWork();
+    // The (type, code) pairs of derived columns the tables are to hold, sorted.
+    CRecordCodePairs WantedCodes() const;
     void RelayTables();
+    // The individuals' inbreeding, when the pass will compute it, before the relayout: its work arrays then
+    // fit beside the values the relayout adds.
+    void ComputeInbreedingAhead();
     bool AssumeLivingStatus();
     bool ComputeDerivedProperties();
     bool ShouldRun(ERecordType type, quint32 code);
@@ -93,6 +98,10 @@ private:
     CRecordCodePairs groups;     // sorted
     CRecordCodePairs newlyAdded; // sorted
     QVector<CDerivedPropertyRow> computedRows;
+    // The first individual listed before a parent (empty: parents first), the ancestry values' inbreeding
+    // computed ahead.
+    QString orderProblem;
+    CDerivedInbreeding inbreedingAhead;
 };
 
 void CConfigurationPass::Message(const QString& text)
@@ -167,7 +176,7 @@ void CConfigurationPass::DropStaleWork()
         engine->ClearCachedResults();
 }
 
-void CConfigurationPass::RelayTables()
+CRecordCodePairs CConfigurationPass::WantedCodes() const
 {
     CRecordCodePairs wanted;
     CRecordCodePairs wantedGroups;
@@ -185,7 +194,12 @@ void CConfigurationPass::RelayTables()
     }
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    return wanted;
+}
 
+void CConfigurationPass::RelayTables()
+{
+    const CRecordCodePairs wanted = WantedCodes();
     auto relay = [&](ERecordType type, const QVector<quint32>& remove, const QVector<quint32>& add) {
         QVector<quint32> added;
         const CRecordPropertyTable table = RebuiltPropertyTable(recordSet, type, remove, add, &added);
@@ -200,7 +214,9 @@ void CConfigurationPass::RelayTables()
         for (quint32 code : added)
             newlyAdded.append(CRecordCodePair(type, code));
     };
-    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+    // The kinds whose relayout holds old and new values at once (a peak of its own) go before the kind that
+    // grows the most.
+    for (ERecordType type : {RecordTypeLitter, RecordTypeFamily, RecordTypeIndividual}) {
         if (type == RecordTypeLitter && !recordSet.HasLitters())
             continue;
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
@@ -253,6 +269,16 @@ void CConfigurationPass::RelayTables()
         }
     }
     std::sort(newlyAdded.begin(), newlyAdded.end());
+}
+
+void CConfigurationPass::ComputeInbreedingAhead()
+{
+    // As ShouldRun will decide once the tables are laid out.
+    const CRecordCodePair pair(RecordTypeIndividual, 0x500000);
+    const bool present = recordSet.IndividualPropertyTable().HasCode(pair.second);
+    const bool added = !present && WantedCodes().contains(pair);
+    if (orderProblem.isEmpty() && (added || (present && options.full)))
+        inbreedingAhead = ComputeDerivedInbreeding(recordSet, pacer, options.inbreedingArena);
 }
 
 bool CConfigurationPass::AssumeLivingStatus()
@@ -334,7 +360,6 @@ bool CConfigurationPass::ComputeDerivedProperties()
     };
     // Values computed from the parents' values in record order would silently take a parent listed after its
     // offspring as unknown: with such a parent they are all errors, told once.
-    const QString orderProblem = IndividualBeforeParentText(recordSet);
     bool orderTold = false;
     QVector<CDerivedPropertyRow> batch;
     QVector<int> stepOfBatch;
@@ -359,7 +384,8 @@ bool CConfigurationPass::ComputeDerivedProperties()
         stepOfBatch.append(101 + row);
     }
     const CDerivedPropertiesResult outcome = ::ComputeDerivedProperties(
-        recordSet, batch, pacer, options.inbreedingArena, [&](int row) { Step(stepOfBatch.at(row)); });
+        recordSet, batch, pacer, options.inbreedingArena, [&](int row) { Step(stepOfBatch.at(row)); },
+        &inbreedingAhead);
     computedRows = batch + outcome.alsoWritten;
     if (outcome.inbreeding == EDerivedInbreedingOutcome::OutOfMemory)
         Message(QStringLiteral("Not enough memory to compute the inbreeding coefficients; they are left unknown."));
@@ -431,6 +457,8 @@ CConfigureRecordSetResult CConfigurationPass::Run()
         Step(4);
         DropStaleWork();
         Step(5);
+        orderProblem = IndividualBeforeParentText(recordSet);
+        ComputeInbreedingAhead();
         RelayTables();
         Step(6);
         const bool livingStep = options.full || ContainsSorted(groups, RecordTypeIndividual, 0x04000000);

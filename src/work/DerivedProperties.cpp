@@ -8,6 +8,7 @@
 #include "WorkProgressPacer.h"
 
 #include "CmnDateSpan.h"
+#include "CmnSystemMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,20 @@ namespace {
 constexpr int PollMask = 511;
 // Records ahead whose memory a sweep asks for before it reaches them.
 constexpr int PrefetchDistance = 16;
+// Records ahead whose entries a sweep asks for when it reads other records through their numbers: the record,
+// then the entry, then the record numbered, then what that holds, each a wait for memory of its own.
+constexpr int ScatterDistance = 32;
+
+// Asks for the whole record ahead, far enough for the sweeps that read other records through it.
+void PrefetchWholeRecord(const QVector<CRecord*>& records, int i)
+{
+    if (i + 2 * ScatterDistance < records.size()) {
+        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * ScatterDistance));
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+        __builtin_prefetch(record + 127);
+    }
+}
 
 // A earlier than B: by first day, then by last day; both dates non-empty.
 bool IsEarlier(const CCmnDate& a, const CCmnDate& b)
@@ -35,95 +50,172 @@ bool SameDays(const CCmnDate& a, const CCmnDate& b)
     return a.FirstDay() == b.FirstDay() && a.LastDay() == b.LastDay();
 }
 
-// What a column holds for one record.
-enum EMark : quint8 {
-    MarkSkip = 0,  // left as it is
-    MarkValue = 1, // the word, written by the column's setter
-    MarkError = 2  // not computed
-};
-
-// How a column's words are written: an int32 count or generation, a float, or an age (no span: state 0).
-enum class EColumnKind { Int32, Float, Age };
-
-// The values of one code for every record of a kind (entry 0 unused), written in the kind's sweep.
-struct CColumn
+// Asks for a list's header (its size, then its first entries) ahead: the list itself is only a pointer to it.
+void PrefetchList(const QVector<qint32>& list)
 {
-    ERecordType type = RecordTypeNone;
-    quint32 code = 0;
-    int index = -1;
-    EColumnKind kind = EColumnKind::Int32;
-    std::vector<quint32> words;
-    std::vector<quint8> marks;
-    bool written = false;
+    static_assert(sizeof list == sizeof(void*), "a list is one pointer");
+    const void* header;
+    std::memcpy(&header, &list, sizeof header);
+    __builtin_prefetch(header);
+}
 
-    void Set(int record, qint32 value)
-    {
-        words[size_t(record)] = quint32(value);
-        marks[size_t(record)] = MarkValue;
-    }
-    void Set(int record, float value)
-    {
-        std::memcpy(&words[size_t(record)], &value, sizeof value);
-        marks[size_t(record)] = MarkValue;
-    }
-    void Set(int record, CCmnDateSpan age)
-    {
-        words[size_t(record)] = age.Word();
-        marks[size_t(record)] = MarkValue;
-    }
-    float FloatAt(int record) const
-    {
-        float value;
-        std::memcpy(&value, &words[size_t(record)], sizeof value);
-        return value;
-    }
-    void Fail(int from)
-    {
-        std::fill(marks.begin() + from, marks.end(), quint8(MarkError));
-    }
-};
-
-// A parented record's parents, list sizes, date and value buffer, gathered in one sweep over a kind: each
-// visit to a record scattered in memory costs a wait for memory, so every column a batch reads is taken in
-// that one visit.
-struct CKindColumns
+// The headers of a record's offspring lists, the first (all offspring) or all four.
+void PrefetchOffspringLists(const CRecord* record, bool all)
 {
-    bool gathered = false;
-    std::vector<qint32> sire;
-    std::vector<qint32> dam;
-    std::vector<qint32> offspring[4];
-    std::vector<CCmnDate> date;  // individuals: birth; litters: the litter's date
-    std::vector<qint32> family;  // individuals and litters: the family number they store
-    std::vector<qint32> litter;  // individuals: the litter number they store
-    std::vector<CCmnDate> death; // individuals
-    std::vector<quint8> dead;    // individuals: IsDead()
-    std::vector<qint32> firstMember; // litters: the first individual of the litter's list (0: none)
-    // Individuals, when a row reads them: the offspring list of individual i at children[childrenFrom[i]] up
-    // to children[childrenFrom[i + 1]].
-    std::vector<qint32> childrenFrom;
-    std::vector<qint32> children;
-    // Each record's value buffer when its values are bound to the kind's table, else null.
-    std::vector<quint8*> buffers;
+    const auto* parented = static_cast<const CRecordWithParents*>(record);
+    for (int list = OffspringAll; list <= (all ? OffspringUnknownSex : OffspringAll); ++list)
+        PrefetchList(parented->OffspringList(EOffspringList(list)));
+}
+
+// Asks for the entry of a record in its kind's vector ahead of the record itself: records reached through a
+// number lie scattered, and so do their entries.
+void PrefetchEntry(const QVector<CRecord*>& records, qint32 number)
+{
+    if (number > 0 && number < records.size())
+        __builtin_prefetch(records.constData() + number);
+}
+
+// Writes one sweep's values into a kind's records, a record at a time: Visit, then one call per code.
+class CKindWriter
+{
+public:
+    CKindWriter(CRecordSet& recordSet, ERecordType type) : table(recordSet.PropertyTable(type)) {}
+
+    // The slot of a code the sweep writes (-1: not written: the setters below do nothing).
+    int Add(quint32 code)
+    {
+        writers.emplace_back(table, table.IndexOfCode(code));
+        return int(writers.size()) - 1;
+    }
+    bool Empty() const { return writers.empty(); }
+    void Visit(CRecord* newRecord)
+    {
+        record = newRecord;
+        CRecordPropertyValues& values = record->PropertyValues();
+        buffer = values.Table() == &table ? values.Buffer() : nullptr;
+    }
+    void Int32(int slot, qint32 value) const
+    {
+        Store(slot, [value](const CRecordPropertyWriter& to, quint8* into) { to.SetInt32(into, value); });
+    }
+    void Float(int slot, float value) const
+    {
+        Store(slot, [value](const CRecordPropertyWriter& to, quint8* into) { to.SetFloat(into, value); });
+    }
+    // An age; no span: state 0.
+    void Age(int slot, CCmnDateSpan age) const
+    {
+        Store(slot, [age](const CRecordPropertyWriter& to, quint8* into) {
+            if (age.Word() != CCmnDateSpan::kNoSpan)
+                to.SetAge(into, CCmnDateSpan(age.Word()));
+            else
+                to.SetState(into, PropertyStateNone);
+        });
+    }
+    void State(int slot, ERecordPropertyState state) const
+    {
+        Store(slot, [state](const CRecordPropertyWriter& to, quint8* into) { to.SetState(into, state); });
+    }
+    void Error(int slot) const { State(slot, PropertyStateError); }
+    // Every slot in error.
+    void Fail() const
+    {
+        for (int slot = 0; slot < int(writers.size()); ++slot)
+            Error(slot);
+    }
+
+private:
+    // Into the record's buffer when its values are bound to the kind's table, else through a writer of their
+    // own table.
+    template <typename StoreCall>
+    void Store(int slot, const StoreCall& store) const
+    {
+        if (slot < 0)
+            return;
+        const CRecordPropertyWriter& writer = writers[size_t(slot)];
+        if (writer.Index() < 0)
+            return;
+        if (buffer) {
+            store(writer, buffer);
+            return;
+        }
+        CRecordPropertyValues& values = record->PropertyValues();
+        if (values.Table() && values.Buffer())
+            store(CRecordPropertyWriter(*values.Table(), writer.Index()), values.Buffer());
+    }
+
+    const CRecordPropertyTable& table;
+    std::vector<CRecordPropertyWriter> writers;
+    CRecord* record = nullptr;
+    quint8* buffer = nullptr;
 };
 
-// Computed columns written into the records in one sweep: each sweep reads every record's values, each
-// column held costs five bytes per record.
-constexpr size_t ColumnsWrittenTogether = 6;
+// The rows are computed in four sweeps, each computing and writing every value of its kind in one visit to
+// each record, so that the batch holds only a few narrow arrays at a time (the pass's peak memory counts
+// each one) instead of whole columns: individuals first (inbreeding, generation numbers, counts, their own
+// ages), then litters and families (which read the individuals' generation numbers and, for the litters,
+// the families' inbreeding), then individuals again (what needs every individual's birth or offspring
+// count, and the matings counted in the sweeps over families and litters).
+enum ESweep { SweepIndividuals, SweepLitters, SweepFamilies, SweepIndividualsAgain, SweepCount, SweepNone };
+
+ESweep SweepOf(ERecordType type, quint32 code)
+{
+    const bool individual = type == RecordTypeIndividual;
+    // Each code is computed for the kinds that carry it.
+    const bool carried = code >= 0x400000 && code <= 0x430000 ? type == RecordTypeIndividual || type == RecordTypeFamily || type == RecordTypeLitter
+        : code == 0x470000 || code == 0x480000            ? type == RecordTypeIndividual || type == RecordTypeFamily || type == RecordTypeLitter
+        : code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? individual || type == RecordTypeLitter
+        : code == 0x460000                                 ? individual || type == RecordTypeFamily
+        : code == 0x500000 || code == 0x510000             ? individual || type == RecordTypeLitter
+        : code == 0x450000 || (code >= 0x4A0000 && code <= 0x4D0000) || (code >= 0x700 && code <= 0x705) ? individual
+                                                           : false;
+    if (!carried)
+        return SweepNone;
+    if (type == RecordTypeLitter)
+        return SweepLitters;
+    if (type == RecordTypeFamily)
+        return SweepFamilies;
+    const bool first = code == 0x500000 || code == 0x510000 || code == 0x470000 || code == 0x480000 || code == 0x4A0000
+        || code == 0x4B0000 || (code >= 0x400000 && code <= 0x430000);
+    return first ? SweepIndividuals : SweepIndividualsAgain;
+}
+
+// The age of a parent born at birth at a record's date: empty unless both are known and the parent born earlier.
+CCmnDateSpan ParentAge(const CCmnDate& birth, const CCmnDate& date)
+{
+    if (date.IsValid() && birth.IsValid() && IsEarlier(birth, date))
+        return CCmnDate::PeriodBetween(birth, date);
+    return CCmnDateSpan();
+}
 
 class CDerivedBatch
 {
 public:
-    CDerivedBatch(CRecordSet& recordSet, CWorkProgressPacer& pacer, WorkBufferArena* arena)
-        : recordSet(recordSet), pacer(pacer), arena(arena), n(recordSet.IndividualCount())
+    CDerivedBatch(CRecordSet& recordSet, CWorkProgressPacer& pacer, WorkBufferArena* arena, CDerivedInbreeding* ahead)
+        : recordSet(recordSet), pacer(pacer), arena(arena), ahead(ahead), n(recordSet.IndividualCount())
     {
     }
 
     CDerivedPropertiesResult Run(const QVector<CDerivedPropertyRow>& rows, const std::function<void(int)>& beforeRow);
 
 private:
-    const CKindColumns& Kind(ERecordType type);
-    const std::vector<quint8*>& Buffers(ERecordType type) { return Kind(type).buffers; }
-    // Sets an array to size copies of the value a slice at a time, polling between the slices: filling tens of
+    // The row's position in the batch, -1 when the batch does not compute it.
+    int RowOf(ERecordType type, quint32 code) const
+    {
+        for (int k = 0; k < active.size(); ++k) {
+            if (active.at(k).type == type && active.at(k).code == code)
+                return position.at(k);
+        }
+        return -1;
+    }
+    bool Computes(ERecordType type, quint32 code) const { return RowOf(type, code) >= 0; }
+    // Whether the individuals' row of a code comes before the row of the kind: its values are then this batch's.
+    bool ComputedBefore(quint32 individualCode, ERecordType type, quint32 code) const
+    {
+        const int from = RowOf(RecordTypeIndividual, individualCode);
+        return from >= 0 && from < RowOf(type, code);
+    }
+    // Sets an array to size copies of the value a slice at a time, polling between the slices: filling
     // megabytes of fresh memory at once keeps the GUI waiting by itself.
     template <typename T>
     void Fill(std::vector<T>& array, size_t size, const T& value = T())
@@ -136,851 +228,669 @@ private:
             pacer.Poll(0);
         }
     }
-    CColumn* NewColumn(ERecordType type, quint32 code, EColumnKind kind);
-    CColumn* FindColumn(ERecordType type, quint32 code);
-    // The family of a record's parents: its own family number when that family has those parents.
-    qint32 FamilyOfParents(qint32 family, qint32 sire, qint32 dam);
-    // The family of an individual's parents when both are known (else 0), worked out for all individuals at
-    // the first call.
-    qint32 FamilyOfIndividual(int individual);
-
-    bool Row(ERecordType type, quint32 code);
-    bool GenerationNumber(CColumn& column, bool average);
-    bool Ages(CColumn& column);
-    bool OffspringAge(CColumn& column, bool latest);
-    bool Counts(CColumn& column);
-    bool SiblingCounts(CColumn& column);
-    bool Inbreeding(CColumn& column);
-    bool AncestralInbreeding(CColumn& column);
-    // Whether a later row or the families' copy reads the column: written last.
-    static bool KeptToTheEnd(const CColumn& column);
-    void WriteColumns(ERecordType type, const std::vector<CColumn*>& batch);
-    // Writes the kind's columns not yet written once there are at least so many of those that no later row
-    // reads; 0: all of them.
-    void WritePending(ERecordType type, size_t atLeast);
-    void Write(ERecordType type);
-
-    // Frees what no row from the given one on reads, for the memory of the rows after.
-    void ReleaseUnread(const QVector<CDerivedPropertyRow>& rows, int from);
+    template <typename T>
+    static void Release(std::vector<T>& array)
+    {
+        std::vector<T>().swap(array);
+    }
     // Polls every so many records; false once the pass is stopped.
     bool Poll(int record)
     {
         return (record & PollMask) != 1 || pacer.Poll(record - 1);
     }
+    // Calls the sweep's rows, then says whether it computes (false: stopped before it).
+    bool BeginSweep(ESweep sweep, int count);
+    // The family of a record's parents: its own family number when that family has those parents.
+    qint32 FamilyOfParents(qint32 family, qint32 sire, qint32 dam) const;
+    // A parent's generation number (average or maximum) for a record of the kind: this batch's when it
+    // computed the individuals' values (of individuals, only of those before), else the stored one.
+    float ParentGeneration(qint32 parent, bool average, bool computed, int record, bool ownKind) const;
+
+    void Individuals();
+    void Litters();
+    void Families();
+    void IndividualsAgain();
 
     CRecordSet& recordSet;
     CWorkProgressPacer& pacer;
     WorkBufferArena* arena;
+    CDerivedInbreeding* ahead;
     const int n;
-    CKindColumns kinds[RecordTypeCount];
-    // A row of the batch reads the individuals' offspring lists.
-    bool readsChildren = false;
-    // Per kind, the ages of the sire and of the dam at the record's date as span words, once worked out.
-    std::vector<quint32> parentAges[RecordTypeCount][2];
-    // The earliest and the latest birth among each individual's offspring born after it (empty dates: none).
-    std::vector<CCmnDate> offspringBirths[2];
-    std::vector<qint32> familyOfIndividual;
-    std::vector<std::unique_ptr<CColumn>> columns;
-    // The arrays of columns written and given up, for the next columns.
-    struct CSpareArrays
-    {
-        std::vector<quint32> words;
-        std::vector<quint8> marks;
-    };
-    std::vector<CSpareArrays> spare;
-    QVector<CDerivedPropertyRow> litterCopies;
+    const std::function<void(int)>* beforeRow = nullptr;
+    // The rows the batch computes, with their positions among the rows given, and each row's sweep.
+    QVector<CDerivedPropertyRow> active;
+    QVector<int> position;
+    QVector<ESweep> sweepOf;
+    bool stopped = false;
+    // The individuals' generation numbers of this batch, for their offspring and for families and litters.
+    std::vector<qint32> generationMax;
+    std::vector<float> generationAverage;
+    // Counted in the sweeps over litters and families: per family its litters; per individual the litters
+    // and the families in which it is sire or dam.
+    std::vector<qint32> littersOfFamily;
+    std::vector<qint32> littersOfParent;
+    std::vector<qint32> familiesOfParent;
+    const CCmnDate today = CCmnDate::CurrentDate();
     QVector<CDerivedPropertyRow> alsoWritten;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
 };
 
-const CKindColumns& CDerivedBatch::Kind(ERecordType type)
+bool CDerivedBatch::BeginSweep(ESweep sweep, int count)
 {
-    CKindColumns& kind = kinds[type];
-    if (kind.gathered)
-        return kind;
-    const int count = recordSet.RecordCount(type);
-    const bool individuals = type == RecordTypeIndividual;
-    const bool withChildren = individuals && readsChildren;
-    Fill(kind.sire, size_t(count) + 1);
-    Fill(kind.dam, size_t(count) + 1);
-    for (auto& list : kind.offspring)
-        Fill(list, size_t(count) + 1);
-    if (type != RecordTypeFamily) {
-        Fill(kind.date, size_t(count) + 1);
-        Fill(kind.family, size_t(count) + 1);
+    for (int k = 0; k < active.size(); ++k) {
+        if (sweepOf.at(k) == sweep && *beforeRow)
+            (*beforeRow)(position.at(k));
     }
-    if (individuals) {
-        Fill(kind.litter, size_t(count) + 1);
-        Fill(kind.death, size_t(count) + 1);
-        Fill(kind.dead, size_t(count) + 1);
-    }
-    if (type == RecordTypeLitter)
-        Fill(kind.firstMember, size_t(count) + 1);
-    if (withChildren) {
-        Fill(kind.childrenFrom, size_t(count) + 2);
-        kind.children.reserve(2 * size_t(count)); // each individual is in the lists of its two parents
-    }
-    Fill(kind.buffers, size_t(count) + 1);
-    const CRecordPropertyTable* table = &recordSet.PropertyTable(type);
-    const QVector<CRecord*>& records = recordSet.RecordVector(type);
-    for (int i = 1; i <= count; ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(0);
-        // The lists and dates lie past the record's first cache line.
-        PrefetchRecordsAhead(records, i, false, true);
-        CRecord* base = records.at(i);
-        CRecordPropertyValues& values = base->PropertyValues();
-        if (values.Table() == table)
-            kind.buffers[size_t(i)] = values.Buffer();
-        const auto* record = static_cast<const CRecordWithParents*>(base);
-        kind.sire[size_t(i)] = record->SireNumber();
-        kind.dam[size_t(i)] = record->DamNumber();
-        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-            kind.offspring[list][size_t(i)] = record->OffspringList(EOffspringList(list)).size();
-        if (individuals) {
-            const auto* individual = static_cast<const CRecordIndividual*>(record);
-            kind.date[size_t(i)] = individual->DateOfBirth();
-            kind.family[size_t(i)] = individual->FamilyNumber();
-            kind.litter[size_t(i)] = individual->LitterNumber();
-            kind.death[size_t(i)] = individual->DateOfDeath();
-            kind.dead[size_t(i)] = individual->IsDead();
-            if (withChildren) {
-                const QVector<qint32>& list = record->OffspringList(OffspringAll);
-                kind.children.insert(kind.children.end(), list.cbegin(), list.cend());
-                kind.childrenFrom[size_t(i) + 1] = qint32(kind.children.size());
-            }
-        } else if (type == RecordTypeLitter) {
-            const auto* litter = static_cast<const CRecordLitter*>(record);
-            kind.date[size_t(i)] = litter->DateOfBirth();
-            kind.family[size_t(i)] = litter->FamilyNumber();
-            kind.firstMember[size_t(i)] = litter->OffspringList(OffspringAll).value(0);
-        }
-    }
-    kind.gathered = true;
-    return kind;
+    pacer.Begin(count);
+    stopped = stopped || pacer.Stopped();
+    return !stopped;
 }
 
-CColumn* CDerivedBatch::NewColumn(ERecordType type, quint32 code, EColumnKind kind)
+qint32 CDerivedBatch::FamilyOfParents(qint32 family, qint32 sire, qint32 dam) const
 {
-    auto column = std::make_unique<CColumn>();
-    column->type = type;
-    column->code = code;
-    column->index = recordSet.PropertyTable(type).IndexOfCode(code);
-    column->kind = kind;
-    const size_t size = size_t(recordSet.RecordCount(type)) + 1;
-    // The arrays of a column already written are taken over: fresh ones would be fresh pages, each a fault.
-    if (!spare.empty()) {
-        column->words = std::move(spare.back().words);
-        column->marks = std::move(spare.back().marks);
-        spare.pop_back();
+    if (family > 0 && family <= recordSet.FamilyCount()) {
+        const CRecordFamily* record = recordSet.FamilyRecord(family);
+        if (record->SireNumber() == sire && record->DamNumber() == dam)
+            return family;
     }
-    Fill(column->words, size);
-    Fill(column->marks, size, quint8(MarkSkip));
-    columns.push_back(std::move(column));
-    return columns.back().get();
-}
-
-CColumn* CDerivedBatch::FindColumn(ERecordType type, quint32 code)
-{
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-        if ((*it)->type == type && (*it)->code == code)
-            return it->get();
-    }
-    return nullptr;
-}
-
-qint32 CDerivedBatch::FamilyOfIndividual(int individual)
-{
-    if (familyOfIndividual.empty()) {
-        const CKindColumns& individuals = Kind(RecordTypeIndividual);
-        Fill(familyOfIndividual, size_t(n) + 1);
-        for (int i = 1; i <= n; ++i) {
-            if ((i & PollMask) == 0)
-                pacer.Poll(0);
-            const qint32 sire = individuals.sire[size_t(i)];
-            const qint32 dam = individuals.dam[size_t(i)];
-            if (sire && dam)
-                familyOfIndividual[size_t(i)] = FamilyOfParents(individuals.family[size_t(i)], sire, dam);
-        }
-    }
-    return familyOfIndividual[size_t(individual)];
-}
-
-qint32 CDerivedBatch::FamilyOfParents(qint32 family, qint32 sire, qint32 dam)
-{
-    const CKindColumns& families = Kind(RecordTypeFamily);
-    if (family > 0 && family <= recordSet.FamilyCount() && families.sire[size_t(family)] == sire
-        && families.dam[size_t(family)] == dam)
-        return family;
     return recordSet.FindFamilyOfParents(sire, dam);
 }
 
-bool CDerivedBatch::GenerationNumber(CColumn& column, bool average)
+float CDerivedBatch::ParentGeneration(qint32 parent, bool average, bool computed, int record, bool ownKind) const
 {
-    const ERecordType type = column.type;
-    const CKindColumns& own = Kind(type);
-    // The parents' values: this batch's when it computed them, else the stored ones.
-    const CColumn* computed = FindColumn(RecordTypeIndividual, column.code);
-    const int parentIndex = recordSet.IndividualPropertyTable().IndexOfCode(column.code);
-    const auto stored = [&](qint32 parent) -> float {
-        if (parentIndex < 0)
-            return 0.0f;
-        const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
-        if (average)
-            return GetPropertyFloat(values, parentIndex);
-        return GetPropertyState(values, parentIndex) == PropertyStatePresent
-            ? float(GetPropertyInt32(values, parentIndex))
-            : 0.0f;
+    if (parent <= 0 || parent > n)
+        return 0.0f;
+    if (computed && (!ownKind || parent < record))
+        return average ? generationAverage[size_t(parent)] : float(generationMax[size_t(parent)]);
+    const int index = recordSet.IndividualPropertyTable().IndexOfCode(average ? 0x480000 : 0x470000);
+    if (index < 0)
+        return 0.0f;
+    const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
+    if (average)
+        return GetPropertyFloat(values, index);
+    return GetPropertyState(values, index) == PropertyStatePresent ? float(GetPropertyInt32(values, index)) : 0.0f;
+}
+
+void CDerivedBatch::Individuals()
+{
+    CKindWriter out(recordSet, RecordTypeIndividual);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? out.Add(code) : -1; };
+    const int inbreedingSlot = slot(0x500000);
+    const int ancestralSlot = slot(0x510000);
+    const int maxSlot = slot(0x470000);
+    const int averageSlot = slot(0x480000);
+    const int deathSlot = slot(0x4A0000);
+    const int livingSlot = slot(0x4B0000);
+    int countSlots[4];
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
+    if (out.Empty())
+        return;
+    // The inbreeding, computed ahead of the batch or here; none when stopped before.
+    CDerivedInbreeding own;
+    CDerivedInbreeding* F = nullptr;
+    if (BeginSweep(SweepIndividuals, n) && inbreedingSlot >= 0) {
+        F = ahead && ahead->computed ? ahead : &own;
+        if (!F->computed)
+            *F = ComputeDerivedInbreeding(recordSet, pacer, arena);
+        inbreeding = F->outcome;
+        stopped = F->outcome == EDerivedInbreedingOutcome::Stopped;
+        // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual).
+        recordSet.FullDepthInbreeding() = QVector<double>();
+        pacer.Begin(n);
+    }
+    const auto inbreedingAt = [&](int i) {
+        return F && i < F->F.size() ? F->F.at(i) : std::numeric_limits<double>::quiet_NaN();
     };
-    const auto value = [&](qint32 parent, int record) -> float {
-        if (parent <= 0 || parent > n)
-            return 0.0f;
-        // Within the individuals' own column only the records before are computed yet.
-        const bool inColumn = computed && (type != RecordTypeIndividual || parent < record)
-            && computed->marks[size_t(parent)] == MarkValue;
-        if (inColumn)
-            return average ? computed->FloatAt(parent) : float(qint32(computed->words[size_t(parent)]));
-        return stored(parent);
-    };
-    const int count = recordSet.RecordCount(type);
-    for (int i = 1; i <= count; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        const float sire = value(own.sire[size_t(i)], i);
-        const float dam = value(own.dam[size_t(i)], i);
-        if (average)
-            column.Set(i, float((sire + dam) * 0.5 + 1.0));
-        else
-            column.Set(i, qint32(qMax(sire, dam)) + 1);
-    }
-    return true;
-}
-
-// The ages that need only the record and its parents' births.
-bool CDerivedBatch::Ages(CColumn& column)
-{
-    const ERecordType type = column.type;
-    const CKindColumns& own = Kind(type);
-    const CKindColumns& individuals = Kind(RecordTypeIndividual);
-    // The generational age and the sire's and dam's ages share the parents' ages: each is worked out once.
-    constexpr quint32 NotYet = 0xFFFFFFFF; // no span has its top bit set
-    std::vector<quint32>* cached[2] = {&parentAges[type][0], &parentAges[type][1]};
-    std::vector<quint32>* members[2] = {&parentAges[RecordTypeIndividual][0], &parentAges[RecordTypeIndividual][1]};
-    for (std::vector<quint32>* ages : {cached[0], cached[1], members[0], members[1]}) {
-        if (ages->empty())
-            Fill(*ages, size_t(ages == members[0] || ages == members[1] ? n : recordSet.RecordCount(type)) + 1, NotYet);
-    }
-    // Litter mates share their parents' ages at their birth, and a litter shares its members': a record takes
-    // the age of the first member of its litter when that member has the same parent and the same date.
-    const CKindColumns* litters = type == RecordTypeLitter ? &own
-        : kinds[RecordTypeLitter].gathered                ? &kinds[RecordTypeLitter]
-                                                           : nullptr;
-    const auto ageWord = [&](int which, int record, qint32 parent, const CCmnDate& date) -> quint32& {
-        const qint32 litter = type == RecordTypeLitter ? record : type == RecordTypeIndividual ? own.litter[size_t(record)] : 0;
-        const qint32 member = litters && litter > 0 && size_t(litter) < litters->firstMember.size()
-            ? litters->firstMember[size_t(litter)]
-            : 0;
-        if (member > 0 && member <= n && (which == 0 ? individuals.sire : individuals.dam)[size_t(member)] == parent
-            && individuals.date[size_t(member)] == date)
-            return (*members[which])[size_t(member)];
-        return (*cached[which])[size_t(record)];
-    };
-    const auto parentAge = [&](int which, int record, qint32 parent, const CCmnDate& date) {
-        quint32& word = ageWord(which, record, parent, date);
-        if (word == NotYet) {
-            CCmnDateSpan age;
-            if (parent > 0 && parent <= n && date.IsValid()) {
-                const CCmnDate& birth = individuals.date[size_t(parent)];
-                if (birth.IsValid() && IsEarlier(birth, date))
-                    age = CCmnDate::PeriodBetween(birth, date);
-            }
-            word = age.Word();
-        }
-        return CCmnDateSpan(word);
-    };
-    const CCmnDate today = CCmnDate::CurrentDate();
-    const int count = recordSet.RecordCount(type);
-    for (int i = 1; i <= count; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        const qint32 sire = own.sire[size_t(i)];
-        const qint32 dam = own.dam[size_t(i)];
-        const CCmnDate& date = own.date[size_t(i)];
-        CCmnDateSpan age;
-        switch (column.code) {
-        case 0x4A0000:
-            age = CCmnDate::PeriodBetween(date, own.death[size_t(i)]);
-            break;
-        case 0x4B0000:
-            if (!own.dead[size_t(i)])
-                age = CCmnDate::PeriodBetween(date, today);
-            break;
-        case 0x490000:
-            if (sire && dam)
-                age = CCmnDateSpan::Midpoint(parentAge(0, i, sire, date), parentAge(1, i, dam, date));
-            break;
-        case 0x4E0000: age = parentAge(0, i, sire, date); break;
-        case 0x4F0000: age = parentAge(1, i, dam, date); break;
-        default: break;
-        }
-        column.Set(i, age);
-    }
-    return true;
-}
-
-// The earliest (or latest) birth among an individual's children born after it.
-bool CDerivedBatch::OffspringAge(CColumn& column, bool latest)
-{
-    // One walk over the offspring lists finds the earliest and the latest birth, for both rows.
-    std::vector<CCmnDate>& kept = offspringBirths[latest ? 1 : 0];
-    if (kept.empty()) {
-        const CKindColumns& individuals = Kind(RecordTypeIndividual);
-        const std::vector<CCmnDate>& births = individuals.date;
-        std::vector<CCmnDate> earliest(size_t(n) + 1);
-        std::vector<CCmnDate> last(size_t(n) + 1);
-        for (int i = 1; i <= n; ++i) {
-            if (!Poll(i)) {
-                column.Fail(i);
-                return false;
-            }
-            const CCmnDate& birth = births[size_t(i)];
-            if (!birth.IsValid())
-                continue;
-            for (qint32 k = individuals.childrenFrom[size_t(i)]; k < individuals.childrenFrom[size_t(i) + 1]; ++k) {
-                const qint32 child = individuals.children[size_t(k)];
-                if (child <= 0 || child > n)
-                    continue;
-                const CCmnDate& date = births[size_t(child)];
-                if (!date.IsValid() || !IsEarlier(birth, date))
-                    continue;
-                if (!earliest[size_t(i)].IsValid() || IsEarlier(date, earliest[size_t(i)]))
-                    earliest[size_t(i)] = date;
-                if (!last[size_t(i)].IsValid() || IsEarlier(last[size_t(i)], date))
-                    last[size_t(i)] = date;
-            }
-        }
-        offspringBirths[0] = std::move(earliest);
-        offspringBirths[1] = std::move(last);
-        // No other row reads the lists.
-        CKindColumns& gathered = kinds[RecordTypeIndividual];
-        std::vector<qint32>().swap(gathered.children);
-        std::vector<qint32>().swap(gathered.childrenFrom);
-    }
-    const std::vector<CCmnDate>& births = Kind(RecordTypeIndividual).date;
-    for (int i = 1; i <= n; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        const CCmnDate& date = kept[size_t(i)];
-        column.Set(i, date.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], date) : CCmnDateSpan());
-    }
-    return true;
-}
-
-bool CDerivedBatch::Counts(CColumn& column)
-{
-    const ERecordType type = column.type;
-    const int count = recordSet.RecordCount(type);
-    if (column.code >= 0x400000 && column.code <= 0x430000) {
-        const std::vector<qint32>& sizes = Kind(type).offspring[(column.code - 0x400000) >> 16];
-        for (int i = 1; i <= count; ++i)
-            column.Set(i, sizes[size_t(i)]);
-        return true;
-    }
-    // Mating counts: each family or litter counts at its sire and at its dam; a family's litters at it.
-    const bool perFamily = type == RecordTypeFamily;
-    const ERecordType source = column.code == 0x450000 && !perFamily ? RecordTypeFamily : RecordTypeLitter;
-    const CKindColumns& sources = Kind(source);
-    std::vector<qint32> counts(size_t(count) + 1, 0);
-    const int records = recordSet.RecordCount(source);
-    for (int r = 1; r <= records; ++r) {
-        if ((r & PollMask) == 0 && !pacer.Poll(0)) {
-            column.Fail(1);
-            return false;
-        }
-        const qint32 sire = sources.sire[size_t(r)];
-        const qint32 dam = sources.dam[size_t(r)];
-        if (perFamily) {
-            const qint32 family = FamilyOfParents(sources.family[size_t(r)], sire, dam);
-            if (family > 0 && family <= count)
-                ++counts[size_t(family)];
-            continue;
-        }
-        for (qint32 parent : {sire, dam}) {
-            if (parent > 0 && parent <= count)
-                ++counts[size_t(parent)];
-        }
-    }
-    for (int i = 1; i <= count; ++i)
-        column.Set(i, counts[size_t(i)]);
-    return true;
-}
-
-bool CDerivedBatch::SiblingCounts(CColumn& column)
-{
-    const CKindColumns& individuals = Kind(RecordTypeIndividual);
-    const std::vector<qint32>& children = individuals.offspring[OffspringAll];
-    const quint32 code = column.code;
-    const bool litters = recordSet.HasLitters();
-    for (int i = 1; i <= n; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        const qint32 sire = individuals.sire[size_t(i)];
-        const qint32 dam = individuals.dam[size_t(i)];
-        const bool both = sire && dam;
-        const auto childrenOf = [&](qint32 parent) {
-            return parent > 0 && parent <= n ? children[size_t(parent)] : 0;
-        };
-        auto familyChildren = [&] {
-            const qint32 family = both ? FamilyOfIndividual(i) : 0;
-            return family > 0 && family <= recordSet.FamilyCount()
-                ? Kind(RecordTypeFamily).offspring[OffspringAll][size_t(family)]
-                : 0;
-        };
-        const int sireChildren = childrenOf(sire);
-        const int damChildren = childrenOf(dam);
-        int count = 0;
-        switch (code) {
-        case 0x700:
-            // A selfed individual's parent holds each of its offspring once.
-            if (sire == dam)
-                count = sire ? sireChildren - 1 : 0;
-            else if (sire || dam)
-                count = sireChildren + damChildren - familyChildren() - 1;
-            break;
-        case 0x701:
-            count = both ? qMax(familyChildren() - 1, 0) : 0;
-            break;
-        case 0x702: {
-            const CCmnDate& birth = individuals.date[size_t(i)];
-            if (!both || !birth.IsValid() || !litters)
-                break;
-            const CKindColumns& litterColumns = Kind(RecordTypeLitter);
-            qint32 litter = individuals.litter[size_t(i)];
-            const bool own = litter > 0 && litter <= recordSet.LitterCount() && litterColumns.sire[size_t(litter)] == sire
-                && litterColumns.dam[size_t(litter)] == dam && SameDays(litterColumns.date[size_t(litter)], birth);
-            if (!own)
-                litter = recordSet.FindLitterOfParents(sire, dam, birth);
-            if (litter > 0 && litter <= recordSet.LitterCount())
-                count = qMax(litterColumns.offspring[OffspringAll][size_t(litter)] - 1, 0);
-            break;
-        }
-        case 0x703:
-            // Counted, not listed: listing each individual's half siblings costs the square of the offspring
-            // counts, hours for sires with a hundred thousand offspring.
-            if (both)
-                count = sire == dam ? sireChildren - familyChildren() : sireChildren + damChildren - 2 * familyChildren();
-            break;
-        case 0x704:
-            count = sire ? sireChildren - 1 : 0;
-            break;
-        case 0x705:
-            count = dam ? damChildren - 1 : 0;
-            break;
-        default:
-            break;
-        }
-        column.Set(i, qMax(count, 0));
-    }
-    return true;
-}
-
-bool CDerivedBatch::Inbreeding(CColumn& column)
-{
-    const CKindColumns& individuals = Kind(RecordTypeIndividual);
-    std::vector<double> F;
-    EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
-    try {
-        // Not-a-number marks the individuals that the computation did not reach.
-        Fill(F, size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
-        std::vector<CParentsEntry> parents;
-        Fill(parents, size_t(n) + 1);
-        for (int i = 1; i <= n; ++i)
-            parents[size_t(i)] = CParentsEntry{individuals.sire[size_t(i)], individuals.dam[size_t(i)]};
-        pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
-        ComputeAllInbreeding(parents.data(), n, F.data(), pacer, arena, &outcome);
-    } catch (const std::bad_alloc&) {
-        outcome = EInbreedingOutcome::OutOfMemory;
-    }
-    for (int i = 1; i <= n; ++i) {
-        if (size_t(i) < F.size() && !std::isnan(F[size_t(i)]))
-            column.Set(i, float(F[size_t(i)]));
-        else
-            column.marks[size_t(i)] = MarkError;
-    }
-    // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual).
-    QVector<double>& kept = recordSet.FullDepthInbreeding();
-    kept = QVector<double>();
-    if (outcome == EInbreedingOutcome::Done) {
-        try {
-            kept = QVector<double>(F.begin(), F.end());
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    switch (outcome) {
-    case EInbreedingOutcome::Done: inbreeding = EDerivedInbreedingOutcome::Done; break;
-    case EInbreedingOutcome::Stopped: inbreeding = EDerivedInbreedingOutcome::Stopped; break;
-    case EInbreedingOutcome::ParentsOutOfOrder: inbreeding = EDerivedInbreedingOutcome::ParentsOutOfOrder; break;
-    case EInbreedingOutcome::OutOfMemory: inbreeding = EDerivedInbreedingOutcome::OutOfMemory; break;
-    }
-    return outcome != EInbreedingOutcome::Stopped;
-}
-
-bool CDerivedBatch::AncestralInbreeding(CColumn& column)
-{
-    const CKindColumns& individuals = Kind(RecordTypeIndividual);
-    // The parents' inbreeding: this batch's when it computed it, else the stored value and state.
-    const CColumn* computed = FindColumn(RecordTypeIndividual, 0x500000);
+    // The parents' inbreeding for the ancestral one: this batch's when it computes it first, else the stored
+    // value and state.
+    const bool inbreedingFirst = ComputedBefore(0x500000, RecordTypeIndividual, 0x510000);
     const int inbreedingIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x500000);
     std::vector<double> A;
-    Fill(A, size_t(n) + 1, 0.0);
-    pacer.Begin(n, QStringLiteral("Computing ancestral inbreeding to maximum depth..."));
-    for (int i = 1; i <= n; ++i) {
-        if (!Poll(i)) {
-            column.Fail(i);
-            return false;
-        }
-        bool bad = false;
-        double sum = 0.0;
-        for (qint32 parent : {individuals.sire[size_t(i)], individuals.dam[size_t(i)]}) {
-            if (parent <= 0 || parent >= i)
-                continue; // unknown, or not yet visited: counts as 0
-            bool parentFailed = column.marks[size_t(parent)] == MarkError;
-            double Fp = 0.0;
-            if (computed) {
-                parentFailed = parentFailed || computed->marks[size_t(parent)] == MarkError;
-                Fp = computed->marks[size_t(parent)] == MarkValue ? double(computed->FloatAt(parent)) : 0.0;
-            } else if (inbreedingIndex >= 0) {
-                const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
-                parentFailed = parentFailed || GetPropertyState(values, inbreedingIndex) == PropertyStateError;
-                Fp = double(GetPropertyFloat(values, inbreedingIndex));
-            }
-            bad = bad || parentFailed;
-            sum += (1.0 - A[size_t(parent)]) * Fp + A[size_t(parent)];
-        }
-        A[size_t(i)] = 0.5 * sum;
-        if (bad)
-            column.marks[size_t(i)] = MarkError;
-        else
-            column.Set(i, float(A[size_t(i)]));
+    std::vector<bool> ancestralFailed;
+    if (ancestralSlot >= 0) {
+        Fill(A, size_t(n) + 1, 0.0);
+        ancestralFailed.assign(size_t(n) + 1, false);
     }
-    return true;
-}
-
-bool CDerivedBatch::Row(ERecordType type, quint32 code)
-{
-    const auto column = [&](EColumnKind kind) -> CColumn& { return *NewColumn(type, code, kind); };
-    const bool individual = type == RecordTypeIndividual;
-    const bool parented = individual || type == RecordTypeFamily || type == RecordTypeLitter;
-    // Each code is computed for the kinds that carry it.
-    const bool carried = code >= 0x400000 && code <= 0x430000 ? parented
-        : code == 0x470000 || code == 0x480000            ? parented
-        : code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? individual || type == RecordTypeLitter
-        : code == 0x460000                                 ? individual || type == RecordTypeFamily
-        : code == 0x500000 || code == 0x510000             ? individual || type == RecordTypeLitter
-                                                           : individual;
-    if (!carried)
-        return true;
-    switch (code) {
-    case 0x470000: return GenerationNumber(column(EColumnKind::Int32), false);
-    case 0x480000: return GenerationNumber(column(EColumnKind::Float), true);
-    case 0x490000: case 0x4A0000: case 0x4B0000: case 0x4E0000: case 0x4F0000: return Ages(column(EColumnKind::Age));
-    case 0x4C0000: return OffspringAge(column(EColumnKind::Age), false);
-    case 0x4D0000: return OffspringAge(column(EColumnKind::Age), true);
-    case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x450000: case 0x460000:
-        return Counts(column(EColumnKind::Int32));
-    case 0x700: case 0x701: case 0x702: case 0x703: case 0x704: case 0x705:
-        return SiblingCounts(column(EColumnKind::Int32));
-    case 0x500000:
-        if (type == RecordTypeLitter)
-            break;
-        return Inbreeding(column(EColumnKind::Float));
-    case 0x510000:
-        if (type == RecordTypeLitter)
-            break;
-        return AncestralInbreeding(column(EColumnKind::Float));
-    default:
-        return true;
-    }
-    // Litter copies of the family values are taken from the families once these are written.
-    litterCopies.append(CDerivedPropertyRow{type, code});
-    return true;
-}
-
-bool CDerivedBatch::KeptToTheEnd(const CColumn& column)
-{
-    return column.type == RecordTypeIndividual
-        && (column.code == 0x470000 || column.code == 0x480000 || column.code == 0x500000 || column.code == 0x510000);
-}
-
-namespace {
-
-// Stores a record's mark and word.
-void Store(const CRecordPropertyWriter& writer, quint8* buffer, EColumnKind kind, quint8 mark, quint32 word)
-{
-    if (mark == MarkError) {
-        writer.SetState(buffer, PropertyStateError);
-        return;
-    }
-    if (mark != MarkValue)
-        return;
-    switch (kind) {
-    case EColumnKind::Int32: writer.SetInt32(buffer, qint32(word)); break;
-    case EColumnKind::Float: {
-        float value;
-        std::memcpy(&value, &word, sizeof value);
-        writer.SetFloat(buffer, value);
-        break;
-    }
-    case EColumnKind::Age:
-        if (word != CCmnDateSpan::kNoSpan)
-            writer.SetAge(buffer, CCmnDateSpan(word));
-        else
-            writer.SetState(buffer, PropertyStateNone);
-        break;
-    }
-}
-
-// Calls the store with the kind's writer and the record's buffer (Buffers), or, for values bound to another
-// table, with a writer of their own table.
-template <typename StoreCall>
-void StoreInto(const CRecordPropertyWriter& writer, quint8* buffer, CRecord* record, const StoreCall& store)
-{
-    if (buffer) {
-        store(writer, buffer);
-        return;
-    }
-    CRecordPropertyValues& values = record->PropertyValues();
-    if (values.Table() && values.Buffer())
-        store(CRecordPropertyWriter(*values.Table(), writer.Index()), values.Buffer());
-}
-
-// Stores a column's values of records first to last, the column's kind settled once for them all.
-template <EColumnKind Kind>
-void StoreRun(const CRecordPropertyWriter& writer, const CColumn& column, const std::vector<quint8*>& buffers,
-              const QVector<CRecord*>& records, int first, int last)
-{
-    const quint8* marks = column.marks.data();
-    const quint32* words = column.words.data();
-    for (int i = first; i <= last; ++i) {
-        const quint8 mark = marks[i];
-        if (mark == MarkSkip)
-            continue;
-        StoreInto(writer, buffers[size_t(i)], records.at(i),
-                  [&](const CRecordPropertyWriter& to, quint8* buffer) { Store(to, buffer, Kind, mark, words[i]); });
-    }
-}
-
-} // namespace
-
-// A block of records at a time, column after column: the records' values stay in the cache, and each column
-// is read in one run instead of all columns at once, which defeats the prefetcher.
-void CDerivedBatch::WriteColumns(ERecordType type, const std::vector<CColumn*>& batch)
-{
-    const std::vector<quint8*>& own = Buffers(type);
-    std::vector<CRecordPropertyWriter> writers;
-    for (const CColumn* column : batch)
-        writers.emplace_back(recordSet.PropertyTable(type), column->index);
-    const int count = recordSet.RecordCount(type);
-    const QVector<CRecord*>& records = recordSet.RecordVector(type);
-    constexpr int BlockSize = 256;
-    for (int first = 1; first <= count; first += BlockSize) {
-        // The values are written even after a stop: they are computed.
-        pacer.Poll(first - 1);
-        const int last = qMin(count, first + BlockSize - 1);
-        for (size_t c = 0; c < batch.size(); ++c) {
-            const CColumn& column = *batch[c];
-            if (column.index < 0)
-                continue;
-            switch (column.kind) {
-            case EColumnKind::Int32: StoreRun<EColumnKind::Int32>(writers[c], column, own, records, first, last); break;
-            case EColumnKind::Float: StoreRun<EColumnKind::Float>(writers[c], column, own, records, first, last); break;
-            case EColumnKind::Age: StoreRun<EColumnKind::Age>(writers[c], column, own, records, first, last); break;
-            }
-        }
-    }
-    for (CColumn* column : batch) {
-        column->written = true;
-        // Given up once written unless a later row reads it, its arrays kept for the next column: a million
-        // records' column is five megabytes, and the pass's peak memory counts every one held.
-        if (!KeptToTheEnd(*column)) {
-            spare.emplace_back();
-            spare.back().words = std::move(column->words);
-            spare.back().marks = std::move(column->marks);
-        }
-    }
-}
-
-void CDerivedBatch::WritePending(ERecordType type, size_t atLeast)
-{
-    std::vector<CColumn*> pending;
-    for (const auto& column : columns) {
-        if (column->type == type && !column->written && (atLeast == 0 || !KeptToTheEnd(*column)))
-            pending.push_back(column.get());
-    }
-    if (!pending.empty() && pending.size() >= atLeast)
-        WriteColumns(type, pending);
-}
-
-void CDerivedBatch::Write(ERecordType type)
-{
-    WritePending(type, 0);
+    if (maxSlot >= 0)
+        Fill(generationMax, size_t(n) + 1, 0);
+    if (averageSlot >= 0)
+        Fill(generationAverage, size_t(n) + 1, 0.0f);
     // The individuals' inbreeding goes into their families too: every member of a family has its parents.
     // Families take their members' values, in member order, so that the last member's stands.
-    if (type == RecordTypeFamily) {
-        std::vector<std::pair<const CColumn*, CRecordPropertyWriter>> fromMembers;
-        for (const auto& column : columns) {
-            const int index = recordSet.FamilyPropertyTable().IndexOfCode(column->code);
-            if (column->type == RecordTypeIndividual && (column->code == 0x500000 || column->code == 0x510000)
-                && index >= 0)
-                fromMembers.emplace_back(column.get(), CRecordPropertyWriter(recordSet.FamilyPropertyTable(), index));
+    CKindWriter families(recordSet, RecordTypeFamily);
+    const int familyInbreeding = inbreedingSlot >= 0 && recordSet.FamilyPropertyTable().HasCode(0x500000) ? families.Add(0x500000) : -1;
+    const int familyAncestral = ancestralSlot >= 0 && recordSet.FamilyPropertyTable().HasCode(0x510000) ? families.Add(0x510000) : -1;
+    const int familyCount = recordSet.FamilyCount();
+    std::vector<bool> reached;
+    int reachedCount = 0;
+    if (!families.Empty())
+        reached.assign(size_t(familyCount) + 1, false);
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    for (int i = 1; i <= n; ++i) {
+        if (!Poll(i))
+            stopped = true;
+        PrefetchRecordsAhead(records, i, true, true);
+        if (countSlots[0] >= 0 && i + PrefetchDistance <= n)
+            PrefetchOffspringLists(records.at(i + PrefetchDistance), true);
+        auto* individual = static_cast<CRecordIndividual*>(records.at(i));
+        out.Visit(individual);
+        const qint32 sire = individual->SireNumber();
+        const qint32 dam = individual->DamNumber();
+        // Computed before any stop, so written even after one.
+        const double Fi = inbreedingAt(i);
+        if (inbreedingSlot >= 0) {
+            if (F && !std::isnan(Fi))
+                out.Float(inbreedingSlot, float(Fi));
+            else
+                out.Error(inbreedingSlot);
         }
-        if (fromMembers.empty())
-            return;
-        const std::vector<qint32>& familyOf = Kind(RecordTypeIndividual).family;
-        const std::vector<quint8*>& families = Buffers(RecordTypeFamily);
-        const int count = recordSet.FamilyCount();
-        // Whether every family got its members' values, which spares the pass a sweep looking for the rest.
-        std::vector<bool> reached(size_t(count) + 1, false);
-        int reachedCount = 0;
-        for (int i = 1; i <= n; ++i) {
-            if ((i & PollMask) == 0)
-                pacer.Poll(i);
-            // Families lie scattered in the members' order: each write would wait for memory.
-            if (i + PrefetchDistance <= n) {
-                const qint32 ahead = familyOf[size_t(i + PrefetchDistance)];
-                if (ahead > 0 && ahead <= count && families[size_t(ahead)])
-                    __builtin_prefetch(families[size_t(ahead)], 1);
-            }
-            const qint32 family = familyOf[size_t(i)];
-            if (family <= 0 || family > count)
-                continue;
-            bool stored = true;
-            for (const auto& entry : fromMembers) {
-                const CColumn& column = *entry.first;
-                const quint8 mark = column.marks[size_t(i)];
-                stored = stored && mark != MarkSkip;
-                StoreInto(entry.second, families[size_t(family)], recordSet.FamilyRecord(family),
-                          [&](const CRecordPropertyWriter& to, quint8* buffer) {
-                              Store(to, buffer, column.kind, mark, column.words[size_t(i)]);
-                          });
-            }
-            if (stored && families[size_t(family)] && !reached[size_t(family)]) {
-                reached[size_t(family)] = true;
-                ++reachedCount;
-            }
-        }
-        if (reachedCount == count) {
-            for (const auto& entry : fromMembers)
-                alsoWritten.append(CDerivedPropertyRow{RecordTypeFamily, entry.first->code});
-        }
-        return;
-    }
-    // Litter copies of the family values are taken from the families once these are written.
-    if (type != RecordTypeLitter || litterCopies.isEmpty())
-        return;
-    std::vector<std::pair<CRecordPropertyWriter, int>> copies; // (litter writer, family index)
-    for (const CDerivedPropertyRow& row : litterCopies) {
-        const int index = recordSet.LitterPropertyTable().IndexOfCode(row.code);
-        if (index >= 0)
-            copies.emplace_back(CRecordPropertyWriter(recordSet.LitterPropertyTable(), index),
-                                recordSet.FamilyPropertyTable().IndexOfCode(row.code));
-    }
-    if (copies.empty())
-        return;
-    const CKindColumns& litters = Kind(RecordTypeLitter);
-    const std::vector<quint8*>& own = Buffers(RecordTypeLitter);
-    const int count = recordSet.LitterCount();
-    const auto familyOfLitter = [&](int litter) {
-        return FamilyOfParents(litters.family[size_t(litter)], litters.sire[size_t(litter)], litters.dam[size_t(litter)]);
-    };
-    // The families' records and values lie scattered in the litters' order: both are asked for ahead, the
-    // values from the buffers gathered with the families when they are.
-    const std::vector<quint8*>* familyBuffers =
-        kinds[RecordTypeFamily].gathered ? &kinds[RecordTypeFamily].buffers : nullptr;
-    for (int i = 1; i <= count; ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(i);
-        if (i + PrefetchDistance <= count) {
-            const qint32 ahead = familyOfLitter(i + PrefetchDistance);
-            if (ahead > 0 && ahead <= recordSet.FamilyCount()) {
-                __builtin_prefetch(recordSet.FamilyRecord(ahead));
-                if (familyBuffers && (*familyBuffers)[size_t(ahead)])
-                    __builtin_prefetch((*familyBuffers)[size_t(ahead)]);
-            }
-        }
-        const qint32 family = familyOfLitter(i);
-        const CRecordPropertyValues* source = family > 0 && family <= recordSet.FamilyCount()
-            ? &recordSet.FamilyRecord(family)->PropertyValues()
-            : nullptr;
-        for (const auto& copy : copies) {
-            // A copy is the family's value, or its state when it has none to give; no family: 0.
-            const ERecordPropertyState state =
-                copy.second >= 0 && source ? GetPropertyState(*source, copy.second) : PropertyStatePresent;
-            const bool hasValue = state == PropertyStatePresent || state == PropertyStateNone;
-            const float value = hasValue && copy.second >= 0 && source ? GetPropertyFloat(*source, copy.second) : 0.0f;
-            StoreInto(copy.first, own[size_t(i)], recordSet.LitterRecord(i), [&](const CRecordPropertyWriter& to, quint8* buffer) {
-                if (hasValue)
-                    to.SetFloat(buffer, value);
+        if (stopped) {
+            for (int s : {ancestralSlot, maxSlot, averageSlot, deathSlot, livingSlot, countSlots[0], countSlots[1],
+                          countSlots[2], countSlots[3]})
+                out.Error(s);
+            if (ancestralSlot >= 0)
+                ancestralFailed[size_t(i)] = true;
+        } else {
+            if (ancestralSlot >= 0) {
+                bool bad = false;
+                double sum = 0.0;
+                for (qint32 parent : {sire, dam}) {
+                    if (parent <= 0 || parent >= i)
+                        continue; // unknown, or not yet visited: counts as 0
+                    bool parentFailed = ancestralFailed[size_t(parent)];
+                    double Fp = 0.0;
+                    if (inbreedingFirst) {
+                        const double value = F ? inbreedingAt(parent) : std::numeric_limits<double>::quiet_NaN();
+                        parentFailed = parentFailed || std::isnan(value);
+                        Fp = std::isnan(value) ? 0.0 : double(float(value));
+                    } else if (inbreedingIndex >= 0) {
+                        const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
+                        parentFailed = parentFailed || GetPropertyState(values, inbreedingIndex) == PropertyStateError;
+                        Fp = double(GetPropertyFloat(values, inbreedingIndex));
+                    }
+                    bad = bad || parentFailed;
+                    sum += (1.0 - A[size_t(parent)]) * Fp + A[size_t(parent)];
+                }
+                A[size_t(i)] = 0.5 * sum;
+                ancestralFailed[size_t(i)] = bad;
+                if (bad)
+                    out.Error(ancestralSlot);
                 else
-                    to.SetState(buffer, state);
-            });
+                    out.Float(ancestralSlot, float(A[size_t(i)]));
+            }
+            if (maxSlot >= 0) {
+                const float s = ParentGeneration(sire, false, true, i, true);
+                const float d = ParentGeneration(dam, false, true, i, true);
+                generationMax[size_t(i)] = qint32(qMax(s, d)) + 1;
+                out.Int32(maxSlot, generationMax[size_t(i)]);
+            }
+            if (averageSlot >= 0) {
+                const float s = ParentGeneration(sire, true, true, i, true);
+                const float d = ParentGeneration(dam, true, true, i, true);
+                generationAverage[size_t(i)] = float((s + d) * 0.5 + 1.0);
+                out.Float(averageSlot, generationAverage[size_t(i)]);
+            }
+            if (deathSlot >= 0)
+                out.Age(deathSlot, CCmnDate::PeriodBetween(individual->DateOfBirth(), individual->DateOfDeath()));
+            if (livingSlot >= 0)
+                out.Age(livingSlot, individual->IsDead() ? CCmnDateSpan() : CCmnDate::PeriodBetween(individual->DateOfBirth(), today));
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+                out.Int32(countSlots[list], individual->OffspringList(EOffspringList(list)).size());
+        }
+        if (families.Empty())
+            continue;
+        // Families lie scattered in the members' order: each write would wait for memory.
+        if (i + PrefetchDistance <= n) {
+            const qint32 ahead = static_cast<const CRecordIndividual*>(records.at(i + PrefetchDistance))->FamilyNumber();
+            if (ahead > 0 && ahead <= familyCount)
+                __builtin_prefetch(recordSet.FamilyRecord(ahead));
+        }
+        if (i + PrefetchDistance / 2 <= n) {
+            const qint32 ahead = static_cast<const CRecordIndividual*>(records.at(i + PrefetchDistance / 2))->FamilyNumber();
+            if (ahead > 0 && ahead <= familyCount)
+                __builtin_prefetch(recordSet.FamilyRecord(ahead)->PropertyValues().Buffer(), 1);
+        }
+        const qint32 family = individual->FamilyNumber();
+        if (family <= 0 || family > familyCount)
+            continue;
+        CRecordFamily* record = recordSet.FamilyRecord(family);
+        families.Visit(record);
+        if (familyInbreeding >= 0) {
+            if (F && !std::isnan(Fi))
+                families.Float(familyInbreeding, float(Fi));
+            else
+                families.Error(familyInbreeding);
+        }
+        if (familyAncestral >= 0) {
+            if (ancestralFailed[size_t(i)])
+                families.Error(familyAncestral);
+            else
+                families.Float(familyAncestral, float(A[size_t(i)]));
+        }
+        if (record->PropertyValues().Table() == &recordSet.FamilyPropertyTable() && !reached[size_t(family)]) {
+            reached[size_t(family)] = true;
+            ++reachedCount;
+        }
+    }
+    if (!families.Empty() && reachedCount == familyCount) {
+        for (int code : {0x500000, 0x510000}) {
+            if ((code == 0x500000 ? familyInbreeding : familyAncestral) >= 0)
+                alsoWritten.append(CDerivedPropertyRow{RecordTypeFamily, quint32(code)});
+        }
+    }
+    if (F && F->outcome == EDerivedInbreedingOutcome::Done)
+        recordSet.FullDepthInbreeding() = std::move(F->F);
+    if (F)
+        *F = CDerivedInbreeding();
+}
+
+void CDerivedBatch::Litters()
+{
+    const int count = recordSet.LitterCount();
+    CKindWriter out(recordSet, RecordTypeLitter);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeLitter, code) ? out.Add(code) : -1; };
+    const int maxSlot = slot(0x470000);
+    const int averageSlot = slot(0x480000);
+    int countSlots[4];
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
+    const int generationalSlot = slot(0x490000);
+    const int sireAgeSlot = slot(0x4E0000);
+    const int damAgeSlot = slot(0x4F0000);
+    const int inbreedingSlot = slot(0x500000);
+    const int ancestralSlot = slot(0x510000);
+    const bool perFamily = Computes(RecordTypeFamily, 0x460000);
+    const bool perParent = Computes(RecordTypeIndividual, 0x460000);
+    if (out.Empty() && !perFamily && !perParent)
+        return;
+    if (!BeginSweep(SweepLitters, count) && out.Empty())
+        return;
+    const bool maxComputed = ComputedBefore(0x470000, RecordTypeLitter, 0x470000);
+    const bool averageComputed = ComputedBefore(0x480000, RecordTypeLitter, 0x480000);
+    const bool ages = generationalSlot >= 0 || sireAgeSlot >= 0 || damAgeSlot >= 0;
+    // Litter copies of the family values, which the individuals' sweep wrote: the family's value, or its
+    // state when it has none to give; no family: 0.
+    const int familyIndexes[2] = {recordSet.FamilyPropertyTable().IndexOfCode(0x500000),
+                                  recordSet.FamilyPropertyTable().IndexOfCode(0x510000)};
+    const bool copies = inbreedingSlot >= 0 || ancestralSlot >= 0;
+    if (perFamily && !stopped)
+        Fill(littersOfFamily, size_t(recordSet.FamilyCount()) + 1, 0);
+    if (perParent && !stopped)
+        Fill(littersOfParent, size_t(n) + 1, 0);
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeLitter);
+    const QVector<CRecord*>& individuals = recordSet.RecordVector(RecordTypeIndividual);
+    const QVector<CRecord*>& familyRecords = recordSet.RecordVector(RecordTypeFamily);
+    for (int i = 1; i <= count; ++i) {
+        if (!Poll(i))
+            stopped = true;
+        PrefetchRecordsAhead(records, i, true, true);
+        PrefetchWholeRecord(records, i);
+        auto* litter = static_cast<CRecordLitter*>(records.at(i));
+        out.Visit(litter);
+        if (stopped) {
+            out.Fail();
+            continue;
+        }
+        const qint32 sire = litter->SireNumber();
+        const qint32 dam = litter->DamNumber();
+        // The lists, the parents' records (their births) and the family's record and values lie scattered:
+        // asked for ahead.
+        if (i + 3 * ScatterDistance / 2 <= count) {
+            const auto* ahead = static_cast<const CRecordLitter*>(records.at(i + 3 * ScatterDistance / 2));
+            if (ages) {
+                PrefetchEntry(individuals, ahead->SireNumber());
+                PrefetchEntry(individuals, ahead->DamNumber());
+            }
+            if (copies || perFamily)
+                PrefetchEntry(familyRecords, ahead->FamilyNumber());
+        }
+        if (i + ScatterDistance <= count) {
+            const auto* ahead = static_cast<const CRecordLitter*>(records.at(i + ScatterDistance));
+            PrefetchOffspringLists(ahead, true);
+            for (qint32 parent : {ahead->SireNumber(), ahead->DamNumber()}) {
+                if (ages && parent > 0 && parent <= n)
+                    __builtin_prefetch(reinterpret_cast<const char*>(individuals.at(parent)) + 64);
+            }
+            const qint32 family = ahead->FamilyNumber();
+            if ((copies || perFamily) && family > 0 && family <= recordSet.FamilyCount())
+                __builtin_prefetch(familyRecords.at(family));
+        }
+        if (i + ScatterDistance / 2 <= count) {
+            const qint32 family = static_cast<const CRecordLitter*>(records.at(i + ScatterDistance / 2))->FamilyNumber();
+            if (copies && family > 0 && family <= recordSet.FamilyCount())
+                __builtin_prefetch(familyRecords.at(family)->PropertyValues().Buffer());
+        }
+        if (maxSlot >= 0)
+            out.Int32(maxSlot, qint32(qMax(ParentGeneration(sire, false, maxComputed, i, false),
+                                           ParentGeneration(dam, false, maxComputed, i, false))) + 1);
+        if (averageSlot >= 0) {
+            const float s = ParentGeneration(sire, true, averageComputed, i, false);
+            const float d = ParentGeneration(dam, true, averageComputed, i, false);
+            out.Float(averageSlot, float((s + d) * 0.5 + 1.0));
+        }
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+            out.Int32(countSlots[list], litter->OffspringList(EOffspringList(list)).size());
+        if (ages) {
+            const CCmnDate& date = litter->DateOfBirth();
+            const auto parentAge = [&](qint32 parent) {
+                return parent > 0 && parent <= n ? ParentAge(recordSet.IndividualRecord(parent)->DateOfBirth(), date)
+                                                 : CCmnDateSpan();
+            };
+            const CCmnDateSpan sireAge = parentAge(sire);
+            const CCmnDateSpan damAge = parentAge(dam);
+            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(sireAge, damAge) : CCmnDateSpan());
+            out.Age(sireAgeSlot, sireAge);
+            out.Age(damAgeSlot, damAge);
+        }
+        qint32 family = -1;
+        if (copies || perFamily)
+            family = FamilyOfParents(litter->FamilyNumber(), sire, dam);
+        if (copies) {
+            const CRecordPropertyValues* source =
+                family > 0 && family <= recordSet.FamilyCount() ? &recordSet.FamilyRecord(family)->PropertyValues() : nullptr;
+            for (int k = 0; k < 2; ++k) {
+                const int to = k == 0 ? inbreedingSlot : ancestralSlot;
+                if (to < 0)
+                    continue;
+                const int from = familyIndexes[k];
+                const ERecordPropertyState state = from >= 0 && source ? GetPropertyState(*source, from) : PropertyStatePresent;
+                if (state == PropertyStatePresent || state == PropertyStateNone)
+                    out.Float(to, from >= 0 && source ? GetPropertyFloat(*source, from) : 0.0f);
+                else
+                    out.State(to, state);
+            }
+        }
+        if (perFamily && family > 0 && family <= recordSet.FamilyCount())
+            ++littersOfFamily[size_t(family)];
+        if (perParent) {
+            for (qint32 parent : {sire, dam}) {
+                if (parent > 0 && parent <= n)
+                    ++littersOfParent[size_t(parent)];
+            }
         }
     }
 }
 
-void CDerivedBatch::ReleaseUnread(const QVector<CDerivedPropertyRow>& rows, int from)
+void CDerivedBatch::Families()
 {
-    const auto reads = [&](std::initializer_list<quint32> codes) {
-        return std::any_of(rows.cbegin() + from, rows.cend(), [&](const CDerivedPropertyRow& row) {
-            return row.type != RecordTypeFamily && std::find(codes.begin(), codes.end(), row.code) != codes.end();
-        });
-    };
-    if (!reads({0x490000, 0x4E0000, 0x4F0000})) {
-        for (auto& kind : parentAges) {
-            for (std::vector<quint32>& ages : kind)
-                std::vector<quint32>().swap(ages);
+    const int count = recordSet.FamilyCount();
+    CKindWriter out(recordSet, RecordTypeFamily);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeFamily, code) ? out.Add(code) : -1; };
+    const int maxSlot = slot(0x470000);
+    const int averageSlot = slot(0x480000);
+    int countSlots[4];
+    for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
+    const int littersSlot = slot(0x460000);
+    const bool perParent = Computes(RecordTypeIndividual, 0x450000);
+    if (out.Empty() && !perParent)
+        return;
+    if (!BeginSweep(SweepFamilies, count) && out.Empty())
+        return;
+    const bool maxComputed = ComputedBefore(0x470000, RecordTypeFamily, 0x470000);
+    const bool averageComputed = ComputedBefore(0x480000, RecordTypeFamily, 0x480000);
+    if (perParent && !stopped)
+        Fill(familiesOfParent, size_t(n) + 1, 0);
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeFamily);
+    for (int i = 1; i <= count; ++i) {
+        if (!Poll(i))
+            stopped = true;
+        PrefetchRecordsAhead(records, i, true, true);
+        if (i + PrefetchDistance <= count)
+            PrefetchOffspringLists(records.at(i + PrefetchDistance), true);
+        auto* family = static_cast<CRecordFamily*>(records.at(i));
+        out.Visit(family);
+        if (stopped) {
+            out.Fail();
+            continue;
+        }
+        const qint32 sire = family->SireNumber();
+        const qint32 dam = family->DamNumber();
+        if (maxSlot >= 0)
+            out.Int32(maxSlot, qint32(qMax(ParentGeneration(sire, false, maxComputed, i, false),
+                                           ParentGeneration(dam, false, maxComputed, i, false))) + 1);
+        if (averageSlot >= 0) {
+            const float s = ParentGeneration(sire, true, averageComputed, i, false);
+            const float d = ParentGeneration(dam, true, averageComputed, i, false);
+            out.Float(averageSlot, float((s + d) * 0.5 + 1.0));
+        }
+        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+            out.Int32(countSlots[list], family->OffspringList(EOffspringList(list)).size());
+        if (littersSlot >= 0)
+            out.Int32(littersSlot, littersOfFamily.empty() ? 0 : littersOfFamily[size_t(i)]);
+        if (perParent) {
+            for (qint32 parent : {sire, dam}) {
+                if (parent > 0 && parent <= n)
+                    ++familiesOfParent[size_t(parent)];
+            }
         }
     }
-    if (!reads({0x4C0000, 0x4D0000})) {
-        for (std::vector<CCmnDate>& births : offspringBirths)
-            std::vector<CCmnDate>().swap(births);
+}
+
+void CDerivedBatch::IndividualsAgain()
+{
+    CKindWriter out(recordSet, RecordTypeIndividual);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? out.Add(code) : -1; };
+    const int generationalSlot = slot(0x490000);
+    const int sireAgeSlot = slot(0x4E0000);
+    const int damAgeSlot = slot(0x4F0000);
+    const int firstOffspringSlot = slot(0x4C0000);
+    const int lastOffspringSlot = slot(0x4D0000);
+    int siblingSlots[6];
+    for (int k = 0; k < 6; ++k)
+        siblingSlots[k] = slot(0x700 + quint32(k));
+    const int familiesSlot = slot(0x450000);
+    const int littersSlot = slot(0x460000);
+    if (out.Empty() || !BeginSweep(SweepIndividualsAgain, n)) {
+        // Nothing computed from here on: in error, never left awaiting.
+        for (int i = 1; i <= n && !out.Empty(); ++i) {
+            Poll(i);
+            out.Visit(recordSet.IndividualRecord(i));
+            out.Fail();
+        }
+        return;
+    }
+    const bool ages = generationalSlot >= 0 || sireAgeSlot >= 0 || damAgeSlot >= 0;
+    const bool offspringAges = firstOffspringSlot >= 0 || lastOffspringSlot >= 0;
+    const bool siblings = std::any_of(std::begin(siblingSlots), std::end(siblingSlots), [](int s) { return s >= 0; });
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    // Every individual's birth and offspring count, gathered first: offspring and parents come from anywhere.
+    std::vector<CCmnDate> births;
+    std::vector<qint32> children;
+    if (ages || offspringAges)
+        Fill(births, size_t(n) + 1);
+    if (siblings)
+        Fill(children, size_t(n) + 1);
+    for (int i = 1; i <= n && (ages || offspringAges || siblings); ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        PrefetchRecordsAhead(records, i, false, true);
+        if (siblings && i + PrefetchDistance <= n)
+            PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
+        const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
+        if (!births.empty())
+            births[size_t(i)] = individual->DateOfBirth();
+        if (!children.empty())
+            children[size_t(i)] = individual->OffspringList(OffspringAll).size();
+    }
+    const bool litters = recordSet.HasLitters();
+    // What a visit reads besides the record lies scattered: the records of the family and the litter, then
+    // their lists' headers and the offspring's births are asked for ahead.
+    const QVector<CRecord*>& familyRecords = recordSet.RecordVector(RecordTypeFamily);
+    const QVector<CRecord*>& litterRecords = recordSet.RecordVector(RecordTypeLitter);
+    const auto prefetchEntries = [&](const CRecordIndividual* ahead) {
+        if (siblings) {
+            PrefetchEntry(familyRecords, ahead->FamilyNumber());
+            if (siblingSlots[2] >= 0)
+                PrefetchEntry(litterRecords, ahead->LitterNumber());
+        }
+    };
+    const auto prefetchRecords = [&](const CRecordIndividual* ahead) {
+        if (siblings) {
+            const qint32 family = ahead->FamilyNumber();
+            if (family > 0 && family <= recordSet.FamilyCount())
+                __builtin_prefetch(reinterpret_cast<const char*>(recordSet.FamilyRecord(family)) + 32);
+            const qint32 litter = ahead->LitterNumber();
+            if (siblingSlots[2] >= 0 && litter > 0 && litter <= recordSet.LitterCount())
+                __builtin_prefetch(reinterpret_cast<const char*>(recordSet.LitterRecord(litter)) + 32);
+        }
+        if (offspringAges)
+            PrefetchOffspringLists(ahead, false);
+    };
+    const auto prefetchLists = [&](const CRecordIndividual* ahead) {
+        if (siblings) {
+            const qint32 family = ahead->FamilyNumber();
+            if (family > 0 && family <= recordSet.FamilyCount())
+                PrefetchOffspringLists(recordSet.FamilyRecord(family), false);
+            const qint32 litter = ahead->LitterNumber();
+            if (siblingSlots[2] >= 0 && litter > 0 && litter <= recordSet.LitterCount())
+                PrefetchOffspringLists(recordSet.LitterRecord(litter), false);
+        }
+        if (offspringAges) {
+            for (qint32 child : ahead->OffspringList(OffspringAll)) {
+                if (child > 0 && child <= n)
+                    __builtin_prefetch(&births[size_t(child)]);
+            }
+        }
+    };
+    for (int i = 1; i <= n; ++i) {
+        if (!Poll(i))
+            stopped = true;
+        PrefetchRecordsAhead(records, i, true, true);
+        PrefetchWholeRecord(records, i);
+        if (i + 3 * ScatterDistance / 2 <= n)
+            prefetchEntries(static_cast<const CRecordIndividual*>(records.at(i + 3 * ScatterDistance / 2)));
+        if (i + ScatterDistance <= n)
+            prefetchRecords(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance)));
+        if (i + ScatterDistance / 2 <= n)
+            prefetchLists(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance / 2)));
+        auto* individual = static_cast<CRecordIndividual*>(records.at(i));
+        out.Visit(individual);
+        if (stopped) {
+            out.Fail();
+            continue;
+        }
+        const qint32 sire = individual->SireNumber();
+        const qint32 dam = individual->DamNumber();
+        const CCmnDate& birth = individual->DateOfBirth();
+        if (ages) {
+            const auto parentAge = [&](qint32 parent) {
+                return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)], birth) : CCmnDateSpan();
+            };
+            const CCmnDateSpan sireAge = parentAge(sire);
+            const CCmnDateSpan damAge = parentAge(dam);
+            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(sireAge, damAge) : CCmnDateSpan());
+            out.Age(sireAgeSlot, sireAge);
+            out.Age(damAgeSlot, damAge);
+        }
+        if (offspringAges) {
+            // The earliest and the latest birth among the offspring born after the individual.
+            CCmnDate earliest;
+            CCmnDate latest;
+            if (birth.IsValid()) {
+                for (qint32 child : individual->OffspringList(OffspringAll)) {
+                    if (child <= 0 || child > n)
+                        continue;
+                    const CCmnDate& date = births[size_t(child)];
+                    if (!date.IsValid() || !IsEarlier(birth, date))
+                        continue;
+                    if (!earliest.IsValid() || IsEarlier(date, earliest))
+                        earliest = date;
+                    if (!latest.IsValid() || IsEarlier(latest, date))
+                        latest = date;
+                }
+            }
+            out.Age(firstOffspringSlot, earliest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], earliest) : CCmnDateSpan());
+            out.Age(lastOffspringSlot, latest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], latest) : CCmnDateSpan());
+        }
+        if (siblings) {
+            const bool both = sire && dam;
+            const auto childrenOf = [&](qint32 parent) { return parent > 0 && parent <= n ? children[size_t(parent)] : 0; };
+            qint32 familyOfParents = -1;
+            const auto familyChildren = [&] {
+                if (familyOfParents < 0)
+                    familyOfParents = both ? FamilyOfParents(individual->FamilyNumber(), sire, dam) : 0;
+                return familyOfParents > 0 && familyOfParents <= recordSet.FamilyCount()
+                    ? recordSet.FamilyRecord(familyOfParents)->OffspringList(OffspringAll).size()
+                    : 0;
+            };
+            const int sireChildren = childrenOf(sire);
+            const int damChildren = childrenOf(dam);
+            for (int k = 0; k < 6; ++k) {
+                if (siblingSlots[k] < 0)
+                    continue;
+                int count = 0;
+                switch (k) {
+                case 0:
+                    // A selfed individual's parent holds each of its offspring once.
+                    if (sire == dam)
+                        count = sire ? sireChildren - 1 : 0;
+                    else if (sire || dam)
+                        count = sireChildren + damChildren - familyChildren() - 1;
+                    break;
+                case 1:
+                    count = both ? qMax(familyChildren() - 1, 0) : 0;
+                    break;
+                case 2: {
+                    if (!both || !birth.IsValid() || !litters)
+                        break;
+                    qint32 litter = individual->LitterNumber();
+                    const CRecordLitter* record = litter > 0 && litter <= recordSet.LitterCount() ? recordSet.LitterRecord(litter) : nullptr;
+                    const bool own = record && record->SireNumber() == sire && record->DamNumber() == dam
+                        && SameDays(record->DateOfBirth(), birth);
+                    if (!own)
+                        litter = recordSet.FindLitterOfParents(sire, dam, birth);
+                    if (litter > 0 && litter <= recordSet.LitterCount())
+                        count = qMax(recordSet.LitterRecord(litter)->OffspringList(OffspringAll).size() - 1, 0);
+                    break;
+                }
+                case 3:
+                    // Counted, not listed: listing each individual's half siblings costs the square of the
+                    // offspring counts, hours for sires with a hundred thousand offspring.
+                    if (both)
+                        count = sire == dam ? sireChildren - familyChildren() : sireChildren + damChildren - 2 * familyChildren();
+                    break;
+                case 4: count = sire ? sireChildren - 1 : 0; break;
+                case 5: count = dam ? damChildren - 1 : 0; break;
+                }
+                out.Int32(siblingSlots[k], qMax(count, 0));
+            }
+        }
+        if (familiesSlot >= 0)
+            out.Int32(familiesSlot, familiesOfParent.empty() ? 0 : familiesOfParent[size_t(i)]);
+        if (littersSlot >= 0)
+            out.Int32(littersSlot, littersOfParent.empty() ? 0 : littersOfParent[size_t(i)]);
     }
 }
 
 CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& rows,
-                                           const std::function<void(int)>& beforeRow)
+                                           const std::function<void(int)>& beforeRowCall)
 {
-    CDerivedPropertiesResult result;
-    for (const CDerivedPropertyRow& entry : rows)
-        readsChildren = readsChildren || (entry.type == RecordTypeIndividual && (entry.code == 0x4C0000 || entry.code == 0x4D0000));
+    beforeRow = &beforeRowCall;
     for (int row = 0; row < rows.size(); ++row) {
         const CDerivedPropertyRow& entry = rows.at(row);
         if (recordSet.PropertyTable(entry.type).IndexOfCode(entry.code) < 0)
             continue;
-        if (beforeRow)
-            beforeRow(row);
-        pacer.Begin(recordSet.RecordCount(entry.type));
-        if (result.stopped || pacer.Stopped()) {
-            // Not computed: in error, never left awaiting.
-            NewColumn(entry.type, entry.code, EColumnKind::Int32)->Fail(1);
-            result.stopped = true;
-            continue;
-        }
-        if (!Row(entry.type, entry.code))
-            result.stopped = true;
-        WritePending(entry.type, ColumnsWrittenTogether);
-        ReleaseUnread(rows, row + 1);
+        active.append(entry);
+        position.append(row);
+        sweepOf.append(SweepOf(entry.type, entry.code));
     }
-    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter})
-        Write(type);
+    // Rows of codes the kind does not carry compute nothing.
+    BeginSweep(SweepNone, 0);
+    // Each sweep's arrays go back to the system after it: left resident in the heap's free lists, they would
+    // add to the peak whenever the next sweep's arrays do not fit into them.
+    Individuals();
+    CmnReleaseFreeMemory();
+    Litters();
+    Families();
+    Release(generationMax);
+    Release(generationAverage);
+    Release(littersOfFamily);
+    CmnReleaseFreeMemory();
+    IndividualsAgain();
+    CDerivedPropertiesResult result;
+    result.stopped = stopped;
     result.inbreeding = inbreeding;
     result.alsoWritten = alsoWritten;
     return result;
@@ -988,11 +898,51 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
 
 } // namespace
 
+CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgressPacer& pacer, WorkBufferArena* arena)
+{
+    CDerivedInbreeding result;
+    result.computed = true;
+    const int n = recordSet.IndividualCount();
+    EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
+    try {
+        // Not-a-number marks the individuals that the computation did not reach.
+        constexpr int Slice = 1 << 18;
+        result.F.reserve(n + 1);
+        while (result.F.size() < n + 1) {
+            result.F.insert(result.F.end(), qMin(Slice, n + 1 - result.F.size()), std::numeric_limits<double>::quiet_NaN());
+            pacer.Poll(0);
+        }
+        std::vector<CParentsEntry> parents(size_t(n) + 1);
+        const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+        for (int i = 1; i <= n; ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(0);
+            PrefetchRecordsAhead(records, i, false);
+            const auto* record = static_cast<const CRecordWithParents*>(records.at(i));
+            parents[size_t(i)] = CParentsEntry{record->SireNumber(), record->DamNumber()};
+        }
+        pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
+        ComputeAllInbreeding(parents.data(), n, result.F.data(), pacer, arena, &outcome);
+    } catch (const std::bad_alloc&) {
+        outcome = EInbreedingOutcome::OutOfMemory;
+    }
+    // The work arrays go back to the system, not to the heap's free lists, where they would stay resident.
+    CmnReleaseFreeMemory();
+    switch (outcome) {
+    case EInbreedingOutcome::Done: result.outcome = EDerivedInbreedingOutcome::Done; break;
+    case EInbreedingOutcome::Stopped: result.outcome = EDerivedInbreedingOutcome::Stopped; break;
+    case EInbreedingOutcome::ParentsOutOfOrder: result.outcome = EDerivedInbreedingOutcome::ParentsOutOfOrder; break;
+    case EInbreedingOutcome::OutOfMemory: result.outcome = EDerivedInbreedingOutcome::OutOfMemory; break;
+    }
+    return result;
+}
+
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,
-                                                  const std::function<void(int row)>& beforeRow)
+                                                  const std::function<void(int row)>& beforeRow,
+                                                  CDerivedInbreeding* inbreeding)
 {
-    return CDerivedBatch(recordSet, pacer, inbreedingArena).Run(rows, beforeRow);
+    return CDerivedBatch(recordSet, pacer, inbreedingArena, inbreeding).Run(rows, beforeRow);
 }
 
 bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer)

@@ -15,10 +15,10 @@ class WorkBufferArena;
 // stop them, which leaves the error state on the values not computed (never awaiting computation: no work
 // item would compute them).
 //
-// Each is computed for a whole kind at once from columns of plain arrays gathered in one sweep over the
-// records (parents, dates, list sizes), so that reading a parent's value is an array access rather than a
-// visit to a record somewhere in memory; the values of one batch are then written into each kind's records
-// in one sweep. A code that the kind's table lacks is skipped.
+// A batch computes and writes its values in a few sweeps over the records, each record's values in one
+// visit; what a record needs of other records (its parents' generation numbers, births and offspring
+// counts, matings counted over families and litters) comes from narrow arrays held only while a sweep reads
+// them, since the pass's peak memory counts every one. A code that the kind's table lacks is skipped.
 
 // Why the inbreeding computation ended; the configuration pass words its message from it.
 enum class EDerivedInbreedingOutcome { Done, Stopped, OutOfMemory, ParentsOutOfOrder };
@@ -53,12 +53,26 @@ struct CDerivedPropertiesResult
     QVector<CDerivedPropertyRow> alsoWritten;
 };
 
-// Computes the rows in their order (a row may use the values of the rows before it) and writes them. The
-// call before each row gets its position. The inbreeding values are written even after a stop, since they
-// were computed. Throws std::bad_alloc.
+// The inbreeding to maximum depth of every individual (entry 0 unused; not-a-number where the computation
+// did not reach), computed ahead of the batch that writes it: the configuration pass computes it before it
+// lays the tables out again, while the work arrays' memory is not yet taken by the new values. The work
+// arrays go back to the system at the end.
+struct CDerivedInbreeding
+{
+    bool computed = false;
+    QVector<double> F;
+    EDerivedInbreedingOutcome outcome = EDerivedInbreedingOutcome::Done;
+};
+CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgressPacer& pacer, WorkBufferArena* arena);
+
+// Computes the rows (a row may use the values of the rows before it) and writes them. The call before each
+// row gets its position, when the sweep that computes the row begins. The inbreeding values are written even
+// after a stop, since they were computed; given inbreeding computed ahead, the batch takes it over instead of
+// computing it. Throws std::bad_alloc.
 CDerivedPropertiesResult ComputeDerivedProperties(CRecordSet& recordSet, const QVector<CDerivedPropertyRow>& rows,
                                                   CWorkProgressPacer& pacer, WorkBufferArena* inbreedingArena,
-                                                  const std::function<void(int row)>& beforeRow = {});
+                                                  const std::function<void(int row)>& beforeRow = {},
+                                                  CDerivedInbreeding* inbreeding = nullptr);
 
 // One row alone; false when the pacer stopped it.
 bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 code, CWorkProgressPacer& pacer);

@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 quint64 CmnMemoryAvailable(bool withSwap)
 {
     QFile file(QStringLiteral("/proc/meminfo"));
@@ -49,4 +53,11 @@ void* CmnMapAlignedBlock(quint64 bytes)
 void CmnUnmapAlignedBlock(void* block, quint64 bytes)
 {
     munmap(block, size_t(bytes));
+}
+
+void CmnReleaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -12,3 +12,7 @@ quint64 CmnMemoryAvailable(bool withSwap = false);
 // Unmapped whole with CmnUnmapAlignedBlock, so freeing it gives the pages back at once.
 void* CmnMapAlignedBlock(quint64 bytes);
 void CmnUnmapAlignedBlock(void* block, quint64 bytes);
+
+// Gives the pages of the heap's free memory back to the system: after a large temporary is freed, its pages
+// would otherwise stay resident in the heap's free lists.
+void CmnReleaseFreeMemory();
