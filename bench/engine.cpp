@@ -4,6 +4,12 @@
 // installation of a priority hint of 200 identifier pairs while a million items are queued; then the run
 // loop: its overhead per sub-step, tiny items (no work) and small items (about 10 microseconds of work each)
 // per second on one and on seven work threads, and how long stopping the threads takes while their steps run.
+//
+// The run-loop rates are the best of several runs, one thread and seven threads taking turns, so that both see
+// the same load on a shared machine; each run is timed from the threads' start to the engine's all-work-complete
+// call, not by polling the engine (whose lock the poll would take). The runs' figures go to stderr. The same
+// small items on seven plain threads, without the engine, give the machine's ceiling for the seven-thread figure
+// at the time of the runs.
 
 #include "PropertyCodes.h"
 #include "Record.h"
@@ -18,7 +24,10 @@
 
 #include "CmnDate.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
 #include <QThread>
 
 #include <algorithm>
@@ -27,6 +36,12 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,20 +192,96 @@ CRecordSetWorkItemState* CreatePollingState(CRecordSet* recordSet, ETask, ERecor
     return new CPollingState(recordSet);
 }
 
-// Items per second of the queued property work on so many work threads.
+} // namespace
+
+// Notes when the engine reports that no work is left.
+class CWorkCompleteTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    void Start()
+    {
+        timer.start();
+        nanoseconds = -1;
+    }
+    // Runs the event loop until the engine's call came; the nanoseconds from the start to the call.
+    qint64 Wait()
+    {
+        while (nanoseconds < 0)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        return nanoseconds;
+    }
+
+public slots:
+    void Slot_AllWorkComplete() { nanoseconds = timer.nsecsElapsed(); }
+
+private:
+    QElapsedTimer timer;
+    QEventLoop loop;
+    qint64 nanoseconds = -1;
+};
+
+namespace {
+
+constexpr int Repeats = 7;
+constexpr int QuickRepeats = 3;
+
+// Items per second of the queued property work on so many work threads, timed from the threads' start.
 double ItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
 {
     queue.QueueMissingPropertyWork(nullptr);
     const qint64 items = queue.OutstandingWorkUnits();
     SystemSettings::SetInstance(threads, 0);
+    CWorkCompleteTimer complete;
+    queue.RegisterAllWorkCompleteListener(&complete);
+    complete.Start();
+    queue.StartWorkThreads(false, nullptr);
+    const double seconds = complete.Wait() / 1e9;
+    queue.StopWorkThreads();
+    queue.UnregisterAllWorkCompleteListener(&complete);
+    return seconds > 0 ? double(items) / seconds : 0.0;
+}
+
+// The same small items on so many plain threads at the work threads' priority, each a fixed share, without
+// the engine: what the machine gave at the time.
+double PlainItemsPerSecond(qint64 items, int threadCount)
+{
+    std::vector<std::thread> threads;
     QElapsedTimer timer;
     timer.start();
-    queue.StartWorkThreads(false, nullptr);
-    while (queue.OutstandingWorkUnits() > 0)
-        QThread::usleep(200);
+    for (int thread = 0; thread < threadCount; ++thread) {
+        const qint64 share = items / threadCount + (thread < items % threadCount ? 1 : 0);
+        threads.emplace_back([share] {
+            // As the work threads do: ten steps below the process's nice value.
+            const auto self = id_t(syscall(SYS_gettid));
+            setpriority(PRIO_PROCESS, self, qMin(getpriority(PRIO_PROCESS, self) + 10, 19));
+            CSmallStep step;
+            for (qint64 item = 0; item < share; ++item)
+                step.Work(nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    queue.StopWorkThreads();
     return seconds > 0 ? double(items) / seconds : 0.0;
+}
+
+// The best of several runs of each way, taking turns; prints every run to stderr.
+template <typename Measure>
+QVector<double> BestOfTurns(const char* label, const QVector<int>& ways, int repeats, Measure measure)
+{
+    QVector<double> best(ways.size(), 0.0);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        std::fprintf(stderr, "%s run %d:", label, repeat + 1);
+        for (int way = 0; way < ways.size(); ++way) {
+            const double rate = measure(ways.at(way));
+            best[way] = std::max(best.at(way), rate);
+            std::fprintf(stderr, " %.0f", rate);
+        }
+        std::fprintf(stderr, "\n");
+    }
+    return best;
 }
 
 void AddPedigreeProperties(CRecordSet& set, ERecordType type)
@@ -268,7 +359,7 @@ CRecordSetWorkRequestPtr Request(int first, int count)
 
 // Runs the queued tiny work: the run loop on the calling thread, then on one and on seven work threads;
 // last, how long stopping seven threads takes while their steps run.
-void MeasureRunLoop(int count)
+void MeasureRunLoop(int count, int repeats)
 {
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateTinyState);
     RegisterWorkItemStateCreator(TaskDescendants, &CreatePollingState);
@@ -283,13 +374,25 @@ void MeasureRunLoop(int count)
         std::printf("tiny_items=%lld\n", queue.OutstandingWorkUnits());
         const int subSteps = queue.RunQueuedWork();
         std::printf("substep_overhead_microseconds=%.3f\n", subSteps ? timer.nsecsElapsed() / 1e3 / subSteps : 0.0);
-        std::printf("tiny_items_per_second_1_thread=%.0f\n", ItemsPerSecond(queue, 1));
-        std::printf("tiny_items_per_second_7_threads=%.0f\n", ItemsPerSecond(queue, 7));
+        const auto onThreads = [&queue](int threads) { return ItemsPerSecond(queue, threads); };
+        const QVector<double> tiny = BestOfTurns("tiny items per second on 1, 7 threads", {1, 7}, repeats, onThreads);
+        std::printf("tiny_items_per_second_1_thread=%.0f\n", tiny.at(0));
+        std::printf("tiny_items_per_second_7_threads=%.0f\n", tiny.at(1));
         // The same items doing some 10 microseconds of work each.
         RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
         CalibrateSmallItems();
-        std::printf("small_items_per_second_1_thread=%.0f\n", ItemsPerSecond(queue, 1));
-        std::printf("small_items_per_second_7_threads=%.0f\n", ItemsPerSecond(queue, 7));
+        queue.QueueMissingPropertyWork(nullptr);
+        const qint64 items = queue.OutstandingWorkUnits();
+        queue.RemoveAllWorkItems(0);
+        // Way 0 is the plain threads.
+        const auto smallOnThreads = [&queue, items](int threads) {
+            return threads ? ItemsPerSecond(queue, threads) : PlainItemsPerSecond(items, 7);
+        };
+        const QVector<double> small = BestOfTurns("small items per second on 1, 7 threads, 7 plain threads",
+                                                  {1, 7, 0}, repeats, smallOnThreads);
+        std::printf("small_items_per_second_1_thread=%.0f\n", small.at(0));
+        std::printf("small_items_per_second_7_threads=%.0f\n", small.at(1));
+        std::printf("small_items_per_second_7_plain_threads=%.0f\n", small.at(2));
     }
     CRecordSet set;
     CRecordSetWorkQueue& queue = InstallWorkQueue(set);
@@ -314,13 +417,15 @@ void MeasureRunLoop(int count)
 
 int main(int argc, char** argv)
 {
+    // The engine's completion calls arrive through the event loop.
+    QCoreApplication application(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // Only the run loop's figures, for repeated runs on a busy machine.
     const bool runLoopOnly = argc > 1 && std::strcmp(argv[1], "--run-loop") == 0;
     const int count = quick ? 10000 : 1000000;
     const char* label = quick ? "1e4" : "1e6";
     // About 100,000 tiny items (10,000 with --quick): the property work of a pedigree of 72,000.
-    MeasureRunLoop(quick ? 7200 : 72000);
+    MeasureRunLoop(quick ? 7200 : 72000, quick ? QuickRepeats : Repeats);
     if (runLoopOnly)
         return 0;
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateBenchState);
@@ -385,3 +490,5 @@ int main(int argc, char** argv)
     std::printf("cache_hit_microseconds=%.2f\n", hitMicroseconds);
     return 0;
 }
+
+#include "engine.moc"

@@ -12,6 +12,7 @@
 #include "CmnProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <QtDebug>
@@ -45,6 +46,31 @@ constexpr int SliceCheckKeys = 64;
 constexpr qint64 ShortWorkNanoseconds = 50000;
 // How long a worker stands back before it looks again.
 constexpr int StandBackMilliseconds = 1;
+// A batch's lock or Work time per sub-step counts at most this many times the running mean: a thread that was
+// preempted in the middle would otherwise make the mean say that many more (or fewer) workers fit.
+constexpr qint64 MaxSampleOverMean = 4;
+
+qint64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 ElapsedMilliseconds(const CRecordSetRunningWorkItem* runningItem, qint64 now)
+{
+    return (now - runningItem->startedNanoseconds) / 1000000;
+}
+
+// The running mean of short batches' times per sub-step (-1: none yet), each sample bounded by the mean.
+void AddSample(qint64& mean, qint64 sample)
+{
+    if (mean < 0) {
+        mean = sample;
+        return;
+    }
+    sample = qMin(sample, MaxSampleOverMean * qMax<qint64>(mean, 1));
+    mean = (3 * mean + sample) / 4;
+}
 
 const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
                                                RecordTypeStats};
@@ -248,6 +274,23 @@ void CWorkPrerequisiteLink::operator delete(void* node)
 qint64 WorkNodeArenaBytes()
 {
     return ItemArena().Bytes() + LinkArena().Bytes();
+}
+
+bool SpinToLock(std::mutex& mutex)
+{
+    // About two batches of short sub-steps' bookkeeping (a pause takes some 10 ns).
+    constexpr int Tries = 64;
+    constexpr int PausesPerTry = 16;
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        if (mutex.try_lock())
+            return true;
+        for (int pause = 0; pause < PausesPerTry; ++pause) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+    return false;
 }
 
 CRecordSetRunningWorkItem::CRecordSetRunningWorkItem() = default;
@@ -700,13 +743,13 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
     workers.append(&worker);
     int done = 0;
     CRecordSetWorkerSlot& slot = worker.batch[0];
-    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot)) {
+    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot, SteadyNanoseconds())) {
         worker.taken = 1;
         locker.unlock();
         worker.DeleteSpent();
         RunSubStep(worker, slot);
         locker.lock();
-        FinishSubStep(worker, slot);
+        FinishSubStep(worker, slot, SteadyNanoseconds());
         worker.taken = 0;
         ++done;
     }
@@ -753,6 +796,10 @@ void CRecordSetWorkQueue::StopWorkThreads()
         for (CRecordSetWorker* worker : qAsConst(workers))
             worker->stop = true;
         workAvailable.notify_all();
+    }
+    {
+        // Taken after the stop flags are set, so that a worker about to stand back sees them.
+        std::lock_guard<std::mutex> standBackLocker(standBackMutex);
         standBackEnded.notify_all();
     }
     // The loops take the lock on their way out, so it is not held while they are joined.
@@ -778,9 +825,12 @@ int CRecordSetWorkQueue::StartedWorkThreadCount() const
 void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
 {
     CWorkEngineLocker locker(mutex);
-    QElapsedTimer clock;
-    QElapsedTimer held;
-    held.start();
+    // A thread started while short sub-steps run takes them in batches at once, as the others do.
+    if (shortWorkNanoseconds >= 0 && shortWorkNanoseconds < ShortWorkNanoseconds)
+        worker.meanWorkNanoseconds = shortWorkNanoseconds;
+    // The clock is read three times per batch: when the lock is taken, when it is let go (the Work starts) and
+    // when the Work ends.
+    qint64 locked = SteadyNanoseconds();
     int finished = 0;
     bool stoodBack = false;
     quint64 batchesSeen = 0;
@@ -789,15 +839,17 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         if ((!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker)) {
             batchesSeen = shortBatchesFinished;
             ++standingBack;
-            standBackEnded.wait_for(locker, std::chrono::milliseconds(StandBackMilliseconds));
+            locker.unlock();
+            const bool stalled = StandBack(worker, batchesSeen);
+            locker.lock();
             --standingBack;
-            stoodBack = true;
-            held.start();
+            stoodBack = stalled;
+            locked = SteadyNanoseconds();
             finished = 0;
             continue;
         }
         stoodBack = false;
-        if (!TakeSubSteps(worker)) {
+        if (!TakeSubSteps(worker, locked)) {
             if (!worker.spentSteps.empty() || !worker.spentStates.empty()) {
                 // Then it looks for work again: some may have come meanwhile, with nobody idle to wake.
                 locker.unlock();
@@ -808,39 +860,54 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
             ++idleWorkers;
             workAvailable.wait(locker);
             --idleWorkers;
-            held.start();
+            locked = SteadyNanoseconds();
             finished = 0;
             continue;
         }
-        NoteBatch(worker, held.nsecsElapsed(), finished + worker.taken);
+        const qint64 unlocked = SteadyNanoseconds();
+        NoteBatch(worker, unlocked - locked, finished + worker.taken);
         locker.unlock();
         worker.DeleteSpent();
-        clock.start();
         for (int index = 0; index < worker.taken; ++index)
             RunSubStep(worker, worker.batch[index]);
-        worker.meanWorkNanoseconds = clock.nsecsElapsed() / worker.taken;
+        worker.meanWorkNanoseconds = (SteadyNanoseconds() - unlocked) / worker.taken;
         for (int index = 0; index < worker.taken; ++index) {
             const CRecordSetWorkerSlot& slot = worker.batch[index];
             if (slot.step && !slot.abandon)
                 slot.step->PrefetchForDelivery(&recordSet);
         }
         locker.lock();
-        held.start();
+        locked = SteadyNanoseconds();
         if (worker.runsShortBatch) {
             worker.runsShortBatch = false;
             --shortRunners;
             ++shortBatchesFinished;
-            shortWorkNanoseconds = shortWorkNanoseconds < 0
-                                       ? worker.meanWorkNanoseconds
-                                       : (3 * shortWorkNanoseconds + worker.meanWorkNanoseconds) / 4;
+            AddSample(shortWorkNanoseconds, worker.meanWorkNanoseconds);
         }
         for (int index = 0; index < worker.taken; ++index)
-            FinishSubStep(worker, worker.batch[index]);
+            FinishSubStep(worker, worker.batch[index], locked);
         finished = worker.taken;
         worker.taken = 0;
     }
     locker.unlock();
     worker.DeleteSpent();
+}
+
+bool CRecordSetWorkQueue::StandBack(const CRecordSetWorker& worker, quint64& batchesSeen)
+{
+    // Now and then it looks again under the lock whether more runners fit.
+    constexpr int MomentsBetweenLooks = 8;
+    std::unique_lock<std::mutex> standBackLocker(standBackMutex);
+    for (int moment = 0; moment < MomentsBetweenLooks; ++moment) {
+        if (standBackEnded.wait_for(standBackLocker, std::chrono::milliseconds(StandBackMilliseconds),
+                                    [&worker] { return worker.stop.load(); }))
+            return false;
+        const quint64 batches = shortBatchesFinished;
+        if (batches == batchesSeen)
+            return true;
+        batchesSeen = batches;
+    }
+    return false;
 }
 
 bool CRecordSetWorkQueue::StandsBack(const CRecordSetWorker& worker) const
@@ -858,11 +925,10 @@ void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanosec
         return;
     worker.runsShortBatch = true;
     ++shortRunners;
-    const qint64 perSubStep = heldNanoseconds / qMax(1, handled);
-    shortHeldNanoseconds = shortHeldNanoseconds < 0 ? perSubStep : (3 * shortHeldNanoseconds + perSubStep) / 4;
+    AddSample(shortHeldNanoseconds, heldNanoseconds / qMax(1, handled));
 }
 
-bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker)
+bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
 {
     int size = 1;
     if (worker.meanWorkNanoseconds < ShortWorkNanoseconds) {
@@ -875,7 +941,7 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker)
     worker.taken = 0;
     while (worker.taken < size) {
         CRecordSetWorkerSlot& slot = worker.batch[worker.taken];
-        if (!TakeNextSubStep(worker, slot))
+        if (!TakeNextSubStep(worker, slot, now))
             break;
         ++worker.taken;
         // Work with the buffer runs alone, so that the buffer returns as soon as it is done.
@@ -1278,6 +1344,9 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
     CRecordSetQueuedWorkItem* lastReleased = nullptr;
     while (CWorkPrerequisiteLink* link = finished->dependents) {
         CRecordSetQueuedWorkItem* waiter = link->waiter;
+        // The links lie scattered: the next one is on its way while this one is released.
+        if (const CWorkPrerequisiteLink* next = link->dependentNext)
+            __builtin_prefetch(next);
         UnlinkPrerequisite(link);
         if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
             continue;
@@ -1484,12 +1553,13 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
     // moments ago and holds no work buffer, so that little is lost and a long analysis is not restarted over
     // and over.
     if (moved && mayAbandon && idleWorkers == 0 && standingBack == 0) {
+        const qint64 now = SteadyNanoseconds();
         CRecordSetRunningWorkItem* runningItem = running.head;
         while (runningItem) {
             CRecordSetRunningWorkItem* next = runningItem->next;
             CRecordSetQueuedWorkItem* item = runningItem->item;
             if (!(item->flags & (CRecordSetQueuedWorkItem::Handled | CRecordSetQueuedWorkItem::UsesWorkBuffer)) &&
-                runningItem->started.elapsed() < AbandonableMilliseconds) {
+                ElapsedMilliseconds(runningItem, now) < AbandonableMilliseconds) {
                 AbandonRunningItem(runningItem, lastMoved);
                 lastMoved = item;
             }
@@ -1519,6 +1589,7 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetR
     CRecordSetQueuedWorkItem* item = runningItem->item;
     running.Remove(runningItem);
     runningUnits -= item->units;
+    runningFinishedUnits -= runningItem->finishedTotal;
     runningItem->state.reset();
     if (runningItem->holdsWorkBuffer) {
         runningItem->holdsWorkBuffer = false;
@@ -1555,10 +1626,7 @@ void CRecordSetWorkQueue::AbandonRunningItem(CRecordSetRunningWorkItem* runningI
 
 qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
 {
-    qint64 units = waitingUnits + queuedUnits + runningUnits;
-    for (const CRecordSetRunningWorkItem* runningItem = running.head; runningItem; runningItem = runningItem->next)
-        units -= runningItem->finishedTotal;
-    return units;
+    return waitingUnits + queuedUnits + runningUnits - runningFinishedUnits;
 }
 
 bool CRecordSetWorkQueue::CanHandOutSubStep(const CRecordSetRunningWorkItem* runningItem)
@@ -1592,7 +1660,7 @@ bool CRecordSetWorkQueue::HandOutSubStep(CRecordSetRunningWorkItem* runningItem,
     return false;
 }
 
-bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot)
+bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now)
 {
     if (worker.stop)
         return false;
@@ -1640,7 +1708,7 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
         } catch (const std::bad_alloc&) {
             chosen->SetStagePlan({});
         }
-        chosen->started.start();
+        chosen->startedNanoseconds = now;
         if (!HandOutSubStep(chosen, stage, subStep)) {
             // Only a plan that could not be allocated gets here (work without sub-steps is never queued): the
             // item waits at the head for the next wake-up.
@@ -1702,7 +1770,7 @@ void CRecordSetWorkQueue::RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerS
     }
 }
 
-void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot)
+void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now)
 {
     CRecordSetRunningWorkItem* runningItem = slot.current;
     if (slot.holdsWorkBuffer)
@@ -1726,7 +1794,7 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
             try {
                 slot.step->DeliverResults(runningItem->state.get(), ERecordType(item->recordType),
                                             item->recordNumber, item->task, item->request,
-                                            runningItem->started.elapsed(), runningItem->workBuffer,
+                                            ElapsedMilliseconds(runningItem, now), runningItem->workBuffer,
                                             runningItem->workBufferSize, &peak);
             } catch (const std::bad_alloc&) {
                 runningItem->outOfMemory = true;
@@ -1735,11 +1803,12 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
                 peakWorkBufferUse = qMax(peakWorkBufferUse, peak);
         }
         ++runningItem->finishedTotal;
+        ++runningFinishedUnits;
         ++runningItem->finishedPerStage[slot.stepStage];
         const int last = runningItem->stagePlan.size() - 1;
         if (runningItem->currentStage == last &&
             runningItem->finishedPerStage.at(last) == runningItem->stagePlan.at(last)) {
-            CompleteRunningItem(worker, runningItem);
+            CompleteRunningItem(worker, runningItem, now);
         } else if (CanHandOutSubStep(runningItem)) {
             // Its next stage may start.
             running.Remove(runningItem);
@@ -1763,7 +1832,8 @@ void CRecordSetWorkQueue::FinishSubStep(CRecordSetWorker& worker, CRecordSetWork
     WakeIdleWorkers();
 }
 
-void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* runningItem)
+void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* runningItem,
+                                              qint64 now)
 {
     CRecordSetQueuedWorkItem* item = runningItem->item;
     const ERecordType type = ERecordType(item->recordType);
@@ -1772,8 +1842,9 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordS
     if (CRecordSetWorkItemState* state = runningItem->state.get()) {
         quint64 peak = 0;
         try {
-            state->ResultsReady(type, item->recordNumber, item->task, item->request, runningItem->started.elapsed(),
-                                runningItem->workBuffer, runningItem->workBufferSize, &peak);
+            state->ResultsReady(type, item->recordNumber, item->task, item->request,
+                                ElapsedMilliseconds(runningItem, now), runningItem->workBuffer,
+                                runningItem->workBufferSize, &peak);
         } catch (const std::bad_alloc&) {
             runningItem->outOfMemory = true;
         }

@@ -7,7 +7,6 @@
 #include "WorkChain.h"
 #include "WorkTasks.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QPair>
@@ -96,7 +95,8 @@ struct CRecordSetRunningWorkItem
     int currentStage = 0;
     int nextSubStep = 0;
     std::unique_ptr<CRecordSetWorkItemState> state;
-    QElapsedTimer started;
+    // When its first sub-step was taken: nanoseconds of the steady clock.
+    qint64 startedNanoseconds = 0;
     // A step or the state ran out of memory: the item completes with results that say so.
     bool outOfMemory = false;
     // The large work buffer while the item (and not one of its workers) holds it.
@@ -142,7 +142,8 @@ struct CRecordSetWorker
     // The slots in use are the first ones; changed under the engine lock only.
     CRecordSetWorkerSlot batch[MaxBatch];
     int taken = 0;
-    // The mean time of the last batch's Work calls; unknown (long) at first.
+    // The mean time of the last batch's Work calls; unknown (long) at first, unless the engine already knows
+    // its short sub-steps.
     qint64 meanWorkNanoseconds = std::numeric_limits<qint64>::max();
     // Whether it runs a batch of several short sub-steps (counted in the engine's short runners).
     bool runsShortBatch = false;
@@ -151,6 +152,9 @@ struct CRecordSetWorker
     std::vector<std::unique_ptr<CRecordSetWorkItemStep>> spentSteps;
     std::vector<std::unique_ptr<CRecordSetWorkItemState>> spentStates;
 };
+
+// Tries to take the mutex for some ten microseconds; returns whether it has it.
+bool SpinToLock(std::mutex& mutex);
 
 // The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
 // value lock, under which the views read computed values while the engine writes them. The engine's own
@@ -163,9 +167,12 @@ public:
     {
     }
 
+    // Tries a while before it sleeps: the workers hold the lock for microseconds at a time, and a sleeping
+    // waiter makes every unlock a system call and a wake-up on another core.
     void lock()
     {
-        own.lock();
+        if (!SpinToLock(own))
+            own.lock();
         values.lock();
     }
     void unlock()
@@ -380,6 +387,10 @@ private:
     void WakeIdleWorkers();
     // A work thread's loop: sub-steps until its stop flag is set.
     void RunWorkLoop(CRecordSetWorker& worker);
+    // Waits, without the engine lock, while the short runners finish batches: returns true when they finished
+    // none for a moment (one may have been preempted, or their sub-steps became long), false after a few
+    // moments (to look again whether more runners fit) or on the stop. Updates the finished batches seen.
+    bool StandBack(const CRecordSetWorker& worker, quint64& batchesSeen);
     // Whether a worker that runs short sub-steps should stand back for a moment before its next batch (and
     // again while the others finish batches): the others already run as many short batches as can overlap,
     // given how long their Work takes beside how long each holds the lock. More would only queue at the lock
@@ -394,19 +405,20 @@ private:
     // The run loop's steps, lock held: choose and create the next sub-step in a slot (false when none can
     // run), finish the one run (deliver, and complete the item after its last sub-step). Work runs without
     // the lock. TakeSubSteps fills the worker's batch: one sub-step, or several short ones while plenty are
-    // queued, none of them holding the work buffer but the last.
-    bool TakeSubSteps(CRecordSetWorker& worker);
-    bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
+    // queued, none of them holding the work buffer but the last. The time given is the steady clock read once
+    // for the whole batch: reading it per sub-step cost more than an empty sub-step's bookkeeping.
+    bool TakeSubSteps(CRecordSetWorker& worker, qint64 now);
+    bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now);
     static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
     static bool CanHandOutSubStep(const CRecordSetRunningWorkItem* running);
     void RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
-    void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
+    void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now);
     // Touches the records of the next queued items, so that their steps, created one after the other under
     // the lock, do not each wait for memory.
     void PrefetchQueuedRecords(int count) const;
     // Takes a running item from the workers' slots, telling their steps to give up when asked.
     void DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon);
-    void CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* running);
+    void CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* running, qint64 now);
     // Queued calls to the GUI thread; a refused call is logged.
     static void InvokeQueued(QObject* receiver, const char* slot);
 
@@ -414,13 +426,17 @@ private:
     mutable CWorkEngineMutex mutex;
     std::condition_variable_any workAvailable;
     int idleWorkers = 0;
-    // Workers standing back (see StandsBack); they look again after a while, or when the threads stop.
-    std::condition_variable_any standBackEnded;
+    // Workers standing back (see StandsBack), counted under the engine lock. They wait without it, on a mutex
+    // of their own, and look at the finished batches every moment, so that they never make the runners wait
+    // for the engine lock; the stop wakes them.
+    std::mutex standBackMutex;
+    std::condition_variable standBackEnded;
     int standingBack = 0;
-    // Workers running batches of several short sub-steps, the batches they finished, and the running means of
-    // those sub-steps' Work and lock time (-1 unknown).
+    // Workers running batches of several short sub-steps, the batches they finished (changed under the engine
+    // lock, read without it by the workers standing back), and the running means of those sub-steps' Work and
+    // lock time (-1 unknown).
     int shortRunners = 0;
-    quint64 shortBatchesFinished = 0;
+    std::atomic<quint64> shortBatchesFinished{0};
     qint64 shortWorkNanoseconds = -1;
     qint64 shortHeldNanoseconds = -1;
     // Sub-steps that became runnable since idle workers were last woken.
@@ -435,6 +451,9 @@ private:
     qint64 waitingUnits = 0;
     qint64 queuedUnits = 0;
     qint64 runningUnits = 0;
+    // The finished sub-steps of the running items, so that the outstanding units are known without walking
+    // them (the status bar asks often, under the lock).
+    qint64 runningFinishedUnits = 0;
     QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
     qint64 outstandingSnapshot = 0;
     qint64 queueingSliceNs = 20000000;

@@ -198,9 +198,10 @@ public slots:
     }
 };
 
-// Small items: a few microseconds of work each on a family's pedigree property, so that the workers take
-// them in batches; each marks its family done.
+// Small items: a few microseconds of work each (or none) on a family's pedigree property, so that the workers
+// take them in batches; each marks its family done.
 std::vector<std::atomic<int>>* smallItemRuns = nullptr;
+int smallItemIterations = 0;
 
 class CSmallStep : public CRecordSetWorkItemStep
 {
@@ -213,7 +214,7 @@ public:
     void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>*, void*, qint64, quint64*) override
     {
         quint64 value = 88172645463325252ull + quint64(family);
-        for (int i = 0; i < 300 && !*abandon; ++i) {
+        for (int i = 0; i < smallItemIterations && !*abandon; ++i) {
             value ^= value << 13;
             value ^= value >> 7;
             value ^= value << 17;
@@ -251,6 +252,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void requestsSurviveEverything();
+    void manySmallItems_data();
     void manySmallItems();
 };
 
@@ -330,10 +332,21 @@ void TestWorkStress::requestsSurviveEverything()
     set.reset();
 }
 
+void TestWorkStress::manySmallItems_data()
+{
+    QTest::addColumn<int>("iterations");
+    QTest::newRow("small") << 300;
+    // Empty sub-steps: the workers mostly stand back while one of them runs batches.
+    QTest::newRow("empty") << 0;
+}
+
 // A hundred thousand small items on all threads, taken in batches, while hints move some ahead (abandoning
-// running ones) and the threads stop and start: every item runs to its end.
+// running ones) and the threads stop and start: every item runs to its end, and the outstanding units never
+// leave the range of the queued ones.
 void TestWorkStress::manySmallItems()
 {
+    QFETCH(int, iterations);
+    smallItemIterations = iterations;
     constexpr int Families = 100000;
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
     std::vector<std::atomic<int>> runs(Families + 1);
@@ -355,6 +368,8 @@ void TestWorkStress::manySmallItems()
     QElapsedTimer patience;
     patience.start();
     for (int round = 0; queue.OutstandingWorkUnits() > 0 && patience.elapsed() < 120000; ++round) {
+        const qint64 outstanding = queue.OutstandingWorkUnits();
+        QVERIFY2(outstanding >= 0 && outstanding <= Families, qPrintable(QString::number(outstanding)));
         if (round % 5 == 4) {
             queue.StopWorkThreads();
             queue.StartWorkThreads(false, nullptr);
