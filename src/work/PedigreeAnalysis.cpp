@@ -82,6 +82,12 @@ void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber
     }
 }
 
+// The arrays given back by this thread's steps, for its next steps; no more than a batch of steps holds at once,
+// and none that a large pedigree made large.
+thread_local std::vector<CPedigreeAnalysisWork> spareWork;
+constexpr size_t MaxSpareWork = 64;
+constexpr size_t MaxSpareEntries = 1 << 14;
+
 CRecordSetWorkItemState* CreatePedigreeAnalysisState(CRecordSet* recordSet, ETask, ERecordType, qint32,
                                                       const CRecordSetWorkRequestPtr&)
 {
@@ -138,7 +144,16 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
 {
     try {
         CWorkProgressPacer pacer(nullptr, abandon, stop);
-        outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, analysis);
+        work = std::make_unique<CPedigreeAnalysisWork>();
+        if (!spareWork.empty()) {
+            std::swap(*work, spareWork.back());
+            spareWork.pop_back();
+        }
+        // Nothing of an earlier walk may be taken for this one's.
+        work->targets.clear();
+        work->nearest.clear();
+        work->marks.clear();
+        outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis);
         if (outcome == EPedigreeAnalysisOutcome::Done)
             PrepareDelivery(*recordSet);
     } catch (const std::bad_alloc&) {
@@ -149,55 +164,55 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& recordSet)
 {
-    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
     const size_t count = entries.size();
-    targets.assign(count, 0);
-    childLinks.assign(count, 0);
-    passedLinks.assign(count, 0);
-    ready.clear();
-    ready.reserve(count);
+    work->targets.assign(count, 0);
+    work->childLinks.assign(count, 0);
+    work->passedLinks.assign(count, 0);
+    work->ready.clear();
+    work->ready.reserve(count);
     // Reading the family of every walked record would cost a cache miss per record, hundreds per walk, yet
     // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled, or,
     // past the records whose pedigree the limit cut (which have no family to fill), at the families of
     // the uncut records they lead to. Only those are read here, the rarely needed rest under the lock.
     // Their records' loads all start first, so that they overlap each other.
-    std::vector<qint32>& uncutChildren = passedLinks;
+    std::vector<qint32>& uncutChildren = work->passedLinks;
     const auto uncut = [&](size_t i) { return i + 1 < count && entries[i].occurrences >= 0; };
     for (size_t i = 0; i < count; ++i) {
-        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
             if (parent < 0)
                 continue;
-            ++childLinks[size_t(parent)];
+            ++work->childLinks[size_t(parent)];
             if (uncut(i))
                 ++uncutChildren[size_t(parent)];
         }
     }
-    nearest.clear();
+    work->nearest.clear();
     for (size_t i = 0; i + 1 < count; ++i) {
         if (!uncut(i)) {
-            targets[i] = 0;
+            work->targets[i] = 0;
         } else if (entries[i].generation <= TargetGenerations || uncutChildren[i] == 0) {
-            nearest.push_back(qint32(i));
+            work->nearest.push_back(qint32(i));
             const char* record = reinterpret_cast<const char*>(recordSet.IndividualRecord(entries[i].node));
             __builtin_prefetch(record);
             __builtin_prefetch(record + 64);
         } else {
-            targets[i] = TargetUnknown;
+            work->targets[i] = TargetUnknown;
         }
     }
-    for (qint32 i : nearest)
-        targets[size_t(i)] = TargetOf(recordSet, size_t(i));
-    std::fill(passedLinks.begin(), passedLinks.end(), 0);
+    for (qint32 i : work->nearest)
+        work->targets[size_t(i)] = TargetOf(recordSet, size_t(i));
+    std::fill(work->passedLinks.begin(), work->passedLinks.end(), 0);
     if (count > 0)
-        targets[count - 1] = family;
+        work->targets[count - 1] = family;
 }
 
 qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recordSet, size_t entry) const
 {
     // The limit cut this ancestor's pedigree: its own analysis will walk it.
-    if (analysis.entries[entry].occurrences < 0)
+    if (work->analysis.entries[entry].occurrences < 0)
         return 0;
-    const qint32 target = recordSet.IndividualRecord(analysis.entries[entry].node)->FamilyNumber();
+    const qint32 target = recordSet.IndividualRecord(work->analysis.entries[entry].node)->FamilyNumber();
     return target >= 1 && target <= recordSet.FamilyCount() ? target : 0;
 }
 
@@ -208,17 +223,29 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordS
     constexpr size_t MaxPrefetched = 64;
     const CRecord* records[MaxPrefetched];
     size_t found = 0;
-    if (targets.empty())
+    if (!work || work->targets.empty())
         return;
-    records[found++] = recordSet->FamilyRecord(targets.back());
-    for (size_t k = 0; k < nearest.size() && found < MaxPrefetched; ++k) {
-        if (targets[size_t(nearest[k])] > 0)
-            records[found++] = recordSet->FamilyRecord(targets[size_t(nearest[k])]);
+    records[found++] = recordSet->FamilyRecord(work->targets.back());
+    for (size_t k = 0; k < work->nearest.size() && found < MaxPrefetched; ++k) {
+        if (work->targets[size_t(work->nearest[k])] > 0)
+            records[found++] = recordSet->FamilyRecord(work->targets[size_t(work->nearest[k])]);
     }
     for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]);
     for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]->PropertyValues().Buffer());
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::ReleaseBuffers(CRecordSet*)
+{
+    if (work && spareWork.size() < MaxSpareWork && work->analysis.entries.capacity() <= MaxSpareEntries) {
+        try {
+            spareWork.reserve(MaxSpareWork);
+            spareWork.push_back(std::move(*work));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    work.reset();
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32,
@@ -246,23 +273,23 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
     case EPedigreeAnalysisOutcome::Done:
         break;
     }
-    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
     const size_t count = entries.size();
     // From the pair towards the oldest ancestors. A family with nothing left awaiting was filled by a walk that
     // covered its whole pedigree, so its ancestors' families need no look (one that still awaits something is
     // computed by its own work item): an entry is looked at once every child of it in the walk was looked at
     // and passed, that is, had no family to fill or filled one that awaited values.
     if (count > 0)
-        ready.push_back(qint32(count) - 1);
-    while (!ready.empty()) {
-        const size_t i = size_t(ready.back());
-        ready.pop_back();
-        const qint32 target = targets[i] == TargetUnknown ? TargetOf(recordSet, i) : targets[i];
+        work->ready.push_back(qint32(count) - 1);
+    while (!work->ready.empty()) {
+        const size_t i = size_t(work->ready.back());
+        work->ready.pop_back();
+        const qint32 target = work->targets[i] == TargetUnknown ? TargetOf(recordSet, i) : work->targets[i];
         if (target != 0 && !FillFamily(recordSet, indexes.at, i, target))
             continue;
-        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
-            if (parent >= 0 && ++passedLinks[size_t(parent)] == childLinks[size_t(parent)])
-                ready.push_back(parent);
+        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
+            if (parent >= 0 && ++work->passedLinks[size_t(parent)] == work->childLinks[size_t(parent)])
+                work->ready.push_back(parent);
         }
     }
 }
@@ -270,7 +297,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
 bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, const int* indexes, size_t i,
                                                          qint32 target)
 {
-    const std::vector<CPedigreeWalkEntry>& entries = analysis.entries;
+    const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
     const size_t count = entries.size();
     const CPedigreeWalkEntry& entry = entries[i];
     const bool last = i + 1 == count;
@@ -285,10 +312,10 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     const qint32 L = limit >= 0 ? limit : seen;
     const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
     const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
-    if (Awaiting(values, indexes[0]) && !analysis.F.empty())
-        SetPropertyFloat(values, indexes[0], float(analysis.F[i]));
-    if (Awaiting(values, indexes[1]) && !analysis.ancestralF.empty())
-        SetPropertyFloat(values, indexes[1], float(analysis.ancestralF[i]));
+    if (Awaiting(values, indexes[0]) && !work->analysis.F.empty())
+        SetPropertyFloat(values, indexes[0], float(work->analysis.F[i]));
+    if (Awaiting(values, indexes[1]) && !work->analysis.ancestralF.empty())
+        SetPropertyFloat(values, indexes[1], float(work->analysis.ancestralF[i]));
     if (Awaiting(values, indexes[2]))
         SetPropertyInt32(values, indexes[2], seen);
     if (Awaiting(values, indexes[3]))
@@ -296,7 +323,7 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     if (Awaiting(values, indexes[4]))
         SetPropertyInt64(values, indexes[4], entry.occurrences);
     if (Awaiting(values, indexes[5]))
-        SetPropertyInt32(values, indexes[5], last ? qint32(count) - 1 : CountWalkAncestors(analysis, i, marks));
+        SetPropertyInt32(values, indexes[5], last ? qint32(count) - 1 : CountWalkAncestors(work->analysis, i, work->marks));
     if (Awaiting(values, indexes[6]))
         SetPropertyFloat(values, indexes[6], float(completeness));
     return true;

@@ -4,6 +4,8 @@
 #include "RecordPositionIndex.h"
 #include "RecordSetWorkItemState.h"
 
+#include <memory>
+
 // Task 0x06000000: the pedigree analysis values of a family (inbreeding and ancestral inbreeding within the
 // document's generation limit, generations seen and complete, ancestors seen and distinct, completeness),
 // written straight into the records: the family's step walks its pedigree once and also fills every
@@ -21,6 +23,26 @@ public:
     }
 };
 
+// A family's walk and its delivery's bookkeeping. Every family's step needs one, hundreds of thousands in a
+// row: each thread keeps those its steps gave back, so that their arrays are reused while still in the caches
+// instead of being allocated (and for large walks zeroed by the kernel) and written afresh.
+struct CPedigreeAnalysisWork
+{
+    CPedigreeAnalysis analysis;
+    // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
+    // pedigree the limit cut, TargetUnknown when not read yet.
+    std::vector<qint32> targets;
+    // The entries whose family was read in Work.
+    std::vector<qint32> nearest;
+    // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
+    // entries whose children all passed, to be looked at.
+    std::vector<qint32> childLinks;
+    std::vector<qint32> passedLinks;
+    std::vector<qint32> ready;
+    // The marks of CountWalkAncestors.
+    std::vector<qint32> marks;
+};
+
 class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
 {
 public:
@@ -34,6 +56,7 @@ public:
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
     void PrefetchForDelivery(const CRecordSet* recordSet) const override;
+    void ReleaseBuffers(CRecordSet* recordSet) override;
 
 private:
     // Prepares the delivery in Work (the families of the entries it will look at first, the count of each
@@ -55,19 +78,9 @@ private:
     bool wantF = false;
     bool wantAncestralF = false;
     EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
-    CPedigreeAnalysis analysis;
-    // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
-    // pedigree the limit cut, TargetUnknown when not read yet.
-    std::vector<qint32> targets;
-    // The entries whose family was read in Work.
-    std::vector<qint32> nearest;
-    // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
-    // entries whose children all passed, to be looked at.
-    std::vector<qint32> childLinks;
-    std::vector<qint32> passedLinks;
-    std::vector<qint32> ready;
-    // The marks of CountWalkAncestors.
-    std::vector<qint32> marks;
+    // The walk and what the delivery keeps of it, made in Work with the arrays of the thread's spare ones,
+    // whose arrays ReleaseBuffers gives back (see CPedigreeAnalysisWork).
+    std::unique_ptr<CPedigreeAnalysisWork> work;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.

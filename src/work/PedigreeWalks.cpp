@@ -329,18 +329,13 @@ struct CWalkNode
     // records, also those of the records at the limit.
     CParentsEntry parents;
     CParentsEntry links{-1, -1};
+    // Links to it from walked records not yet ordered (see the ordering pass).
+    qint32 children = 0;
     qint32 height = 0;
     qint32 missing = -1;
-    bool cut = false;
-    qint64 paths = 0;
     qint32 entry = -1;
-    bool started = false; // by the depth-first pass
-};
-
-struct CWalkFrame
-{
-    qint32 position;
-    qint32 state; // 0 sire next, 1 dam next, 2 done
+    qint64 paths = 0;
+    bool cut = false;
 };
 
 // The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
@@ -426,7 +421,7 @@ struct CWalkScratch
 {
     std::vector<CWalkNode> nodes;
     CWalkIndex index;
-    std::vector<CWalkFrame> stack;
+    std::vector<qint32> order;
     std::vector<qint32> countStack;
     std::vector<CParentsEntry> local;
     std::vector<double> F;
@@ -443,7 +438,7 @@ struct CWalkScratch
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
-        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || stack.capacity() > Kept || carried.capacity() > 2 * Kept ||
+        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
             arena.capacity() > 4 * Kept)
             *this = CWalkScratch();
     }
@@ -612,7 +607,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
                                          CPedigreeAnalysis& result)
 {
-    result = CPedigreeAnalysis();
+    // Emptied, not freed: a caller may give the same arrays walk after walk.
+    result.entries.clear();
+    result.links.clear();
+    result.F.clear();
+    result.ancestralF.clear();
+    result.cut = false;
     const CParentsView view(recordSet, sire, dam);
     const qint32 n = view.Count();
     const CParentsEntry pair = view.Of(n + 1);
@@ -636,8 +636,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         CWalkIndex& index = walkScratch.index;
         nodes.clear();
         index.Reset();
-        nodes.emplace_back();
-        nodes[0].record = n + 1;
+        const auto addNode = [&nodes](qint32 record, qint32 generation) {
+            nodes.emplace_back();
+            nodes.back().record = record;
+            nodes.back().generation = generation;
+        };
+        addNode(n + 1, 0);
         for (size_t begin = 0, end = 1; begin < end; begin = end, end = nodes.size()) {
             const qint32 generation = nodes[begin].generation;
             // The records at the limit only link to parents walked from elsewhere.
@@ -653,55 +657,73 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                         continue;
                     if (!expand) {
                         above[side] = index.Find(parent);
-                        continue;
+                    } else {
+                        bool inserted = false;
+                        above[side] = index.FindOrInsert(parent, qint32(nodes.size()), &inserted);
+                        if (inserted) {
+                            addNode(parent, generation + 1);
+                            view.Prefetch(parent);
+                            // Read when the pedigree turns out uncut.
+                            if (fullF)
+                                __builtin_prefetch(fullF + parent);
+                        }
                     }
-                    bool inserted = false;
-                    above[side] = index.FindOrInsert(parent, qint32(nodes.size()), &inserted);
-                    if (inserted) {
-                        nodes.emplace_back();
-                        nodes.back().record = parent;
-                        nodes.back().generation = generation + 1;
-                        view.Prefetch(parent);
-                        // Read when the pedigree turns out uncut.
-                        if (fullF)
-                            __builtin_prefetch(fullF + parent);
-                    }
+                    if (above[side] >= 0)
+                        ++nodes[size_t(above[side])].children;
                 }
                 nodes[p].parents = parents;
                 nodes[p].links = {above[0], above[1]};
             }
         }
 
-        // Depth first from the pair, sire's side first, as the walk over every path finishes records: each is
-        // finished after its parents (one still being walked would make a loop, and is left out), so the
-        // entries come parents first. The values of a record within its budget follow from its parents'
-        // within theirs: a parent is at most one generation deeper, so it has at least the budget its
-        // offspring leaves it.
+        // Every record after all its offspring among the walked ones, from the pair (which is nobody's
+        // parent): a record is taken once its last link from an offspring was. Read backwards, the order has
+        // parents first. Record sets have no individual that is its own ancestor; should one loop all the same,
+        // the records left are taken in walk order, and a link to a parent not yet entered is left out below.
         const size_t count = nodes.size();
+        std::vector<qint32>& order = walkScratch.order;
+        order.clear();
+        order.reserve(count);
+        for (size_t next = 0, forced = 0; order.size() < count;) {
+            if (next == order.size()) {
+                while (nodes[forced].children < 0)
+                    ++forced;
+                nodes[forced].children = 0;
+                order.push_back(qint32(forced));
+            }
+            const qint32 taken = order[next++];
+            nodes[size_t(taken)].children = -1;
+            for (qint32 link : {nodes[size_t(taken)].links.sire, nodes[size_t(taken)].links.dam}) {
+                if (link >= 0 && --nodes[size_t(link)].children == 0)
+                    order.push_back(link);
+            }
+        }
+
+        // The values of a record within its budget follow from its parents' within theirs: a parent is at most
+        // one generation deeper, so it has at least the budget its offspring leaves it.
         const auto budgetOf = [&](const CWalkNode& node) {
             return unlimited ? NoLimit : limit - node.generation;
         };
         result.entries.resize(count);
         result.links.resize(count);
-        std::vector<CWalkFrame>& stack = walkScratch.stack;
-        stack.assign(1, CWalkFrame{0, 0});
-        nodes[0].started = true;
-        size_t e = 0;
-        while (!stack.empty()) {
-            CWalkFrame& top = stack.back();
-            if (top.state < 2) {
-                const CParentsEntry& links = nodes[size_t(top.position)].links;
-                const qint32 link = top.state++ == 0 ? links.sire : links.dam;
-                if (link >= 0 && !nodes[size_t(link)].started) {
-                    nodes[size_t(link)].started = true;
-                    stack.push_back({link, 0});
-                }
-                continue;
-            }
-            CWalkNode& node = nodes[size_t(top.position)];
-            stack.pop_back();
+        // A record whose pedigree the limit did not cut has all its ancestors among the walked ones, linked as in
+        // the record set: its F is the full-depth one, and its ancestral F follows from its parents' here. When
+        // the pair's pedigree is uncut too (its twin answering for it), nothing is left to compute afterwards.
+        const bool twinKnown = fullF && twin >= 1 && twin <= n;
+        if (twinKnown) {
+            result.F.resize(count);
+            if (wantAncestralF)
+                result.ancestralF.resize(count);
+        }
+        const auto term = [&result](qint32 parent) {
+            return parent < 0 ? 0.0
+                              : (1.0 - result.ancestralF[size_t(parent)]) * result.F[size_t(parent)] +
+                                    result.ancestralF[size_t(parent)];
+        };
+        for (size_t e = 0; e < count; ++e) {
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
+            CWalkNode& node = nodes[size_t(order[count - 1 - e])];
             const qint32 budget = budgetOf(node);
             qint32 parentEntries[2] = {-1, -1};
             for (int side = 0; side < 2; ++side) {
@@ -734,7 +756,11 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             entry.missingDepth = node.missing >= 0 ? node.generation + 1 + node.missing : -1;
             entry.occurrences = node.cut ? -1 : node.paths;
             result.links[e] = {parentEntries[0], parentEntries[1]};
-            ++e;
+            if (twinKnown && !node.cut) {
+                result.F[e] = fullF[e + 1 == count ? twin : node.record];
+                if (wantAncestralF)
+                    result.ancestralF[e] = 0.5 * (term(parentEntries[0]) + term(parentEntries[1]));
+            }
         }
         result.cut = nodes[0].cut;
 
@@ -757,7 +783,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             }
             result.entries.back().occurrences = rootPaths;
         }
-        if (!wantF && !wantAncestralF)
+        if ((!wantF && !wantAncestralF) || (twinKnown && !result.cut))
             return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
         EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
         if (!ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
