@@ -19,9 +19,9 @@ namespace {
 constexpr int Lanes = 6;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
-// Positions taken or visited between two polls within a batch of sires: a batch late in a large pedigree
-// walks hundreds of thousands.
-constexpr qint32 BatchPollStride = 1 << 12;
+// Words of reached positions, or offspring, between two polls within a batch of sires: a batch late in a
+// large pedigree walks hundreds of thousands of positions.
+constexpr qint32 BatchPollStride = 64;
 // Bytes of a work array zeroed between two polls.
 constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
@@ -259,12 +259,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         qint32 lowest = batch[lanes - 1];
         // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
         for (qint32 word = lowest >> 6; pending > 0; --word) {
+            if (!pollInBatch())
+                return finish(EInbreedingOutcome::Stopped);
             while (reached[word]) {
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
                 reached[word] &= ~(quint64(1) << bit);
                 --pending;
-                if (!pollInBatch())
-                    return finish(EInbreedingOutcome::Stopped);
                 const qint32 j = (word << 6) | bit;
                 lowest = j;
                 Node& node = nodes[j];
@@ -294,14 +294,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         for (int lane = 0; lane < lanes; ++lane) {
             const qint32 groupLast = groupStart[batch[lane] + 1];
             for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
+                if (!pollInBatch())
+                    return finish(EInbreedingOutcome::Stopped);
                 const qint32 i = offspring[g];
                 const qint32 mate = positionOf[parents[i].dam];
                 qint32 depth = 0;
                 if (!known(mate))
                     stack[depth++] = mate;
                 while (depth > 0) {
-                    if (!pollInBatch())
-                        return finish(EInbreedingOutcome::Stopped);
                     const qint32 k = stack[depth - 1];
                     if (known(k)) {
                         --depth;
