@@ -7,9 +7,9 @@
 //
 // The run-loop rates are the best of several runs, one thread and seven threads taking turns, so that both see
 // the same load on a shared machine; each run is timed from the threads' start to the engine's all-work-complete
-// call, not by polling the engine (whose lock the poll would take). The runs' figures go to stderr. The same
-// small items on seven plain threads, without the engine, give the machine's ceiling for the seven-thread figure
-// at the time of the runs.
+// call, not by polling the engine (whose lock the poll would take). Every run's rate and the cores the process
+// got meanwhile go to stderr. The same small items on seven plain threads, without the engine, give the
+// machine's ceiling for the seven-thread figure at the time of the runs.
 
 #include "PropertyCodes.h"
 #include "Record.h"
@@ -227,27 +227,50 @@ namespace {
 constexpr int Repeats = 7;
 constexpr int QuickRepeats = 3;
 
+// A run's items per second, and the cores the process used meanwhile (CPU time over the elapsed time).
+struct CRate
+{
+    double itemsPerSecond = 0.0;
+    double cores = 0.0;
+};
+
+double CpuSeconds()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+CRate Rate(qint64 items, double seconds, double cpuSeconds)
+{
+    return seconds > 0 ? CRate{double(items) / seconds, cpuSeconds / seconds} : CRate{};
+}
+
 // Items per second of the queued property work on so many work threads, timed from the threads' start.
-double ItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
+CRate ItemsPerSecond(CRecordSetWorkQueue& queue, int threads)
 {
     queue.QueueMissingPropertyWork(nullptr);
     const qint64 items = queue.OutstandingWorkUnits();
     SystemSettings::SetInstance(threads, 0);
     CWorkCompleteTimer complete;
     queue.RegisterAllWorkCompleteListener(&complete);
+    const double cpu = CpuSeconds();
     complete.Start();
     queue.StartWorkThreads(false, nullptr);
     const double seconds = complete.Wait() / 1e9;
+    const CRate rate = Rate(items, seconds, CpuSeconds() - cpu);
     queue.StopWorkThreads();
     queue.UnregisterAllWorkCompleteListener(&complete);
-    return seconds > 0 ? double(items) / seconds : 0.0;
+    return rate;
 }
 
 // The same small items on so many plain threads at the work threads' priority, each a fixed share, without
 // the engine: what the machine gave at the time.
-double PlainItemsPerSecond(qint64 items, int threadCount)
+CRate PlainItemsPerSecond(qint64 items, int threadCount)
 {
     std::vector<std::thread> threads;
+    const double cpu = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
     for (int thread = 0; thread < threadCount; ++thread) {
@@ -263,8 +286,7 @@ double PlainItemsPerSecond(qint64 items, int threadCount)
     }
     for (std::thread& thread : threads)
         thread.join();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    return seconds > 0 ? double(items) / seconds : 0.0;
+    return Rate(items, timer.nsecsElapsed() / 1e9, CpuSeconds() - cpu);
 }
 
 // The best of several runs of each way, taking turns; prints every run to stderr.
@@ -275,9 +297,9 @@ QVector<double> BestOfTurns(const char* label, const QVector<int>& ways, int rep
     for (int repeat = 0; repeat < repeats; ++repeat) {
         std::fprintf(stderr, "%s run %d:", label, repeat + 1);
         for (int way = 0; way < ways.size(); ++way) {
-            const double rate = measure(ways.at(way));
-            best[way] = std::max(best.at(way), rate);
-            std::fprintf(stderr, " %.0f", rate);
+            const CRate rate = measure(ways.at(way));
+            best[way] = std::max(best.at(way), rate.itemsPerSecond);
+            std::fprintf(stderr, " %.0f (%.2f cores)", rate.itemsPerSecond, rate.cores);
         }
         std::fprintf(stderr, "\n");
     }

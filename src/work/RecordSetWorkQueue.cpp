@@ -902,10 +902,15 @@ bool CRecordSetWorkQueue::StandBack(const CRecordSetWorker& worker, quint64& bat
         if (standBackEnded.wait_for(standBackLocker, std::chrono::milliseconds(StandBackMilliseconds),
                                     [&worker] { return worker.stop.load(); }))
             return false;
-        const quint64 batches = shortBatchesFinished;
-        if (batches == batchesSeen)
+        quint64 batches = shortBatchesFinished;
+        if (batches != batchesSeen) {
+            batchesSeen = batches;
+            continue;
+        }
+        // No batch finished for a moment: one of those standing back takes over, not all of them at once.
+        quint64 takenOver = stallTakenOver;
+        if (takenOver != batches && stallTakenOver.compare_exchange_strong(takenOver, batches))
             return true;
-        batchesSeen = batches;
     }
     return false;
 }
@@ -1344,9 +1349,6 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
     CRecordSetQueuedWorkItem* lastReleased = nullptr;
     while (CWorkPrerequisiteLink* link = finished->dependents) {
         CRecordSetQueuedWorkItem* waiter = link->waiter;
-        // The links lie scattered: the next one is on its way while this one is released.
-        if (const CWorkPrerequisiteLink* next = link->dependentNext)
-            __builtin_prefetch(next);
         UnlinkPrerequisite(link);
         if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
             continue;

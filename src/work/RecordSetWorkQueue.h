@@ -388,8 +388,9 @@ private:
     // A work thread's loop: sub-steps until its stop flag is set.
     void RunWorkLoop(CRecordSetWorker& worker);
     // Waits, without the engine lock, while the short runners finish batches: returns true when they finished
-    // none for a moment (one may have been preempted, or their sub-steps became long), false after a few
-    // moments (to look again whether more runners fit) or on the stop. Updates the finished batches seen.
+    // none for a moment (one may have been preempted, or their sub-steps became long) and this worker is the one
+    // to take over, false after a few moments (to look again whether more runners fit) or on the stop. Updates
+    // the finished batches seen.
     bool StandBack(const CRecordSetWorker& worker, quint64& batchesSeen);
     // Whether a worker that runs short sub-steps should stand back for a moment before its next batch (and
     // again while the others finish batches): the others already run as many short batches as can overlap,
@@ -437,6 +438,8 @@ private:
     // lock time (-1 unknown).
     int shortRunners = 0;
     std::atomic<quint64> shortBatchesFinished{0};
+    // The finished batches at which a worker standing back last took over from the runners.
+    std::atomic<quint64> stallTakenOver{std::numeric_limits<quint64>::max()};
     qint64 shortWorkNanoseconds = -1;
     qint64 shortHeldNanoseconds = -1;
     // Sub-steps that became runnable since idle workers were last woken.
