@@ -43,6 +43,15 @@ struct CParentsEntry
     qint32 dam = 0;
 };
 
+// The inbreeding to maximum depth of every individual (entry 0 is -1) worked out ahead of the configuration
+// pass, with the parents it was worked out from (entries 0..n): the pass takes it instead of computing again
+// when its own parents are the same.
+struct CInbreedingAhead
+{
+    QVector<CParentsEntry> parents;
+    QVector<double> F;
+};
+
 // One open pedigree document in memory: the records of the four kinds with their property tables, the
 // individuals' identifiers and parents, the family and litter indexes, the requester tags and the
 // computation settings, and the work engine that computes analyses on it. Structural changes happen on the
@@ -109,6 +118,9 @@ public:
     // computing again; only the configuration pass, ClearRecordSet and PutParentsFirst change it.
     QVector<double>& FullDepthInbreeding() { return fullDepthInbreeding; }
     const QVector<double>& FullDepthInbreeding() const { return fullDepthInbreeding; }
+    // Left by a simulation, which works it out beside its derived records; taken (and so freed) by the next
+    // configuration pass whatever its parents.
+    CInbreedingAhead& InbreedingAhead() { return inbreedingAhead; }
     // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
     // founder comes before every other individual and every parent before the individuals that name it.
     void BuildParentsTable();
@@ -248,6 +260,7 @@ private:
     QVector<CParentsEntry> parents;
     bool parentsBeforeOffspring = false;
     QVector<double> fullDepthInbreeding;
+    CInbreedingAhead inbreedingAhead;
     QVector<qint32> familyParents;
     QVector<qint32> recordNumbers[RecordTypeCount];
     bool integerIds = false;

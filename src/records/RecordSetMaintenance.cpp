@@ -30,6 +30,7 @@ void CRecordSet::ClearRecordSet()
     }
     ResetParentsTable();
     fullDepthInbreeding = QVector<double>();
+    inbreedingAhead = CInbreedingAhead();
     familyParents = QVector<qint32>();
     displayTexts.reset();
     textIds = QStringList();

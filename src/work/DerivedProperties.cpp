@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -904,6 +905,8 @@ CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgress
     result.computed = true;
     const int n = recordSet.IndividualCount();
     EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
+    // What a simulation worked out beside its derived records, taken (and so freed) whatever its parents.
+    const CInbreedingAhead ahead = std::exchange(recordSet.InbreedingAhead(), CInbreedingAhead());
     try {
         // Not-a-number marks the individuals that the computation did not reach.
         constexpr int Slice = 1 << 18;
@@ -922,7 +925,16 @@ CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgress
             parents[size_t(i)] = CParentsEntry{record->SireNumber(), record->DamNumber()};
         }
         pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
-        ComputeAllInbreeding(parents.data(), n, result.F.data(), pacer, arena, &outcome);
+        const auto same = [](const CParentsEntry& a, const CParentsEntry& b) {
+            return a.sire == b.sire && a.dam == b.dam;
+        };
+        if (ahead.F.size() == result.F.size() && ahead.parents.size() == int(parents.size())
+            && std::equal(parents.cbegin(), parents.cend(), ahead.parents.cbegin(), same)) {
+            result.F = ahead.F;
+            outcome = EInbreedingOutcome::Done;
+        } else {
+            ComputeAllInbreeding(parents.data(), n, result.F.data(), pacer, arena, &outcome);
+        }
     } catch (const std::bad_alloc&) {
         outcome = EInbreedingOutcome::OutOfMemory;
     }

@@ -80,6 +80,8 @@ private slots:
     void inbreedingAndAncestralInbreeding_data();
     void inbreedingAndAncestralInbreeding();
     void stoppedPassLeavesErrors();
+    void inbreedingAheadTakenForTheSameParents_data();
+    void inbreedingAheadTakenForTheSameParents();
 };
 
 void TestDerivedProperties::agesAndGenerations_data()
@@ -232,6 +234,62 @@ void TestDerivedProperties::stoppedPassLeavesErrors()
             QCOMPARE(GetPropertyState(Values(set, RecordTypeIndividual, i), IndexOf(set, RecordTypeIndividual, code)),
                      PropertyStateError);
     }
+}
+
+void TestDerivedProperties::inbreedingAheadTakenForTheSameParents_data()
+{
+    // How the parents left with the inbreeding differ from the pedigree's: -1 not at all, else the individual
+    // whose dam they change; a shorter list; none left at all.
+    QTest::addColumn<int>("changedDam");
+    QTest::addColumn<bool>("shorter");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("same parents") << -1 << false << true << true;
+    QTest::newRow("another dam") << 7 << false << true << false;
+    QTest::newRow("fewer individuals") << -1 << true << true << false;
+    QTest::newRow("none left") << -1 << false << false << false;
+}
+
+void TestDerivedProperties::inbreedingAheadTakenForTheSameParents()
+{
+    QFETCH(int, changedDam);
+    QFETCH(bool, shorter);
+    QFETCH(bool, left);
+    QFETCH(bool, taken);
+    // 1, 2 founders; 3, 4 their offspring; 5, 6 offspring of 3 x 4; 7 of 5 x 6.
+    CRecordSet set;
+    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {3, 4, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {3, 4, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {5, 6, 0, CCmnDate(), CCmnDate()}});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, {0x500000}));
+    if (left) {
+        // Values no computation gives, to tell them apart from computed ones.
+        CInbreedingAhead& ahead = set.InbreedingAhead();
+        ahead.parents = QVector<CParentsEntry>(8);
+        ahead.F = QVector<double>(8, 0.5);
+        ahead.F[0] = -1.0;
+        for (qint32 i = 1; i <= 7; ++i)
+            ahead.parents[i] = CParentsEntry{set.IndividualRecord(i)->SireNumber(), set.IndividualRecord(i)->DamNumber()};
+        if (changedDam > 0)
+            ahead.parents[changedDam].dam = 4;
+        if (shorter) {
+            ahead.parents.removeLast();
+            ahead.F.removeLast();
+        }
+    }
+    CWorkProgressPacer pacer(nullptr);
+    QCOMPARE(int(ComputeInbreedingToMaximumDepth(set, pacer, nullptr)), int(EDerivedInbreedingOutcome::Done));
+    const int fIndex = IndexOf(set, RecordTypeIndividual, 0x500000);
+    QCOMPARE(GetPropertyFloat(Values(set, RecordTypeIndividual, 7), fIndex), taken ? 0.5f : 0.375f);
+    QCOMPARE(set.FullDepthInbreeding().value(7), taken ? 0.5 : 0.375);
+    // Taken or not, it is used once and freed.
+    QVERIFY(set.InbreedingAhead().parents.isEmpty());
+    QVERIFY(set.InbreedingAhead().F.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDerivedProperties)

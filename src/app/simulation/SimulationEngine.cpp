@@ -5,6 +5,7 @@
 
 #include "DerivedRecords.h"
 #include "DocumentFile.h"
+#include "Inbreeding.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -17,9 +18,15 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -654,6 +661,94 @@ bool CSimulationEngine::MayBreedLater() const
     return false;
 }
 
+// The inbreeding to maximum depth of a simulated pedigree, worked out on a thread of its own while the derived
+// records are built, and left in the record set: the configuration pass that installs the pedigree takes it
+// instead of spending seconds of the window's thread on it at a million individuals. Anything that keeps it
+// from being worked out (memory, threads) only leaves the pass to compute it as usual.
+class CInbreedingWorker
+{
+public:
+    explicit CInbreedingWorker(const CRecordSet& recordSet) : n(recordSet.IndividualCount())
+    {
+        if (n < 1)
+            return;
+        try {
+            parents.resize(n + 1);
+            for (qint32 i = 1; i <= n; ++i) {
+                const CRecordIndividual* individual = recordSet.IndividualRecord(i);
+                parents[i] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
+            }
+            F.resize(n + 1);
+            thread = std::thread([this] { Compute(); });
+        } catch (const std::bad_alloc&) {
+        } catch (const std::system_error&) {
+        }
+    }
+    ~CInbreedingWorker() { Stop(); }
+
+    // Waits for the inbreeding, showing a step of its own when it is not there yet, and leaves it in the
+    // record set. False when the user cancelled meanwhile.
+    bool Finish(CRecordSet& recordSet, CDocumentProgress* progress)
+    {
+        if (!thread.joinable())
+            return true;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished && progress) {
+            progress->SetStepText(QStringLiteral("Computing inbreeding to maximum depth..."));
+            progress->BeginProgress(0);
+        }
+        while (!finished) {
+            if (progress && progress->WasCanceled()) {
+                lock.unlock();
+                Stop();
+                return false;
+            }
+            if (progress)
+                progress->SetProgressValue(0);
+            doneChanged.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        lock.unlock();
+        thread.join();
+        if (done) {
+            recordSet.InbreedingAhead().parents = std::move(parents);
+            recordSet.InbreedingAhead().F = std::move(F);
+        }
+        return true;
+    }
+
+    // Abandons the work, if it runs, and waits for its thread.
+    void Stop()
+    {
+        abandon = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void Compute()
+    {
+        bool ok = false;
+        try {
+            ok = ComputeAllInbreeding(parents.constData(), n, F.data(), &abandon, nullptr, nullptr, nullptr);
+        } catch (const std::bad_alloc&) {
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = ok;
+        finished = true;
+        doneChanged.notify_all();
+    }
+
+    const qint32 n;
+    QVector<CParentsEntry> parents;
+    QVector<double> F;
+    std::atomic<bool> abandon{false};
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool finished = false;
+    bool done = false;
+    std::thread thread;
+};
+
 } // namespace
 
 QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings)
@@ -678,7 +773,11 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
             return QString::fromLatin1(kCancelled);
         recordSet.PutFoundersFirst();
         recordSet.RenumberIndividuals();
-        return BuildDerivedRecordsWithProgress(recordSet, progress, messages);
+        CInbreedingWorker inbreeding(recordSet);
+        error = BuildDerivedRecordsWithProgress(recordSet, progress, messages);
+        if (!error.isEmpty())
+            return error;
+        return inbreeding.Finish(recordSet, progress) ? QString() : QString::fromLatin1(kCancelled);
     };
     try {
         // None of these steps touches a widget: the progress may run them on a thread of its own while its

@@ -351,6 +351,7 @@ void TestSimulation::cancelAsTheSimulationEnds()
     QCOMPARE(Simulate(set, DefaultsRecipe(count), &progress), QStringLiteral("Cancelled"));
     QCOMPARE(set.IndividualCount(), count);
     QVERIFY(set.RecordNumbers(RecordTypeIndividual).isEmpty());
+    QVERIFY(set.InbreedingAhead().F.isEmpty());
 }
 
 // Cancel pressed in the dialog while the simulation runs on its thread: it stops at its next check, long
@@ -478,6 +479,16 @@ void TestSimulation::inbreedingMatchesTabularMethod()
     }
     QVERIFY(largest > 0.1); // inbred enough to mean something
     QVERIFY2(sires.size() > n / 50, qPrintable(QString::number(sires.size())));
+    // The inbreeding worked out beside the derived records, left for the installation: the same, bit for bit,
+    // for the same parents.
+    const CInbreedingAhead& ahead = set.InbreedingAhead();
+    QCOMPARE(ahead.parents.size(), n + 1);
+    QCOMPARE(ahead.F.size(), n + 1);
+    for (int i = 0; i <= n; ++i) {
+        QCOMPARE(ahead.parents.at(i).sire, parents[i].sire);
+        QCOMPARE(ahead.parents.at(i).dam, parents[i].dam);
+        QVERIFY(ahead.F.at(i) == F[size_t(i)]);
+    }
 }
 
 QTEST_MAIN(TestSimulation)
