@@ -151,13 +151,14 @@ private:
     quint8* buffer = nullptr;
 };
 
-// The rows are computed in four sweeps, each computing and writing every value of its kind in one visit to
+// The rows are computed in five sweeps, each computing and writing every value of its kind in one visit to
 // each record, so that the batch holds only a few narrow arrays at a time (the pass's peak memory counts
 // each one) instead of whole columns: individuals first (inbreeding, generation numbers, counts, their own
 // ages), then litters and families (which read the individuals' generation numbers and, for the litters,
 // the families' inbreeding), then individuals again (what needs every individual's birth or offspring
-// count, and the matings counted in the sweeps over families and litters).
-enum ESweep { SweepIndividuals, SweepLitters, SweepFamilies, SweepIndividualsAgain, SweepCount, SweepNone };
+// count, and the matings counted in the sweeps over families and litters), then the litters' parents' ages
+// from the individuals' births gathered for the sweep before.
+enum ESweep { SweepIndividuals, SweepLitters, SweepFamilies, SweepIndividualsAgain, SweepLitterAges, SweepNone };
 
 ESweep SweepOf(ERecordType type, quint32 code)
 {
@@ -173,7 +174,7 @@ ESweep SweepOf(ERecordType type, quint32 code)
     if (!carried)
         return SweepNone;
     if (type == RecordTypeLitter)
-        return SweepLitters;
+        return code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? SweepLitterAges : SweepLitters;
     if (type == RecordTypeFamily)
         return SweepFamilies;
     const bool first = code == 0x500000 || code == 0x510000 || code == 0x470000 || code == 0x480000 || code == 0x4A0000
@@ -246,11 +247,25 @@ private:
     // A parent's generation number (average or maximum) for a record of the kind: this batch's when it
     // computed the individuals' values (of individuals, only of those before), else the stored one.
     float ParentGeneration(qint32 parent, bool average, bool computed, int record, bool ownKind) const;
+    // Asks for the parents' generation numbers of a record ahead: parents lie anywhere in the arrays.
+    void PrefetchParentGenerations(const CRecord* ahead) const
+    {
+        const auto* record = static_cast<const CRecordWithParents*>(ahead);
+        for (qint32 parent : {record->SireNumber(), record->DamNumber()}) {
+            if (parent <= 0 || parent > n)
+                continue;
+            if (!generationMax.empty())
+                __builtin_prefetch(&generationMax[size_t(parent)]);
+            if (!generationAverage.empty())
+                __builtin_prefetch(&generationAverage[size_t(parent)]);
+        }
+    }
 
     void Individuals();
     void Litters();
     void Families();
     void IndividualsAgain();
+    void LitterAges();
 
     CRecordSet& recordSet;
     CWorkProgressPacer& pacer;
@@ -271,6 +286,14 @@ private:
     std::vector<qint32> littersOfFamily;
     std::vector<qint32> littersOfParent;
     std::vector<qint32> familiesOfParent;
+    // Every individual's birth, for the ages of the second sweep over individuals and of the litters, and its
+    // offspring count, for the sibling counts: read together for a parent.
+    struct CBirthAndOffspring
+    {
+        CCmnDate birth;
+        qint32 offspring = 0;
+    };
+    std::vector<CBirthAndOffspring> births;
     const CCmnDate today = CCmnDate::CurrentDate();
     QVector<CDerivedPropertyRow> alsoWritten;
     EDerivedInbreedingOutcome inbreeding = EDerivedInbreedingOutcome::Done;
@@ -372,8 +395,19 @@ void CDerivedBatch::Individuals()
         if (!Poll(i))
             stopped = true;
         PrefetchRecordsAhead(records, i, true, true);
-        if (countSlots[0] >= 0 && i + PrefetchDistance <= n)
-            PrefetchOffspringLists(records.at(i + PrefetchDistance), true);
+        if (i + PrefetchDistance <= n) {
+            const CRecord* ahead = records.at(i + PrefetchDistance);
+            if (countSlots[0] >= 0)
+                PrefetchOffspringLists(ahead, true);
+            PrefetchParentGenerations(ahead);
+            if (ancestralSlot >= 0) {
+                const auto* parented = static_cast<const CRecordWithParents*>(ahead);
+                for (qint32 parent : {parented->SireNumber(), parented->DamNumber()}) {
+                    if (parent > 0 && parent <= n)
+                        __builtin_prefetch(&A[size_t(parent)]);
+                }
+            }
+        }
         auto* individual = static_cast<CRecordIndividual*>(records.at(i));
         out.Visit(individual);
         const qint32 sire = individual->SireNumber();
@@ -496,9 +530,6 @@ void CDerivedBatch::Litters()
     int countSlots[4];
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
         countSlots[list] = slot(0x400000 + (quint32(list) << 16));
-    const int generationalSlot = slot(0x490000);
-    const int sireAgeSlot = slot(0x4E0000);
-    const int damAgeSlot = slot(0x4F0000);
     const int inbreedingSlot = slot(0x500000);
     const int ancestralSlot = slot(0x510000);
     const bool perFamily = Computes(RecordTypeFamily, 0x460000);
@@ -509,7 +540,6 @@ void CDerivedBatch::Litters()
         return;
     const bool maxComputed = ComputedBefore(0x470000, RecordTypeLitter, 0x470000);
     const bool averageComputed = ComputedBefore(0x480000, RecordTypeLitter, 0x480000);
-    const bool ages = generationalSlot >= 0 || sireAgeSlot >= 0 || damAgeSlot >= 0;
     // Litter copies of the family values, which the individuals' sweep wrote: the family's value, or its
     // state when it has none to give; no family: 0.
     const int familyIndexes[2] = {recordSet.FamilyPropertyTable().IndexOfCode(0x500000),
@@ -520,7 +550,6 @@ void CDerivedBatch::Litters()
     if (perParent && !stopped)
         Fill(littersOfParent, size_t(n) + 1, 0);
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeLitter);
-    const QVector<CRecord*>& individuals = recordSet.RecordVector(RecordTypeIndividual);
     const QVector<CRecord*>& familyRecords = recordSet.RecordVector(RecordTypeFamily);
     for (int i = 1; i <= count; ++i) {
         if (!Poll(i))
@@ -539,19 +568,18 @@ void CDerivedBatch::Litters()
         // asked for ahead.
         if (i + 3 * ScatterDistance / 2 <= count) {
             const auto* ahead = static_cast<const CRecordLitter*>(records.at(i + 3 * ScatterDistance / 2));
-            if (ages) {
-                PrefetchEntry(individuals, ahead->SireNumber());
-                PrefetchEntry(individuals, ahead->DamNumber());
-            }
             if (copies || perFamily)
                 PrefetchEntry(familyRecords, ahead->FamilyNumber());
         }
         if (i + ScatterDistance <= count) {
             const auto* ahead = static_cast<const CRecordLitter*>(records.at(i + ScatterDistance));
             PrefetchOffspringLists(ahead, true);
+            PrefetchParentGenerations(ahead);
             for (qint32 parent : {ahead->SireNumber(), ahead->DamNumber()}) {
-                if (ages && parent > 0 && parent <= n)
-                    __builtin_prefetch(reinterpret_cast<const char*>(individuals.at(parent)) + 64);
+                if (parent <= 0 || parent > n)
+                    continue;
+                if (!littersOfParent.empty())
+                    __builtin_prefetch(&littersOfParent[size_t(parent)], 1);
             }
             const qint32 family = ahead->FamilyNumber();
             if ((copies || perFamily) && family > 0 && family <= recordSet.FamilyCount())
@@ -572,18 +600,6 @@ void CDerivedBatch::Litters()
         }
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
             out.Int32(countSlots[list], litter->OffspringList(EOffspringList(list)).size());
-        if (ages) {
-            const CCmnDate& date = litter->DateOfBirth();
-            const auto parentAge = [&](qint32 parent) {
-                return parent > 0 && parent <= n ? ParentAge(recordSet.IndividualRecord(parent)->DateOfBirth(), date)
-                                                 : CCmnDateSpan();
-            };
-            const CCmnDateSpan sireAge = parentAge(sire);
-            const CCmnDateSpan damAge = parentAge(dam);
-            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(sireAge, damAge) : CCmnDateSpan());
-            out.Age(sireAgeSlot, sireAge);
-            out.Age(damAgeSlot, damAge);
-        }
         qint32 family = -1;
         if (copies || perFamily)
             family = FamilyOfParents(litter->FamilyNumber(), sire, dam);
@@ -638,8 +654,15 @@ void CDerivedBatch::Families()
         if (!Poll(i))
             stopped = true;
         PrefetchRecordsAhead(records, i, true, true);
-        if (i + PrefetchDistance <= count)
-            PrefetchOffspringLists(records.at(i + PrefetchDistance), true);
+        if (i + PrefetchDistance <= count) {
+            const auto* ahead = static_cast<const CRecordFamily*>(records.at(i + PrefetchDistance));
+            PrefetchOffspringLists(ahead, true);
+            PrefetchParentGenerations(ahead);
+            for (qint32 parent : {ahead->SireNumber(), ahead->DamNumber()}) {
+                if (!familiesOfParent.empty() && parent > 0 && parent <= n)
+                    __builtin_prefetch(&familiesOfParent[size_t(parent)], 1);
+            }
+        }
         auto* family = static_cast<CRecordFamily*>(records.at(i));
         out.Visit(family);
         if (stopped) {
@@ -697,23 +720,21 @@ void CDerivedBatch::IndividualsAgain()
     const bool siblings = std::any_of(std::begin(siblingSlots), std::end(siblingSlots), [](int s) { return s >= 0; });
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     // Every individual's birth and offspring count, gathered first: offspring and parents come from anywhere.
-    std::vector<CCmnDate> births;
-    std::vector<qint32> children;
-    if (ages || offspringAges)
+    // The births serve the litters' ages after.
+    const bool litterAges = Computes(RecordTypeLitter, 0x490000) || Computes(RecordTypeLitter, 0x4E0000)
+        || Computes(RecordTypeLitter, 0x4F0000);
+    if (ages || offspringAges || litterAges || siblings)
         Fill(births, size_t(n) + 1);
-    if (siblings)
-        Fill(children, size_t(n) + 1);
-    for (int i = 1; i <= n && (ages || offspringAges || siblings); ++i) {
+    for (int i = 1; i <= n && !births.empty(); ++i) {
         if ((i & PollMask) == 0)
             pacer.Poll(0);
         PrefetchRecordsAhead(records, i, false, true);
         if (siblings && i + PrefetchDistance <= n)
             PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
         const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
-        if (!births.empty())
-            births[size_t(i)] = individual->DateOfBirth();
-        if (!children.empty())
-            children[size_t(i)] = individual->OffspringList(OffspringAll).size();
+        births[size_t(i)].birth = individual->DateOfBirth();
+        if (siblings)
+            births[size_t(i)].offspring = individual->OffspringList(OffspringAll).size();
     }
     const bool litters = recordSet.HasLitters();
     // What a visit reads besides the record lies scattered: the records of the family and the litter, then
@@ -721,6 +742,12 @@ void CDerivedBatch::IndividualsAgain()
     const QVector<CRecord*>& familyRecords = recordSet.RecordVector(RecordTypeFamily);
     const QVector<CRecord*>& litterRecords = recordSet.RecordVector(RecordTypeLitter);
     const auto prefetchEntries = [&](const CRecordIndividual* ahead) {
+        for (qint32 parent : {ahead->SireNumber(), ahead->DamNumber()}) {
+            if (parent <= 0 || parent > n)
+                continue;
+            if (ages || siblings)
+                __builtin_prefetch(&births[size_t(parent)]);
+        }
         if (siblings) {
             PrefetchEntry(familyRecords, ahead->FamilyNumber());
             if (siblingSlots[2] >= 0)
@@ -755,6 +782,20 @@ void CDerivedBatch::IndividualsAgain()
             }
         }
     };
+    // What the individual before had.
+    struct CBefore
+    {
+        qint32 sire = -1;
+        qint32 dam = -1;
+        CCmnDate birth;
+        bool ages = false;
+        CCmnDateSpan sireAge;
+        CCmnDateSpan damAge;
+        bool siblings = false;
+        qint32 family = 0;
+        qint32 litter = 0;
+        int siblingCounts[6] = {};
+    } before;
     for (int i = 1; i <= n; ++i) {
         if (!Poll(i))
             stopped = true;
@@ -775,15 +816,26 @@ void CDerivedBatch::IndividualsAgain()
         const qint32 sire = individual->SireNumber();
         const qint32 dam = individual->DamNumber();
         const CCmnDate& birth = individual->DateOfBirth();
+        // Litter mates follow one another and share their parents and birth, so their parents' ages and their
+        // sibling counts: those of the individual before are taken again when it has the same.
+        if (sire != before.sire || dam != before.dam || !(birth == before.birth)) {
+            before = CBefore();
+            before.sire = sire;
+            before.dam = dam;
+            before.birth = birth;
+        }
         if (ages) {
-            const auto parentAge = [&](qint32 parent) {
-                return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)], birth) : CCmnDateSpan();
-            };
-            const CCmnDateSpan sireAge = parentAge(sire);
-            const CCmnDateSpan damAge = parentAge(dam);
-            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(sireAge, damAge) : CCmnDateSpan());
-            out.Age(sireAgeSlot, sireAge);
-            out.Age(damAgeSlot, damAge);
+            if (!before.ages) {
+                const auto parentAge = [&](qint32 parent) {
+                    return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)].birth, birth) : CCmnDateSpan();
+                };
+                before.sireAge = parentAge(sire);
+                before.damAge = parentAge(dam);
+                before.ages = true;
+            }
+            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(before.sireAge, before.damAge) : CCmnDateSpan());
+            out.Age(sireAgeSlot, before.sireAge);
+            out.Age(damAgeSlot, before.damAge);
         }
         if (offspringAges) {
             // The earliest and the latest birth among the offspring born after the individual.
@@ -793,7 +845,7 @@ void CDerivedBatch::IndividualsAgain()
                 for (qint32 child : individual->OffspringList(OffspringAll)) {
                     if (child <= 0 || child > n)
                         continue;
-                    const CCmnDate& date = births[size_t(child)];
+                    const CCmnDate& date = births[size_t(child)].birth;
                     if (!date.IsValid() || !IsEarlier(birth, date))
                         continue;
                     if (!earliest.IsValid() || IsEarlier(date, earliest))
@@ -802,12 +854,16 @@ void CDerivedBatch::IndividualsAgain()
                         latest = date;
                 }
             }
-            out.Age(firstOffspringSlot, earliest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], earliest) : CCmnDateSpan());
-            out.Age(lastOffspringSlot, latest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)], latest) : CCmnDateSpan());
+            out.Age(firstOffspringSlot, earliest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, earliest) : CCmnDateSpan());
+            out.Age(lastOffspringSlot, latest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, latest) : CCmnDateSpan());
         }
-        if (siblings) {
+        if (siblings && before.siblings && individual->FamilyNumber() == before.family
+            && individual->LitterNumber() == before.litter) {
+            for (int k = 0; k < 6; ++k)
+                out.Int32(siblingSlots[k], before.siblingCounts[k]);
+        } else if (siblings) {
             const bool both = sire && dam;
-            const auto childrenOf = [&](qint32 parent) { return parent > 0 && parent <= n ? children[size_t(parent)] : 0; };
+            const auto childrenOf = [&](qint32 parent) { return parent > 0 && parent <= n ? births[size_t(parent)].offspring : 0; };
             qint32 familyOfParents = -1;
             const auto familyChildren = [&] {
                 if (familyOfParents < 0)
@@ -855,13 +911,70 @@ void CDerivedBatch::IndividualsAgain()
                 case 4: count = sire ? sireChildren - 1 : 0; break;
                 case 5: count = dam ? damChildren - 1 : 0; break;
                 }
-                out.Int32(siblingSlots[k], qMax(count, 0));
+                before.siblingCounts[k] = qMax(count, 0);
+                out.Int32(siblingSlots[k], before.siblingCounts[k]);
             }
+            before.family = individual->FamilyNumber();
+            before.litter = individual->LitterNumber();
+            before.siblings = true;
         }
         if (familiesSlot >= 0)
             out.Int32(familiesSlot, familiesOfParent.empty() ? 0 : familiesOfParent[size_t(i)]);
         if (littersSlot >= 0)
             out.Int32(littersSlot, littersOfParent.empty() ? 0 : littersOfParent[size_t(i)]);
+    }
+}
+
+void CDerivedBatch::LitterAges()
+{
+    const int count = recordSet.LitterCount();
+    CKindWriter out(recordSet, RecordTypeLitter);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeLitter, code) ? out.Add(code) : -1; };
+    const int generationalSlot = slot(0x490000);
+    const int sireAgeSlot = slot(0x4E0000);
+    const int damAgeSlot = slot(0x4F0000);
+    if (out.Empty())
+        return;
+    if (BeginSweep(SweepLitterAges, count) && births.empty()) {
+        // Gathered here when the individuals' second sweep had nothing to compute.
+        Fill(births, size_t(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            if ((i & PollMask) == 0)
+                pacer.Poll(0);
+            PrefetchRecordsAhead(recordSet.RecordVector(RecordTypeIndividual), i, false, true);
+            births[size_t(i)].birth = recordSet.IndividualRecord(i)->DateOfBirth();
+        }
+        pacer.Begin(count);
+    }
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeLitter);
+    for (int i = 1; i <= count; ++i) {
+        if (!Poll(i))
+            stopped = true;
+        PrefetchRecordsAhead(records, i, true, true);
+        if (!stopped && i + PrefetchDistance <= count) {
+            const auto* ahead = static_cast<const CRecordLitter*>(records.at(i + PrefetchDistance));
+            for (qint32 parent : {ahead->SireNumber(), ahead->DamNumber()}) {
+                if (parent > 0 && parent <= n)
+                    __builtin_prefetch(&births[size_t(parent)]);
+            }
+        }
+        auto* litter = static_cast<CRecordLitter*>(records.at(i));
+        out.Visit(litter);
+        if (stopped) {
+            out.Fail();
+            continue;
+        }
+        const qint32 sire = litter->SireNumber();
+        const qint32 dam = litter->DamNumber();
+        const CCmnDate& date = litter->DateOfBirth();
+        const auto parentAge = [&](qint32 parent) {
+            return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)].birth, date) : CCmnDateSpan();
+        };
+        const CCmnDateSpan sireAge = parentAge(sire);
+        const CCmnDateSpan damAge = parentAge(dam);
+        out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(sireAge, damAge) : CCmnDateSpan());
+        out.Age(sireAgeSlot, sireAge);
+        out.Age(damAgeSlot, damAge);
     }
 }
 
@@ -890,6 +1003,11 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
     Release(littersOfFamily);
     CmnReleaseFreeMemory();
     IndividualsAgain();
+    Release(littersOfParent);
+    Release(familiesOfParent);
+    CmnReleaseFreeMemory();
+    LitterAges();
+    Release(births);
     CDerivedPropertiesResult result;
     result.stopped = stopped;
     result.inbreeding = inbreeding;
