@@ -378,6 +378,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         const CCmnBitArray& tags = documentSettings.tags[RecordTypeIndividual];
         BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,
                           documentSettings.statsRecordsTagFilter, pacer);
+        // The panes' first views of a million animals take tens of milliseconds of their own: they start
+        // from processed events, not from the end of the last stretch between polls.
+        pacer.PollNow(recordSet->IndividualCount());
     }
     // The old queue goes whole with its record set: the listings need not take their requests out of it
     // first, which walks the work of every record once per listing.
