@@ -154,8 +154,12 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         work->nearest.clear();
         work->marks.clear();
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis);
-        if (outcome == EPedigreeAnalysisOutcome::Done)
+        if (outcome == EPedigreeAnalysisOutcome::Done) {
             PrepareDelivery(*recordSet);
+            // Also here, for an engine that delivers right after Work without asking for it: the delivery's
+            // families are then loaded together instead of one after the other under the lock.
+            PrefetchForDelivery(recordSet);
+        }
     } catch (const std::bad_alloc&) {
         // Reported as errors in the records, not as values that look computed.
         outcome = EPedigreeAnalysisOutcome::OutOfMemory;
