@@ -1202,7 +1202,6 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         item = EnqueueWorkItem(tag, type, recordNumber, task, {}, false, units);
         item->flags |= CRecordSetQueuedWorkItem::Linking;
         item->place = CRecordSetQueuedWorkItem::Waiting;
-        waiting.PushBack(item);
         waitingUnits += units;
         linkingItems.append(item);
         depth = linkingItems.size();
@@ -1247,7 +1246,6 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         item->flags &= ~CRecordSetQueuedWorkItem::Linking;
         // Every prerequisite may have finished meanwhile.
         if (!item->prerequisites) {
-            waiting.Remove(item);
             waitingUnits -= item->units;
             queue.PushBack(item);
             queuedUnits += item->units;
@@ -1329,7 +1327,6 @@ void CRecordSetWorkQueue::LinkWorkPrerequisites(CRecordSetQueuedWorkItem* item, 
     }
     for (CRecordSetQueuedWorkItem* prerequisite : prerequisites)
         LinkPrerequisite(item, prerequisite);
-    waiting.PushBack(item);
     waitingUnits += item->units;
     item->place = CRecordSetQueuedWorkItem::Waiting;
 }
@@ -1352,7 +1349,6 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
         UnlinkPrerequisite(link);
         if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
             continue;
-        waiting.Remove(waiter);
         waitingUnits -= waiter->units;
         queue.InsertAfter(lastReleased, waiter);
         queuedUnits += waiter->units;
@@ -1411,7 +1407,6 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
     while (item->dependents)
         RemoveItemAndDependents(item->dependents->waiter);
     if (item->place == CRecordSetQueuedWorkItem::Waiting) {
-        waiting.Remove(item);
         waitingUnits -= item->units;
     } else if (item->place == CRecordSetQueuedWorkItem::Queued) {
         queue.Remove(item);

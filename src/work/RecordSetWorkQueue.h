@@ -37,7 +37,8 @@ struct CRecordSetQueuedWorkItem
     // Linking: a waiting item whose prerequisites are still being linked, which nothing may release yet.
     enum EFlag : quint8 { Linking = 0x20, UsesWorkBuffer = 0x40, Handled = 0x80 };
 
-    // Links in the waiting list, the queue or the pool.
+    // Links in the queue or the pool. Waiting items are in no list: they are reached through their records' work
+    // lists and their prerequisites, so that releasing one touches no neighbours.
     CRecordSetQueuedWorkItem* next = nullptr;
     CRecordSetQueuedWorkItem* prev = nullptr;
     // Links in the work list of its record.
@@ -446,7 +447,6 @@ private:
     qint64 runnableUnits = 0;
     // Touched on the GUI thread only.
     std::vector<std::unique_ptr<CRecordSetWorkThread>> threads;
-    ItemList waiting;
     ItemList queue;
     ItemList itemPool;
     RunningList running;
