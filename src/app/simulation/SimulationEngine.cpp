@@ -117,17 +117,13 @@ private:
 // The kinds of close mating, in the order in which a pair is tested.
 enum ECloseMating { ParentOffspring, GrandparentOffspring, FullSibs, HalfSibs, AuntUncle, FirstCousins };
 
-struct CParents
-{
-    qint32 sire = 0;
-    qint32 dam = 0;
-};
-
 class CSimulationEngine
 {
 public:
     CSimulationEngine(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings);
     QString Run();
+    // The parents of every individual (entry 0 unknown) by record number at creation, taken once Run is done.
+    std::vector<CParentsEntry> TakeParents() { return std::move(parents); }
 
 private:
     void Prepare();
@@ -136,6 +132,7 @@ private:
     bool RunYear(bool& changed);
     bool RunDeaths(int deaths);
     void RecordDeath(const SimulatedIndividual& individual);
+    void SetDatesOfDeath();
     void BuildWheel();
     void BuildPool();
     bool DamOutcrosses(int& count);
@@ -190,7 +187,11 @@ private:
     const CRecordPropertyTable* table = nullptr;
     QStringList* names = nullptr;
     QVector<qint64>* intIds = nullptr;
-    std::vector<CParents> parents; // by record number at creation
+    std::vector<CParentsEntry> parents; // by record number at creation
+    // The year of death of every individual (0 living) by record number at creation: the records learn their
+    // dates of death at the end, in one pass in record order, rather than each when it leaves the living lists
+    // (a cache miss on an old record for every death).
+    std::vector<qint32> deathYears;
     quint64 memoryLeft = 0;
     qint32 next = 1;
     CCmnDate yearDate;
@@ -261,6 +262,7 @@ QString CSimulationEngine::Run()
     Prepare();
     if (!MakeFounders() || !RunYears())
         return QString::fromLatin1(kCancelled);
+    SetDatesOfDeath();
     if (progress)
         progress->SetProgressValue(target);
     // The lists grew by appending to the room reserved for the target; give back what a population that
@@ -305,7 +307,9 @@ void CSimulationEngine::Prepare()
     names->reserve(room + 1);
     intIds->reserve(room + 1);
     parents.reserve(size_t(room) + 1);
-    parents.push_back(CParents());
+    parents.push_back(CParentsEntry());
+    deathYears.reserve(size_t(room) + 1);
+    deathYears.push_back(0);
 
     animalWord = TermWord(TermAnimal);
 }
@@ -348,7 +352,8 @@ qint32 CSimulationEngine::CreateIndividual(bool male, qint32 sire, qint32 dam, c
     individual->SetDateOfBirth(yearDate);
     individual->SetSequenceNumber(next);
     individual->PropertyValues().Allocate(table);
-    parents.push_back(CParents{sire, dam});
+    parents.push_back(CParentsEntry{sire, dam});
+    deathYears.push_back(0);
     names->append(name);
     // The integer identifier is the record number at creation: distinct, and kept when the founders are
     // put first and the individuals renumbered.
@@ -459,7 +464,25 @@ bool CSimulationEngine::RunDeaths(int deaths)
 
 void CSimulationEngine::RecordDeath(const SimulatedIndividual& individual)
 {
-    recordSet.IndividualRecord(individual.record)->SetDateOfDeath(yearDate);
+    deathYears[size_t(individual.record)] = year;
+}
+
+void CSimulationEngine::SetDatesOfDeath()
+{
+    CCmnDate date;
+    qint32 dateYear = 0;
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    for (qint32 record = 1; record < qint32(deathYears.size()); ++record) {
+        const qint32 died = deathYears[size_t(record)];
+        if (died == 0)
+            continue;
+        if (died != dateYear) {
+            date.SetGregorian(0, 0, died);
+            dateYear = died;
+        }
+        static_cast<CRecordIndividual*>(records.at(record))->SetDateOfDeath(date);
+    }
+    deathYears = std::vector<qint32>();
 }
 
 void CSimulationEngine::BuildWheel()
@@ -605,12 +628,12 @@ bool CSimulationEngine::IsForbidden(qint32 s, qint32 d) const
 {
     // Record number 0 is an unknown parent, which matches nothing; parents[0] holds two unknowns.
     const auto same = [](qint32 a, qint32 b) { return a != 0 && a == b; };
-    const CParents& sp = parents[size_t(s)];
-    const CParents& dp = parents[size_t(d)];
-    const CParents& ssp = parents[size_t(sp.sire)];
-    const CParents& sdp = parents[size_t(sp.dam)];
-    const CParents& dsp = parents[size_t(dp.sire)];
-    const CParents& ddp = parents[size_t(dp.dam)];
+    const CParentsEntry& sp = parents[size_t(s)];
+    const CParentsEntry& dp = parents[size_t(d)];
+    const CParentsEntry& ssp = parents[size_t(sp.sire)];
+    const CParentsEntry& sdp = parents[size_t(sp.dam)];
+    const CParentsEntry& dsp = parents[size_t(dp.sire)];
+    const CParentsEntry& ddp = parents[size_t(dp.dam)];
     const qint32 ss = sp.sire, sd = sp.dam, ds = dp.sire, dd = dp.dam;
     const qint32 sss = ssp.sire, ssd = ssp.dam, sds = sdp.sire, sdd = sdp.dam;
     const qint32 dss = dsp.sire, dsd = dsp.dam, dds = ddp.sire, ddd = ddp.dam;
@@ -661,24 +684,22 @@ bool CSimulationEngine::MayBreedLater() const
     return false;
 }
 
-// The inbreeding to maximum depth of a simulated pedigree, worked out on a thread of its own while the derived
-// records are built, and left in the record set: the configuration pass that installs the pedigree takes it
-// instead of spending seconds of the window's thread on it at a million individuals. Anything that keeps it
-// from being worked out (memory, threads) only leaves the pass to compute it as usual.
+// The inbreeding to maximum depth of a simulated pedigree, worked out on a thread of its own from the parents
+// as the simulation made them, while the individuals are renumbered and the derived records built, and left in
+// the record set: the configuration pass that installs the pedigree takes it instead of spending seconds of the
+// window's thread on it at a million individuals. Putting the founders first keeps every other individual in
+// its order, which leaves the computation's order, and so every value, as it is: the values move to the new
+// numbers. Anything that keeps it from being worked out (memory, threads) only leaves the pass to compute it.
 class CInbreedingWorker
 {
 public:
-    explicit CInbreedingWorker(const CRecordSet& recordSet) : n(recordSet.IndividualCount())
+    explicit CInbreedingWorker(std::vector<CParentsEntry>&& createdParents)
+        : parents(std::move(createdParents)), n(qint32(parents.size()) - 1)
     {
         if (n < 1)
             return;
         try {
-            parents.resize(n + 1);
-            for (qint32 i = 1; i <= n; ++i) {
-                const CRecordIndividual* individual = recordSet.IndividualRecord(i);
-                parents[i] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
-            }
-            F.resize(n + 1);
+            F.resize(size_t(n) + 1);
             thread = std::thread([this] { Compute(); });
         } catch (const std::bad_alloc&) {
         } catch (const std::system_error&) {
@@ -687,11 +708,56 @@ public:
     ~CInbreedingWorker() { Stop(); }
 
     // Waits for the inbreeding, showing a step of its own when it is not there yet, and leaves it in the
-    // record set. False when the user cancelled meanwhile.
+    // renumbered record set, each individual's integer identifier being its number at creation. False when
+    // the user cancelled meanwhile.
     bool Finish(CRecordSet& recordSet, CDocumentProgress* progress)
     {
         if (!thread.joinable())
             return true;
+        CInbreedingAhead ahead;
+        try {
+            // While the thread still works.
+            ahead.parents.resize(n + 1);
+            for (qint32 i = 1; i <= n && i <= recordSet.IndividualCount(); ++i) {
+                const CRecordIndividual* individual = recordSet.IndividualRecord(i);
+                ahead.parents[i] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
+            }
+        } catch (const std::bad_alloc&) {
+            Stop();
+            return true;
+        }
+        if (!Wait(progress))
+            return false;
+        if (!done || recordSet.IndividualCount() != n)
+            return true;
+        try {
+            ahead.F.resize(n + 1);
+            ahead.F[0] = F[0];
+            for (qint32 i = 1; i <= n; ++i) {
+                const qint64 created = recordSet.IndividualIntId(i);
+                if (created < 1 || created > n)
+                    return true;
+                ahead.F[i] = F[size_t(created)];
+            }
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+        recordSet.InbreedingAhead() = std::move(ahead);
+        return true;
+    }
+
+    // Abandons the work, if it runs, and waits for its thread.
+    void Stop()
+    {
+        abandon = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    // Waits for the thread, seeing the cancel; false when the user cancelled.
+    bool Wait(CDocumentProgress* progress)
+    {
         std::unique_lock<std::mutex> lock(mutex);
         if (!finished && progress) {
             progress->SetStepText(QStringLiteral("Computing inbreeding to maximum depth..."));
@@ -709,27 +775,14 @@ public:
         }
         lock.unlock();
         thread.join();
-        if (done) {
-            recordSet.InbreedingAhead().parents = std::move(parents);
-            recordSet.InbreedingAhead().F = std::move(F);
-        }
         return true;
     }
 
-    // Abandons the work, if it runs, and waits for its thread.
-    void Stop()
-    {
-        abandon = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-private:
     void Compute()
     {
         bool ok = false;
         try {
-            ok = ComputeAllInbreeding(parents.constData(), n, F.data(), &abandon, nullptr, nullptr, nullptr);
+            ok = ComputeAllInbreeding(parents.data(), n, F.data(), &abandon, nullptr, nullptr, nullptr);
         } catch (const std::bad_alloc&) {
         }
         const std::lock_guard<std::mutex> lock(mutex);
@@ -738,9 +791,9 @@ private:
         doneChanged.notify_all();
     }
 
+    const std::vector<CParentsEntry> parents;
     const qint32 n;
-    QVector<CParentsEntry> parents;
-    QVector<double> F;
+    std::vector<double> F;
     std::atomic<bool> abandon{false};
     std::mutex mutex;
     std::condition_variable doneChanged;
@@ -749,15 +802,26 @@ private:
     std::thread thread;
 };
 
+// Simulates the individuals; their parents as made go to parents when it is not null.
+QString Simulate(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings,
+                 std::vector<CParentsEntry>* parents)
+{
+    try {
+        CSimulationEngine engine(recordSet, progress, settings);
+        const QString error = engine.Run();
+        if (error.isEmpty() && parents)
+            *parents = engine.TakeParents();
+        return error;
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    }
+}
+
 } // namespace
 
 QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings)
 {
-    try {
-        return CSimulationEngine(recordSet, progress, settings).Run();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    }
+    return Simulate(recordSet, progress, settings, nullptr);
 }
 
 QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CDocumentProgress* progress,
@@ -765,15 +829,16 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
 {
     warningText.clear();
     const auto generate = [&]() {
-        QString error = SimulateIndividuals(recordSet, progress, settings);
+        std::vector<CParentsEntry> parents;
+        QString error = Simulate(recordSet, progress, settings, &parents);
         if (!error.isEmpty())
             return error;
         // A cancel in the simulation's last moment leaves the derived records unbuilt.
         if (progress && progress->WasCanceled())
             return QString::fromLatin1(kCancelled);
+        CInbreedingWorker inbreeding(std::move(parents));
         recordSet.PutFoundersFirst();
         recordSet.RenumberIndividuals();
-        CInbreedingWorker inbreeding(recordSet);
         error = BuildDerivedRecordsWithProgress(recordSet, progress, messages);
         if (!error.isEmpty())
             return error;
