@@ -10,9 +10,9 @@
 #include "CmnAppInfo.h"
 #include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
-#include "CmnReadAheadDevice.h"
 #include "CmnParallelDeflater.h"
 #include "CmnProgressDialog.h"
+#include "CmnReadAheadDevice.h"
 #include "CmnSystemMemory.h"
 
 #include <QBuffer>

@@ -28,6 +28,28 @@ void SortUnique(QVector<CCmnDate>& dates)
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
 }
 
+// An individual's group start, worked out once per run of equal birth dates: litter mates follow one another.
+class CGroupStarts
+{
+public:
+    explicit CGroupStarts(int grouping) : grouping(grouping) {}
+    const CCmnDate& Of(const CCmnDate& birth)
+    {
+        if (!known || !(birth == lastBirth)) {
+            lastBirth = birth;
+            lastStart = CCmnDate::GroupStart(birth, grouping);
+            known = true;
+        }
+        return lastStart;
+    }
+
+private:
+    int grouping;
+    bool known = false;
+    CCmnDate lastBirth;
+    CCmnDate lastStart;
+};
+
 bool Counts(const CCmnBitArray& tags, bool taggedOnly, qint32 individual)
 {
     return !taggedOnly || (individual < tags.Capacity() && tags.TestBit(individual));
@@ -68,6 +90,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
     const int individuals = recordSet.IndividualCount();
     try {
         QVector<CCmnDate> starts;
+        CGroupStarts groupStarts(grouping);
         if (recordSet.HasLitters()) {
             pacer.Begin(individuals, QStringLiteral("Identifying stats date ranges..."));
             int distinct = 0;
@@ -76,7 +99,11 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
                     return false;
                 if (!Counts(tags, taggedOnly, i))
                     continue;
-                starts.append(CCmnDate::GroupStart(recordSet.IndividualRecord(i)->DateOfBirth(), grouping));
+                const CCmnDate& start = groupStarts.Of(recordSet.IndividualRecord(i)->DateOfBirth());
+                // A run of animals of one period adds it once.
+                if (!starts.isEmpty() && starts.constLast() == start)
+                    continue;
+                starts.append(start);
                 if (starts.size() - distinct >= qMax(distinct, StartsSortedAfter)) {
                     SortUnique(starts);
                     distinct = starts.size();
@@ -124,7 +151,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
                 continue;
             const CRecordIndividual* individual = recordSet.IndividualRecord(i);
             if (periods > 0) {
-                const CCmnDate start = CCmnDate::GroupStart(individual->DateOfBirth(), grouping);
+                const CCmnDate& start = groupStarts.Of(individual->DateOfBirth());
                 const auto found = std::lower_bound(starts.cbegin(), starts.cend(), start);
                 if (found != starts.cend() && *found == start)
                     AddMember(*recordSet.StatsRecord(int(found - starts.cbegin()) + 1), i, individual->Flags());

@@ -85,6 +85,7 @@ private slots:
     void cleanup() { DestroyGlobalTerminology(); }
     void build_data();
     void build();
+    void periodsOfManyAnimals_data();
     void periodsOfManyAnimals();
     void optionsForProperty_data();
     void optionsForProperty();
@@ -149,18 +150,29 @@ void TestStatsRecords::build()
     QVERIFY(set.RecordNumbers(RecordTypeStats).isEmpty());
 }
 
+void TestStatsRecords::periodsOfManyAnimals_data()
+{
+    // Animals in runs of one birth date each, as litter mates follow one another.
+    QTest::addColumn<int>("run");
+    QTest::newRow("each born on a day of its own") << 1;
+    QTest::newRow("litters") << 5;
+    QTest::newRow("long runs") << 40;
+}
+
 // More animals than one sort of their birth months takes, born in an order unrelated to their numbers: every
 // month gets one record, in order, holding exactly the animals born in it.
 void TestStatsRecords::periodsOfManyAnimals()
 {
+    QFETCH(int, run);
     constexpr int Animals = 70000;
     constexpr int Months = 1200;
+    const auto monthOf = [run](qint64 animal) { return int((animal / run * 7919) % Months); };
     QVector<CTestIndividual> individuals;
     QVector<int> born(Months);
     for (int i = 0; i < Animals; ++i) {
-        const int month = int((qint64(i) * 7919) % Months);
+        const int month = monthOf(i);
         ++born[month];
-        individuals.append({0, 0, 0, Day(1 + i % 28, 1 + month % 12, 1900 + month / 12), CCmnDate()});
+        individuals.append({0, 0, 0, Day(1 + i / run % 28, 1 + month % 12, 1900 + month / 12), CCmnDate()});
     }
     CRecordSet set;
     QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
@@ -174,7 +186,7 @@ void TestStatsRecords::periodsOfManyAnimals()
         QCOMPARE(record->PeriodStart(), CCmnDate::GroupStart(Day(1, 1 + (k - 1) % 12, 1900 + (k - 1) / 12),
                                                              eCmnDateGroupingMonth));
         for (qint32 member : record->MemberList(OffspringAll))
-            QCOMPARE(int((qint64(member - 1) * 7919) % Months), k - 1);
+            QCOMPARE(monthOf(member - 1), k - 1);
         QCOMPARE(record->MemberList(OffspringAll).size(), born.at(k - 1));
     }
     QCOMPARE(set.StatsRecord(Months + 1)->MemberList(OffspringAll).size(), Animals);
