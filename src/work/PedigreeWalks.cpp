@@ -430,7 +430,6 @@ struct CWalkScratch
     std::vector<quint64> keys;
     std::vector<double> D;
     std::vector<double> carried;
-    std::vector<quint64> bits;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -451,18 +450,18 @@ thread_local CWalkScratch walkScratch;
 // was not cut has all its ancestors here, with their full-depth values). Each is half the relationship of its
 // parents, a(s, d) = sum over their common ancestors k of T(s, k) T(d, k) D(k), where T holds the gametic
 // contributions along every path: both parents' contributions are carried up together, from the highest
-// position down, so that every ancestor is taken after all its descendants among them. The cost is the size
-// of the parents' pedigrees, where a pass over the whole local pedigree per sire cost several times as much.
+// position down, so that every ancestor is taken after all its descendants among them. The cost is about the
+// size of the parents' pedigrees, where a pass over the whole local pedigree per sire cost several times as
+// much: the records traced are near the pair, so their parents' pedigrees fill most positions below them, and
+// a plain sweep over those positions beats keeping a set of the reached ones.
 bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
                         std::vector<double>& F, CWorkProgressPacer& pacer)
 {
     const size_t count = local.size() - 1;
     std::vector<double>& D = walkScratch.D;
     std::vector<double>& carried = walkScratch.carried;
-    std::vector<quint64>& reached = walkScratch.bits;
     D.assign(count + 1, 0.0);
     carried.assign(2 * (count + 1), 0.0);
-    reached.assign(count / 64 + 1, 0);
     F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
     unsigned polls = 0;
     for (size_t i = 1; i <= count; ++i) {
@@ -472,34 +471,25 @@ bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vect
             if (pair.sire > 0 && pair.dam > 0) {
                 if ((polls++ & 15) == 0 && !pacer.Poll(0))
                     return false;
-                qint32 pending = 0;
-                const auto reach = [&](qint32 position, double sire, double dam) {
-                    quint64& word = reached[size_t(position) >> 6];
-                    const quint64 bit = quint64(1) << (position & 63);
-                    if (!(word & bit)) {
-                        word |= bit;
-                        ++pending;
-                    }
-                    carried[2 * size_t(position)] += sire;
-                    carried[2 * size_t(position) + 1] += dam;
-                };
-                reach(pair.sire, 1.0, 0.0);
-                reach(pair.dam, 0.0, 1.0);
-                for (size_t w = size_t(qMax(pair.sire, pair.dam)) >> 6; pending > 0; --w) {
-                    while (reached[w]) {
-                        const int bit = 63 - int(qCountLeadingZeroBits(reached[w]));
-                        reached[w] &= ~(quint64(1) << bit);
-                        --pending;
-                        const size_t k = (w << 6) | size_t(bit);
-                        const double sire = carried[2 * k];
-                        const double dam = carried[2 * k + 1];
-                        carried[2 * k] = carried[2 * k + 1] = 0.0;
-                        a += sire * dam * D[k];
-                        const CParentsEntry above = local[k];
-                        if (above.sire > 0)
-                            reach(above.sire, 0.5 * sire, 0.5 * dam);
-                        if (above.dam > 0)
-                            reach(above.dam, 0.5 * sire, 0.5 * dam);
+                carried[2 * size_t(pair.sire)] = 1.0;
+                carried[2 * size_t(pair.dam) + 1] = 1.0;
+                // Down to the lowest position reached: parents come first, so every contribution to a
+                // position is in before it is taken.
+                size_t lowest = size_t(qMin(pair.sire, pair.dam));
+                for (size_t k = size_t(qMax(pair.sire, pair.dam)); k >= lowest; --k) {
+                    const double sire = carried[2 * k];
+                    const double dam = carried[2 * k + 1];
+                    if (sire == 0.0 && dam == 0.0)
+                        continue;
+                    carried[2 * k] = carried[2 * k + 1] = 0.0;
+                    a += sire * dam * D[k];
+                    const CParentsEntry above = local[k];
+                    for (qint32 parent : {above.sire, above.dam}) {
+                        if (parent > 0) {
+                            carried[2 * size_t(parent)] += 0.5 * sire;
+                            carried[2 * size_t(parent) + 1] += 0.5 * dam;
+                            lowest = qMin(lowest, size_t(parent));
+                        }
                     }
                 }
             }
