@@ -326,9 +326,9 @@ bool CConfigurationPass::ShouldRun(ERecordType type, quint32 code)
 
 bool CConfigurationPass::ComputeDerivedProperties()
 {
-    // The order of computation: inbreeding first, while the batch holds the least besides its work arrays (the
-    // pass's largest), and before ancestral inbreeding; generation numbers of individuals before those of
-    // families and litters; families' values before the litters' copies of them.
+    // The order of the rows, which the batch's sweeps keep: inbreeding (computed ahead of the relayout) before
+    // ancestral inbreeding; generation numbers of individuals before those of families and litters; families'
+    // values before the litters' copies of them.
     struct Row
     {
         ERecordType type;
