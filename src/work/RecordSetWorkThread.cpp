@@ -1,12 +1,8 @@
 #include "RecordSetWorkThread.h"
 
+#include "CmnThreadPriority.h"
+
 #include <QtGlobal>
-
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -14,19 +10,6 @@ constexpr int MaxWorkThreads = 32;
 // Added to a work thread's nice value: Linux has one static priority for ordinary threads, so that only
 // the nice value keeps the work below the GUI.
 constexpr int WorkThreadNiceIncrement = 10;
-constexpr int LowestNiceValue = 19;
-
-// Lowers the calling thread's scheduling weight; on Linux a nice value belongs to one thread.
-void LowerCurrentThreadPriority()
-{
-    const auto thread = id_t(syscall(SYS_gettid));
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, thread);
-    if (errno != 0)
-        return;
-    if (setpriority(PRIO_PROCESS, thread, qMin(nice + WorkThreadNiceIncrement, LowestNiceValue)) != 0)
-        qWarning("A work thread could not lower its priority");
-}
 
 } // namespace
 
@@ -54,7 +37,8 @@ void CRecordSetWorkThread::Join()
 
 void CRecordSetWorkThread::Run()
 {
-    LowerCurrentThreadPriority();
+    if (!CmnLowerCurrentThreadPriority(WorkThreadNiceIncrement))
+        qWarning("A work thread could not lower its priority");
     queue.RunWorkLoop(worker);
 }
 

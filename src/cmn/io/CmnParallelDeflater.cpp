@@ -1,5 +1,7 @@
 #include "CmnParallelDeflater.h"
 
+#include "CmnThreadPriority.h"
+
 #include <QThread>
 
 #include <condition_variable>
@@ -18,6 +20,8 @@ constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 // Deflate's window: what a piece may refer back to.
 constexpr std::size_t kWindowBytes = 32 * 1024;
 constexpr int kMaxThreads = 8;
+// Added to the helper threads' nice value.
+constexpr int kHelperNiceIncrement = 3;
 // Pieces in flight per thread: enough to keep every thread busy, few enough to bound the memory.
 constexpr int kPiecesPerThread = 2;
 
@@ -186,6 +190,9 @@ struct CCmnParallelDeflater::Private
 
     void Run()
     {
+        // The writing thread and the GUI come first: on a busy machine the helpers would otherwise take the
+        // processor from the GUI thread for a tenth of a second at a time.
+        CmnLowerCurrentThreadPriority(kHelperNiceIncrement);
         CDeflater deflater(level);
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
