@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <malloc.h>
 #include <thread>
 #include <vector>
@@ -145,16 +146,21 @@ CRecordSetWorkItemState* CreateSmallState(CRecordSet* recordSet, ETask, ERecordT
     return new CSmallState(recordSet);
 }
 
-// Sets the iterations of a small item so that one takes about 10 microseconds here.
+// Sets the iterations of a small item so that one takes about 10 microseconds here: the fastest of several
+// passes, since a pass during which the thread was preempted would make the items too short.
 void CalibrateSmallItems()
 {
     CSmallStep step;
-    QElapsedTimer timer;
-    timer.start();
+    constexpr int Passes = 9;
     constexpr int Runs = 2000;
-    for (int run = 0; run < Runs; ++run)
-        step.Work(nullptr, nullptr, nullptr, nullptr, 0, nullptr);
-    const double microseconds = timer.nsecsElapsed() / 1e3 / Runs;
+    double microseconds = std::numeric_limits<double>::max();
+    for (int pass = 0; pass < Passes; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int run = 0; run < Runs; ++run)
+            step.Work(nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        microseconds = std::min(microseconds, timer.nsecsElapsed() / 1e3 / Runs);
+    }
     smallItemIterations = qMax(1, int(smallItemIterations * 10.0 / qMax(microseconds, 1e-3)));
 }
 

@@ -919,9 +919,15 @@ bool CRecordSetWorkQueue::StandsBack(const CRecordSetWorker& worker) const
 {
     if (worker.meanWorkNanoseconds >= ShortWorkNanoseconds || shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
         return false;
+    return shortRunners >= ShortRunnersThatFit();
+}
+
+qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
+{
+    if (shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
+        return workers.size();
     // While one batch's Work runs, so many others can pass through the lock.
-    const qint64 overlapping = 1 + shortWorkNanoseconds / shortHeldNanoseconds;
-    return shortRunners >= overlapping;
+    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / shortHeldNanoseconds);
 }
 
 void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)
@@ -937,8 +943,9 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
 {
     int size = 1;
     if (worker.meanWorkNanoseconds < ShortWorkNanoseconds) {
-        // No more than a share of the queue, so that the other workers find work too.
-        const qint64 share = queuedUnits / (2 * qMax(1, workers.size()));
+        // No more than a share of the queue, so that the other runners find work too; those standing back need
+        // none.
+        const qint64 share = queuedUnits / (2 * qMax<qint64>(1, ShortRunnersThatFit()));
         size = int(qBound<qint64>(1, share, CRecordSetWorker::MaxBatch));
     }
     if (size > 1 && !running.head)

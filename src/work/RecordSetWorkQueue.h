@@ -398,6 +398,8 @@ private:
     // given how long their Work takes beside how long each holds the lock. More would only queue at the lock
     // (and take the holder's core).
     bool StandsBack(const CRecordSetWorker& worker) const;
+    // How many workers may run short batches at once (all of them while the times are unknown).
+    qint64 ShortRunnersThatFit() const;
     // Notes a worker's batch: the lock time per sub-step (finishing and taking) and, for short batches, the
     // Work time per sub-step.
     void NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled);
