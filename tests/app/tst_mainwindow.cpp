@@ -16,7 +16,10 @@
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
 #include "CmnTextUtils.h"
+#include "Inbreeding.h"
 #include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordPropertyValues.h"
 #include "RecordSet.h"
 
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,7 @@ private slots:
     void init();
     void cleanup();
     void simulatedDocumentIsListed();
+    void simulatedInbreedingIsInstalled();
     void statusText_data();
     void statusText();
     void recordMenuEnabling_data();
@@ -367,6 +372,32 @@ void TestMainWindow::groupingChangesDuringRebuildGiveOneFurtherPass()
     QCOMPARE(window.StatsRebuildPasses(), 3);
     window.TabWidget()->setCurrentIndex(3);
     QCOMPARE(window.StatsRebuildPasses(), 4);
+}
+
+// The inbreeding that the simulation works out beside its derived records is what the installation shows:
+// every animal's value, as a computation over the installed pedigree gives it.
+void TestMainWindow::simulatedInbreedingIsInstalled()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CRecordSet& set = *window.RecordSet();
+    set.StopWorkThreads();
+    QVERIFY(set.InbreedingAhead().F.isEmpty());
+    const int n = set.IndividualCount();
+    std::vector<double> F(size_t(n) + 1);
+    QVERIFY(ComputeAllInbreeding(set.ParentsTable().constData(), n, F.data(), nullptr, nullptr, nullptr, nullptr));
+    QCOMPARE(set.FullDepthInbreeding().size(), n + 1);
+    const int index = set.IndividualPropertyTable().IndexOfCode(0x500000);
+    QVERIFY(index >= 0);
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        QVERIFY(set.FullDepthInbreeding().at(i) == F[size_t(i)]);
+        const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
+        QCOMPARE(GetPropertyState(values, index), PropertyStatePresent);
+        QCOMPARE(GetPropertyFloat(values, index), float(F[size_t(i)]));
+        largest = qMax(largest, F[size_t(i)]);
+    }
+    QVERIFY(largest > 0.0);
 }
 
 void TestMainWindow::failedSimulationKeepsTheDocument()
