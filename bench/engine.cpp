@@ -385,16 +385,17 @@ CRecordSetWorkRequestPtr Request(int first, int count)
 
 } // namespace
 
-// Runs the queued tiny work: the run loop on the calling thread, then on one and on seven work threads;
-// last, how long stopping seven threads takes while their steps run.
-void MeasureRunLoop(int count, int repeats)
+// Runs the queued tiny work: the run loop on the calling thread, then on one and on seven work threads; then
+// small work on one and seven work threads and on seven plain threads; last, how long stopping seven threads
+// takes while their steps run.
+void MeasureRunLoop(int tinyCount, int smallCount, int repeats)
 {
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateTinyState);
     RegisterWorkItemStateCreator(TaskDescendants, &CreatePollingState);
     SystemSettings::CreateInstance();
     {
         CRecordSet set;
-        BuildPedigree(set, count);
+        BuildPedigree(set, tinyCount);
         CRecordSetWorkQueue& queue = InstallWorkQueue(set);
         queue.QueueMissingPropertyWork(nullptr);
         QElapsedTimer timer;
@@ -406,11 +407,17 @@ void MeasureRunLoop(int count, int repeats)
         const QVector<double> tiny = BestOfTurns("tiny items per second on 1, 7 threads", {1, 7}, repeats, onThreads);
         std::printf("tiny_items_per_second_1_thread=%.0f\n", tiny.at(0));
         std::printf("tiny_items_per_second_7_threads=%.0f\n", tiny.at(1));
-        // The same items doing some 10 microseconds of work each.
+    }
+    {
+        // Items of the same kind doing some 10 microseconds of work each.
+        CRecordSet set;
+        BuildPedigree(set, smallCount);
+        CRecordSetWorkQueue& queue = InstallWorkQueue(set);
         RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
         CalibrateSmallItems();
         queue.QueueMissingPropertyWork(nullptr);
         const qint64 items = queue.OutstandingWorkUnits();
+        std::printf("small_items=%lld\n", items);
         queue.RemoveAllWorkItems(0);
         // Way 0 is the plain threads.
         const auto smallOnThreads = [&queue, items](int threads) {
@@ -452,8 +459,9 @@ int main(int argc, char** argv)
     const bool runLoopOnly = argc > 1 && std::strcmp(argv[1], "--run-loop") == 0;
     const int count = quick ? 10000 : 1000000;
     const char* label = quick ? "1e4" : "1e6";
-    // About 100,000 tiny items (10,000 with --quick): the property work of a pedigree of 72,000.
-    MeasureRunLoop(quick ? 7200 : 72000, quick ? QuickRepeats : Repeats);
+    // About a million tiny items, so that a run lasts long enough to average the machine's ups and downs, and
+    // 100,000 small items (the property work of a pedigree of 72,000); a tenth of each with --quick.
+    MeasureRunLoop(quick ? 72000 : 720000, quick ? 7200 : 72000, quick ? QuickRepeats : Repeats);
     if (runLoopOnly)
         return 0;
     RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateBenchState);
