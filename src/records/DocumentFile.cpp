@@ -29,6 +29,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -68,6 +70,10 @@ constexpr quint64 kDefinitionMemory = 128;
 // its file's size, and never less than 160 MB, so that small and sparse documents always open and a
 // hostile one of a few megabytes cannot take more.
 constexpr quint64 kLoadMemoryPerFileByte = 40;
+// From this many records on, a document's consistency checks run side by side, the records' links in pieces
+// of so many.
+constexpr int kConsistencyThreadRecords = 32768;
+constexpr qint32 kConsistencyPieceRecords = 262144;
 // From this size on a document is inflated on a thread of its own while its records are read.
 constexpr qint64 kReadAheadFileBytes = 64 * 1024;
 constexpr quint64 kMinLoadMemory = quint64(160) << 20;
@@ -351,21 +357,54 @@ bool GroupsShareParents(const CRecordSet& recordSet)
     return true;
 }
 
+// Runs the checks, which only read the record set, side by side when it is large; true when every one holds.
+// A check that throws (memory running out) throws here once the others have ended.
+bool AllHold(const std::vector<std::function<bool()>>& checks, bool sideBySide)
+{
+    std::vector<std::future<bool>> others;
+    size_t next = 1;
+    if (sideBySide) {
+        try {
+            for (; next < checks.size(); ++next)
+                others.push_back(std::async(std::launch::async, checks[next]));
+        } catch (const std::system_error&) {
+            // The rest run here.
+        }
+    }
+    bool hold = checks.empty() || checks.front()();
+    for (; next < checks.size(); ++next)
+        hold = hold && checks[next]();
+    for (std::future<bool>& other : others)
+        hold = other.get() && hold;
+    return hold;
+}
+
 // One pass over everything the file numbered: identifiers, parents before offspring, record links and
 // the sorted indexes that the lookups search.
 bool RecordSetConsistent(const CRecordSet& recordSet)
 {
-    if (!IndividualsValid(recordSet))
-        return false;
+    int records = 0;
+    for (int type = 0; type < RecordTypeCount; ++type)
+        records += recordSet.RecordCount(ERecordType(type));
+    const bool sideBySide = records >= kConsistencyThreadRecords;
+    // First what makes every number a record holds lie in range, the individuals' links in a few pieces.
+    std::vector<std::function<bool()>> checks{[&recordSet] { return IndividualsValid(recordSet); }};
     for (int type = 0; type < RecordTypeCount; ++type) {
         const ERecordType kind = ERecordType(type);
-        const CRecordPropertyTable& table = recordSet.PropertyTable(kind);
-        for (qint32 number = 1; number <= recordSet.RecordCount(kind); ++number) {
-            if (!CheckRecordLinks(*recordSet.Record(kind, number), recordSet, number, table))
-                return false;
+        const qint32 count = recordSet.RecordCount(kind);
+        for (qint32 first = 1; first <= count; first += kConsistencyPieceRecords) {
+            const qint32 last = qMin(count, first + kConsistencyPieceRecords - 1);
+            checks.push_back([&recordSet, kind, first, last] {
+                const CRecordPropertyTable& table = recordSet.PropertyTable(kind);
+                for (qint32 number = first; number <= last; ++number) {
+                    if (!CheckRecordLinks(*recordSet.Record(kind, number), recordSet, number, table))
+                        return false;
+                }
+                return true;
+            });
         }
     }
-    if (!GroupsShareParents(recordSet) || !OffspringListsMatchParents(recordSet))
+    if (!AllHold(checks, sideBySide))
         return false;
     const int individuals = recordSet.IndividualCount();
     const auto familyLess = [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
@@ -384,10 +423,18 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
         const CRecordLitter* litter = recordSet.LitterRecord(entry.litter);
         return quint32(litter->SireNumber()) == entry.sire && quint32(litter->DamNumber()) == entry.dam;
     };
-    return IndexValid(recordSet.FamilyIndex(), &CFamilyIndexEntry::family, recordSet.FamilyCount(), individuals,
-                      familyLess, familyMatches)
-        && IndexValid(recordSet.LitterIndex(), &CLitterIndexEntry::litter, recordSet.LitterCount(), individuals,
-                      litterLess, litterMatches);
+    // Then what relies on the numbers being in range.
+    return AllHold({[&] { return OffspringListsMatchParents(recordSet); },
+                    [&] { return GroupsShareParents(recordSet); },
+                    [&] {
+                        return IndexValid(recordSet.FamilyIndex(), &CFamilyIndexEntry::family,
+                                          recordSet.FamilyCount(), individuals, familyLess, familyMatches);
+                    },
+                    [&] {
+                        return IndexValid(recordSet.LitterIndex(), &CLitterIndexEntry::litter,
+                                          recordSet.LitterCount(), individuals, litterLess, litterMatches);
+                    }},
+                   sideBySide);
 }
 
 QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgress* progress,
