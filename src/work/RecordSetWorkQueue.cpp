@@ -926,8 +926,10 @@ qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
 {
     if (shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
         return workers.size();
-    // While one batch's Work runs, so many others can pass through the lock.
-    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / shortHeldNanoseconds);
+    // While one batch's Work runs, so many others can pass through the lock; counted as if each held it twice
+    // as long, since the engine's data then moves between their cores at every hand-over. Work about as short
+    // as the lock time is better left to one runner.
+    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / (2 * shortHeldNanoseconds));
 }
 
 void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)
