@@ -28,7 +28,6 @@
 #include "CmnProgressDialog.h"
 #include "CmnSettingsGroup.h"
 #include "CmnTextUtils.h"
-#include "CmnThreadPriority.h"
 #include "DocumentFile.h"
 #include "RecordSet.h"
 #include "Terminology.h"
@@ -68,8 +67,6 @@ constexpr int kStatusIntervalMs = 250;
 constexpr int kSimulationProgressDelayMs = 500;
 // Statistics rebuilds of larger herds show their progress at once.
 constexpr int kImmediateStatsProgress = 10000;
-// Added to the nice value of the thread that frees a replaced document.
-constexpr int kReleaseThreadNiceIncrement = 10;
 
 // Runs a document read or write under the modal progress dialog with phase numbering.
 template <typename Operation>
@@ -634,10 +631,7 @@ void CMainWindow::ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::uni
     document.recordSet = std::move(released);
     document.engine = std::move(engine);
     try {
-        // Nothing waits for the freeing: it gives way to the window and to the new document's work.
-        releaseThread = std::thread(
-            [](ReleasedDocument) { CmnLowerCurrentThreadPriority(kReleaseThreadNiceIncrement); },
-            std::move(document));
+        releaseThread = std::thread([](ReleasedDocument) {}, std::move(document));
     } catch (const std::exception&) {
         // Freed here instead, in the same order.
     }
