@@ -49,6 +49,9 @@ constexpr int StandBackMilliseconds = 1;
 // A batch's lock or Work time per sub-step counts at most this many times the running mean: a thread that was
 // preempted in the middle would otherwise make the mean say that many more (or fewer) workers fit.
 constexpr qint64 MaxSampleOverMean = 4;
+// What a batch's runner pays for the engine's data that the previous holder of the lock left in another core's
+// cache (measured: some 2 microseconds).
+constexpr qint64 HandOverNanoseconds = 2000;
 
 qint64 SteadyNanoseconds()
 {
@@ -926,10 +929,10 @@ qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
 {
     if (shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
         return workers.size();
-    // While one batch's Work runs, so many others can pass through the lock; counted as if each held it twice
-    // as long, since the engine's data then moves between their cores at every hand-over. Work about as short
-    // as the lock time is better left to one runner.
-    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / (2 * shortHeldNanoseconds));
+    // While one batch's Work runs, so many others can pass through the lock, each also paying for the engine's
+    // data that moves to its core at the hand-over: Work about as short as the lock time is left to one runner.
+    const qint64 perSubStep = shortHeldNanoseconds + HandOverNanoseconds / CRecordSetWorker::MaxBatch;
+    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / perSubStep);
 }
 
 void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)
