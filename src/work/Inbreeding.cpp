@@ -20,8 +20,10 @@ constexpr int Lanes = 6;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
 // Words of reached positions, or offspring, between two polls within a batch of sires: a batch late in a
-// large pedigree walks hundreds of thousands of positions.
-constexpr qint32 BatchPollStride = 64;
+// large pedigree walks hundreds of thousands of positions. Words are mostly cheap (empty or sparse), offspring
+// each walk their dam's pedigree.
+constexpr qint32 WordPollStride = 1024;
+constexpr qint32 OffspringPollStride = 64;
 // Bytes of a work array zeroed between two polls.
 constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
@@ -211,12 +213,13 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     qint32 stamp = 0;
     static const double zeros[Lanes] = {};
     qint32 done = n - withBothParents;
-    qint32 untilPoll = BatchPollStride;
+    qint32 wordsUntilPoll = WordPollStride;
+    qint32 offspringUntilPoll = OffspringPollStride;
     // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
-    auto pollInBatch = [&]() {
+    auto pollInBatch = [&](qint32& untilPoll, qint32 stride) {
         if (--untilPoll > 0)
             return true;
-        untilPoll = BatchPollStride;
+        untilPoll = stride;
         return pacer.Poll(done);
     };
     qint32 nextSire = 1;
@@ -259,7 +262,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         qint32 lowest = batch[lanes - 1];
         // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
         for (qint32 word = lowest >> 6; pending > 0; --word) {
-            if (!pollInBatch())
+            if (!pollInBatch(wordsUntilPoll, WordPollStride))
                 return finish(EInbreedingOutcome::Stopped);
             while (reached[word]) {
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
@@ -294,7 +297,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         for (int lane = 0; lane < lanes; ++lane) {
             const qint32 groupLast = groupStart[batch[lane] + 1];
             for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
-                if (!pollInBatch())
+                if (!pollInBatch(offspringUntilPoll, OffspringPollStride))
                     return finish(EInbreedingOutcome::Stopped);
                 const qint32 i = offspring[g];
                 const qint32 mate = positionOf[parents[i].dam];
