@@ -35,6 +35,20 @@ QVector<CTestIndividual> AgeFixture()
     };
 }
 
+// 1, 2 founders; 3, 4 their offspring; 5, 6 offspring of 3 x 4; 7 of 5 x 6.
+QVector<CTestIndividual> InbredFixture()
+{
+    return {
+        {0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+        {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+        {1, 2, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+        {1, 2, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+        {3, 4, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+        {3, 4, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+        {5, 6, 0, CCmnDate(), CCmnDate()},
+    };
+}
+
 const CRecordPropertyValues& Values(const CRecordSet& set, ERecordType type, int number)
 {
     return set.Record(type, number)->PropertyValues();
@@ -172,15 +186,8 @@ void TestDerivedProperties::inbreedingAndAncestralInbreeding_data()
 void TestDerivedProperties::inbreedingAndAncestralInbreeding()
 {
     QFETCH(int, bufferBytes);
-    // 1, 2 founders; 3, 4 their offspring; 5, 6 offspring of 3 x 4; 7 of 5 x 6.
     CRecordSet set;
-    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {1, 2, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {1, 2, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {3, 4, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {3, 4, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {5, 6, 0, CCmnDate(), CCmnDate()}});
+    const QString error = BuildTestPedigree(set, InbredFixture());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(AddTestCodes(set, RecordTypeIndividual, {0x500000, 0x510000}));
     QVERIFY(AddTestCodes(set, RecordTypeFamily, {0x500000, 0x510000}));
@@ -256,15 +263,8 @@ void TestDerivedProperties::inbreedingAheadTakenForTheSameParents()
     QFETCH(bool, shorter);
     QFETCH(bool, left);
     QFETCH(bool, taken);
-    // 1, 2 founders; 3, 4 their offspring; 5, 6 offspring of 3 x 4; 7 of 5 x 6.
     CRecordSet set;
-    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {1, 2, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {1, 2, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {3, 4, IndividualMaleGiven, CCmnDate(), CCmnDate()},
-                                                  {3, 4, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
-                                                  {5, 6, 0, CCmnDate(), CCmnDate()}});
+    const QString error = BuildTestPedigree(set, InbredFixture());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(AddTestCodes(set, RecordTypeIndividual, {0x500000}));
     if (left) {
