@@ -500,6 +500,17 @@ bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vect
     return true;
 }
 
+// The ancestral inbreeding of an entry from its parents' entries (-1 none), whose F and ancestral F are known.
+double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
+{
+    const auto term = [&result](qint32 parent) {
+        return parent < 0 ? 0.0
+                          : (1.0 - result.ancestralF[size_t(parent)]) * result.F[size_t(parent)] +
+                                result.ancestralF[size_t(parent)];
+    };
+    return 0.5 * (term(sire) + term(dam));
+}
+
 // The inbreeding and ancestral inbreeding of the walked records, whose entries come parents first.
 bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
                            qint32 twin, bool wantAncestralF, CPedigreeAnalysis& result,
@@ -582,12 +593,8 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     if (!wantAncestralF)
         return true;
     result.ancestralF.assign(count, 0.0);
-    std::vector<double>& A = result.ancestralF;
-    const auto term = [&](qint32 parent) {
-        return parent < 0 ? 0.0 : (1.0 - A[size_t(parent)]) * result.F[size_t(parent)] + A[size_t(parent)];
-    };
     for (size_t e = 0; e < count; ++e)
-        A[e] = 0.5 * (term(links[e].sire) + term(links[e].dam));
+        result.ancestralF[e] = AncestralFOf(result, links[e].sire, links[e].dam);
     return true;
 }
 
@@ -705,11 +712,6 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             if (wantAncestralF)
                 result.ancestralF.resize(count);
         }
-        const auto term = [&result](qint32 parent) {
-            return parent < 0 ? 0.0
-                              : (1.0 - result.ancestralF[size_t(parent)]) * result.F[size_t(parent)] +
-                                    result.ancestralF[size_t(parent)];
-        };
         for (size_t e = 0; e < count; ++e) {
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
@@ -749,7 +751,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             if (twinKnown && !node.cut) {
                 result.F[e] = fullF[e + 1 == count ? twin : node.record];
                 if (wantAncestralF)
-                    result.ancestralF[e] = 0.5 * (term(parentEntries[0]) + term(parentEntries[1]));
+                    result.ancestralF[e] = AncestralFOf(result, parentEntries[0], parentEntries[1]);
             }
         }
         result.cut = nodes[0].cut;

@@ -471,7 +471,6 @@ void CSimulationEngine::SetDatesOfDeath()
 {
     CCmnDate date;
     qint32 dateYear = 0;
-    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     for (qint32 record = 1; record < qint32(deathYears.size()); ++record) {
         const qint32 died = deathYears[size_t(record)];
         if (died == 0)
@@ -480,7 +479,7 @@ void CSimulationEngine::SetDatesOfDeath()
             date.SetGregorian(0, 0, died);
             dateYear = died;
         }
-        static_cast<CRecordIndividual*>(records.at(record))->SetDateOfDeath(date);
+        recordSet.IndividualRecord(record)->SetDateOfDeath(date);
     }
     deathYears = std::vector<qint32>();
 }
