@@ -261,6 +261,9 @@ private:
         }
     }
 
+    // Every individual's birth, with offspring also its offspring count, for the sweeps after.
+    void GatherBirths(bool offspring);
+
     void Individuals();
     void Litters();
     void Families();
@@ -333,6 +336,23 @@ float CDerivedBatch::ParentGeneration(qint32 parent, bool average, bool computed
     if (average)
         return GetPropertyFloat(values, index);
     return GetPropertyState(values, index) == PropertyStatePresent ? float(GetPropertyInt32(values, index)) : 0.0f;
+}
+
+void CDerivedBatch::GatherBirths(bool offspring)
+{
+    Fill(births, size_t(n) + 1);
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    for (int i = 1; i <= n; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        PrefetchRecordsAhead(records, i, false, true);
+        if (offspring && i + PrefetchDistance <= n)
+            PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
+        const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
+        births[size_t(i)].birth = individual->DateOfBirth();
+        if (offspring)
+            births[size_t(i)].offspring = individual->OffspringList(OffspringAll).size();
+    }
 }
 
 void CDerivedBatch::Individuals()
@@ -415,7 +435,7 @@ void CDerivedBatch::Individuals()
         // Computed before any stop, so written even after one.
         const double Fi = inbreedingAt(i);
         if (inbreedingSlot >= 0) {
-            if (F && !std::isnan(Fi))
+            if (!std::isnan(Fi))
                 out.Float(inbreedingSlot, float(Fi));
             else
                 out.Error(inbreedingSlot);
@@ -436,7 +456,7 @@ void CDerivedBatch::Individuals()
                     bool parentFailed = ancestralFailed[size_t(parent)];
                     double Fp = 0.0;
                     if (inbreedingFirst) {
-                        const double value = F ? inbreedingAt(parent) : std::numeric_limits<double>::quiet_NaN();
+                        const double value = inbreedingAt(parent);
                         parentFailed = parentFailed || std::isnan(value);
                         Fp = std::isnan(value) ? 0.0 : double(float(value));
                     } else if (inbreedingIndex >= 0) {
@@ -492,7 +512,7 @@ void CDerivedBatch::Individuals()
         CRecordFamily* record = recordSet.FamilyRecord(family);
         families.Visit(record);
         if (familyInbreeding >= 0) {
-            if (F && !std::isnan(Fi))
+            if (!std::isnan(Fi))
                 families.Float(familyInbreeding, float(Fi));
             else
                 families.Error(familyInbreeding);
@@ -724,18 +744,7 @@ void CDerivedBatch::IndividualsAgain()
     const bool litterAges = Computes(RecordTypeLitter, 0x490000) || Computes(RecordTypeLitter, 0x4E0000)
         || Computes(RecordTypeLitter, 0x4F0000);
     if (ages || offspringAges || litterAges || siblings)
-        Fill(births, size_t(n) + 1);
-    for (int i = 1; i <= n && !births.empty(); ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(0);
-        PrefetchRecordsAhead(records, i, false, true);
-        if (siblings && i + PrefetchDistance <= n)
-            PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
-        const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
-        births[size_t(i)].birth = individual->DateOfBirth();
-        if (siblings)
-            births[size_t(i)].offspring = individual->OffspringList(OffspringAll).size();
-    }
+        GatherBirths(siblings);
     const bool litters = recordSet.HasLitters();
     // What a visit reads besides the record lies scattered: the records of the family and the litter, then
     // their lists' headers and the offspring's births are asked for ahead.
@@ -937,13 +946,7 @@ void CDerivedBatch::LitterAges()
         return;
     if (BeginSweep(SweepLitterAges, count) && births.empty()) {
         // Gathered here when the individuals' second sweep had nothing to compute.
-        Fill(births, size_t(n) + 1);
-        for (int i = 1; i <= n; ++i) {
-            if ((i & PollMask) == 0)
-                pacer.Poll(0);
-            PrefetchRecordsAhead(recordSet.RecordVector(RecordTypeIndividual), i, false, true);
-            births[size_t(i)].birth = recordSet.IndividualRecord(i)->DateOfBirth();
-        }
+        GatherBirths(false);
         pacer.Begin(count);
     }
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeLitter);
