@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,14 +79,23 @@ void AddSample(qint64& mean, qint64 sample)
 const ERecordType AllKinds[RecordTypeCount] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter,
                                                RecordTypeStats};
 
-// Frees nodes from the head of a pool chained through next.
+// Frees nodes from the head of a pool chained through next, a batch at a time: freeing a whole queue then takes
+// the arena's lock once a batch, not once a node.
 template <typename List>
 void FreeFromPool(List& pool, int count)
 {
-    while (count-- > 0 && pool.head) {
-        auto* node = pool.head;
-        pool.Remove(node);
-        delete node;
+    using Node = std::remove_pointer_t<decltype(pool.head)>;
+    constexpr int Batch = 256;
+    void* nodes[Batch];
+    while (count > 0 && pool.head) {
+        int n = 0;
+        for (; n < Batch && count > 0 && pool.head; ++n, --count) {
+            Node* node = pool.head;
+            pool.Remove(node);
+            node->~Node();
+            nodes[n] = node;
+        }
+        Node::FreeMany(nodes, n);
     }
 }
 
@@ -264,6 +274,11 @@ void CRecordSetQueuedWorkItem::operator delete(void* node)
     ItemArena().Free(node);
 }
 
+void CRecordSetQueuedWorkItem::FreeMany(void* const* nodes, int count)
+{
+    ItemArena().FreeMany(nodes, count);
+}
+
 void* CWorkPrerequisiteLink::operator new(std::size_t)
 {
     return LinkArena().Allocate();
@@ -272,6 +287,11 @@ void* CWorkPrerequisiteLink::operator new(std::size_t)
 void CWorkPrerequisiteLink::operator delete(void* node)
 {
     LinkArena().Free(node);
+}
+
+void CWorkPrerequisiteLink::FreeMany(void* const* nodes, int count)
+{
+    LinkArena().FreeMany(nodes, count);
 }
 
 qint64 WorkNodeArenaBytes()

@@ -60,6 +60,8 @@ struct CRecordSetQueuedWorkItem
     // Items live in a node arena of their own.
     static void* operator new(std::size_t size);
     static void operator delete(void* node);
+    // Frees the memory of count destroyed items at once.
+    static void FreeMany(void* const* nodes, int count);
 };
 
 // A waiting item's link to one of its prerequisites; it sits in both items' chains.
@@ -74,6 +76,7 @@ struct CWorkPrerequisiteLink
 
     static void* operator new(std::size_t size);
     static void operator delete(void* node);
+    static void FreeMany(void* const* nodes, int count);
 };
 
 // An item while it runs: its state, its stage plan and how far its sub-steps got.

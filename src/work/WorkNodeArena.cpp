@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -55,7 +56,12 @@ void CWorkNodeArena::Unlink(Block* block)
 
 void* CWorkNodeArena::Allocate()
 {
-    std::lock_guard<std::mutex> locker(mutex);
+    std::unique_lock<std::mutex> locker(mutex, std::try_to_lock);
+    if (!locker.owns_lock()) {
+        waiting.fetch_add(1, std::memory_order_relaxed);
+        locker.lock();
+        waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     if (!available) {
         available = NewBlock();
         available->listed = true;
@@ -72,21 +78,16 @@ void* CWorkNodeArena::Allocate()
     return node;
 }
 
-void CWorkNodeArena::Free(void* node)
+CWorkNodeArena::Block* CWorkNodeArena::Release(void* node)
 {
-    if (!node)
-        return;
-    std::lock_guard<std::mutex> locker(mutex);
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(node) & ~(std::uintptr_t(BlockSize) - 1));
     *static_cast<void**>(node) = block->freeNodes;
     block->freeNodes = node;
     if (--block->live == 0) {
         if (block->listed)
             Unlink(block);
-        block->~Block();
-        CmnUnmapAlignedBlock(block, BlockSize);
         bytes -= qint64(BlockSize);
-        return;
+        return block;
     }
     if (!block->listed) {
         block->next = available;
@@ -95,6 +96,48 @@ void CWorkNodeArena::Free(void* node)
         available = block;
         block->listed = true;
     }
+    return nullptr;
+}
+
+// Unmaps emptied blocks chained through next. Unmapping waits for the process's memory map, which the GUI
+// thread needs for its page faults: it is done with the arena's lock let go of.
+void CWorkNodeArena::Unmap(Block* emptied)
+{
+    while (emptied) {
+        Block* next = emptied->next;
+        emptied->~Block();
+        CmnUnmapAlignedBlock(emptied, BlockSize);
+        emptied = next;
+    }
+}
+
+void CWorkNodeArena::Free(void* node)
+{
+    if (!node)
+        return;
+    Block* emptied = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(mutex);
+        emptied = Release(node);
+    }
+    Unmap(emptied);
+}
+
+void CWorkNodeArena::FreeMany(void* const* nodes, int count)
+{
+    while (waiting.load(std::memory_order_relaxed) > 0)
+        std::this_thread::yield();
+    Block* emptied = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(mutex);
+        for (int i = 0; i < count; ++i) {
+            if (Block* block = Release(nodes[i])) {
+                block->next = emptied;
+                emptied = block;
+            }
+        }
+    }
+    Unmap(emptied);
 }
 
 qint64 CWorkNodeArena::Bytes() const

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -9,7 +10,8 @@
 // last node is freed. The blocks ask for no huge pages: on a busy machine the kernel compacts memory to find
 // one, and a single first touch of a block, on the GUI thread while it queues work, then stalls for tens of
 // milliseconds, while small pages cost about a millisecond a block, however loaded. Thread-safe; its lock is
-// taken with or without the engine lock and takes no other lock.
+// taken with or without the engine lock and takes no other lock, and blocks go back to the system after it is
+// let go of.
 class CWorkNodeArena
 {
 public:
@@ -21,6 +23,10 @@ public:
     // Throws std::bad_alloc when no block can be had.
     void* Allocate();
     void Free(void* node);
+    // Frees count nodes under one taking of the lock, after any thread waiting to allocate got its turn: a
+    // replaced document's queue is freed on another thread while the GUI thread queues the new one's work, and
+    // a lock taken again for every node would be taken again each time before the waiting thread wakes.
+    void FreeMany(void* const* nodes, int count);
     // Bytes of the blocks held.
     qint64 Bytes() const;
 
@@ -29,8 +35,13 @@ private:
 
     Block* NewBlock();
     void Unlink(Block* block);
+    // Puts the node back, lock held; its block when that became empty and was taken out, to be unmapped.
+    Block* Release(void* node);
+    static void Unmap(Block* emptied);
 
     mutable std::mutex mutex;
+    // Threads that found the lock taken in Allocate and wait for it.
+    std::atomic<int> waiting{0};
     const std::size_t nodeSize;
     const int nodesPerBlock;
     // Blocks with a free or not yet carved node.

@@ -9,15 +9,20 @@
 #include "StatsRecords.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
+#include "WorkNodeArena.h"
 #include "WorkTasks.h"
 
 #include "CmnBitArray.h"
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -193,6 +198,7 @@ private slots:
     void waitForDataArrivesAfterThePropertyIsComputed();
     void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
+    void nodeArenaFreesManyWhileAllocating();
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
@@ -490,6 +496,35 @@ void TestWorkQueue::trimFreeLists()
     QCOMPARE(queue.SpareItemCount(), 0);
     // No engine of the test holds a node any more: every block went back.
     QCOMPARE(WorkNodeArenaBytes(), qint64(0));
+}
+
+// A queue freed whole on one thread while another queues work: every node comes back exactly once, the nodes
+// freed together go back to the blocks they came from, and each emptied block goes back to the system.
+void TestWorkQueue::nodeArenaFreesManyWhileAllocating()
+{
+    CWorkNodeArena arena(48);
+    // Several 2 MB blocks' worth, so that batches free whole blocks.
+    std::vector<void*> freed(120000);
+    for (void*& node : freed)
+        node = arena.Allocate();
+    const qint64 held = arena.Bytes();
+    QVERIFY(held >= 2 * (qint64(2) << 20));
+    std::vector<void*> allocated;
+    std::thread allocating([&arena, &allocated] {
+        for (int i = 0; i < 50000; ++i)
+            allocated.push_back(arena.Allocate());
+    });
+    for (size_t first = 0; first < freed.size(); first += 256)
+        arena.FreeMany(freed.data() + first, int(qMin<size_t>(256, freed.size() - first)));
+    allocating.join();
+    // The other thread's nodes are distinct and usable.
+    std::vector<void*> sorted = allocated;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    for (void* node : allocated)
+        std::memset(node, 0xab, 48);
+    arena.FreeMany(allocated.data(), int(allocated.size()));
+    QCOMPARE(arena.Bytes(), qint64(0));
 }
 
 void TestWorkQueue::startingClearsComputedResultsWhenAsked_data()
