@@ -18,6 +18,7 @@
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
+#include "CmnSystemMemory.h"
 #include "Inbreeding.h"
 #include "RecordSet.h"
 #include "SimulationEngine.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv)
             }
             std::printf("inbreeding_simulated_%s_seconds=%.3f\n", label, clock.nsecsElapsed() / 1e9);
         }
+        // That pedigree's memory goes back to the system now: the heap's trims during the install would
+        // otherwise give it back, on its clock.
+        CmnReleaseFreeMemory();
         CMainWindow window;
         window.resize(1200, 800);
         window.show();

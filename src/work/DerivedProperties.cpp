@@ -1028,6 +1028,27 @@ CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgress
     EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
     // What a simulation worked out beside its derived records, taken (and so freed) whatever its parents.
     const CInbreedingAhead ahead = std::exchange(recordSet.InbreedingAhead(), CInbreedingAhead());
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    const auto parentsOf = [&records](int i) {
+        const auto* record = static_cast<const CRecordWithParents*>(records.at(i));
+        return CParentsEntry{record->SireNumber(), record->DamNumber()};
+    };
+    // Taken when its parents are exactly the records' ones, compared straight from the records: no arrays of a
+    // million entries to make (and fault in) first.
+    bool takesAhead = ahead.F.size() == n + 1 && ahead.parents.size() == n + 1;
+    for (int i = 1; takesAhead && i <= n; ++i) {
+        if ((i & PollMask) == 0)
+            pacer.Poll(0);
+        PrefetchRecordsAhead(records, i, false);
+        const CParentsEntry parents = parentsOf(i);
+        takesAhead = parents.sire == ahead.parents.at(i).sire && parents.dam == ahead.parents.at(i).dam;
+    }
+    if (takesAhead) {
+        pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
+        result.F = ahead.F;
+        result.outcome = EDerivedInbreedingOutcome::Done;
+        return result;
+    }
     try {
         // Not-a-number marks the individuals that the computation did not reach.
         constexpr int Slice = 1 << 18;
@@ -1037,25 +1058,14 @@ CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgress
             pacer.Poll(0);
         }
         std::vector<CParentsEntry> parents(size_t(n) + 1);
-        const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
         for (int i = 1; i <= n; ++i) {
             if ((i & PollMask) == 0)
                 pacer.Poll(0);
             PrefetchRecordsAhead(records, i, false);
-            const auto* record = static_cast<const CRecordWithParents*>(records.at(i));
-            parents[size_t(i)] = CParentsEntry{record->SireNumber(), record->DamNumber()};
+            parents[size_t(i)] = parentsOf(i);
         }
         pacer.Begin(n, QStringLiteral("Computing inbreeding to maximum depth..."));
-        const auto same = [](const CParentsEntry& a, const CParentsEntry& b) {
-            return a.sire == b.sire && a.dam == b.dam;
-        };
-        if (ahead.F.size() == result.F.size() && ahead.parents.size() == int(parents.size())
-            && std::equal(parents.cbegin(), parents.cend(), ahead.parents.cbegin(), same)) {
-            result.F = ahead.F;
-            outcome = EInbreedingOutcome::Done;
-        } else {
-            ComputeAllInbreeding(parents.data(), n, result.F.data(), pacer, arena, &outcome);
-        }
+        ComputeAllInbreeding(parents.data(), n, result.F.data(), pacer, arena, &outcome);
     } catch (const std::bad_alloc&) {
         outcome = EInbreedingOutcome::OutOfMemory;
     }

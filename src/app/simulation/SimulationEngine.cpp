@@ -835,13 +835,19 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
         // A cancel in the simulation's last moment leaves the derived records unbuilt.
         if (progress && progress->WasCanceled())
             return QString::fromLatin1(kCancelled);
-        CInbreedingWorker inbreeding(std::move(parents));
-        recordSet.PutFoundersFirst();
-        recordSet.RenumberIndividuals();
-        error = BuildDerivedRecordsWithProgress(recordSet, progress, messages);
-        if (!error.isEmpty())
-            return error;
-        return inbreeding.Finish(recordSet, progress) ? QString() : QString::fromLatin1(kCancelled);
+        {
+            CInbreedingWorker inbreeding(std::move(parents));
+            recordSet.PutFoundersFirst();
+            recordSet.RenumberIndividuals();
+            error = BuildDerivedRecordsWithProgress(recordSet, progress, messages);
+            if (error.isEmpty() && !inbreeding.Finish(recordSet, progress))
+                error = QString::fromLatin1(kCancelled);
+        }
+        // What the simulation freed goes back to the system here, beside the window's thread: left in the
+        // heap's free lists, it would be given back by the configuration pass's first trim, which runs on the
+        // window's thread and took up to a fifth of a second at a million animals.
+        CmnReleaseFreeMemory();
+        return error;
     };
     try {
         // None of these steps touches a widget: the progress may run them on a thread of its own while its
