@@ -15,6 +15,8 @@ namespace {
 
 // Records whose new buffers are allocated together.
 constexpr int ChunkRecords = 16384;
+// Records whose new buffers are made between two polls.
+constexpr int AllocatedTogether = 1024;
 // How many records ahead the swap of values asks for a record, to write it: the swap does little else, and
 // no events are processed while it runs.
 constexpr int SwapPrefetchDistance = 64;
@@ -63,7 +65,14 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
             chunk.clear();
             for (CRecordPropertyValues& values : staged.back())
                 chunk.push_back(&values);
-            CRecordPropertyValues::AllocateMany(chunk.data(), int(chunk.size()), staging.get());
+            // In pieces between polls: the first touch of fresh pages is slow on a busy machine, and a chunk's
+            // buffers at once held the window for up to a tenth of a second.
+            for (int done = 0; done < int(chunk.size()); done += AllocatedTogether) {
+                const int pieceCount = qMin(AllocatedTogether, int(chunk.size()) - done);
+                CRecordPropertyValues::AllocateMany(chunk.data() + done, pieceCount, staging.get());
+                if (pacer)
+                    pacer->Poll(first + done);
+            }
             for (int i = first; i <= last; ++i) {
                 PrefetchRecordsAhead(records, i, carries);
                 const CRecordPropertyValues& values = records.at(i)->PropertyValues();
