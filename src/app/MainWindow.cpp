@@ -367,6 +367,7 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
     QSharedPointer<CRecordSet> replaced = std::exchange(recordSet, newRecordSet);
     if (replaced == recordSet)
         replaced.reset();
+    CWorkProgressPacer pacer(progress);
     if (recordSet) {
         if (!WorkQueueOf(*recordSet))
             InstallWorkQueue(*recordSet);
@@ -374,7 +375,6 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         QueueDocumentTasks(progress, recomputeAll, dropCache,
                            {CRecordCodePair(RecordTypeIndividual, 0x04000000),
                             CRecordCodePair(RecordTypeIndividual, 0x48000000)});
-        CWorkProgressPacer pacer(progress);
         const CCmnBitArray& tags = documentSettings.tags[RecordTypeIndividual];
         BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,
                           documentSettings.statsRecordsTagFilter, pacer);
@@ -385,9 +385,22 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
     // The old queue goes whole with its record set: the listings need not take their requests out of it
     // first, which walks the work of every record once per listing.
     std::unique_ptr<CRecordSetWorkEngine> replacedEngine = replaced ? replaced->TakeWorkEngine() : nullptr;
+    QVector<CMainWindowRecordSetPane*> recordSetPanes;
     for (CMainWindowPane* pane : qAsConst(panes)) {
         if (auto* recordSetPane = qobject_cast<CMainWindowRecordSetPane*>(pane))
-            recordSetPane->SetRecordSet(recordSet, progress, documentSettings);
+            recordSetPanes.append(recordSetPane);
+    }
+    // Every pane lets go of the old record set first, which costs little; then events are processed between
+    // the panes' first views of the new one, which together held the window for a tenth of a second at a
+    // million animals on a busy machine. No pane shows the old record set without its engine meanwhile.
+    if (replaced && recordSet) {
+        for (CMainWindowRecordSetPane* pane : qAsConst(recordSetPanes))
+            pane->SetRecordSet(QSharedPointer<CRecordSet>(), progress, documentSettings);
+    }
+    for (CMainWindowRecordSetPane* pane : qAsConst(recordSetPanes)) {
+        pane->SetRecordSet(recordSet, progress, documentSettings);
+        if (recordSet)
+            pacer.PollNow(recordSet->IndividualCount());
     }
     statsRebuildPending = false;
     if (recordSet) {
