@@ -430,6 +430,7 @@ struct CWalkScratch
     std::vector<quint64> keys;
     std::vector<double> D;
     std::vector<double> carried;
+    std::vector<quint64> reached;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -452,16 +453,19 @@ thread_local CWalkScratch walkScratch;
 // contributions along every path: both parents' contributions are carried up together, from the highest
 // position down, so that every ancestor is taken after all its descendants among them. The cost is about the
 // size of the parents' pedigrees, where a pass over the whole local pedigree per sire cost several times as
-// much: the records traced are near the pair, so their parents' pedigrees fill most positions below them, and
-// a plain sweep over those positions beats keeping a set of the reached ones.
+// much. The positions reached are marked in a bitmap and taken highest first, word by word: a sweep over every
+// position met about as many empty ones as reached ones, each a mispredicted branch.
 bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
                         std::vector<double>& F, CWorkProgressPacer& pacer)
 {
     const size_t count = local.size() - 1;
     std::vector<double>& D = walkScratch.D;
     std::vector<double>& carried = walkScratch.carried;
+    std::vector<quint64>& reached = walkScratch.reached;
     D.assign(count + 1, 0.0);
     carried.assign(2 * (count + 1), 0.0);
+    reached.assign(count / 64 + 1, 0);
+    const auto mark = [&reached](size_t k) { reached[k / 64] |= quint64(1) << (k % 64); };
     F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
     unsigned polls = 0;
     for (size_t i = 1; i <= count; ++i) {
@@ -473,22 +477,27 @@ bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vect
                     return false;
                 carried[2 * size_t(pair.sire)] = 1.0;
                 carried[2 * size_t(pair.dam) + 1] = 1.0;
-                // Down to the lowest position reached: parents come first, so every contribution to a
-                // position is in before it is taken.
-                size_t lowest = size_t(qMin(pair.sire, pair.dam));
-                for (size_t k = size_t(qMax(pair.sire, pair.dam)); k >= lowest; --k) {
-                    const double sire = carried[2 * k];
-                    const double dam = carried[2 * k + 1];
-                    if (sire == 0.0 && dam == 0.0)
-                        continue;
-                    carried[2 * k] = carried[2 * k + 1] = 0.0;
-                    a += sire * dam * D[k];
-                    const CParentsEntry above = local[k];
-                    for (qint32 parent : {above.sire, above.dam}) {
-                        if (parent > 0) {
-                            carried[2 * size_t(parent)] += 0.5 * sire;
-                            carried[2 * size_t(parent) + 1] += 0.5 * dam;
-                            lowest = qMin(lowest, size_t(parent));
+                mark(size_t(pair.sire));
+                mark(size_t(pair.dam));
+                // Parents come first, so every contribution to a position is in before it is taken, and the
+                // positions a word's bits lead to are in it (read again) or below.
+                size_t lowest = size_t(qMin(pair.sire, pair.dam)) / 64;
+                for (size_t w = size_t(qMax(pair.sire, pair.dam)) / 64 + 1; w-- > lowest;) {
+                    while (reached[w] != 0) {
+                        const size_t k = 64 * w + 63 - size_t(__builtin_clzll(reached[w]));
+                        reached[w] &= ~(quint64(1) << (k % 64));
+                        const double sire = carried[2 * k];
+                        const double dam = carried[2 * k + 1];
+                        carried[2 * k] = carried[2 * k + 1] = 0.0;
+                        a += sire * dam * D[k];
+                        const CParentsEntry above = local[k];
+                        for (qint32 parent : {above.sire, above.dam}) {
+                            if (parent > 0) {
+                                carried[2 * size_t(parent)] += 0.5 * sire;
+                                carried[2 * size_t(parent) + 1] += 0.5 * dam;
+                                mark(size_t(parent));
+                                lowest = qMin(lowest, size_t(parent) / 64);
+                            }
                         }
                     }
                 }
