@@ -412,6 +412,14 @@ private:
 };
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
+constexpr size_t PrefetchAhead = 12;
+
+// Both counts saturated as SaturatingAdd leaves them, so is their product.
+qint64 SaturatingProduct(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? PathCountMax : product;
+}
 
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
@@ -669,9 +677,6 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                         if (inserted) {
                             addNode(parent, generation + 1);
                             view.Prefetch(parent);
-                            // Read when the pedigree turns out uncut.
-                            if (fullF)
-                                __builtin_prefetch(fullF + parent);
                         }
                     }
                     if (above[side] >= 0)
@@ -688,20 +693,23 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // the records left are taken in walk order, and a link to a parent not yet entered is left out below.
         const size_t count = nodes.size();
         std::vector<qint32>& order = walkScratch.order;
-        order.clear();
-        order.reserve(count);
-        for (size_t next = 0, forced = 0; order.size() < count;) {
-            if (next == order.size()) {
+        // Room for the two links of the last record taken; each link is written and counted only when it was the
+        // parent's last, without a branch that the walk could not predict.
+        order.resize(count + 2);
+        for (size_t next = 0, taken = 0, forced = 0; taken < count;) {
+            if (next == taken) {
                 while (nodes[forced].children < 0)
                     ++forced;
                 nodes[forced].children = 0;
-                order.push_back(qint32(forced));
+                order[taken++] = qint32(forced);
             }
-            const qint32 taken = order[next++];
-            nodes[size_t(taken)].children = -1;
-            for (qint32 link : {nodes[size_t(taken)].links.sire, nodes[size_t(taken)].links.dam}) {
-                if (link >= 0 && --nodes[size_t(link)].children == 0)
-                    order.push_back(link);
+            CWalkNode& node = nodes[size_t(order[next++])];
+            node.children = -1;
+            for (qint32 link : {node.links.sire, node.links.dam}) {
+                if (link >= 0) {
+                    order[taken] = link;
+                    taken += --nodes[size_t(link)].children == 0 ? 1 : 0;
+                }
             }
         }
 
@@ -725,6 +733,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                 return EPedigreeAnalysisOutcome::Stopped;
             CWalkNode& node = nodes[size_t(order[count - 1 - e])];
+            // Read below when the pedigree turns out uncut: loaded some entries ahead, so that the loads overlap.
+            if (twinKnown && e + PrefetchAhead < count)
+                __builtin_prefetch(fullF + nodes[size_t(order[count - 1 - e - PrefetchAhead])].record);
             const qint32 budget = budgetOf(node);
             qint32 parentEntries[2] = {-1, -1};
             for (int side = 0; side < 2; ++side) {
@@ -765,9 +776,15 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         }
         result.cut = nodes[0].cut;
 
-        // The pair's occurrences under a cut: the paths within the limit, generation by generation.
+        // The pair's occurrences under a cut: the paths within the limit, generation by generation. A record met
+        // with at least its own pedigree's height left adds its paths there times its whole pedigree's: the
+        // layers only carry paths through the records near the pair that the limit cuts.
         if (result.cut) {
             qint64 rootPaths = 0;
+            const auto whole = [&nodes, limit](qint32 position, qint32 generation) {
+                const CWalkNode& node = nodes[size_t(position)];
+                return !node.cut && node.height <= limit - generation;
+            };
             CPathLayers& layers = walkScratch.layers;
             layers.Resize(count);
             layers.Start(0);
@@ -775,12 +792,18 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 for (qint32 position : layers.Layer()) {
                     if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                         return EPedigreeAnalysisOutcome::Stopped;
+                    if (whole(position, g))
+                        continue;
                     for (qint32 parent : {nodes[size_t(position)].links.sire, nodes[size_t(position)].links.dam})
                         layers.Carry(position, parent);
                 }
                 layers.Advance();
-                for (qint32 position : layers.Layer())
-                    rootPaths = SaturatingAdd(rootPaths, layers.Paths(position));
+                for (qint32 position : layers.Layer()) {
+                    const qint64 paths = layers.Paths(position);
+                    rootPaths = SaturatingAdd(rootPaths, whole(position, g + 1)
+                                                             ? SaturatingProduct(paths, SaturatingAdd(nodes[size_t(position)].paths, 1))
+                                                             : paths);
+                }
             }
             result.entries.back().occurrences = rootPaths;
         }
