@@ -17,6 +17,7 @@
 #include "CmnAppInfo.h"
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
+#include "CmnSystemMemory.h"
 #include "RecordSet.h"
 #include "RecordSetWorkEngine.h"
 
@@ -86,6 +87,8 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step 
 
 int main(int argc, char** argv)
 {
+    // The program's own start-up.
+    CmnSetUpMemoryAllocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;

@@ -6,6 +6,7 @@
 #include "CmnRunApplication.h"
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
+#include "CmnSystemMemory.h"
 #include "MainWindow.h"
 #include "RecordPresentation.h"
 #include "SystemSettings.h"
@@ -115,6 +116,7 @@ int RunMainWindow(QApplication& application)
 
 int RunMain(int argc, char** argv)
 {
+    CmnSetUpMemoryAllocator();
     InitResources();
     int exitCode = 0;
     {

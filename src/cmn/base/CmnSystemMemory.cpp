@@ -61,3 +61,10 @@ void CmnReleaseFreeMemory()
     malloc_trim(0);
 #endif
 }
+
+void CmnSetUpMemoryAllocator()
+{
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 0);
+#endif
+}

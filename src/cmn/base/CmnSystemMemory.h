@@ -16,3 +16,10 @@ void CmnUnmapAlignedBlock(void* block, quint64 bytes);
 // Gives the pages of the heap's free memory back to the system: after a large temporary is freed, its pages
 // would otherwise stay resident in the heap's free lists.
 void CmnReleaseFreeMemory();
+
+// Sets the C library's heap up for a program whose documents hold millions of small blocks: called once, first
+// thing at start-up, by the program and by whatever stands for it. Small freed blocks are merged with their
+// free neighbours as they are freed instead of being kept in fast lists: those lists are merged all at once by
+// the next large free or allocation, which holds the heap's lock meanwhile, and while a replaced document's
+// records were freed on another thread, the GUI thread waited up to half a second for that lock.
+void CmnSetUpMemoryAllocator();
