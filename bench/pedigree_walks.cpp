@@ -4,7 +4,7 @@
 // 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
 // without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family, --families
-// only the herdbook's all-families figures.
+// only the herdbook's all-families figures, --threaded only the seven threads' one.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -76,16 +76,17 @@ void ClearAwaiting(CRecordSet& set)
     }
 }
 
-// A checksum of every family's analysis values and states, written to stderr, so that changes to the walks
-// can be checked for unchanged results.
-void PrintChecksum(const CRecordSet& set)
+// A checksum of the analysis values and states of every record of a kind.
+quint64 KindChecksum(const CRecordSet& set, ERecordType type)
 {
     quint64 sum = 0;
-    const CRecordPropertyTable& table = set.FamilyPropertyTable();
-    for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
-        const CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+    const CRecordPropertyTable& table = set.PropertyTable(type);
+    for (qint32 number = 1; number <= set.RecordCount(type); ++number) {
+        const CRecordPropertyValues& values = set.Record(type, number)->PropertyValues();
         for (quint32 code : AnalysisCodes) {
             const int index = table.IndexOfCode(code);
+            if (index < 0)
+                continue;
             quint64 bits = quint64(GetPropertyState(values, index));
             if (GetPropertyState(values, index) == PropertyStatePresent) {
                 switch (PropertyValueTypeAt(table, index)) {
@@ -100,11 +101,22 @@ void PrintChecksum(const CRecordSet& set)
                 default: bits ^= quint64(quint32(GetPropertyInt32(values, index))) << 3; break;
                 }
             }
-            sum = (sum ^ bits) * 0x100000001B3ULL + quint64(family);
+            sum = (sum ^ bits) * 0x100000001B3ULL + quint64(number);
         }
     }
-    std::fprintf(stderr, "analysis checksum %016llx over %d families\n", static_cast<unsigned long long>(sum),
-                 set.FamilyCount());
+    return sum;
+}
+
+// Checksums of every family's, individual's and litter's analysis values and states, written to stderr, so that
+// changes to the walks and their delivery can be checked for unchanged results.
+void PrintChecksum(const CRecordSet& set)
+{
+    std::fprintf(stderr, "analysis checksum %016llx over %d families\n",
+                 static_cast<unsigned long long>(KindChecksum(set, RecordTypeFamily)), set.FamilyCount());
+    std::fprintf(stderr, "analysis checksum %016llx over %d individuals, %016llx over %d litters\n",
+                 static_cast<unsigned long long>(KindChecksum(set, RecordTypeIndividual)), set.IndividualCount(),
+                 static_cast<unsigned long long>(KindChecksum(set, RecordTypeLitter)),
+                 set.RecordCount(RecordTypeLitter));
 }
 
 double Seconds(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e9; }
@@ -243,27 +255,31 @@ int main(int argc, char** argv)
     bool quick = false;
     bool deepOnly = false;     // --deep: only the deep family's figures
     bool familiesOnly = false; // --families: only the all-families figures
+    bool threadedOnly = false; // --threaded: only the all-families figure on seven threads
     for (int a = 1; a < argc; ++a) {
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
         familiesOnly = familiesOnly || std::strcmp(argv[a], "--families") == 0;
+        threadedOnly = threadedOnly || std::strcmp(argv[a], "--threaded") == 0;
     }
+    familiesOnly = familiesOnly || threadedOnly;
     const int n = quick ? 100000 : 1000000;
     const char* size = quick ? "1e5" : "1e6";
     qint64 maxGapMs = 0;
 
     if (!deepOnly) {
         const Herdbook book = MakeHerdbook(n, 0);
-        std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16);
-        std::printf("pedigree_analysis_all_families_%s_seconds=%.3f\n", size, RunAllOnOneThread(*bench->queue));
-        std::fflush(stdout);
-        PrintChecksum(bench->set);
-        if (!familiesOnly) {
-            std::printf("pedigree_analysis_pairs_per_family=%.1f\n", PairsPerFamily(bench->set, 16));
+        if (!threadedOnly) {
+            std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16);
+            std::printf("pedigree_analysis_all_families_%s_seconds=%.3f\n", size, RunAllOnOneThread(*bench->queue));
             std::fflush(stdout);
-            MeasureDescendants(*bench, size, maxGapMs);
+            PrintChecksum(bench->set);
+            if (!familiesOnly) {
+                std::printf("pedigree_analysis_pairs_per_family=%.1f\n", PairsPerFamily(bench->set, 16));
+                std::fflush(stdout);
+                MeasureDescendants(*bench, size, maxGapMs);
+            }
         }
-        bench.reset();
         std::unique_ptr<BenchRecordSet> threaded = MakeRecordSet(book, 16);
         std::printf("pedigree_analysis_all_families_%s_7_threads_seconds=%.3f\n", size, RunAllOnThreads(*threaded, 7));
         std::fflush(stdout);
