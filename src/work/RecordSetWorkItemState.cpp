@@ -26,6 +26,12 @@ std::atomic<CWorkItemStateCreator>* Creators()
     return creators;
 }
 
+std::atomic<CWorkItemSatisfiedCheck>* SatisfiedChecks()
+{
+    static std::atomic<CWorkItemSatisfiedCheck> checks[AnalysisSlots] = {};
+    return checks;
+}
+
 CWorkItemStateCreator CreatorOf(ETask task)
 {
     const ETask analysis = TaskAnalysis(task);
@@ -64,16 +70,27 @@ void CRecordSetWorkItemStep::PrefetchForDelivery(const CRecordSet*) const
 {
 }
 
-void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator)
+void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator, CWorkItemSatisfiedCheck satisfied)
 {
     const ETask first = TaskAnalysis(analysis);
     if (first == TaskNone)
         return;
     // A range of codes spans several values of the top seven bits; each gets the creator.
     for (int slot = 0; slot < AnalysisSlots; ++slot) {
-        if (TaskAnalysis(ETask(quint32(slot) << 25)) == first)
+        if (TaskAnalysis(ETask(quint32(slot) << 25)) == first) {
             Creators()[slot] = creator;
+            SatisfiedChecks()[slot] = creator ? satisfied : nullptr;
+        }
     }
+}
+
+bool WorkItemSatisfied(const CRecordSet& recordSet, ETask task, ERecordType type, qint32 recordNumber,
+                       const CRecordSetWorkRequestPtr& request)
+{
+    if (TaskAnalysis(task) == TaskNone)
+        return false;
+    const CWorkItemSatisfiedCheck check = SatisfiedChecks()[task >> 25].load();
+    return check && check(recordSet, task, type, recordNumber, request);
 }
 
 bool HasWorkItemState(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)

@@ -71,11 +71,21 @@ using CWorkItemStateCreator = CRecordSetWorkItemState* (*)(CRecordSet* recordSet
                                                             qint32 recordNumber,
                                                             const CRecordSetWorkRequestPtr& request);
 
-// Installs (or with null removes) the state creator of an analysis, for every code of it (see TaskAnalysis).
+// Whether an item of an analysis has nothing left to compute once the work it waited for has finished (that work
+// computed its values too). Called under the engine lock when the item is released; reads record values.
+using CWorkItemSatisfiedCheck = bool (*)(const CRecordSet& recordSet, ETask task, ERecordType type,
+                                         qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
+
+// Installs (or with null removes) the state creator of an analysis, for every code of it (see TaskAnalysis),
+// with the check, if any, under which its released items complete at once, without a state or steps.
 // Analyses register at start-up, before any work is queued. The wait-for-data state is built in.
-void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator);
+void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator,
+                                  CWorkItemSatisfiedCheck satisfied = nullptr);
 // Whether a task has a state and sub-steps, that is, whether it may be queued.
 bool HasWorkItemState(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
+// Whether a released item of the task has nothing left to compute (false without a check).
+bool WorkItemSatisfied(const CRecordSet& recordSet, ETask task, ERecordType type, qint32 recordNumber,
+                       const CRecordSetWorkRequestPtr& request);
 // The state of a task, owned by the caller; null for a code without one.
 CRecordSetWorkItemState* CreateWorkItemState(CRecordSet* recordSet, ETask task, ERecordType type,
                                              qint32 recordNumber, const CRecordSetWorkRequestPtr& request);

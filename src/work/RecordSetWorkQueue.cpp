@@ -1374,19 +1374,42 @@ void CRecordSetWorkQueue::UnlinkPrerequisite(CWorkPrerequisiteLink* link)
 
 void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finished)
 {
-    // Released work runs ahead of older queued work, in the order of the dependents.
+    // Released work runs ahead of older queued work, in the order of the dependents. Released items that the
+    // finished work left nothing to compute (an animal's copy of its family's values, which the family's work
+    // wrote) complete at once, without a state, steps or a place in the queue: their requesters are told, their
+    // own dependents released in turn. They wait for that in a stack chained through their queue links, so that
+    // nothing is allocated under the lock.
     CRecordSetQueuedWorkItem* lastReleased = nullptr;
-    while (CWorkPrerequisiteLink* link = finished->dependents) {
-        CRecordSetQueuedWorkItem* waiter = link->waiter;
-        UnlinkPrerequisite(link);
-        if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
-            continue;
-        waitingUnits -= waiter->units;
-        queue.InsertAfter(lastReleased, waiter);
-        queuedUnits += waiter->units;
-        runnableUnits += waiter->units;
-        waiter->place = CRecordSetQueuedWorkItem::Queued;
-        lastReleased = waiter;
+    CRecordSetQueuedWorkItem* satisfied = nullptr;
+    for (CRecordSetQueuedWorkItem* current = finished; current;) {
+        while (CWorkPrerequisiteLink* link = current->dependents) {
+            CRecordSetQueuedWorkItem* waiter = link->waiter;
+            UnlinkPrerequisite(link);
+            if (waiter->prerequisites || (waiter->flags & CRecordSetQueuedWorkItem::Linking))
+                continue;
+            waitingUnits -= waiter->units;
+            if (WorkItemSatisfied(recordSet, waiter->task, ERecordType(waiter->recordType), waiter->recordNumber,
+                                  waiter->request)) {
+                waiter->place = CRecordSetQueuedWorkItem::Detached;
+                waiter->next = satisfied;
+                satisfied = waiter;
+                continue;
+            }
+            queue.InsertAfter(lastReleased, waiter);
+            queuedUnits += waiter->units;
+            runnableUnits += waiter->units;
+            waiter->place = CRecordSetQueuedWorkItem::Queued;
+            lastReleased = waiter;
+        }
+        if (current != finished)
+            RecycleQueuedWorkItem(current);
+        current = satisfied;
+        if (current) {
+            satisfied = current->next;
+            current->next = nullptr;
+            NotifyRequesters(ERecordType(current->recordType), current->recordNumber, current->task,
+                             current->request, nullptr);
+        }
     }
 }
 

@@ -102,6 +102,16 @@ CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecor
     return new CStandInState(recordSet);
 }
 
+// Individuals whose first value no longer awaits have nothing left to compute when released.
+bool StandInSatisfied(const CRecordSet& recordSet, ETask, ERecordType type, qint32 number,
+                      const CRecordSetWorkRequestPtr&)
+{
+    if (type != RecordTypeIndividual)
+        return false;
+    const CRecordPropertyValues& values = recordSet.Record(type, number)->PropertyValues();
+    return GetPropertyState(values, recordSet.PropertyTable(type).IndexOfCode(CodeA)) != PropertyStateAwaiting;
+}
+
 CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, quint32 discriminator = 0)
 {
     auto* request = new CRecordSetWorkRequest;
@@ -173,8 +183,14 @@ public:
         return CRecordSetWorkPriorityHintPtr(hint);
     }
 
+    QVector<int> completedRecords;
+
 public slots:
-    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator) { completed.append(discriminator); }
+    void Slot_WorkCompleted(ERecordType, int number, ETask, quint32 discriminator)
+    {
+        completed.append(discriminator);
+        completedRecords.append(number);
+    }
     void Slot_AllWorkComplete() { ++allComplete; }
 };
 
@@ -196,6 +212,7 @@ private slots:
     void tasksWithoutStateAreNotQueued_data();
     void tasksWithoutStateAreNotQueued();
     void waitForDataArrivesAfterThePropertyIsComputed();
+    void satisfiedWorkCompletesWhenReleased();
     void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
     void nodeArenaFreesManyWhileAllocating();
@@ -219,6 +236,8 @@ void TestWorkQueue::initTestCase()
 
 void TestWorkQueue::init()
 {
+    // Without a satisfied check, as registered at first.
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState);
     workLog.clear();
     resultsReadyCalls = 0;
 }
@@ -459,6 +478,32 @@ void TestWorkQueue::waitForDataArrivesAfterThePropertyIsComputed()
     const CRecordPropertyValues& values = pedigree.set.IndividualRecord(3)->PropertyValues();
     QCOMPARE(GetPropertyState(values, pedigree.set.IndividualPropertyTable().IndexOfCode(CodeA)),
              PropertyStatePresent);
+    queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+void TestWorkQueue::satisfiedWorkCompletesWhenReleased()
+{
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState, &StandInSatisfied);
+    CPedigree pedigree({2}, {3, 4});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    CRequester requester;
+    queue.RegisterAllWorkCompleteListener(&requester);
+    const ETask task = ETask(TaskWaitForData | CodeA);
+    const auto request = Request({3, 4}, 7);
+    QVERIFY(!queue.RequestWork(pedigree.tagA, RecordTypeIndividual, task, request, 0,
+                               requester.Hint(RecordTypeIndividual, task, {{0, 0}})));
+    queue.SetWorkPriorityHint(pedigree.tagB, requester.Hint(RecordTypeIndividual, TaskPedigreeAnalysis, {{3, 0}}));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(4));
+    // As if family 2's work had written individual 3's value too: once released, individual 3's item completes
+    // without running, and the wait that needs it runs after individual 4.
+    SetPropertyStatesOfCodes(pedigree.set.IndividualRecord(3)->PropertyValues(), {CodeA}, PropertyStatePresent);
+    QCOMPARE(queue.RunQueuedWork(), 3);
+    QCOMPARE(workLog.join(' '), QStringLiteral("F2 I4"));
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCoreApplication::processEvents();
+    QVERIFY(requester.completedRecords.contains(3));
+    QVERIFY(requester.completed.contains(7));
+    QCOMPARE(requester.allComplete, 1);
     queue.UnregisterAllWorkCompleteListener(&requester);
 }
 
