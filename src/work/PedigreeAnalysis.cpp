@@ -58,28 +58,107 @@ void CopyFamilyValue(const CRecordPropertyValues& family, int familyIndex, CReco
     }
 }
 
-void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber)
+// Copies a family's values into the awaiting values of one of its individuals or litters (all zero without a
+// family: both parents unknown, nothing above it).
+void CopyFamilyValues(const CRecordFamily* family, const CodeIndexes& familyIndexes, CRecordPropertyValues& values,
+                      const CodeIndexes& own)
 {
-    if ((type != RecordTypeIndividual && type != RecordTypeLitter) || recordNumber < 1 ||
-        recordNumber > recordSet.RecordCount(type))
-        return;
-    CRecord* record = recordSet.Record(type, recordNumber);
-    const qint32 familyNumber = type == RecordTypeIndividual ? static_cast<CRecordIndividual*>(record)->FamilyNumber()
-                                                             : static_cast<CRecordLitter*>(record)->FamilyNumber();
-    const CRecordFamily* family = familyNumber >= 1 && familyNumber <= recordSet.FamilyCount()
-                                      ? recordSet.FamilyRecord(familyNumber)
-                                      : nullptr;
-    const CodeIndexes own(recordSet.PropertyTable(type));
-    const CodeIndexes familyIndexes(recordSet.FamilyPropertyTable());
-    CRecordPropertyValues& values = record->PropertyValues();
     for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
         if (!Awaiting(values, own.at[k]))
             continue;
         if (family)
             CopyFamilyValue(family->PropertyValues(), familyIndexes.at[k], values, own.at[k]);
         else
-            SetZero(values, own.at[k]); // no family: both parents unknown, nothing above it
+            SetZero(values, own.at[k]);
     }
+}
+
+qint32 FamilyOf(const CRecord* record, ERecordType type)
+{
+    return type == RecordTypeIndividual ? static_cast<const CRecordIndividual*>(record)->FamilyNumber()
+                                        : static_cast<const CRecordLitter*>(record)->FamilyNumber();
+}
+
+void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber)
+{
+    if ((type != RecordTypeIndividual && type != RecordTypeLitter) || recordNumber < 1 ||
+        recordNumber > recordSet.RecordCount(type))
+        return;
+    CRecord* record = recordSet.Record(type, recordNumber);
+    const qint32 familyNumber = FamilyOf(record, type);
+    const CRecordFamily* family = familyNumber >= 1 && familyNumber <= recordSet.FamilyCount()
+                                      ? recordSet.FamilyRecord(familyNumber)
+                                      : nullptr;
+    CopyFamilyValues(family, CodeIndexes(recordSet.FamilyPropertyTable()), record->PropertyValues(),
+                     CodeIndexes(recordSet.PropertyTable(type)));
+}
+
+// The individuals and litters of a family, in that order, whose records say they belong to it: its values go to
+// them.
+template <typename Visit>
+void ForEachMember(const CRecordSet& recordSet, qint32 familyNumber, Visit&& visit)
+{
+    const CRecordFamily* family = recordSet.FamilyRecord(familyNumber);
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeLitter}) {
+        const QVector<qint32>& members =
+            type == RecordTypeIndividual ? family->OffspringList(OffspringAll) : family->LitterList();
+        const qint32 count = recordSet.RecordCount(type);
+        for (qint32 number : members) {
+            if (number < 1 || number > count)
+                continue;
+            const CRecord* record = recordSet.Record(type, number);
+            if (FamilyOf(record, type) == familyNumber)
+                visit(type, record);
+        }
+    }
+}
+
+// Once a family's work has finished with its values, copies them into the awaiting values of its individuals and
+// litters, whose items then complete without running (see PedigreeAnalysisSatisfied): one pass over records
+// that Work started loading, instead of an item per animal and litter, each waiting for memory under the lock.
+void CopyToMembers(CRecordSet& recordSet, qint32 familyNumber)
+{
+    const CRecordFamily* family = recordSet.FamilyRecord(familyNumber);
+    const CodeIndexes familyIndexes(recordSet.FamilyPropertyTable());
+    const CodeIndexes individualIndexes(recordSet.PropertyTable(RecordTypeIndividual));
+    const CodeIndexes litterIndexes(recordSet.PropertyTable(RecordTypeLitter));
+    ForEachMember(recordSet, familyNumber, [&](ERecordType type, const CRecord* record) {
+        CopyFamilyValues(family, familyIndexes, const_cast<CRecord*>(record)->PropertyValues(),
+                         type == RecordTypeIndividual ? individualIndexes : litterIndexes);
+    });
+}
+
+// Work's part of the copy: reads which records the family's values go to and starts loading them; the delivery's
+// prefetch then starts loading their values.
+void GatherMembers(const CRecordSet& recordSet, qint32 familyNumber, std::vector<const CRecord*>& members)
+{
+    members.clear();
+    ForEachMember(recordSet, familyNumber, [&](ERecordType, const CRecord* record) {
+        __builtin_prefetch(record);
+        members.push_back(record);
+    });
+}
+
+void PrefetchMembers(const std::vector<const CRecord*>& members)
+{
+    for (const CRecord* record : members)
+        __builtin_prefetch(record->PropertyValues().Buffer());
+}
+
+// Whether an individual's or litter's item has nothing left to compute: its family's work copied every value.
+bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType type, qint32 recordNumber,
+                               const CRecordSetWorkRequestPtr&)
+{
+    if ((type != RecordTypeIndividual && type != RecordTypeLitter) || recordNumber < 1 ||
+        recordNumber > recordSet.RecordCount(type))
+        return false;
+    const CodeIndexes own(recordSet.PropertyTable(type));
+    const CRecordPropertyValues& values = recordSet.Record(type, recordNumber)->PropertyValues();
+    for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
+        if (Awaiting(values, own.at[k]))
+            return false;
+    }
+    return true;
 }
 
 // The arrays given back by this thread's steps, for its next steps; no more than a batch of steps holds at once,
@@ -118,8 +197,9 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
     bool awaiting = false;
     for (int k = 0; k < PedigreeAnalysisCodeCount; ++k)
         awaiting = awaiting || Awaiting(values, indexes.at[k]);
+    // An earlier walk filled it: its individuals and litters still get its values.
     if (!awaiting)
-        return new CRecordSetWorkItemStep_Done;
+        return new CRecordSetWorkItemStep_PedigreeCopy(recordNumber);
     const bool ancestral = Awaiting(values, indexes.at[1]);
     return new CRecordSetWorkItemStep_PedigreeAnalysis(*recordSet, recordNumber,
                                                        ancestral || Awaiting(values, indexes.at[0]), ancestral);
@@ -153,7 +233,9 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         work->targets.clear();
         work->nearest.clear();
         work->marks.clear();
+        work->members.clear();
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis);
+        GatherMembers(*recordSet, family, work->members);
         if (outcome == EPedigreeAnalysisOutcome::Done) {
             PrepareDelivery(*recordSet);
             // Also here, for an engine that delivers right after Work without asking for it: the delivery's
@@ -227,7 +309,10 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordS
     constexpr size_t MaxPrefetched = 64;
     const CRecord* records[MaxPrefetched];
     size_t found = 0;
-    if (!work || work->targets.empty())
+    if (!work)
+        return;
+    PrefetchMembers(work->members);
+    if (work->targets.empty())
         return;
     records[found++] = recordSet->FamilyRecord(work->targets.back());
     for (size_t k = 0; k < work->nearest.size() && found < MaxPrefetched; ++k) {
@@ -256,7 +341,14 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
                                                              ETask, const CRecordSetWorkRequestPtr&, qint64, void*,
                                                              qint64, quint64*)
 {
-    CRecordSet& recordSet = *state->recordSet;
+    if (outcome == EPedigreeAnalysisOutcome::Stopped)
+        return;
+    DeliverToFamilies(*state->recordSet);
+    CopyToMembers(*state->recordSet, family);
+}
+
+void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& recordSet)
+{
     const CodeIndexes indexes(recordSet.FamilyPropertyTable());
     CRecordPropertyValues& own = recordSet.FamilyRecord(family)->PropertyValues();
     switch (outcome) {
@@ -333,7 +425,37 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     return true;
 }
 
+CRecordSetWorkItemStep_PedigreeCopy::CRecordSetWorkItemStep_PedigreeCopy(qint32 familyNumber)
+    : family(familyNumber)
+{
+}
+
+void CRecordSetWorkItemStep_PedigreeCopy::Work(CRecordSet* recordSet, const std::atomic<bool>*,
+                                               const std::atomic<bool>*, void*, qint64, quint64*)
+{
+    try {
+        GatherMembers(*recordSet, family, members);
+    } catch (const std::bad_alloc&) {
+        // The copy under the lock reads the members itself.
+        members.clear();
+    }
+}
+
+void CRecordSetWorkItemStep_PedigreeCopy::PrefetchForDelivery(const CRecordSet* recordSet) const
+{
+    const CRecordFamily* record = recordSet->FamilyRecord(family);
+    __builtin_prefetch(record->PropertyValues().Buffer());
+    PrefetchMembers(members);
+}
+
+void CRecordSetWorkItemStep_PedigreeCopy::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32, ETask,
+                                                         const CRecordSetWorkRequestPtr&, qint64, void*, qint64,
+                                                         quint64*)
+{
+    CopyToMembers(*state->recordSet, family);
+}
+
 void RegisterPedigreeAnalysis()
 {
-    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreatePedigreeAnalysisState);
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreatePedigreeAnalysisState, &PedigreeAnalysisSatisfied);
 }

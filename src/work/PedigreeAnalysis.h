@@ -5,6 +5,9 @@
 #include "RecordSetWorkItemState.h"
 
 #include <memory>
+#include <vector>
+
+class CRecord;
 
 // Task 0x06000000: the pedigree analysis values of a family (inbreeding and ancestral inbreeding within the
 // document's generation limit, generations seen and complete, ancestors seen and distinct, completeness),
@@ -41,6 +44,8 @@ struct CPedigreeAnalysisWork
     std::vector<qint32> ready;
     // The marks of CountWalkAncestors.
     std::vector<qint32> marks;
+    // The family's individuals and litters, which the delivery copies its values to.
+    std::vector<const CRecord*> members;
 };
 
 class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
@@ -67,6 +72,8 @@ private:
     // Entries up to this generation have their family read in Work, the others when the delivery needs it.
     static constexpr qint32 TargetGenerations = 2;
     static constexpr qint32 TargetUnknown = -1;
+    // Writes the awaiting values of the pair's family and of the ancestral families the walk covers.
+    void DeliverToFamilies(CRecordSet& recordSet);
     // Writes the awaiting values of the family of walk entry i; false when it awaited none.
     bool FillFamily(CRecordSet& recordSet, const int* indexes, size_t i, qint32 target);
 
@@ -81,6 +88,24 @@ private:
     // The walk and what the delivery keeps of it, made in Work with the arrays of the thread's spare ones,
     // whose arrays ReleaseBuffers gives back (see CPedigreeAnalysisWork).
     std::unique_ptr<CPedigreeAnalysisWork> work;
+};
+
+// A family that an earlier walk filled: its step only copies its values to its individuals and litters, which
+// Work starts loading.
+class CRecordSetWorkItemStep_PedigreeCopy : public CRecordSetWorkItemStep
+{
+public:
+    explicit CRecordSetWorkItemStep_PedigreeCopy(qint32 family);
+    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+              void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
+    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
+                        const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
+                        qint64 workBufferSize, quint64* peakUse) override;
+    void PrefetchForDelivery(const CRecordSet* recordSet) const override;
+
+private:
+    qint32 family = 0;
+    std::vector<const CRecord*> members;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.
