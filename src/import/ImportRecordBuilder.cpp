@@ -6,6 +6,7 @@
 #include "ImportLineTable.h"
 
 #include "DocumentFile.h"
+#include "InbreedingAheadWorker.h"
 #include "RecordSet.h"
 #include "Terminology.h"
 
@@ -83,7 +84,14 @@ QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevic
     result = PutImportInAncestralOrder(build);
     if (!result.isEmpty())
         return result;
-    return BuildImportDerivedRecords(build);
+    // Worked out beside the derived records, which leave the individuals' numbers and parents as they are.
+    CInbreedingAheadWorker inbreeding(build.recordSet);
+    result = BuildImportDerivedRecords(build);
+    if (!result.isEmpty())
+        return result;
+    const auto sameNumber = [](qint32 i) { return qint64(i); };
+    return inbreeding.Finish(build.recordSet, build.progress, sameNumber) ? QString()
+                                                                          : QString::fromLatin1(kImportCancelled);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ImportRecordBuilder.h"
 
 #include "DocumentFile.h"
+#include "Inbreeding.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordPropertyValues.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -350,6 +352,8 @@ private slots:
     void mutatedFixtures();
     void shuffledFileGivesSamePedigree();
     void progressDialogGivesSameResult();
+    void leavesInbreedingWorkedOutAhead_data();
+    void leavesInbreedingWorkedOutAhead();
     void cancelInEachPhase_data();
     void cancelInEachPhase();
 };
@@ -896,8 +900,50 @@ void TestImportRecordBuilder::progressDialogGivesSameResult()
     QCOMPARE(with.result, QString());
     QCOMPARE(with.rows, without.rows);
     QCOMPARE(with.messages, without.messages);
-    // The last step the thread reports; the record set's finishing touches show no step of their own.
-    QCOMPARE(progress.labelText(), QStringLiteral("Trimming memory..."));
+    // The last step the thread reports (the wait for the inbreeding worked out beside the derived records, when
+    // it was not there yet); the record set's finishing touches show no step of their own.
+    QVERIFY2(progress.labelText() == QStringLiteral("Trimming memory...")
+                 || progress.labelText() == QStringLiteral("Computing inbreeding to maximum depth..."),
+             qPrintable(progress.labelText()));
+}
+
+void TestImportRecordBuilder::leavesInbreedingWorkedOutAhead_data()
+{
+    QTest::addColumn<bool>("withDialog");
+    QTest::newRow("in place") << false;
+    QTest::newRow("on the import's thread") << true;
+}
+
+// The import works out the inbreeding of the renumbered individuals beside their derived records and leaves it
+// with the parents it came from, value for value what the configuration pass would compute from the records.
+void TestImportRecordBuilder::leavesInbreedingWorkedOutAhead()
+{
+    QFETCH(bool, withDialog);
+    CCmnProgressDialog progress;
+    progress.InitModal("Import");
+    CRecordSet set;
+    const ImportRun run = Import(set, Herdbook(3000, true), kHerdbookSpec, kComma, kUtf8, 0,
+                                 withDialog ? &progress : nullptr);
+    QCOMPARE(run.result, QString());
+    const int n = set.IndividualCount();
+    QVERIFY(n > 3000);
+    std::vector<CParentsEntry> parents(size_t(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        parents[size_t(i)] = CParentsEntry{set.IndividualRecord(i)->SireNumber(), set.IndividualRecord(i)->DamNumber()};
+    std::vector<double> F(size_t(n) + 1);
+    QVERIFY(ComputeAllInbreeding(parents.data(), n, F.data(), nullptr, nullptr, nullptr, nullptr));
+    const CInbreedingAhead& ahead = set.InbreedingAhead();
+    QCOMPARE(ahead.parents.size(), n + 1);
+    QCOMPARE(ahead.F.size(), n + 1);
+    int inbred = 0;
+    for (int i = 1; i <= n; ++i) {
+        QCOMPARE(ahead.parents.at(i).sire, parents[size_t(i)].sire);
+        QCOMPARE(ahead.parents.at(i).dam, parents[size_t(i)].dam);
+        QVERIFY2(std::memcmp(&ahead.F.at(i), &F[size_t(i)], sizeof(double)) == 0, qPrintable(QString::number(i)));
+        inbred += F[size_t(i)] > 0.0;
+    }
+    // The herdbook has inbred animals, so that the values are not all the founders' zeros.
+    QVERIFY(inbred > 0);
 }
 
 void TestImportRecordBuilder::cancelInEachPhase_data()

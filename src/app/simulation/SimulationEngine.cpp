@@ -5,7 +5,7 @@
 
 #include "DerivedRecords.h"
 #include "DocumentFile.h"
-#include "Inbreeding.h"
+#include "InbreedingAheadWorker.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -18,15 +18,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -683,124 +677,6 @@ bool CSimulationEngine::MayBreedLater() const
     return false;
 }
 
-// The inbreeding to maximum depth of a simulated pedigree, worked out on a thread of its own from the parents
-// as the simulation made them, while the individuals are renumbered and the derived records built, and left in
-// the record set: the configuration pass that installs the pedigree takes it instead of spending seconds of the
-// window's thread on it at a million individuals. Putting the founders first keeps every other individual in
-// its order, which leaves the computation's order, and so every value, as it is: the values move to the new
-// numbers. Anything that keeps it from being worked out (memory, threads) only leaves the pass to compute it.
-class CInbreedingWorker
-{
-public:
-    explicit CInbreedingWorker(std::vector<CParentsEntry>&& createdParents)
-        : parents(std::move(createdParents)), n(qint32(parents.size()) - 1)
-    {
-        if (n < 1)
-            return;
-        try {
-            F.resize(size_t(n) + 1);
-            thread = std::thread([this] { Compute(); });
-        } catch (const std::bad_alloc&) {
-        } catch (const std::system_error&) {
-        }
-    }
-    ~CInbreedingWorker() { Stop(); }
-
-    // Waits for the inbreeding, showing a step of its own when it is not there yet, and leaves it in the
-    // renumbered record set, each individual's integer identifier being its number at creation. False when
-    // the user cancelled meanwhile.
-    bool Finish(CRecordSet& recordSet, CDocumentProgress* progress)
-    {
-        if (!thread.joinable())
-            return true;
-        CInbreedingAhead ahead;
-        try {
-            // While the thread still works.
-            ahead.parents.resize(n + 1);
-            for (qint32 i = 1; i <= n && i <= recordSet.IndividualCount(); ++i) {
-                const CRecordIndividual* individual = recordSet.IndividualRecord(i);
-                ahead.parents[i] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
-            }
-        } catch (const std::bad_alloc&) {
-            Stop();
-            return true;
-        }
-        if (!Wait(progress))
-            return false;
-        if (!done || recordSet.IndividualCount() != n)
-            return true;
-        try {
-            ahead.F.resize(n + 1);
-            ahead.F[0] = F[0];
-            for (qint32 i = 1; i <= n; ++i) {
-                const qint64 created = recordSet.IndividualIntId(i);
-                if (created < 1 || created > n)
-                    return true;
-                ahead.F[i] = F[size_t(created)];
-            }
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-        recordSet.InbreedingAhead() = std::move(ahead);
-        return true;
-    }
-
-    // Abandons the work, if it runs, and waits for its thread.
-    void Stop()
-    {
-        abandon = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-private:
-    // Waits for the thread, seeing the cancel; false when the user cancelled.
-    bool Wait(CDocumentProgress* progress)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!finished && progress) {
-            progress->SetStepText(QStringLiteral("Computing inbreeding to maximum depth..."));
-            progress->BeginProgress(0);
-        }
-        while (!finished) {
-            if (progress && progress->WasCanceled()) {
-                lock.unlock();
-                Stop();
-                return false;
-            }
-            if (progress)
-                progress->SetProgressValue(0);
-            doneChanged.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        lock.unlock();
-        thread.join();
-        return true;
-    }
-
-    void Compute()
-    {
-        bool ok = false;
-        try {
-            ok = ComputeAllInbreeding(parents.data(), n, F.data(), &abandon, nullptr, nullptr, nullptr);
-        } catch (const std::bad_alloc&) {
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = ok;
-        finished = true;
-        doneChanged.notify_all();
-    }
-
-    const std::vector<CParentsEntry> parents;
-    const qint32 n;
-    std::vector<double> F;
-    std::atomic<bool> abandon{false};
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool finished = false;
-    bool done = false;
-    std::thread thread;
-};
-
 // Simulates the individuals; their parents as made go to parents when it is not null.
 QString Simulate(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings,
                  std::vector<CParentsEntry>* parents)
@@ -836,11 +712,16 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
         if (progress && progress->WasCanceled())
             return QString::fromLatin1(kCancelled);
         {
-            CInbreedingWorker inbreeding(std::move(parents));
+            // Worked out from the parents as the simulation made them. Putting the founders first keeps every
+            // other individual in its order, which leaves the computation's order, and so every value, as it is:
+            // the values move to the new numbers, each individual's integer identifier being its number at
+            // creation.
+            CInbreedingAheadWorker inbreeding(std::move(parents));
             recordSet.PutFoundersFirst();
             recordSet.RenumberIndividuals();
             error = BuildDerivedRecordsWithProgress(recordSet, progress, messages);
-            if (error.isEmpty() && !inbreeding.Finish(recordSet, progress))
+            const auto createdNumber = [&recordSet](qint32 i) { return recordSet.IndividualIntId(i); };
+            if (error.isEmpty() && !inbreeding.Finish(recordSet, progress, createdNumber))
                 error = QString::fromLatin1(kCancelled);
         }
         // What the simulation freed goes back to the system here, beside the window's thread: left in the
