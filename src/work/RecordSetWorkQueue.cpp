@@ -635,6 +635,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         index = properties;
                 }
                 if (!slicedTasks.isEmpty()) {
+                    // Events first: the slice that built the keys may be spent, and the first linking slice
+                    // takes a slice of its own (it sees what the events changed).
+                    QCoreApplication::processEvents();
                     EnqueueWorkInSlices(tag, type, number, slicedTasks, keys);
                     slicedTasks.clear();
                     keys.clear();

@@ -739,11 +739,14 @@ void TestWorkQueue::statsRecordWaitsForItsMembersOnce()
 void TestWorkQueue::clockPacedSlicesQueueTheSameWork_data()
 {
     QTest::addColumn<int>("animals");
+    // How often one slice processes events: before it and after it, and before linking a statistics record's
+    // members in slices.
+    QTest::addColumn<int>("unslicedPasses");
     // 0: the pedigree of four families and eight animals, families 2 and 3 pending; otherwise animals under a
     // statistics record, linked in slices beyond 20,000.
-    QTest::newRow("pedigree") << 0;
-    QTest::newRow("statistics over few members") << 300;
-    QTest::newRow("statistics over many members") << 25000;
+    QTest::newRow("pedigree") << 0 << 2;
+    QTest::newRow("statistics over few members") << 300 << 2;
+    QTest::newRow("statistics over many members") << 25000 << 3;
 }
 
 // Queueing the missing work ends its slices by the clock: with a budget so small that every look at the clock
@@ -752,6 +755,7 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork_data()
 void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
 {
     QFETCH(int, animals);
+    QFETCH(int, unslicedPasses);
     CreateGlobalTerminology();
     QStringList runs[2];
     qint64 units[2] = {};
@@ -778,8 +782,7 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
         timer.start();
         queue->QueueMissingPropertyWork(nullptr);
         timer.stop();
-        // One slice processes events only before it and after linking the statistics' members.
-        QVERIFY2(sliced ? ticks >= 3 : ticks <= 2, qPrintable(QString::number(ticks)));
+        QVERIFY2(sliced ? ticks > unslicedPasses : ticks <= unslicedPasses, qPrintable(QString::number(ticks)));
         units[sliced] = queue->OutstandingWorkUnits();
         queue->RunQueuedWork();
         QCOMPARE(queue->OutstandingWorkUnits(), qint64(0));
