@@ -46,6 +46,8 @@ double Milliseconds(const QElapsedTimer& timer)
 
 int main(int argc, char** argv)
 {
+    // The program's own start-up.
+    CmnSetUpMemoryAllocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
