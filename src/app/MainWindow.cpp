@@ -583,8 +583,10 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     progress.EnablePhaseNumbering();
     // The open document's work waits under the modal dialog: its threads would take the cores and the memory
     // from the reading, and their page faults held the window for a tenth of a second at a million animals.
-    if (recordSet)
-        recordSet->StopWorkThreads();
+    if (recordSet) {
+        CDocumentProgressDialog stopping(&progress);
+        StopWorkThreadsUnderProgress(*recordSet, &stopping);
+    }
     auto created = QSharedPointer<CRecordSet>::create();
     DocumentSettings settings = defaultDocumentSettings;
     bool recompute = true;

@@ -938,9 +938,9 @@ QString WriteChecked(const CRecordSet& recordSet, CDocumentProgress* progress, Q
 // Runs the work with the record set's work threads stopped; they start again whatever happened to the file,
 // since the record set is unchanged.
 template <typename Work>
-QString WithThreadsStopped(CRecordSet& recordSet, Work work)
+QString WithThreadsStopped(CRecordSet& recordSet, CDocumentProgress* progress, Work work)
 {
-    recordSet.StopWorkThreads();
+    StopWorkThreadsUnderProgress(recordSet, progress);
     const QString result = work();
     recordSet.StartWorkThreads(false, false, nullptr);
     return result;
@@ -949,13 +949,25 @@ QString WithThreadsStopped(CRecordSet& recordSet, Work work)
 QString SaveChecked(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                     const CViewSettingsHash& viewSettings, bool checked)
 {
-    return WithThreadsStopped(recordSet, [&] {
+    return WithThreadsStopped(recordSet, progress, [&] {
         return WriteChecked(recordSet, progress, device, viewSettings,
                             checked ? ERefusalCheck::First : ERefusalCheck::None);
     });
 }
 
 } // namespace
+
+void StopWorkThreadsUnderProgress(CRecordSet& recordSet, CDocumentProgress* progress)
+{
+    const auto stop = [&recordSet] {
+        recordSet.StopWorkThreads();
+        return QString();
+    };
+    if (progress)
+        progress->Run(stop);
+    else
+        stop();
+}
 
 QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       const CViewSettingsHash& viewSettings)
@@ -1087,7 +1099,7 @@ QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, con
             return OutOfMemoryText();
         }
     };
-    return WithThreadsStopped(recordSet, [&] { return progress ? progress->Run(save) : save(); });
+    return WithThreadsStopped(recordSet, progress, [&] { return progress ? progress->Run(save) : save(); });
 }
 
 QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,

@@ -78,6 +78,10 @@ private:
 // document was not saved: its records do not agree with one another."
 QString SaveRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODevice* device,
                       const CViewSettingsHash& viewSettings);
+// Stops the record set's work threads within the progress's Run, so that the window goes on while they reach
+// their stops: one busy at its low priority on a loaded machine took a tenth of a second. In place without a
+// progress.
+void StopWorkThreadsUnderProgress(CRecordSet& recordSet, CDocumentProgress* progress);
 // For the tests of the loader: SaveRecordSet without its refusal, to make the documents LoadRecordSet
 // must refuse.
 QString SaveRecordSetUnchecked(CRecordSet& recordSet, QIODevice* device, const CViewSettingsHash& viewSettings);
