@@ -7,6 +7,7 @@
 #include "WorkProgressPacer.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -161,6 +162,52 @@ bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType t
     return true;
 }
 
+} // namespace
+
+class CPedigreeClaims
+{
+public:
+    CPedigreeClaims(const CRecordSet* newOwner, qint32 newFamilies)
+        : owner(newOwner)
+        , families(newFamilies)
+        , taken(new std::atomic<quint8>[size_t(newFamilies) + 1]())
+    {
+    }
+
+    // Whether this call took the family, which no walk had taken before.
+    bool Take(qint32 family)
+    {
+        std::atomic<quint8>& flag = taken[size_t(family)];
+        return !flag.load(std::memory_order_relaxed) && !flag.exchange(1, std::memory_order_relaxed);
+    }
+
+    const CRecordSet* const owner;
+    const qint32 families;
+
+private:
+    std::unique_ptr<std::atomic<quint8>[]> taken;
+};
+
+namespace {
+
+// The claims of the record set whose families the walks fill now: one set at a time, made afresh for another
+// record set or family count. Flags left from an earlier run on the same families only send the walks' work
+// back under the lock, as before there were claims; the values are the same either way.
+std::shared_ptr<CPedigreeClaims> ClaimsOf(const CRecordSet& recordSet)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<CPedigreeClaims> current;
+    std::lock_guard<std::mutex> locker(mutex);
+    if (!current || current->owner != &recordSet || current->families != recordSet.FamilyCount()) {
+        current.reset();
+        try {
+            current = std::make_shared<CPedigreeClaims>(&recordSet, recordSet.FamilyCount());
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return current;
+}
+
 // The arrays given back by this thread's steps, for its next steps; no more than a batch of steps holds at once,
 // and none that a large pedigree made large.
 thread_local std::vector<CPedigreeAnalysisWork> spareWork;
@@ -217,6 +264,7 @@ CRecordSetWorkItemStep_PedigreeAnalysis::CRecordSetWorkItemStep_PedigreeAnalysis
     dam = record->DamNumber();
     twin = record->OffspringList(OffspringAll).value(0);
     limit = recordSet.ComputeSettings().inbreedingGens;
+    claims = ClaimsOf(recordSet);
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
@@ -234,10 +282,14 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         work->nearest.clear();
         work->marks.clear();
         work->members.clear();
+        work->ancestorCounts.clear();
+        work->expectedFills.clear();
+        work->expectedStops.clear();
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis);
         GatherMembers(*recordSet, family, work->members);
         if (outcome == EPedigreeAnalysisOutcome::Done) {
             PrepareDelivery(*recordSet);
+            ExpectFills(*recordSet);
             // Also here, for an engine that delivers right after Work without asking for it: the delivery's
             // families are then loaded together instead of one after the other under the lock.
             PrefetchForDelivery(recordSet);
@@ -293,6 +345,41 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& 
         work->targets[count - 1] = family;
 }
 
+void CRecordSetWorkItemStep_PedigreeAnalysis::ExpectFills(const CRecordSet& recordSet)
+{
+    const size_t count = work->analysis.entries.size();
+    if (!claims || count == 0)
+        return;
+    work->ancestorCounts.assign(count, -1);
+    // The delivery's order (see DeliverToFamilies), with taking a family in place of finding it awaiting. The pair's
+    // own family awaits (its item runs for it): it is taken so that no other walk counts for it.
+    std::vector<qint32>& passed = work->passedLinks;
+    work->ready.assign(1, qint32(count) - 1);
+    while (!work->ready.empty()) {
+        const size_t i = size_t(work->ready.back());
+        work->ready.pop_back();
+        if (work->targets[i] == TargetUnknown)
+            work->targets[i] = TargetOf(recordSet, i);
+        const qint32 target = work->targets[i];
+        if (target != 0) {
+            const bool taken = claims->Take(target);
+            if (i + 1 < count) {
+                if (!taken) {
+                    work->expectedStops.push_back(qint32(i));
+                    continue;
+                }
+                work->ancestorCounts[i] = CountWalkAncestors(work->analysis, i, work->marks);
+            }
+            work->expectedFills.push_back(qint32(i));
+        }
+        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
+            if (parent >= 0 && ++passed[size_t(parent)] == work->childLinks[size_t(parent)])
+                work->ready.push_back(parent);
+        }
+    }
+    std::fill(passed.begin(), passed.end(), 0);
+}
+
 qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recordSet, size_t entry) const
 {
     // The limit cut this ancestor's pedigree: its own analysis will walk it.
@@ -315,9 +402,16 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordS
     if (work->targets.empty())
         return;
     records[found++] = recordSet->FamilyRecord(work->targets.back());
-    for (size_t k = 0; k < work->nearest.size() && found < MaxPrefetched; ++k) {
-        if (work->targets[size_t(work->nearest[k])] > 0)
-            records[found++] = recordSet->FamilyRecord(work->targets[size_t(work->nearest[k])]);
+    // With claims, the families the delivery will most likely fill or stop at; else those read in Work.
+    const bool expected = !work->ancestorCounts.empty();
+    for (const std::vector<qint32>* list : {&work->expectedFills, &work->expectedStops, &work->nearest}) {
+        if (expected && list == &work->nearest)
+            break;
+        for (size_t k = 0; k < list->size() && found < MaxPrefetched; ++k) {
+            const qint32 target = work->targets[size_t((*list)[k])];
+            if (target > 0 && target != work->targets.back())
+                records[found++] = recordSet->FamilyRecord(target);
+        }
     }
     for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]);
@@ -419,7 +513,10 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     if (Awaiting(values, indexes[4]))
         SetPropertyInt64(values, indexes[4], entry.occurrences);
     if (Awaiting(values, indexes[5]))
-        SetPropertyInt32(values, indexes[5], last ? qint32(count) - 1 : CountWalkAncestors(work->analysis, i, work->marks));
+        SetPropertyInt32(values, indexes[5], last                              ? qint32(count) - 1
+                                             : !work->ancestorCounts.empty() && work->ancestorCounts[i] >= 0
+                                                 ? work->ancestorCounts[i]
+                                                 : CountWalkAncestors(work->analysis, i, work->marks));
     if (Awaiting(values, indexes[6]))
         SetPropertyFloat(values, indexes[6], float(completeness));
     return true;

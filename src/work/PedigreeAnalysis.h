@@ -46,7 +46,16 @@ struct CPedigreeAnalysisWork
     std::vector<qint32> marks;
     // The family's individuals and litters, which the delivery copies its values to.
     std::vector<const CRecord*> members;
+    // The distinct ancestors of the entries whose families Work expects the delivery to fill, counted there; -1
+    // not counted. The entries of those families, and of those it expects the delivery to stop at.
+    std::vector<qint32> ancestorCounts;
+    std::vector<qint32> expectedFills;
+    std::vector<qint32> expectedStops;
 };
+
+// Which families some walk has taken on to fill, one flag each, shared by the walks on a record set. Only a
+// hint for Work: the delivery still decides under the lock, by the families' awaiting values, which it fills.
+class CPedigreeClaims;
 
 class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
 {
@@ -67,6 +76,9 @@ private:
     // Prepares the delivery in Work (the families of the entries it will look at first, the count of each
     // entry's children), so that the lock is mostly held only to read and write values.
     void PrepareDelivery(const CRecordSet& recordSet);
+    // Follows the delivery's way up the walk in Work, taking the families it will most likely fill (those no
+    // other walk took) and counting their entries' distinct ancestors, so that the lock is held only to write.
+    void ExpectFills(const CRecordSet& recordSet);
     // The family walk entry i fills, 0 none.
     qint32 TargetOf(const CRecordSet& recordSet, size_t entry) const;
     // Entries up to this generation have their family read in Work, the others when the delivery needs it.
@@ -88,6 +100,8 @@ private:
     // The walk and what the delivery keeps of it, made in Work with the arrays of the thread's spare ones,
     // whose arrays ReleaseBuffers gives back (see CPedigreeAnalysisWork).
     std::unique_ptr<CPedigreeAnalysisWork> work;
+    // Null when they could not be allocated: the delivery then counts every family's ancestors itself.
+    std::shared_ptr<CPedigreeClaims> claims;
 };
 
 // A family that an earlier walk filled: its step only copies its values to its individuals and litters, which

@@ -611,6 +611,30 @@ private slots:
         QCOMPARE(queue.CachedResultsCount(), 0);
     }
 
+    // Computing the same record set's values again, after they were all reset, gives the same values (the walks'
+    // claims on families from the first run are then stale).
+    void engineComputesAgainTheSame()
+    {
+        CRecordSet set;
+        QVERIFY(Prepare(set, RandomTestPedigree(4, 200), 4));
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        QStringList runs[2];
+        for (QStringList& values : runs) {
+            queue.QueueMissingPropertyWork(nullptr);
+            queue.RunQueuedWork();
+            for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+                for (qint32 r = 1; r <= set.RecordCount(type); ++r) {
+                    values << AnalysisValues(set, type, r);
+                    SetPropertyStatesOfCodes(set.Record(type, r)->PropertyValues(),
+                                             AnalysisCodes,
+                                             PropertyStateAwaiting);
+                }
+            }
+        }
+        QVERIFY(!runs[0].join(QString()).contains(QLatin1Char('?')));
+        QCOMPARE(runs[1], runs[0]);
+    }
+
     // Parents numbered after their offspring change no figure.
     void parentsAfterOffspring()
     {
