@@ -996,19 +996,25 @@ CDerivedPropertiesResult CDerivedBatch::Run(const QVector<CDerivedPropertyRow>& 
     // Rows of codes the kind does not carry compute nothing.
     BeginSweep(SweepNone, 0);
     // Each sweep's arrays go back to the system after it: left resident in the heap's free lists, they would
-    // add to the peak whenever the next sweep's arrays do not fit into them.
+    // add to the peak whenever the next sweep's arrays do not fit into them. Giving back a few hundred
+    // megabytes takes tens of milliseconds of its own: the events are processed first (the next sweep's start
+    // processes them again), so that the window never waits for a sweep's end and the trim together.
+    const auto releaseFreeMemory = [this] {
+        pacer.PollNow(0);
+        CmnReleaseFreeMemory();
+    };
     Individuals();
-    CmnReleaseFreeMemory();
+    releaseFreeMemory();
     Litters();
     Families();
     Release(generationMax);
     Release(generationAverage);
     Release(littersOfFamily);
-    CmnReleaseFreeMemory();
+    releaseFreeMemory();
     IndividualsAgain();
     Release(littersOfParent);
     Release(familiesOfParent);
-    CmnReleaseFreeMemory();
+    releaseFreeMemory();
     LitterAges();
     Release(births);
     CDerivedPropertiesResult result;
