@@ -621,17 +621,19 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
                                          CPedigreeAnalysis& result)
 {
-    // Emptied, not freed: a caller may give the same arrays walk after walk.
-    result.entries.clear();
-    result.links.clear();
+    // Emptied, not freed: a caller may give the same arrays walk after walk. The entries and their links are
+    // sized to the walk below, which writes every one of them: values left from the last walk need no clearing.
     result.F.clear();
     result.ancestralF.clear();
     result.cut = false;
     const CParentsView view(recordSet, sire, dam);
     const qint32 n = view.Count();
     const CParentsEntry pair = view.Of(n + 1);
-    if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam)
+    if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam) {
+        result.entries.clear();
+        result.links.clear();
         return EPedigreeAnalysisOutcome::NoParents;
+    }
     const QVector<double>& full = recordSet.FullDepthInbreeding();
     const double* fullF = wantF && full.size() == n + 1 ? full.constData() : nullptr;
     try {
@@ -648,18 +650,20 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // parents, started when the records were met, overlap instead of each waiting for the one before.
         std::vector<CWalkNode>& nodes = walkScratch.nodes;
         CWalkIndex& index = walkScratch.index;
-        nodes.clear();
         index.Reset();
-        const auto addNode = [&nodes](qint32 record, qint32 generation) {
-            nodes.emplace_back();
-            nodes.back().record = record;
-            nodes.back().generation = generation;
-        };
-        addNode(n + 1, 0);
-        for (size_t begin = 0, end = 1; begin < end; begin = end, end = nodes.size()) {
+        // The records walked are nodes 0..walked-1. Each parent is written after them and counted only when it
+        // is new, so that the array only grows between generations, by what a generation can add.
+        size_t walked = 1;
+        if (nodes.empty())
+            nodes.resize(64);
+        nodes[0] = CWalkNode();
+        nodes[0].record = n + 1;
+        for (size_t begin = 0, end = 1; begin < end; begin = end, end = walked) {
             const qint32 generation = nodes[begin].generation;
             // The records at the limit only link to parents walked from elsewhere.
             const bool expand = unlimited || generation < limit;
+            if (expand && nodes.size() < end + 2 * (end - begin))
+                nodes.resize(qMax(2 * nodes.size(), end + 2 * (end - begin)));
             for (size_t p = begin; p < end; ++p) {
                 if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                     return EPedigreeAnalysisOutcome::Stopped;
@@ -673,11 +677,13 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                         above[side] = index.Find(parent);
                     } else {
                         bool inserted = false;
-                        above[side] = index.FindOrInsert(parent, qint32(nodes.size()), &inserted);
-                        if (inserted) {
-                            addNode(parent, generation + 1);
-                            view.Prefetch(parent);
-                        }
+                        above[side] = index.FindOrInsert(parent, qint32(walked), &inserted);
+                        CWalkNode& fresh = nodes[walked];
+                        fresh = CWalkNode();
+                        fresh.record = parent;
+                        fresh.generation = generation + 1;
+                        walked += inserted ? 1 : 0;
+                        view.Prefetch(parent);
                     }
                     if (above[side] >= 0)
                         ++nodes[size_t(above[side])].children;
@@ -691,7 +697,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // parent): a record is taken once its last link from an offspring was. Read backwards, the order has
         // parents first. Record sets have no individual that is its own ancestor; should one loop all the same,
         // the records left are taken in walk order, and a link to a parent not yet entered is left out below.
-        const size_t count = nodes.size();
+        const size_t count = walked;
         std::vector<qint32>& order = walkScratch.order;
         // Room for the two links of the last record taken; each link is written and counted only when it was the
         // parent's last, without a branch that the walk could not predict.
