@@ -1,15 +1,22 @@
 #include "Inbreeding.h"
 
+#include "CmnSystemMemory.h"
 #include "RecordSet.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
 
 #include <QtAlgorithms>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +83,98 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
+// A runner's own work arrays: the nodes of the walks, the reached positions, the walk's stack, the parents'
+// D (each worked out once, when first needed) and the stamp of its last batch.
+struct CInbreedingRunner
+{
+    Node* nodes;
+    quint64* reached;
+    qint32* stack;
+    double* D;
+    qint32 stamp;
+};
+
+// A helper thread's runner with arrays of its own, from the heap, its nodes linked as the given ones.
+class CInbreedingHelper
+{
+public:
+    bool Allocate(const Node* linked, quint64 positions)
+    {
+        nodes.reset(new (std::nothrow) Node[positions]());
+        reached.reset(new (std::nothrow) quint64[positions / 64 + 1]());
+        stack.reset(new (std::nothrow) qint32[2 * positions + 2]);
+        D.reset(new (std::nothrow) double[positions]);
+        if (!nodes || !reached || !stack || !D)
+            return false;
+        for (quint64 position = 0; position < positions; ++position) {
+            nodes[position].sire = linked[position].sire;
+            nodes[position].dam = linked[position].dam;
+        }
+        std::fill(D.get(), D.get() + positions, -1.0);
+        runner = CInbreedingRunner{nodes.get(), reached.get(), stack.get(), D.get(), 0};
+        return true;
+    }
+
+    CInbreedingRunner runner{};
+
+private:
+    std::unique_ptr<Node[]> nodes;
+    std::unique_ptr<quint64[]> reached;
+    std::unique_ptr<qint32[]> stack;
+    std::unique_ptr<double[]> D;
+};
+
+// The batches of sires in order, each with the last batch before it that it waits for (-1: none), handed out
+// to the runners in order.
+struct CInbreedingPlan
+{
+    std::vector<qint32> sires;
+    std::vector<qint32> firsts; // batch b's sires: [firsts[b], firsts[b + 1])
+    std::vector<qint32> required;
+    std::vector<quint8> completed;
+    std::atomic<qint32> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint32 completedPrefix = 0; // batches below it are all done
+
+    void Complete(qint32 b)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            completed[size_t(b)] = 1;
+            while (completedPrefix < qint32(completed.size()) && completed[size_t(completedPrefix)])
+                ++completedPrefix;
+        }
+        changed.notify_all();
+    }
+    // Whether batch b may start, waiting for it (at most the milliseconds given, when positive); false too once
+    // the work must end.
+    bool WaitFor(qint32 b, const std::atomic<bool>& stopping, int milliseconds = 0)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto ready = [&] { return stopping.load() || completedPrefix > required[size_t(b)]; };
+        if (milliseconds > 0)
+            changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+        else
+            changed.wait(lock, ready);
+        return !stopping.load() && completedPrefix > required[size_t(b)];
+    }
+    void WakeAll()
+    {
+        { const std::lock_guard<std::mutex> lock(mutex); }
+        changed.notify_all();
+    }
+    // Whether every batch is done, waiting for it at most the milliseconds given.
+    bool WaitAllCompleted(int milliseconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto all = [&] { return completedPrefix == qint32(completed.size()); };
+        changed.wait_for(lock, std::chrono::milliseconds(milliseconds), all);
+        return all();
+    }
+    bool AllCompleted() { return WaitAllCompleted(0); }
+};
+
 // Zeroes an array of tens of megabytes (a first touch of fresh pages) in slices between polls; false once
 // the work must end.
 template <class T>
@@ -102,7 +201,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, con
 }
 
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
-                          WorkBufferArena* arena, EInbreedingOutcome* outcome, const quint8* given)
+                          WorkBufferArena* arena, EInbreedingOutcome* outcome, const quint8* given, int helperThreads)
 {
     auto finish = [outcome](EInbreedingOutcome result) {
         if (outcome)
@@ -210,21 +309,10 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     };
     qint32 neededCursor = 0;
     qint32 neededMax = 0;
-    qint32 stamp = 0;
-    static const double zeros[Lanes] = {};
-    qint32 done = n - withBothParents;
-    qint32 wordsUntilPoll = WordPollStride;
-    qint32 offspringUntilPoll = OffspringPollStride;
-    // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
-    auto pollInBatch = [&](qint32& untilPoll, qint32 stride) {
-        if (--untilPoll > 0)
-            return true;
-        untilPoll = stride;
-        return pacer.Poll(done);
-    };
     qint32 nextSire = 1;
-    while (nextSire <= parentCount) {
-        qint32 batch[Lanes];
+    // The next sires side by side, and the highest group any parent up to the last of them waits for; no
+    // lanes after the last sire.
+    auto nextBatch = [&](qint32* batch, qint32* needed) {
         int lanes = 0;
         for (; nextSire <= parentCount && lanes < Lanes; ++nextSire) {
             if (groupStart[nextSire] == groupStart[nextSire + 1])
@@ -237,9 +325,25 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
             batch[lanes++] = nextSire;
         }
-        if (lanes == 0)
-            break;
-        ++stamp;
+        if (needed) {
+            while (lanes > 0 && neededCursor < batch[lanes - 1])
+                neededMax = qMax(neededMax, groupNeeded(++neededCursor));
+            *needed = neededMax;
+        }
+        return lanes;
+    };
+    std::atomic<qint32> done{n - withBothParents};
+    std::atomic<bool> stopping{false};
+    static const double zeros[Lanes] = {};
+
+    // One batch of sires over a runner's own work arrays; false once the work must end. The poll is called
+    // every few steps with the number of individuals done.
+    const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
+        Node* const nodes = runner.nodes;
+        quint64* const reached = runner.reached;
+        qint32* const stack = runner.stack;
+        double* const D = runner.D;
+        const qint32 stamp = ++runner.stamp;
 
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
         // The reached positions are taken from the highest down, so every ancestor comes after all its
@@ -260,10 +364,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         for (int lane = 0; lane < lanes; ++lane)
             reach(batch[lane])[lane] = 1.0;
         qint32 lowest = batch[lanes - 1];
+        qint32 wordsUntilPoll = WordPollStride;
         // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
         for (qint32 word = lowest >> 6; pending > 0; --word) {
-            if (!pollInBatch(wordsUntilPoll, WordPollStride))
-                return finish(EInbreedingOutcome::Stopped);
+            if (--wordsUntilPoll == 0) {
+                wordsUntilPoll = WordPollStride;
+                if (!poll())
+                    return false;
+            }
             while (reached[word]) {
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
                 reached[word] &= ~(quint64(1) << bit);
@@ -294,11 +402,15 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // from backward to forward when its forward stamp is set.
         auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
         auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
+        qint32 offspringUntilPoll = OffspringPollStride;
         for (int lane = 0; lane < lanes; ++lane) {
             const qint32 groupLast = groupStart[batch[lane] + 1];
             for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
-                if (!pollInBatch(offspringUntilPoll, OffspringPollStride))
-                    return finish(EInbreedingOutcome::Stopped);
+                if (--offspringUntilPoll == 0) {
+                    offspringUntilPoll = OffspringPollStride;
+                    if (!poll())
+                        return false;
+                }
                 const qint32 i = offspring[g];
                 const qint32 mate = positionOf[parents[i].dam];
                 qint32 depth = 0;
@@ -332,9 +444,98 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
             done += groupLast - groupStart[batch[lane]];
         }
-        if (!pacer.Poll(done))
-            return finish(EInbreedingOutcome::Stopped);
+        return true;
+    };
+    // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
+    const auto pollPacer = [&] { return pacer.Poll(done); };
+    CInbreedingRunner own{nodes, reached, stack, D, 0};
+
+    std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
+    // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
+    const quint64 helperBytes = positions * (sizeof(Node) + sizeof(double) + 2 * sizeof(qint32) + 1);
+    const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
+    for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4; ++t) {
+        auto helper = std::make_unique<CInbreedingHelper>();
+        if (!helper->Allocate(nodes, positions))
+            break;
+        helpers.push_back(std::move(helper));
     }
+    if (helpers.empty()) {
+        qint32 batch[Lanes];
+        while (const int lanes = nextBatch(batch, nullptr)) {
+            if (!runBatch(own, batch, lanes, pollPacer) || !pacer.Poll(done))
+                return finish(EInbreedingOutcome::Stopped);
+        }
+        return finish(EInbreedingOutcome::Done);
+    }
+
+    // Batches side by side on helper threads: a batch starts once every batch its parents' D wait for is done,
+    // which the batches before it give; each runs over its runner's own arrays and writes the F of its own
+    // sires' offspring only, so every value is the one a single runner computes.
+    CInbreedingPlan plan;
+    {
+        qint32 batch[Lanes];
+        qint32 needed = 0;
+        // The last batch holding a sire up to the needed group: batches are in sire order, and the needed
+        // group only grows.
+        qint32 required = -1;
+        while (const int lanes = nextBatch(batch, &needed)) {
+            const qint32 b = qint32(plan.firsts.size());
+            while (required + 1 < b && plan.sires[size_t(plan.firsts[size_t(required + 1)])] <= needed)
+                ++required;
+            plan.sires.insert(plan.sires.end(), batch, batch + lanes);
+            plan.firsts.push_back(qint32(plan.sires.size()) - lanes);
+            plan.required.push_back(required);
+            if ((b & 1023) == 0 && !pacer.Poll(done))
+                return finish(EInbreedingOutcome::Stopped);
+        }
+        plan.firsts.push_back(qint32(plan.sires.size()));
+        plan.completed.assign(plan.required.size(), 0);
+    }
+    const auto run = [&](CInbreedingRunner& runner, const auto& poll, const auto& wait) {
+        for (;;) {
+            const qint32 b = plan.next++;
+            if (b >= qint32(plan.required.size()))
+                return true;
+            if (!wait(b))
+                return false;
+            const qint32 first = plan.firsts[size_t(b)];
+            if (!runBatch(runner, &plan.sires[size_t(first)], plan.firsts[size_t(b) + 1] - first, poll))
+                return false;
+            plan.Complete(b);
+        }
+    };
+    const auto helperPoll = [&] { return !stopping.load(std::memory_order_relaxed); };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers.size());
+    for (const auto& helper : helpers) {
+        try {
+            CInbreedingHelper* runner = helper.get();
+            threads.emplace_back([&, runner] {
+                run(runner->runner, helperPoll, [&](qint32 b) { return plan.WaitFor(b, stopping); });
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    const bool finished = run(own, pollPacer, [&](qint32 b) {
+        while (!plan.WaitFor(b, stopping, 10))
+            if (!pacer.Poll(done))
+                return false;
+        return true;
+    });
+    // The helpers' last batches, seeing the pacer meanwhile.
+    while (finished && !stopping && !plan.WaitAllCompleted(10)) {
+        if (!pacer.Poll(done))
+            stopping = true;
+    }
+    if (!finished)
+        stopping = true;
+    plan.WakeAll();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (!finished || !plan.AllCompleted())
+        return finish(EInbreedingOutcome::Stopped);
     return finish(EInbreedingOutcome::Done);
 }
 

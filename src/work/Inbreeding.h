@@ -30,10 +30,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, con
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
                           EInbreedingOutcome* outcome = nullptr);
 // The same under a caller's pacer, which sees progress values from 0 to n. Where given[i] is set, F[i] is
-// known on entry and kept: only the sires of the others are worked through.
+// known on entry and kept: only the sires of the others are worked through. Up to helperThreads threads of
+// its own work beside the caller's, each with work arrays of its own from the heap (about 90 bytes per parent);
+// the values are the same with any number. The pacer is polled on the caller's thread only.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
                           WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr,
-                          const quint8* given = nullptr);
+                          const quint8* given = nullptr, int helperThreads = 0);
 
 // 2^e and 2^-e, exact within double range; a negative exponent gives 0.0. Safe for concurrent callers.
 double PowerOfTwo(int e);

@@ -1,6 +1,7 @@
 #include "InbreedingAheadWorker.h"
 
 #include "Inbreeding.h"
+#include "WorkProgressPacer.h"
 
 #include "DocumentFile.h"
 #include "RecordSet.h"
@@ -10,6 +11,10 @@
 #include <system_error>
 
 namespace {
+
+// Threads of the computation's own beside the worker's: the pedigree's last steps and the configuration pass
+// that follows wait for it.
+constexpr int HelperThreads = 2;
 
 // The individuals' parents as their records have them, entries 0..n.
 template <typename Vector>
@@ -120,7 +125,8 @@ void CInbreedingAheadWorker::Compute()
 {
     bool ok = false;
     try {
-        ok = ComputeAllInbreeding(parents.data(), n, F.data(), &abandon, nullptr, nullptr, nullptr);
+        CWorkProgressPacer pacer(nullptr, &abandon);
+        ok = ComputeAllInbreeding(parents.data(), n, F.data(), pacer, nullptr, nullptr, nullptr, HelperThreads);
     } catch (const std::bad_alloc&) {
     }
     const std::lock_guard<std::mutex> lock(mutex);

@@ -220,6 +220,17 @@ void TestInbreeding::manySiresMatchTabularMethod()
         }
         QVERIFY(largest > 0.05);
         QVERIFY2(sires.size() > n / 10, qPrintable(QString::number(sires.size())));
+        // Helper threads give every value bit for bit.
+        for (int helpers : {1, 3}) {
+            std::vector<double> threaded(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
+            for (int i = 3; someGiven && i <= n; i += 3)
+                threaded[size_t(i)] = tabular[size_t(i)];
+            QVERIFY(ComputeAllInbreeding(pedigree.constData(), n, threaded.data(), pacer, nullptr, &outcome,
+                                         given.data(), helpers));
+            QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+            QVERIFY2(std::memcmp(threaded.data(), F.data(), F.size() * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("seed %1, %2 helpers").arg(seed).arg(helpers)));
+        }
     }
 }
 
