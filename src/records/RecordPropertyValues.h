@@ -153,6 +153,13 @@ void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mas
 
 // State of a property; 0 for an index outside the table or unbound values.
 ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int index);
+// The same for an index of the values' own table, inline and unchecked: for the work that reads the states of
+// millions of records under the engine lock (0 for values without a buffer).
+inline ERecordPropertyState PropertyStateOfIndex(const CRecordPropertyValues& values, int index)
+{
+    const quint8* buffer = values.Buffer();
+    return buffer ? ERecordPropertyState((buffer[index >> 2] >> ((index & 3) * 2)) & 3) : PropertyStateNone;
+}
 // The first index from the given one on whose property is in a state, or -1: the quick way to visit a few
 // properties of many records, four states at a time.
 int NextPropertyInState(const CRecordPropertyValues& values, ERecordPropertyState state, int from);

@@ -25,9 +25,10 @@ struct CodeIndexes
     int at[PedigreeAnalysisCodeCount];
 };
 
+// Indexes of the values' own table (see CodeIndexes).
 bool Awaiting(const CRecordPropertyValues& values, int index)
 {
-    return index >= 0 && GetPropertyState(values, index) == PropertyStateAwaiting;
+    return index >= 0 && PropertyStateOfIndex(values, index) == PropertyStateAwaiting;
 }
 
 void SetZero(CRecordPropertyValues& values, int index)
@@ -43,7 +44,7 @@ void SetZero(CRecordPropertyValues& values, int index)
 // present, the error state when the family's is in error, else 0.
 void CopyFamilyValue(const CRecordPropertyValues& family, int familyIndex, CRecordPropertyValues& own, int index)
 {
-    const ERecordPropertyState state = familyIndex >= 0 ? GetPropertyState(family, familyIndex) : PropertyStateNone;
+    const ERecordPropertyState state = familyIndex >= 0 ? PropertyStateOfIndex(family, familyIndex) : PropertyStateNone;
     if (state == PropertyStateError) {
         SetPropertyState(own, index, PropertyStateError);
         return;
@@ -259,12 +260,7 @@ CRecordSetWorkItemStep_PedigreeAnalysis::CRecordSetWorkItemStep_PedigreeAnalysis
     , wantF(newWantF)
     , wantAncestralF(newWantAncestralF)
 {
-    const CRecordFamily* record = recordSet.FamilyRecord(family);
-    sire = record->SireNumber();
-    dam = record->DamNumber();
-    twin = record->OffspringList(OffspringAll).value(0);
     limit = recordSet.ComputeSettings().inbreedingGens;
-    claims = ClaimsOf(recordSet);
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
@@ -272,6 +268,12 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
 {
     try {
         CWorkProgressPacer pacer(nullptr, abandon, stop);
+        // The pair, and the claims shared with the other walks, are read here rather than under the lock.
+        const CRecordFamily* record = recordSet->FamilyRecord(family);
+        sire = record->SireNumber();
+        dam = record->DamNumber();
+        twin = record->OffspringList(OffspringAll).value(0);
+        claims = ClaimsOf(*recordSet);
         work = std::make_unique<CPedigreeAnalysisWork>();
         if (!spareWork.empty()) {
             std::swap(*work, spareWork.back());
