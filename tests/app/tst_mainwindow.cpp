@@ -52,6 +52,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void simulatedDocumentIsListed_data();
     void simulatedDocumentIsListed();
     void simulatedInbreedingIsInstalled();
     void statusText_data();
@@ -105,10 +106,27 @@ void TestMainWindow::cleanup()
     DeleteProcessRecords();
 }
 
+void TestMainWindow::simulatedDocumentIsListed_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("first document") << false;
+    // The panes let go of the first before any of them takes the second.
+    QTest::newRow("replacing a document") << true;
+}
+
 void TestMainWindow::simulatedDocumentIsListed()
 {
+    QFETCH(bool, replacing);
     CMainWindow window;
+    if (replacing) {
+        SimulationSettings first = SmallSimulation();
+        first.populationSize = kAnimals / 2;
+        QVERIFY(window.SimulatePedigree(first));
+    }
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats})
+        QVERIFY(window.ListingPaneOfType(type)->TableWidget()->RecordSet() == window.RecordSet());
     QVERIFY2(questions.isEmpty(), qPrintable(questions.join(QLatin1Char('\n'))));
     QVERIFY(window.windowTitle().contains(QStringLiteral("Simulated Pedigree")));
     QVERIFY(window.DocumentPath().isEmpty());
