@@ -536,7 +536,9 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     const std::vector<CPedigreeWalkEntry>& entries = result.entries;
     const std::vector<CParentsEntry>& links = result.links;
     const size_t count = entries.size();
-    result.F.assign(count, 0.0);
+    // With a twin the walk gave its uncut entries their full-depth F already, where they are still in the caches.
+    const bool walkedF = result.F.size() == count;
+    result.F.resize(count);
     const QVector<double>& full = recordSet.FullDepthInbreeding();
     const qint32 n = view.Count();
     if (!result.cut && full.size() == n + 1 && twin >= 1 && twin <= n) {
@@ -585,7 +587,7 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
                         links[e].dam >= 0 ? place[size_t(links[e].dam)] : 0};
             if (isGiven(entries[e])) {
                 given[i] = 1;
-                F[i] = full.at(entries[e].node);
+                F[i] = walkedF ? result.F[e] : full.at(entries[e].node);
             }
         }
         if (!traced) {
