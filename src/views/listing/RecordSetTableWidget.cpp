@@ -238,8 +238,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
     {
         // Forget the previous record set's state.
         const CCmnSignalsLock lock(this);
-        orderedTagged.clear();
-        ordered.clear();
+        ForgetOrders();
         taggedSet.Clear();
         currentRecord = 0;
         markerRecord = 0;
@@ -467,11 +466,18 @@ void CRecordSetTableWidget::DetachListing()
     currentRecord = 0;
     markerRecord = 0;
     taggedSet.Clear();
-    orderedTagged.clear();
-    ordered.clear();
+    ForgetOrders();
     listingStale = true;
     model->SetRecordSet(QSharedPointer<CRecordSet>(), RecordTypeNone);
     view->SetRecordSet(QSharedPointer<CRecordSet>());
+}
+
+void CRecordSetTableWidget::ForgetOrders()
+{
+    // Let go of, not cleared: they share their data with the model's lists, and clearing a shared list copies it
+    // first (a million rows).
+    orderedTagged = QVector<qint32>();
+    ordered = QVector<qint32>();
 }
 
 void CRecordSetTableWidget::ReattachListing()

@@ -119,6 +119,7 @@ private:
     void BuildLayout(const QVector<QWidget*>& widgets);
     void EnableControls(bool enabled);
     void UpdateFindButtons();
+    void ForgetOrders();
     // Reorders the rows after a change of filter, tags or "Tagged only" and refreshes when the outermost
     // rebuild ends.
     void RebuildListing(bool listingChanged);
