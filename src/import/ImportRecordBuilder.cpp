@@ -10,6 +10,7 @@
 #include "RecordSet.h"
 #include "Terminology.h"
 
+#include "CmnSystemMemory.h"
 #include "CmnTextLineReader.h"
 
 #include <QIODevice>
@@ -110,7 +111,13 @@ QString CreateRecordSetFromImportTableWithProgress(CRecordSet& recordSet, CDocum
         CImportBuild build(recordSet, dialog, progress, messages, columns, format, dayShift);
         QString result;
         try {
-            const auto run = [&] { return RunImport(build, encoding, device); };
+            const auto run = [&] {
+                const QString imported = RunImport(build, encoding, device);
+                // What the import freed goes back to the system here, beside the window's thread: left in the
+                // heap's free lists, it would be given back by the configuration pass's first trim.
+                CmnReleaseFreeMemory();
+                return imported;
+            };
             result = progress ? progress->Run(run) : run();
         } catch (const std::bad_alloc&) {
             result = outOfMemory;

@@ -1106,11 +1106,16 @@ QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, con
                          CViewSettingsHash* viewSettings)
 {
     const auto load = [&]() -> QString {
+        QString result;
         try {
-            return LoadFile(recordSet, progress, path, viewSettings);
+            result = LoadFile(recordSet, progress, path, viewSettings);
         } catch (const std::bad_alloc&) {
-            return OutOfMemoryText();
+            result = OutOfMemoryText();
         }
+        // What the reading freed goes back to the system here, beside the window's thread: left in the heap's
+        // free lists, it would be given back by the configuration pass's first trim, on the window's thread.
+        CmnReleaseFreeMemory();
+        return result;
     };
     return progress ? progress->Run(load) : load();
 }
