@@ -910,6 +910,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
             ++shortBatchesFinished;
             AddSample(shortWorkNanoseconds, worker.meanWorkNanoseconds);
         }
+        PrefetchDependents(worker);
         for (int index = 0; index < worker.taken; ++index)
             FinishSubStep(worker, worker.batch[index], locked);
         finished = worker.taken;
@@ -1011,6 +1012,27 @@ void CRecordSetWorkQueue::PrefetchQueuedRecords(int count) const
         if (records[i])
             __builtin_prefetch(records[i]->PropertyValues().Buffer());
     }
+}
+
+void CRecordSetWorkQueue::PrefetchDependents(const CRecordSetWorker& worker) const
+{
+    // The items that the batch's last sub-steps release (an animal's items behind its family's), and their places
+    // in their records' work lists: each would otherwise wait for memory in turn under the lock. The first links
+    // came in when the sub-steps were taken.
+    const CRecordSetQueuedWorkItem* waiters[CRecordSetWorker::MaxBatch * 4];
+    int found = 0;
+    for (int index = 0; index < worker.taken; ++index) {
+        const CRecordSetRunningWorkItem* runningItem = worker.batch[index].current;
+        if (!runningItem || CanHandOutSubStep(runningItem))
+            continue;
+        for (const CWorkPrerequisiteLink* link = runningItem->item->dependents;
+             link && found < int(sizeof waiters / sizeof waiters[0]); link = link->dependentNext) {
+            __builtin_prefetch(link->waiter);
+            waiters[found++] = link->waiter;
+        }
+    }
+    for (int i = 0; i < found; ++i)
+        __builtin_prefetch(workLists[waiters[i]->recordType].constData() + waiters[i]->recordNumber);
 }
 
 void CRecordSetWorkQueue::DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon)
@@ -1785,6 +1807,9 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
     slot.abandon = false;
     chosen->threadMask |= worker.Bit();
     slot.current = chosen;
+    // What finishing it touches beyond the queue's own data (see PrefetchDependents).
+    __builtin_prefetch(chosen->item->dependents);
+    __builtin_prefetch(workLists[chosen->item->recordType].constData() + chosen->item->recordNumber);
     slot.stepStage = stage;
     slot.peakUse = 0;
     slot.outOfMemory = false;

@@ -423,6 +423,8 @@ private:
     // Touches the records of the next queued items, so that their steps, created one after the other under
     // the lock, do not each wait for memory.
     void PrefetchQueuedRecords(int count) const;
+    // Touches the items that the worker's batch will release when it finishes, before it does.
+    void PrefetchDependents(const CRecordSetWorker& worker) const;
     // Takes a running item from the workers' slots, telling their steps to give up when asked.
     void DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon);
     void CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* running, qint64 now);
