@@ -1,6 +1,7 @@
 #include "Inbreeding.h"
 
 #include "CmnSystemMemory.h"
+#include "CmnThreadPriority.h"
 #include "RecordSet.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
@@ -31,6 +32,8 @@ constexpr qint32 PollStride = 1 << 14;
 // each walk their dam's pedigree.
 constexpr qint32 WordPollStride = 1024;
 constexpr qint32 OffspringPollStride = 64;
+// How much a helper thread lowers its priority.
+constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
 constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
@@ -512,6 +515,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         try {
             CInbreedingHelper* runner = helper.get();
             threads.emplace_back([&, runner] {
+                // The caller's thread keeps its weight; its helpers give way to the GUI thread.
+                CmnLowerCurrentThreadPriority(HelperNiceIncrement);
                 run(runner->runner, helperPoll, [&](qint32 b) { return plan.WaitFor(b, stopping); });
             });
         } catch (const std::system_error&) {
