@@ -323,14 +323,15 @@ namespace {
 // nearest record lacking a parent, whether the limit cut a known parent, and the number of ancestor paths.
 struct CWalkNode
 {
+    // Written when the record is met; the rest when it is walked.
     qint32 record = 0;
     qint32 generation = 0;
+    // Links to it from walked records not yet ordered (see the ordering pass).
+    qint32 children = 0;
     // Its parents' record numbers, and their positions among the nodes (-1 none): every link between walked
     // records, also those of the records at the limit.
     CParentsEntry parents;
     CParentsEntry links{-1, -1};
-    // Links to it from walked records not yet ordered (see the ordering pass).
-    qint32 children = 0;
     qint32 height = 0;
     qint32 missing = -1;
     qint32 entry = -1;
@@ -681,17 +682,23 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                         bool inserted = false;
                         above[side] = index.FindOrInsert(parent, qint32(walked), &inserted);
                         CWalkNode& fresh = nodes[walked];
-                        fresh = CWalkNode();
                         fresh.record = parent;
                         fresh.generation = generation + 1;
+                        fresh.children = 0;
                         walked += inserted ? 1 : 0;
                         view.Prefetch(parent);
                     }
                     if (above[side] >= 0)
                         ++nodes[size_t(above[side])].children;
                 }
-                nodes[p].parents = parents;
-                nodes[p].links = {above[0], above[1]};
+                CWalkNode& walkedNode = nodes[p];
+                walkedNode.parents = parents;
+                walkedNode.links = {above[0], above[1]};
+                walkedNode.height = 0;
+                walkedNode.missing = -1;
+                walkedNode.entry = -1;
+                walkedNode.paths = 0;
+                walkedNode.cut = false;
             }
         }
 
