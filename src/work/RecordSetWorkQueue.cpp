@@ -977,7 +977,8 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
         const qint64 share = queuedUnits / (2 * qMax<qint64>(1, ShortRunnersThatFit()));
         size = int(qBound<qint64>(1, share, CRecordSetWorker::MaxBatch));
     }
-    if (size > 1 && !running.head)
+    // New items are taken when the running ones have no sub-step to hand out (those first in the running list).
+    if (size > 1 && (!running.head || !CanHandOutSubStep(running.head)))
         PrefetchQueuedRecords(size);
     worker.taken = 0;
     while (worker.taken < size) {
