@@ -40,8 +40,9 @@ constexpr int RecycledIdVectorCapacity = 4000;
 // Running work younger than this gives way to hinted work; older work has too much to lose.
 constexpr qint64 AbandonableMilliseconds = 200;
 // A task waiting for more prerequisites than this is queued and linked in slices of the queueing's time budget;
-// the clock is read every SliceCheckKeys keys.
-constexpr int SlicedPrerequisiteCount = 20000;
+// the clock is read every SliceCheckKeys keys. Linked at once, 20,000 held the GUI thread for tens of
+// milliseconds on a busy machine.
+constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
