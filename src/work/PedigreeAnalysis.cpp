@@ -40,38 +40,66 @@ void SetZero(CRecordPropertyValues& values, int index)
     }
 }
 
-// Copies the family's value of one code into an awaiting value of an individual or litter: the value when
-// present, the error state when the family's is in error, else 0.
-void CopyFamilyValue(const CRecordPropertyValues& family, int familyIndex, CRecordPropertyValues& own, int index)
+// A family's value of one code as an individual or litter copies it: the value when present, the error state
+// when the family's is in error, else 0. Read once for all of the family's individuals and litters.
+struct CCopiedValue
 {
-    const ERecordPropertyState state = familyIndex >= 0 ? PropertyStateOfIndex(family, familyIndex) : PropertyStateNone;
-    if (state == PropertyStateError) {
+    ERecordPropertyState state = PropertyStateNone;
+    ERecordPropertyType type = PropertyTypeNone;
+    float floatValue = 0.0f;
+    qint64 integerValue = 0;
+};
+
+CCopiedValue ReadFamilyValue(const CRecordPropertyValues& family, int familyIndex)
+{
+    CCopiedValue value;
+    value.state = familyIndex >= 0 ? PropertyStateOfIndex(family, familyIndex) : PropertyStateNone;
+    if (value.state != PropertyStatePresent)
+        return value;
+    value.type = PropertyValueTypeAt(*family.Table(), familyIndex);
+    switch (value.type) {
+    case PropertyTypeFloat: value.floatValue = GetPropertyFloat(family, familyIndex); break;
+    case PropertyTypeInt64: value.integerValue = GetPropertyInt64(family, familyIndex); break;
+    default: value.integerValue = GetPropertyInt32(family, familyIndex); break;
+    }
+    return value;
+}
+
+void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own, int index)
+{
+    if (value.state == PropertyStateError) {
         SetPropertyState(own, index, PropertyStateError);
         return;
     }
-    if (state != PropertyStatePresent) {
+    if (value.state != PropertyStatePresent) {
         SetZero(own, index);
         return;
     }
-    switch (PropertyValueTypeAt(*family.Table(), familyIndex)) {
-    case PropertyTypeFloat: SetPropertyFloat(own, index, GetPropertyFloat(family, familyIndex)); break;
-    case PropertyTypeInt64: SetPropertyInt64(own, index, GetPropertyInt64(family, familyIndex)); break;
-    default: SetPropertyInt32(own, index, GetPropertyInt32(family, familyIndex)); break;
+    switch (value.type) {
+    case PropertyTypeFloat: SetPropertyFloat(own, index, value.floatValue); break;
+    case PropertyTypeInt64: SetPropertyInt64(own, index, value.integerValue); break;
+    default: SetPropertyInt32(own, index, qint32(value.integerValue)); break;
     }
 }
 
-// Copies a family's values into the awaiting values of one of its individuals or litters (all zero without a
-// family: both parents unknown, nothing above it).
-void CopyFamilyValues(const CRecordFamily* family, const CodeIndexes& familyIndexes, CRecordPropertyValues& values,
-                      const CodeIndexes& own)
+// The seven values of a family as its individuals and litters copy them (all 0 without a family: both parents
+// unknown, nothing above it).
+struct CCopiedValues
+{
+    CCopiedValues(const CRecordFamily* family, const CodeIndexes& familyIndexes)
+    {
+        for (int k = 0; k < PedigreeAnalysisCodeCount && family; ++k)
+            at[k] = ReadFamilyValue(family->PropertyValues(), familyIndexes.at[k]);
+    }
+    CCopiedValue at[PedigreeAnalysisCodeCount];
+};
+
+// Writes a family's values into the awaiting values of one of its individuals or litters.
+void CopyFamilyValues(const CCopiedValues& copied, CRecordPropertyValues& values, const CodeIndexes& own)
 {
     for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-        if (!Awaiting(values, own.at[k]))
-            continue;
-        if (family)
-            CopyFamilyValue(family->PropertyValues(), familyIndexes.at[k], values, own.at[k]);
-        else
-            SetZero(values, own.at[k]);
+        if (Awaiting(values, own.at[k]))
+            WriteCopiedValue(copied.at[k], values, own.at[k]);
     }
 }
 
@@ -91,7 +119,7 @@ void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber
     const CRecordFamily* family = familyNumber >= 1 && familyNumber <= recordSet.FamilyCount()
                                       ? recordSet.FamilyRecord(familyNumber)
                                       : nullptr;
-    CopyFamilyValues(family, CodeIndexes(recordSet.FamilyPropertyTable()), record->PropertyValues(),
+    CopyFamilyValues(CCopiedValues(family, CodeIndexes(recordSet.FamilyPropertyTable())), record->PropertyValues(),
                      CodeIndexes(recordSet.PropertyTable(type)));
 }
 
@@ -120,12 +148,11 @@ void ForEachMember(const CRecordSet& recordSet, qint32 familyNumber, Visit&& vis
 // that Work started loading, instead of an item per animal and litter, each waiting for memory under the lock.
 void CopyToMembers(CRecordSet& recordSet, qint32 familyNumber)
 {
-    const CRecordFamily* family = recordSet.FamilyRecord(familyNumber);
-    const CodeIndexes familyIndexes(recordSet.FamilyPropertyTable());
+    const CCopiedValues copied(recordSet.FamilyRecord(familyNumber), CodeIndexes(recordSet.FamilyPropertyTable()));
     const CodeIndexes individualIndexes(recordSet.PropertyTable(RecordTypeIndividual));
     const CodeIndexes litterIndexes(recordSet.PropertyTable(RecordTypeLitter));
     ForEachMember(recordSet, familyNumber, [&](ERecordType type, const CRecord* record) {
-        CopyFamilyValues(family, familyIndexes, const_cast<CRecord*>(record)->PropertyValues(),
+        CopyFamilyValues(copied, const_cast<CRecord*>(record)->PropertyValues(),
                          type == RecordTypeIndividual ? individualIndexes : litterIndexes);
     });
 }
@@ -239,7 +266,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
         const int full[2] = {table.IndexOfCode(0x500000), table.IndexOfCode(0x510000)};
         for (int k = 0; k < 2; ++k) {
             if (Awaiting(values, indexes.at[k]))
-                CopyFamilyValue(values, full[k], values, indexes.at[k]);
+                WriteCopiedValue(ReadFamilyValue(values, full[k]), values, indexes.at[k]);
         }
     }
     bool awaiting = false;
