@@ -384,7 +384,11 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::ExpectFills(const CRecordSet& reco
     // own family awaits (its item runs for it): it is taken so that no other walk counts for it.
     std::vector<qint32>& passed = work->passedLinks;
     work->ready.assign(1, qint32(count) - 1);
-    while (!work->ready.empty()) {
+    // Each count walks the entry's pedigree among the entries: over a deep pedigree whose ancestral families all
+    // seem to await, their sum grows with the square of its size. Past a few walks' worth the rest is left to the
+    // delivery, which reads and counts only the families that truly await.
+    qint64 budget = 8 * qint64(count) + 4096;
+    while (!work->ready.empty() && budget-- > 0) {
         const size_t i = size_t(work->ready.back());
         work->ready.pop_back();
         if (work->targets[i] == TargetUnknown)
@@ -398,6 +402,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::ExpectFills(const CRecordSet& reco
                     continue;
                 }
                 work->ancestorCounts[i] = CountWalkAncestors(work->analysis, i, work->marks);
+                budget -= work->ancestorCounts[i];
             }
             work->expectedFills.push_back(qint32(i));
         }
@@ -406,6 +411,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::ExpectFills(const CRecordSet& reco
                 work->ready.push_back(parent);
         }
     }
+    work->ready.clear();
     std::fill(passed.begin(), passed.end(), 0);
 }
 
