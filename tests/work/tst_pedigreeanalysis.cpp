@@ -223,6 +223,23 @@ QVector<CTestIndividual> FullSibLine(int generations)
     return individuals;
 }
 
+// Two lines crossed with each other's generation before: a male and a female per generation from the third,
+// each the only offspring of its own pair, so that every individual has a family of its own.
+QVector<CTestIndividual> CrossedLines(int generations)
+{
+    QVector<CTestIndividual> individuals;
+    const auto male = [](int g) { return 2 * g + 1; };
+    const auto female = [](int g) { return 2 * g + 2; };
+    for (int g = 0; g < generations; ++g) {
+        const bool founders = g < 2;
+        individuals.append({founders ? 0 : male(g - 1), founders ? 0 : female(g - 2), IndividualMaleGiven,
+                            Day(1, 1, 1900 + g), CCmnDate()});
+        individuals.append({founders ? 0 : male(g - 2), founders ? 0 : female(g - 1), IndividualFemaleGiven,
+                            Day(1, 1, 1900 + g), CCmnDate()});
+    }
+    return individuals;
+}
+
 void SetFullDepthInbreeding(CRecordSet& set)
 {
     QVector<double> F(set.IndividualCount() + 1);
@@ -552,14 +569,21 @@ private slots:
     void sameWhicheverRunsFirst_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::newRow("limit 16") << 16;
-        QTest::newRow("limit 3") << 3;
-        QTest::newRow("no limit") << -1;
+        QTest::addColumn<int>("lineGenerations");
+        QTest::newRow("limit 16") << 16 << 0;
+        QTest::newRow("limit 3") << 3 << 0;
+        QTest::newRow("no limit") << -1 << 0;
+        // Youngest first, the first walk expects to fill more ancestral families than its Work counts for (the
+        // pedigrees differ in size, so that no row meets the claims of the one before).
+        QTest::newRow("crossed lines, no limit") << -1 << 100;
+        QTest::newRow("crossed lines, limit 16") << 16 << 101;
     }
     void sameWhicheverRunsFirst()
     {
         QFETCH(int, limit);
-        QVector<CTestIndividual> individuals = RandomTestPedigree(7, 150);
+        QFETCH(int, lineGenerations);
+        QVector<CTestIndividual> individuals =
+            lineGenerations > 0 ? CrossedLines(lineGenerations) : RandomTestPedigree(7, 150);
         QStringList results[2];
         for (int run = 0; run < 2; ++run) {
             CRecordSet set;
@@ -567,7 +591,7 @@ private slots:
             SetMaximumDepthValues(set);
             const CRecordPropertyTable& table = set.FamilyPropertyTable();
             for (qint32 k = 1; k <= set.FamilyCount(); ++k)
-                Analyse(set, RecordTypeFamily, run == 0 ? k : set.FamilyCount() + 1 - k);
+                Analyse(set, RecordTypeFamily, run == 1 ? k : set.FamilyCount() + 1 - k);
             for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
                 results[run] << AnalysisValues(set, RecordTypeFamily, family);
                 if (limit < 0) {
