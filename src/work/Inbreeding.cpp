@@ -13,10 +13,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -456,12 +456,17 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
     // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
     const quint64 helperBytes = positions * (sizeof(Node) + sizeof(double) + 2 * sizeof(qint32) + 1);
-    const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
-    for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4; ++t) {
-        auto helper = std::make_unique<CInbreedingHelper>();
-        if (!helper->Allocate(nodes, positions))
-            break;
-        helpers.push_back(std::move(helper));
+    try {
+        const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
+        for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4;
+             ++t) {
+            auto helper = std::make_unique<CInbreedingHelper>();
+            if (!helper->Allocate(nodes, positions))
+                break;
+            helpers.push_back(std::move(helper));
+        }
+    } catch (const std::bad_alloc&) {
+        // Fewer helpers, or none.
     }
     if (helpers.empty()) {
         qint32 batch[Lanes];
@@ -476,7 +481,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     // which the batches before it give; each runs over its runner's own arrays and writes the F of its own
     // sires' offspring only, so every value is the one a single runner computes.
     CInbreedingPlan plan;
-    {
+    try {
         qint32 batch[Lanes];
         qint32 needed = 0;
         // The last batch holding a sire up to the needed group: batches are in sire order, and the needed
@@ -494,6 +499,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         }
         plan.firsts.push_back(qint32(plan.sires.size()));
         plan.completed.assign(plan.required.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return finish(EInbreedingOutcome::OutOfMemory);
     }
     const auto run = [&](CInbreedingRunner& runner, const auto& poll, const auto& wait) {
         for (;;) {
@@ -510,18 +517,19 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     };
     const auto helperPoll = [&] { return !stopping.load(std::memory_order_relaxed); };
     std::vector<std::thread> threads;
-    threads.reserve(helpers.size());
-    for (const auto& helper : helpers) {
-        try {
+    try {
+        threads.reserve(helpers.size());
+        for (const auto& helper : helpers) {
             CInbreedingHelper* runner = helper.get();
             threads.emplace_back([&, runner] {
                 // The caller's thread keeps its weight; its helpers give way to the GUI thread.
                 CmnLowerCurrentThreadPriority(HelperNiceIncrement);
                 run(runner->runner, helperPoll, [&](qint32 b) { return plan.WaitFor(b, stopping); });
             });
-        } catch (const std::system_error&) {
-            break;
         }
+    } catch (const std::exception&) {
+        // A thread that cannot start (no thread or no memory for it) leaves its batches to the others; the
+        // threads started must still be joined below.
     }
     const bool finished = run(own, pollPacer, [&](qint32 b) {
         while (!plan.WaitFor(b, stopping, 10))

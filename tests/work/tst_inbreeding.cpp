@@ -8,10 +8,45 @@
 #include <QSet>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// Allocations through operator new on this thread before the next one fails; -1: none fails.
+thread_local int allocationsBeforeFailure = -1;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (allocationsBeforeFailure == 0) {
+        allocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (allocationsBeforeFailure > 0)
+        --allocationsBeforeFailure;
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -108,6 +143,8 @@ private slots:
     void randomPedigreesMatchTabularMethod();
     void manySiresMatchTabularMethod_data();
     void manySiresMatchTabularMethod();
+    void helpersSurviveEveryFailedAllocation();
+    void helpersStopWhenAbandoned();
     void failures_data();
     void failures();
     void arenaReservations();
@@ -232,6 +269,68 @@ void TestInbreeding::manySiresMatchTabularMethod()
                      qPrintable(QStringLiteral("seed %1, %2 helpers").arg(seed).arg(helpers)));
         }
     }
+}
+
+// Running out of memory while the helper threads are set up (their arrays, the plan of batches, a thread's
+// start) ends in fewer helpers or in OutOfMemory, never in an exception out of the computation or in a thread
+// left running: the values are then those of a single runner.
+void TestInbreeding::helpersSurviveEveryFailedAllocation()
+{
+    const int n = 1500;
+    const Pedigree pedigree = ManySiresPedigree(1, n, 150, 0);
+    std::vector<double> single(size_t(n) + 1);
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(ComputeAllInbreeding(pedigree.constData(), n, single.data(), pacer, nullptr));
+    bool failed = true;
+    for (int allocations = 0; failed; ++allocations) {
+        std::vector<double> F(size_t(n) + 1);
+        EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+        bool thrown = false;
+        allocationsBeforeFailure = allocations;
+        try {
+            ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, nullptr, 2);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        failed = allocationsBeforeFailure == -1;
+        allocationsBeforeFailure = -1;
+        QVERIFY2(!thrown, qPrintable(QStringLiteral("allocation %1").arg(allocations)));
+        QVERIFY2(outcome == EInbreedingOutcome::Done || outcome == EInbreedingOutcome::OutOfMemory,
+                 qPrintable(QStringLiteral("allocation %1: outcome %2").arg(allocations).arg(int(outcome))));
+        if (outcome == EInbreedingOutcome::Done)
+            QVERIFY2(std::memcmp(F.data(), single.data(), F.size() * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("allocation %1").arg(allocations)));
+    }
+}
+
+// An abandon at any moment of a run with helpers ends it, all threads joined: Stopped, or Done only with every
+// value a single runner gives.
+void TestInbreeding::helpersStopWhenAbandoned()
+{
+    const int n = 1500;
+    const Pedigree pedigree = ManySiresPedigree(2, n, 150, 0);
+    std::vector<double> single(size_t(n) + 1);
+    CWorkProgressPacer singlePacer(nullptr);
+    QVERIFY(ComputeAllInbreeding(pedigree.constData(), n, single.data(), singlePacer, nullptr));
+    int stopped = 0;
+    for (int delayUs = 0; delayUs <= 4000; delayUs += 100) {
+        std::atomic<bool> abandon{false};
+        CWorkProgressPacer pacer(nullptr, &abandon);
+        std::vector<double> F(size_t(n) + 1);
+        EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
+        std::thread abandoning([&abandon, delayUs] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            abandon = true;
+        });
+        ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, nullptr, 3);
+        abandoning.join();
+        QVERIFY2(outcome == EInbreedingOutcome::Done || outcome == EInbreedingOutcome::Stopped,
+                 qPrintable(QString::number(int(outcome))));
+        if (outcome == EInbreedingOutcome::Done)
+            QVERIFY(std::memcmp(F.data(), single.data(), F.size() * sizeof(double)) == 0);
+        stopped += outcome == EInbreedingOutcome::Stopped;
+    }
+    QVERIFY(stopped > 0);
 }
 
 void TestInbreeding::failures_data()
