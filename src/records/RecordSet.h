@@ -118,8 +118,8 @@ public:
     // computing again; only the configuration pass, ClearRecordSet and PutParentsFirst change it.
     QVector<double>& FullDepthInbreeding() { return fullDepthInbreeding; }
     const QVector<double>& FullDepthInbreeding() const { return fullDepthInbreeding; }
-    // Left by a simulation, which works it out beside its derived records; taken (and so freed) by the next
-    // configuration pass whatever its parents.
+    // Left by a simulation or an import, which work it out beside their derived records; taken (and so freed)
+    // by the next configuration pass whatever its parents.
     CInbreedingAhead& InbreedingAhead() { return inbreedingAhead; }
     // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
     // founder comes before every other individual and every parent before the individuals that name it.

@@ -1032,7 +1032,8 @@ CDerivedInbreeding ComputeDerivedInbreeding(CRecordSet& recordSet, CWorkProgress
     result.computed = true;
     const int n = recordSet.IndividualCount();
     EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
-    // What a simulation worked out beside its derived records, taken (and so freed) whatever its parents.
+    // What a simulation or an import worked out beside its derived records, taken (and so freed) whatever its
+    // parents.
     const CInbreedingAhead ahead = std::exchange(recordSet.InbreedingAhead(), CInbreedingAhead());
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     const auto parentsOf = [&records](int i) {
