@@ -29,10 +29,21 @@ Vector RecordParents(const CRecordSet& recordSet)
     return parents;
 }
 
+// No parents when memory is short: the worker then starts nothing and the configuration pass computes the
+// inbreeding, instead of the whole import failing.
+std::vector<CParentsEntry> RecordParentsOrNone(const CRecordSet& recordSet)
+{
+    try {
+        return RecordParents<std::vector<CParentsEntry>>(recordSet);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 } // namespace
 
 CInbreedingAheadWorker::CInbreedingAheadWorker(const CRecordSet& recordSet)
-    : CInbreedingAheadWorker(RecordParents<std::vector<CParentsEntry>>(recordSet))
+    : CInbreedingAheadWorker(RecordParentsOrNone(recordSet))
 {
 }
 

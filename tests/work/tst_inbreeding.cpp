@@ -1,8 +1,10 @@
 #include "Inbreeding.h"
+#include "InbreedingAheadWorker.h"
 #include "RecordSet.h"
 #include "TabularInbreeding.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
+#include "WorkTestPedigree.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -36,6 +38,12 @@ void* operator new(std::size_t size)
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
+}
+
+// Records are made by the non-throwing form: it must pair with the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc(size ? size : 1);
 }
 
 void operator delete(void* block) noexcept
@@ -145,6 +153,7 @@ private slots:
     void manySiresMatchTabularMethod();
     void helpersSurviveEveryFailedAllocation();
     void helpersStopWhenAbandoned();
+    void aheadWorkerSurvivesFailedAllocation();
     void failures_data();
     void failures();
     void arenaReservations();
@@ -331,6 +340,40 @@ void TestInbreeding::helpersStopWhenAbandoned()
         stopped += outcome == EInbreedingOutcome::Stopped;
     }
     QVERIFY(stopped > 0);
+}
+
+// Short of memory when a new pedigree's inbreeding would start ahead, nothing is left for the configuration
+// pass to take (it computes the inbreeding itself): no exception, and never values other than a full run's.
+void TestInbreeding::aheadWorkerSurvivesFailedAllocation()
+{
+    CRecordSet set;
+    QVERIFY2(BuildTestPedigree(set, RandomTestPedigree(7, 400)).isEmpty(), "test pedigree");
+    const int n = set.IndividualCount();
+    std::vector<CParentsEntry> parents(size_t(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        parents[size_t(i)] = CParentsEntry{set.IndividualRecord(i)->SireNumber(), set.IndividualRecord(i)->DamNumber()};
+    std::vector<double> expected(size_t(n) + 1);
+    QVERIFY(ComputeAllInbreeding(parents.data(), n, expected.data(), nullptr, nullptr, nullptr, nullptr));
+    for (int allocations = 0; allocations < 3; ++allocations) {
+        set.InbreedingAhead() = CInbreedingAhead();
+        bool thrown = false;
+        allocationsBeforeFailure = allocations;
+        try {
+            CInbreedingAheadWorker worker(set);
+            allocationsBeforeFailure = -1;
+            QVERIFY(worker.Finish(set, nullptr, [](qint32 i) { return qint64(i); }));
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        allocationsBeforeFailure = -1;
+        QVERIFY2(!thrown, qPrintable(QString("allocation %1").arg(allocations)));
+        const CInbreedingAhead& ahead = set.InbreedingAhead();
+        if (ahead.F.isEmpty())
+            continue;
+        QCOMPARE(ahead.F.size(), n + 1);
+        for (int i = 1; i <= n; ++i)
+            QVERIFY2(std::memcmp(&ahead.F.at(i), &expected[size_t(i)], sizeof(double)) == 0, qPrintable(QString::number(i)));
+    }
 }
 
 void TestInbreeding::failures_data()
