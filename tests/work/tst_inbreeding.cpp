@@ -322,13 +322,14 @@ void TestInbreeding::helpersStopWhenAbandoned()
     CWorkProgressPacer singlePacer(nullptr);
     QVERIFY(ComputeAllInbreeding(pedigree.constData(), n, single.data(), singlePacer, nullptr));
     int stopped = 0;
-    for (int delayUs = 0; delayUs <= 4000; delayUs += 100) {
-        std::atomic<bool> abandon{false};
+    // From the start (-100), then at moments a busy machine may or may not reach before the run ends.
+    for (int delayUs = -100; delayUs <= 4000; delayUs += 100) {
+        std::atomic<bool> abandon{delayUs < 0};
         CWorkProgressPacer pacer(nullptr, &abandon);
         std::vector<double> F(size_t(n) + 1);
         EInbreedingOutcome outcome = EInbreedingOutcome::OutOfMemory;
         std::thread abandoning([&abandon, delayUs] {
-            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            std::this_thread::sleep_for(std::chrono::microseconds(qMax(delayUs, 0)));
             abandon = true;
         });
         ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, nullptr, 3);
@@ -338,6 +339,8 @@ void TestInbreeding::helpersStopWhenAbandoned()
         if (outcome == EInbreedingOutcome::Done)
             QVERIFY(std::memcmp(F.data(), single.data(), F.size() * sizeof(double)) == 0);
         stopped += outcome == EInbreedingOutcome::Stopped;
+        if (delayUs < 0)
+            QCOMPARE(int(outcome), int(EInbreedingOutcome::Stopped));
     }
     QVERIFY(stopped > 0);
 }
