@@ -88,8 +88,13 @@ struct CCopiedValues
 {
     CCopiedValues(const CRecordFamily* family, const CodeIndexes& familyIndexes)
     {
-        for (int k = 0; k < PedigreeAnalysisCodeCount && family; ++k)
+        for (int k = 0; k < PedigreeAnalysisCodeCount && family; ++k) {
             at[k] = ReadFamilyValue(family->PropertyValues(), familyIndexes.at[k]);
+            // Still awaiting once the family's work is over: that work could not run (out of memory). Its
+            // individuals and litters show the error, not 0s that look computed.
+            if (at[k].state == PropertyStateAwaiting)
+                at[k].state = PropertyStateError;
+        }
     }
     CCopiedValue at[PedigreeAnalysisCodeCount];
 };

@@ -733,6 +733,19 @@ private slots:
         QCOMPARE(AnalysisValues(set, RecordTypeIndividual, individual), QStringLiteral("E E E E E E E"));
     }
 
+    // A family whose item ran out of memory before its work could start (no state or step) keeps its values
+    // awaiting; its individuals' items, released behind it, then copy errors, not 0s.
+    void memberOfFamilyLeftAwaitingGetsErrors()
+    {
+        CRecordSet set;
+        QVERIFY(Prepare(set, RandomTestPedigree(2, 60), 5));
+        const qint32 individual = set.IndividualCount();
+        QVERIFY(FamilyOf(set, individual) >= 1);
+        Analyse(set, RecordTypeIndividual, individual);
+        QCOMPARE(AnalysisValues(set, RecordTypeFamily, FamilyOf(set, individual)), QStringLiteral("? ? ? ? ? ? ?"));
+        QCOMPARE(AnalysisValues(set, RecordTypeIndividual, individual), QStringLiteral("E E E E E E E"));
+    }
+
     void summaryOfGenerationCounts()
     {
         AncestorGenerationCounts counts;
