@@ -1,7 +1,8 @@
 // The document road at a million animals through the main window, offscreen and without dialogs: opening a
 // document and importing a 7-column CSV with a companion "showwizard:0", each until the animals are listed in
 // the installed record set with its work threads started, and saving the document with its view state; with
-// the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer); then
+// the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer; where each
+// long pause was on stderr, and the machine's own longest stall meanwhile in machine_max_stall_ms); then
 // closing the document, with the longest pause while its records are freed. The files are made by the
 // generator brindlow-simulate. --quick uses 20,000 animals.
 
@@ -66,7 +67,7 @@ bool AddHerdColumn(const QString& from, const QString& to)
 // Runs the step and waits until the animals are listed; the seconds, or -1 when it failed, and the step's
 // longest GUI pause.
 template <typename Step>
-double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step step)
+double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, qint64* machineStall, Step step)
 {
     QElapsedTimer timer;
     meter.Start();
@@ -78,6 +79,7 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, Step 
     QCoreApplication::processEvents();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *maxGap = meter.Stop();
+    *machineStall = qMax(*machineStall, meter.MachineMaxStallMs());
     if (!done || !window.RecordSet() || listing->OrderedRecords().size() != window.RecordSet()->IndividualCount())
         return -1;
     return seconds;
@@ -134,8 +136,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         CGuiPauseMeter meter;
         qint64 gaps[3] = {};
+        qint64 machineStall = 0;
 
-        const double open = Measure(window, meter, &gaps[0], [&] { return window.OpenDocument(document, 0); });
+        const double open = Measure(window, meter, &gaps[0], &machineStall, [&] { return window.OpenDocument(document, 0); });
         std::printf("open_document_%s_seconds=%.3f\n", label, open);
         // Each step replaces the document without the close question.
         auto settle = [&window] {
@@ -144,17 +147,18 @@ int main(int argc, char** argv)
                 engine->ClearComputedResults();
         };
         settle();
-        const double import = Measure(window, meter, &gaps[1], [&] { return window.OpenDocument(csv, 0); });
+        const double import = Measure(window, meter, &gaps[1], &machineStall, [&] { return window.OpenDocument(csv, 0); });
         std::printf("import_csv_%s_seconds=%.3f\n", label, import);
         std::printf("imported_animals=%d\n", window.RecordSet() ? window.RecordSet()->IndividualCount() : 0);
         const QString saved = dir.filePath(QStringLiteral("saved.brw"));
-        const double save = Measure(window, meter, &gaps[2], [&] { return window.SaveDocument(saved); });
+        const double save = Measure(window, meter, &gaps[2], &machineStall, [&] { return window.SaveDocument(saved); });
         std::printf("save_document_%s_seconds=%.3f\n", label, save);
         std::printf("open_document_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[0]));
         std::printf("import_csv_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[1]));
         std::printf("save_document_max_event_gap_ms=%lld\n", static_cast<long long>(gaps[2]));
         std::printf("document_road_max_event_gap_ms=%lld\n",
                     static_cast<long long>(qMax(gaps[0], qMax(gaps[1], gaps[2]))));
+        std::printf("machine_max_stall_ms=%lld\n", static_cast<long long>(machineStall));
         if (open < 0 || import < 0 || save < 0)
             status = 1;
 

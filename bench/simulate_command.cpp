@@ -1,6 +1,7 @@
 // Simulates a pedigree of a million animals through the main window's simulate command, offscreen and without
 // dialogs, until the animals are listed in the installed record set with its work threads started, and
 // measures the longest pause of the GUI thread meanwhile (the largest gap between the ticks of a 5 ms timer),
+// where each long pause was and the machine's own longest stall meanwhile (on stderr and in machine_max_stall_ms),
 // one tick of the status timer, and in the listing: a find that matches nothing, tagging every listed animal
 // and one row down with every animal tagged. First, the inbreeding of every animal of a simulated pedigree of
 // that size alone: a simulated pedigree has very many sires. --quick simulates 20,000 animals.
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
         }
         std::printf("simulate_install_%s_seconds=%.3f\n", label, seconds);
         std::printf("simulate_install_max_event_gap_ms=%lld\n", static_cast<long long>(maxGap));
+        std::printf("machine_max_stall_ms=%lld\n", static_cast<long long>(meter.MachineMaxStallMs()));
         std::printf("simulated_animals=%d\n", window.RecordSet()->IndividualCount());
 
         // The status timer while the background work runs: the best of a few ticks.
