@@ -442,7 +442,13 @@ void CMainWindow::RebuildStatsIfNeeded()
     while (statsRebuildPending && recordSet) {
         statsRebuildPending = false;
         ++statsRebuildPasses;
-        recordSet->StopWorkThreads();
+        // The window goes on while the threads reach their stops: one busy at its low priority on a loaded
+        // machine took a tenth of a second. The record set stays alive meanwhile whatever the events do.
+        const QSharedPointer<CRecordSet> stopped = recordSet;
+        CDocumentProgressDialog stopping(progress.get());
+        StopWorkThreadsUnderProgress(*stopped, &stopping);
+        if (recordSet != stopped)
+            break;
         CMainWindowRecordListingPane* individuals = ListingPaneOfType(RecordTypeIndividual);
         const CCmnBitArray tagged = individuals ? individuals->TaggedSet() : CCmnBitArray();
         current->RebuildStats(documentSettings, tagged, progress.get());

@@ -66,6 +66,7 @@ private slots:
     void computeLists_data();
     void computeLists();
     void groupingChangesDuringRebuildGiveOneFurtherPass();
+    void statsRebuildDuringWorkLeavesNothingUndone();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -390,6 +391,40 @@ void TestMainWindow::groupingChangesDuringRebuildGiveOneFurtherPass()
     QCOMPARE(window.StatsRebuildPasses(), 3);
     window.TabWidget()->setCurrentIndex(3);
     QCOMPARE(window.StatsRebuildPasses(), 4);
+}
+
+// A statistics rebuild while the work threads compute stops them (the window processing events meanwhile) and
+// starts them again: the work they had left is done all the same, and what they had computed stays.
+void TestMainWindow::statsRebuildDuringWorkLeavesNothingUndone()
+{
+    CMainWindow window;
+    SimulationSettings settings = SmallSimulation();
+    settings.populationSize = 5 * kAnimals;
+    QVERIFY(window.SimulatePedigree(settings));
+    CRecordSet& set = *window.RecordSet();
+    CRecordSetWorkQueue* queue = WorkQueueOf(set);
+    QVERIFY(queue->OutstandingWorkUnits() > 0);
+    window.StatsDateGroupingCombo()->setCurrentIndex(1);
+    window.TabWidget()->setCurrentIndex(3);
+    QCOMPARE(window.StatsRebuildPasses(), 1);
+    QVERIFY(queue->StartedWorkThreadCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(queue->OutstandingWorkUnits() == 0, 120000);
+    set.StopWorkThreads();
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+        for (qint32 number = 1; number <= set.RecordCount(type); ++number) {
+            const CRecordPropertyValues& values = set.Record(type, number)->PropertyValues();
+            QVERIFY2(values.IndexesInState(PropertyStateAwaiting).isEmpty() &&
+                         values.IndexesInState(PropertyStateError).isEmpty(),
+                     qPrintable(QStringLiteral("record %1 of kind %2").arg(number).arg(type)));
+        }
+    }
+    const int n = set.IndividualCount();
+    std::vector<double> F(size_t(n) + 1);
+    QVERIFY(ComputeAllInbreeding(set.ParentsTable().constData(), n, F.data(), nullptr, nullptr, nullptr, nullptr));
+    const int index = set.IndividualPropertyTable().IndexOfCode(0x500000);
+    for (int i = 1; i <= n; ++i)
+        QCOMPARE(GetPropertyFloat(set.IndividualRecord(i)->PropertyValues(), index), float(F[size_t(i)]));
+    QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(), set.StatsCount());
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:
