@@ -202,9 +202,13 @@ QString ParentLoopText(const CRecordSet& recordSet, const QVector<qint32>& loop)
     return parts.join(QStringLiteral(" -> "));
 }
 
-qint32 FirstIndividualBeforeParent(const CRecordSet& recordSet, qint32* parent)
+qint32 FirstIndividualBeforeParent(const CRecordSet& recordSet, qint32* parent, const std::function<void()>& poll)
 {
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     for (qint32 number = 1; number <= recordSet.IndividualCount(); ++number) {
+        if (poll && (number & 511) == 0)
+            poll();
+        PrefetchRecordsAhead(records, number, false);
         const CRecordIndividual* individual = recordSet.IndividualRecord(number);
         for (qint32 candidate : {individual->SireNumber(), individual->DamNumber()}) {
             if (candidate >= number) {
@@ -217,10 +221,10 @@ qint32 FirstIndividualBeforeParent(const CRecordSet& recordSet, qint32* parent)
     return 0;
 }
 
-QString IndividualBeforeParentText(const CRecordSet& recordSet)
+QString IndividualBeforeParentText(const CRecordSet& recordSet, const std::function<void()>& poll)
 {
     qint32 parent = 0;
-    const qint32 individual = FirstIndividualBeforeParent(recordSet, &parent);
+    const qint32 individual = FirstIndividualBeforeParent(recordSet, &parent, poll);
     if (individual == 0)
         return QString();
     if (parent == individual)

@@ -52,8 +52,10 @@ bool ParentsFirstOrderBreakingLoops(CParentsEntry* parents, qint32 n, QVector<qi
 QString ParentLoopText(const CRecordSet& recordSet, const QVector<qint32>& loop);
 
 // The first individual, by record number, that names a parent numbered at or after itself (parent gets that
-// parent); 0 when every known parent comes before its offspring.
-qint32 FirstIndividualBeforeParent(const CRecordSet& recordSet, qint32* parent = nullptr);
+// parent); 0 when every known parent comes before its offspring. The poll, when given, is called every few
+// hundred individuals: a million scattered records take tens of milliseconds.
+qint32 FirstIndividualBeforeParent(const CRecordSet& recordSet, qint32* parent = nullptr,
+                                   const std::function<void()>& poll = {});
 // "'X' is listed before its parent 'P'" for that individual ("'X' is named as its own parent" when it is),
 // or an empty text when there is none.
-QString IndividualBeforeParentText(const CRecordSet& recordSet);
+QString IndividualBeforeParentText(const CRecordSet& recordSet, const std::function<void()>& poll = {});

@@ -457,7 +457,7 @@ CConfigureRecordSetResult CConfigurationPass::Run()
         Step(4);
         DropStaleWork();
         Step(5);
-        orderProblem = IndividualBeforeParentText(recordSet);
+        orderProblem = IndividualBeforeParentText(recordSet, [this] { pacer.Poll(0); });
         ComputeInbreedingAhead();
         RelayTables();
         Step(6);

@@ -292,6 +292,18 @@ void TestParentsFirstOrder::individualBeforeParent()
     QCOMPARE(IndividualBeforeParentText(set), QStringLiteral("'B' is listed before its parent 'C'"));
     set.IndividualRecord(1)->SetSireNumber(1);
     QCOMPARE(IndividualBeforeParentText(set), QStringLiteral("'A' is named as its own parent"));
+
+    // Polled between records over many individuals, with the same answer: the last one names a later parent.
+    CParentList many(3000, {0, 0});
+    for (int i = 1; i < many.size(); ++i)
+        many[i] = {i, 0};
+    many.back().second = qint32(many.size());
+    CRecordSet large;
+    BuildIndividuals(large, many);
+    int polls = 0;
+    QCOMPARE(FirstIndividualBeforeParent(large, &parent, [&polls] { ++polls; }), qint32(many.size()));
+    QCOMPARE(parent, qint32(many.size()));
+    QVERIFY(polls >= 3);
 }
 
 QTEST_GUILESS_MAIN(TestParentsFirstOrder)
