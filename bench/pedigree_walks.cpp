@@ -4,7 +4,8 @@
 // 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
 // without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family, --families
-// only the herdbook's all-families figures, --threaded only the seven threads' one.
+// only the herdbook's all-families figures, --threaded only the seven threads' one, --descendants only the
+// descendants' figures (on a record set no analysis ran on before).
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -117,6 +118,31 @@ void PrintChecksum(const CRecordSet& set)
                  static_cast<unsigned long long>(KindChecksum(set, RecordTypeIndividual)), set.IndividualCount(),
                  static_cast<unsigned long long>(KindChecksum(set, RecordTypeLitter)),
                  set.RecordCount(RecordTypeLitter));
+}
+
+// A checksum of one result row's states and values, texts included.
+quint64 RowChecksum(const CRecordPropertyTable& table, const CRecordPropertyValues& row)
+{
+    quint64 sum = 0;
+    for (int index = 0; index < table.Count(); ++index) {
+        quint64 bits = quint64(GetPropertyState(row, index));
+        if (GetPropertyState(row, index) == PropertyStatePresent) {
+            switch (PropertyValueTypeAt(table, index)) {
+            case PropertyTypeFloat: {
+                const float value = GetPropertyFloat(row, index);
+                quint32 word = 0;
+                std::memcpy(&word, &value, sizeof word);
+                bits = bits << 32 | word;
+                break;
+            }
+            case PropertyTypeInt64: bits ^= quint64(GetPropertyInt64(row, index)) << 3; break;
+            case PropertyTypeString: bits ^= quint64(qHash(GetPropertyString(row, index))) << 3; break;
+            default: bits ^= quint64(quint32(GetPropertyInt32(row, index))) << 3; break;
+            }
+        }
+        sum = (sum ^ bits) * 0x100000001B3ULL + quint64(index);
+    }
+    return sum;
 }
 
 double Seconds(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e9; }
@@ -233,6 +259,12 @@ void MeasureDescendants(BenchRecordSet& bench, const char* size, qint64& maxGapM
             bytes += 24 + 2 * qint64(GetPropertyString(row, where).capacity());
         std::fprintf(stderr, "%d descendants\n", typed.group.Count());
         std::printf("descendants_bytes_per_row=%.1f\n", double(bytes) / typed.group.Count());
+        // So that changes to the descendants' walk can be checked for unchanged rows, in unchanged order.
+        quint64 sum = 0;
+        for (int k = 0; k < typed.group.Count(); ++k)
+            sum = (sum ^ RowChecksum(*typed.columns, (*typed.rows)[size_t(k)])) * 0x100000001B3ULL +
+                  quint64(typed.group.RecordNumbers().at(k));
+        std::fprintf(stderr, "descendants checksum %016llx\n", static_cast<unsigned long long>(sum));
     }
     CWorkProgressPacer pacer(nullptr);
     RecordPositionIndex index(bench.set, bench.set.IndividualCount());
@@ -256,17 +288,24 @@ int main(int argc, char** argv)
     bool deepOnly = false;     // --deep: only the deep family's figures
     bool familiesOnly = false; // --families: only the all-families figures
     bool threadedOnly = false; // --threaded: only the all-families figure on seven threads
+    bool descendantsOnly = false; // --descendants: only the descendants' figures
     for (int a = 1; a < argc; ++a) {
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
         familiesOnly = familiesOnly || std::strcmp(argv[a], "--families") == 0;
         threadedOnly = threadedOnly || std::strcmp(argv[a], "--threaded") == 0;
+        descendantsOnly = descendantsOnly || std::strcmp(argv[a], "--descendants") == 0;
     }
     familiesOnly = familiesOnly || threadedOnly;
     const int n = quick ? 100000 : 1000000;
     const char* size = quick ? "1e5" : "1e6";
     qint64 maxGapMs = 0;
 
+    if (descendantsOnly) {
+        std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(MakeHerdbook(n, 0), 16);
+        MeasureDescendants(*bench, size, maxGapMs);
+        deepOnly = familiesOnly = true;
+    }
     if (!deepOnly) {
         const Herdbook book = MakeHerdbook(n, 0);
         if (!threadedOnly) {
