@@ -9,6 +9,10 @@
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 
+#include <QHash>
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <new>
 
 namespace {
@@ -28,6 +32,338 @@ class CDescendantsPart : public CRelatedRecordsPart
 public:
     QVector<qint32> descendants;
     std::vector<DescendantSummary> summaries;
+};
+
+} // namespace
+
+namespace {
+
+// The children the walk went to from each descendant it went below, as positions, in list order: those of
+// position p are children[start[p]] .. children[start[p] + count[p] - 1] (start -1: not gone below).
+struct DescendantGraph
+{
+    std::vector<qint32> start;
+    std::vector<qint32> count;
+    std::vector<qint32> children;
+};
+
+// The lines of descent of every descendant in one array rather than one small vector each: descendant k has
+// lines in the generations first[k]..last[k] (each has some in its first and last one), the count of
+// generation g at lines[offset[k] + g - first[k]].
+struct DescendantLines
+{
+    std::vector<qint32> first;
+    std::vector<qint32> last;
+    std::vector<qint64> offset;
+    std::vector<qint64> lines;
+
+    const qint64* Counts(size_t k) const { return lines.data() + offset[k]; }
+};
+
+bool PollEvery(unsigned& polls, CWorkProgressPacer& pacer)
+{
+    return (polls++ & PollMask) != 0 || pacer.Poll(0);
+}
+
+// The walk over every line of descent, each record met in it once per generation at most: the descendants in
+// order of first meeting, and the graph of the records it went below.
+bool WalkDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
+                     const QVector<qint32>& children, QVector<qint32>& descendants, RecordPositionIndex& index,
+                     DescendantGraph& graph, unsigned& polls)
+{
+    const qint32 n = recordSet.IndividualCount();
+    const auto valid = [n](qint32 r) { return r >= 1 && r <= n; };
+    CRecord* const* records = recordSet.RecordVector(RecordTypeIndividual).constData();
+    struct Item
+    {
+        qint32 record;
+        qint32 generation;
+    };
+    std::vector<Item> stack;
+    // The shallowest generation each descendant was walked from: deeper or equal meetings find nothing new.
+    std::vector<qint32> shallowest;
+    const auto push = [&](const QVector<qint32>& list, qint32 generation) {
+        for (int k = list.size() - 1; k >= 0; --k) {
+            const qint32 child = list.at(k);
+            if (!valid(child))
+                continue;
+            // Each record lies far from the last: ask for its index entry and record pointer before the walk
+            // comes to it.
+            index.Prefetch(child);
+            __builtin_prefetch(records + child);
+            stack.push_back({child, generation});
+        }
+    };
+    push(children, 1);
+    while (!stack.empty()) {
+        if (!PollEvery(polls, pacer))
+            return false;
+        const Item item = stack.back();
+        stack.pop_back();
+        bool isNew = false;
+        if (!MeetInWalk(index, shallowest, limit, item.record, item.generation, &isNew))
+            continue;
+        if (isNew) {
+            descendants.append(item.record);
+            graph.start.push_back(-1);
+            graph.count.push_back(0);
+        }
+        if (limit >= 0 && item.generation >= limit)
+            continue;
+        const QVector<qint32>& list =
+            static_cast<const CRecordWithParents*>(records[item.record])->OffspringList(OffspringAll);
+        push(list, item.generation + 1);
+        // The children are read from the record once: the passes below count lines without the records.
+        const size_t position = isNew ? size_t(descendants.size() - 1) : size_t(index.Find(item.record));
+        if (graph.start[position] >= 0)
+            continue;
+        graph.start[position] = qint32(graph.children.size());
+        for (qint32 child : list) {
+            if (valid(child))
+                graph.children.push_back(child);
+        }
+        graph.count[position] = qint32(graph.children.size()) - graph.start[position];
+    }
+    // Children as positions: every child the walk went to is a descendant.
+    for (qint32& child : graph.children) {
+        if (!PollEvery(polls, pacer))
+            return false;
+        child = index.Find(child);
+    }
+    return true;
+}
+
+// Lines of descent in an order that puts each descendant after every descendant it has lines through, so that
+// each adds its finished counts, shifted by a generation, to those of its children: one visit per link rather
+// than one per link and generation. False, with nothing counted, when the graph loops on itself (no such order).
+bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
+                       CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
+{
+    const size_t count = graph.start.size();
+    // Descendants in order: each once all its links from other descendants were followed.
+    std::vector<qint32> order;
+    {
+        std::vector<qint32> pending(count, 0);
+        for (qint32 child : graph.children)
+            ++pending[size_t(child)];
+        order.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            if (pending[k] == 0)
+                order.push_back(qint32(k));
+        }
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (!PollEvery(polls, pacer))
+                return false;
+            const size_t p = size_t(order[i]);
+            for (qint32 c = graph.start[p], end = c + graph.count[p]; c < end; ++c) {
+                const qint32 child = graph.children[size_t(c)];
+                if (--pending[size_t(child)] == 0)
+                    order.push_back(child);
+            }
+        }
+    }
+    if (order.size() < count)
+        return false;
+    // The deepest generation a descendant hands lines on from: the limit stops them.
+    const auto reach = [limit](qint32 last) { return limit < 0 ? last : qMin(last, limit - 1); };
+    // The first generation (shortest line) exactly, the last at most as deep as found: with a limit, a line
+    // may end in a generation no longer handed on, which leaves the last counts 0.
+    std::vector<qint32>& first = found.first;
+    std::vector<qint32>& last = found.last;
+    first.assign(count, 0);
+    last.assign(count, 0);
+    for (qint32 k : seeds)
+        first[size_t(k)] = last[size_t(k)] = 1;
+    for (qint32 p : order) {
+        if (!PollEvery(polls, pacer))
+            return false;
+        const size_t at = size_t(p);
+        const qint32 deepest = reach(last[at]);
+        if (first[at] == 0 || first[at] > deepest)
+            continue;
+        for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
+            const size_t child = size_t(graph.children[size_t(c)]);
+            if (first[child] == 0 || first[child] > first[at] + 1)
+                first[child] = first[at] + 1;
+            last[child] = qMax(last[child], deepest + 1);
+        }
+    }
+    found.offset.assign(count + 1, 0);
+    for (size_t k = 0; k < count; ++k)
+        found.offset[k + 1] = found.offset[k] + (last[k] - first[k] + 1);
+    found.lines.assign(size_t(found.offset[count]), 0);
+    for (qint32 k : seeds) {
+        qint64& lines = found.lines[size_t(found.offset[size_t(k)])];
+        lines = SaturatingAdd(lines, 1);
+    }
+    for (qint32 p : order) {
+        if (!PollEvery(polls, pacer))
+            return false;
+        const size_t at = size_t(p);
+        // Its counts are complete: every descendant it has lines through came before it.
+        const qint64* counts = found.Counts(at);
+        while (last[at] > first[at] && counts[last[at] - first[at]] == 0)
+            --last[at];
+        const qint32 deepest = reach(last[at]);
+        for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
+            const size_t child = size_t(graph.children[size_t(c)]);
+            qint64* to = found.lines.data() + found.offset[child] + 1 - first[child];
+            for (qint32 g = first[at]; g <= deepest; ++g)
+                to[g] = SaturatingAdd(to[g], counts[g - first[at]]);
+        }
+    }
+    return true;
+}
+
+// Lines of descent generation by generation, for a graph that loops on itself: a generation beyond the number
+// of descendants could only come from such a loop, so none goes deeper. Two passes over the generations: the
+// first finds each descendant's first and last generation, the second writes the counts.
+bool CountLinesByGenerations(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
+                             CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
+{
+    const size_t count = graph.start.size();
+    CPathLayers layers{count};
+    std::vector<qint32>& first = found.first;
+    std::vector<qint32>& last = found.last;
+    first.assign(count, 0);
+    last.assign(count, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qint32 k : seeds)
+            layers.Seed(k, 1);
+        layers.Advance();
+        for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
+            const bool deeper = (limit < 0 || generation < limit) && size_t(generation) <= count;
+            for (qint32 position : layers.Layer()) {
+                if (!PollEvery(polls, pacer))
+                    return false;
+                const size_t at = size_t(position);
+                if (pass == 0) {
+                    if (first[at] == 0)
+                        first[at] = generation;
+                    last[at] = generation;
+                } else {
+                    qint64& sum = found.lines[size_t(found.offset[at] + generation - first[at])];
+                    sum = SaturatingAdd(sum, layers.Paths(position));
+                }
+                if (!deeper)
+                    continue;
+                for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c)
+                    layers.Carry(position, graph.children[size_t(c)]);
+            }
+            layers.Advance();
+        }
+        layers.Reset();
+        if (pass > 0)
+            break;
+        found.offset.assign(count + 1, 0);
+        for (size_t k = 0; k < count; ++k)
+            found.offset[k + 1] = found.offset[k] + (last[k] - first[k] + 1);
+        found.lines.assign(size_t(found.offset[count]), 0);
+    }
+    return true;
+}
+
+// The descendants in order of first meeting and their lines of descent; the index must be empty.
+bool CollectDescendantLines(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
+                            const QVector<qint32>& children, QVector<qint32>& descendants,
+                            RecordPositionIndex& index, DescendantLines& found)
+{
+    unsigned polls = 0;
+    DescendantGraph graph;
+    if (!WalkDescendants(recordSet, pacer, limit, children, descendants, index, graph, polls))
+        return false;
+    // The children start with one line each, at generation 1.
+    std::vector<qint32> seeds;
+    for (qint32 child : children) {
+        const qint32 position = index.Find(child);
+        if (position >= 0)
+            seeds.push_back(position);
+    }
+    return CountLinesInOrder(graph, seeds, limit, pacer, polls, found) ||
+           (!pacer.Stopped() && CountLinesByGenerations(graph, seeds, limit, pacer, polls, found));
+}
+
+DescendantSummary SummariseLines(qint32 first, qint32 last, const qint64* counts)
+{
+    DescendantSummary summary;
+    if (first == 0)
+        return summary;
+    summary.nearest = first;
+    summary.furthest = last;
+    for (qint32 g = first; g <= last; ++g) {
+        const qint64 lines = counts[g - first];
+        summary.occurrences = SaturatingAdd(summary.occurrences, lines);
+        summary.blood += double(lines) * PowerOfHalf(g);
+    }
+    return summary;
+}
+
+DescendantSummary SummariseLines(const DescendantLines& found, size_t k)
+{
+    return SummariseLines(found.first[k], found.last[k], found.Counts(k));
+}
+
+// Writes the decimal digits of a positive number before the end; returns where they start.
+QChar* WriteNumberBefore(QChar* end, qint64 value)
+{
+    do {
+        *--end = QLatin1Char(char('0' + value % 10));
+        value /= 10;
+    } while (value > 0);
+    return end;
+}
+
+// The "Where" text of the lines of one descendant, written into one buffer and made a text once.
+class CWhereTextWriter
+{
+public:
+    QStringView Write(qint32 first, qint32 last, const qint64* counts)
+    {
+        text.clear();
+        for (qint32 g = first; first > 0 && g <= last; ++g) {
+            const qint64 lines = counts[g - first];
+            if (lines <= 0)
+                continue;
+            if (!text.isEmpty())
+                text.append(QLatin1Char(' '));
+            Append(g);
+            if (lines > 1) {
+                text.append(QLatin1Char('x'));
+                Append(lines);
+            }
+        }
+        return QStringView(text.constData(), text.size());
+    }
+
+private:
+    void Append(qint64 value)
+    {
+        QChar digits[20];
+        QChar* const end = digits + 20;
+        const QChar* begin = WriteNumberBefore(end, value);
+        text.append(begin, int(end - begin));
+    }
+
+    QVarLengthArray<QChar, 128> text;
+};
+
+// The texts made so far, so that descendants with the same lines share one (most have the lines of many others).
+class CSharedTexts
+{
+public:
+    QString Text(QStringView text)
+    {
+        const auto found = texts.constFind(text);
+        if (found != texts.constEnd())
+            return found.value();
+        const QString made = text.toString();
+        // The key views the text's own characters, which the copy held in the value keeps alive and unmoved.
+        texts.insert(QStringView(made), made);
+        return made;
+    }
+
+private:
+    QHash<QStringView, QString> texts;
 };
 
 } // namespace
@@ -56,159 +392,42 @@ qint64 GenerationHistogram::Count(qint32 generation) const
     return firstGeneration > 0 && at >= 0 && at < counts.size() ? counts.at(at) : 0;
 }
 
+namespace {
+
+// The last generation a histogram holds a count of.
+qint32 LastHeld(const GenerationHistogram& histogram)
+{
+    return qMin(histogram.lastGeneration, histogram.firstGeneration + histogram.counts.size() - 1);
+}
+
+} // namespace
+
 DescendantSummary SummariseDescendantGenerations(const GenerationHistogram& histogram)
 {
-    DescendantSummary summary;
-    if (histogram.firstGeneration == 0)
-        return summary;
-    summary.nearest = histogram.firstGeneration;
-    summary.furthest = histogram.lastGeneration;
-    for (qint32 g = histogram.firstGeneration; g <= histogram.lastGeneration; ++g) {
-        const qint64 lines = histogram.Count(g);
-        summary.occurrences = SaturatingAdd(summary.occurrences, lines);
-        summary.blood += double(lines) * PowerOfHalf(g);
-    }
-    return summary;
+    return SummariseLines(histogram.firstGeneration, LastHeld(histogram), histogram.counts.constData());
 }
 
 QString DescendantWhereText(const GenerationHistogram& histogram)
 {
-    QString text;
-    if (histogram.firstGeneration == 0)
-        return text;
-    for (qint32 g = histogram.firstGeneration; g <= histogram.lastGeneration; ++g) {
-        const qint64 lines = histogram.Count(g);
-        if (lines <= 0)
-            continue;
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        text += QString::number(g);
-        if (lines > 1) {
-            text += QLatin1Char('x');
-            text += QString::number(lines);
-        }
-    }
-    return text;
+    CWhereTextWriter writer;
+    return writer.Write(histogram.firstGeneration, LastHeld(histogram), histogram.counts.constData()).toString();
 }
 
 bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                         const QVector<qint32>& children, QVector<GenerationHistogram>& histograms,
                         QVector<qint32>& descendants, RecordPositionIndex& index)
 {
-    const qint32 n = recordSet.IndividualCount();
-    const auto valid = [n](qint32 r) { return r >= 1 && r <= n; };
-    struct Item
-    {
-        qint32 record;
-        qint32 generation;
-    };
-    std::vector<Item> stack;
-    // The shallowest generation each descendant was walked from: deeper or equal meetings find nothing new.
-    std::vector<qint32> shallowest;
-    // The children of every descendant the walk went below, as record numbers, read from its record once
-    // (each record lies far from the last, so reading it costs a cache miss): childStart[p] is -1 until then.
-    std::vector<qint32> childStart;
-    std::vector<qint32> childCount;
-    std::vector<qint32> childRecords;
-    const auto pushChildren = [&](const QVector<qint32>& list, qint32 generation) {
-        for (int k = list.size() - 1; k >= 0; --k) {
-            if (valid(list.at(k)))
-                stack.push_back({list.at(k), generation});
-        }
-    };
-    pushChildren(children, 1);
-    unsigned polls = 0;
-    while (!stack.empty()) {
-        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-            return false;
-        const Item item = stack.back();
-        stack.pop_back();
-        bool isNew = false;
-        if (!MeetInWalk(index, shallowest, limit, item.record, item.generation, &isNew))
-            continue;
-        if (isNew) {
-            descendants.append(item.record);
-            childStart.push_back(-1);
-            childCount.push_back(0);
-        }
-        if (limit >= 0 && item.generation >= limit)
-            continue;
-        const QVector<qint32>& list = recordSet.IndividualRecord(item.record)->OffspringList(OffspringAll);
-        pushChildren(list, item.generation + 1);
-        const size_t position = size_t(index.Find(item.record));
-        if (childStart[position] >= 0)
-            continue;
-        childStart[position] = qint32(childRecords.size());
-        for (qint32 child : list) {
-            if (valid(child))
-                childRecords.push_back(child);
-        }
-        childCount[position] = qint32(childRecords.size()) - childStart[position];
-    }
-    // Lines of descent generation by generation; a generation beyond the number of descendants could only
-    // come from a pedigree that loops on itself.
-    const qint32 count = descendants.size();
-    // Children as positions: every child the walk went to is a descendant.
-    for (qint32& child : childRecords) {
-        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-            return false;
-        child = index.Find(child);
-    }
-    CPathLayers layers{size_t(count)};
-    // Two passes over the generations: the first finds each descendant's first and last generation, the
-    // second writes the counts into one array in which each descendant has its range; the histograms are
-    // then filled in order, rather than grown one at a time generation by generation in random order.
-    std::vector<qint32> first(size_t(count), 0);
-    std::vector<qint32> last(size_t(count), 0);
-    std::vector<qint64> offset(size_t(count) + 1, 0);
-    std::vector<qint64> lines;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (qint32 child : children) {
-            if (valid(child))
-                layers.Seed(index.Find(child), 1);
-        }
-        layers.Advance();
-        for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
-            const bool deeper = (limit < 0 || generation < limit) && generation <= count;
-            for (qint32 position : layers.Layer()) {
-                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-                    return false;
-                const size_t at = size_t(position);
-                if (pass == 0) {
-                    if (first[at] == 0)
-                        first[at] = generation;
-                    last[at] = generation;
-                } else {
-                    qint64& sum = lines[size_t(offset[at] + generation - first[at])];
-                    sum = SaturatingAdd(sum, layers.Paths(position));
-                }
-                if (!deeper)
-                    continue;
-                for (qint32 c = childStart[at], end = c + childCount[at]; c < end; ++c)
-                    layers.Carry(position, childRecords[size_t(c)]);
-            }
-            layers.Advance();
-        }
-        layers.Reset();
-        if (pass > 0)
-            break;
-        for (qint32 position = 0; position < count; ++position) {
-            const size_t at = size_t(position);
-            offset[at + 1] = offset[at] + (first[at] > 0 ? last[at] - first[at] + 1 : 0);
-        }
-        lines.assign(size_t(offset[size_t(count)]), 0);
-    }
-    histograms.resize(count);
-    for (qint32 position = 0; position < count; ++position) {
-        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-            return false;
-        const size_t at = size_t(position);
-        if (first[at] == 0)
-            continue;
-        GenerationHistogram& histogram = histograms[position];
-        histogram.firstGeneration = first[at];
-        histogram.lastGeneration = last[at];
-        histogram.counts = QVector<qint64>(lines.begin() + offset[at], lines.begin() + offset[at + 1]);
+    DescendantLines found;
+    if (!CollectDescendantLines(recordSet, pacer, limit, children, descendants, index, found))
+        return false;
+    histograms.resize(descendants.size());
+    for (int k = 0; k < descendants.size(); ++k) {
+        const size_t at = size_t(k);
+        GenerationHistogram& histogram = histograms[k];
+        histogram.firstGeneration = found.first[at];
+        histogram.lastGeneration = found.last[at];
+        const qint64* counts = found.Counts(at);
+        histogram.counts = QVector<qint64>(counts, counts + (found.last[at] - found.first[at] + 1));
     }
     return true;
 }
@@ -238,10 +457,10 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
         return;
     CWorkProgressPacer pacer(nullptr, abandon, stop);
     RecordPositionIndex index(*recordSet, recordSet->IndividualCount());
-    QVector<GenerationHistogram> histograms;
     QVector<qint32> descendants;
-    const bool complete = CollectDescendants(*recordSet, pacer, parameters.generations, *children, histograms,
-                                             descendants, index);
+    DescendantLines found;
+    const bool complete =
+        CollectDescendantLines(*recordSet, pacer, parameters.generations, *children, descendants, index, found);
     index.ReleaseTo(*recordSet);
     if (!complete)
         return;
@@ -269,21 +488,34 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
     rows->reserve(size_t(descendants.size()));
     QVector<qint32> ids;
     ids.reserve(descendants.size());
+    // The records are read only for a filter or the other parent: each lies far from the last.
+    const RecordSelection& selection = parameters.selection;
+    const bool readRecords = other >= 0 || selection.sex != 0 || selection.living != 0 ||
+                             selection.parentalStatus != 0;
+    CRecord* const* records = recordSet->RecordVector(RecordTypeIndividual).constData();
+    constexpr int Ahead = 16;
+    CWhereTextWriter writer;
+    CSharedTexts texts;
     for (int k = 0; k < descendants.size(); ++k) {
         if ((k & PollMask) == 0 && !pacer.Poll(0))
             return;
         const qint32 record = descendants.at(k);
-        const CRecordIndividual& individual = *recordSet->IndividualRecord(record);
-        if (!RecordPassesSelection(individual, parameters.selection))
-            continue;
-        const DescendantSummary summary = SummariseDescendantGenerations(histograms.at(k));
+        const auto* individual = static_cast<const CRecordIndividual*>(records[record]);
+        if (readRecords) {
+            if (k + Ahead < descendants.size())
+                __builtin_prefetch(records[descendants.at(k + Ahead)]);
+            if (!RecordPassesSelection(*individual, selection))
+                continue;
+        }
+        const size_t at = size_t(k);
+        const DescendantSummary summary = SummariseLines(found, at);
         ids.append(record);
         CRecordPropertyValues& row = AllocateRowValues(table, *rows);
         SetPropertyInt32(row, 0, ids.size());
         if (other >= 0)
-            SetPropertyInt32(row, other, individual.SireNumber() == source ? individual.DamNumber()
-                                                                            : individual.SireNumber());
-        SetPropertyString(row, where, DescendantWhereText(histograms.at(k)));
+            SetPropertyInt32(row, other, individual->SireNumber() == source ? individual->DamNumber()
+                                                                             : individual->SireNumber());
+        SetPropertyString(row, where, texts.Text(writer.Write(found.first[at], found.last[at], found.Counts(at))));
         SetPropertyInt32(row, nearest, summary.nearest);
         SetPropertyInt32(row, furthest, summary.furthest);
         SetPropertyInt64(row, occurrences, summary.occurrences);
@@ -310,17 +542,16 @@ void CRecordSetWorkItemStep_Descendants_MultipleIDs::Work(CRecordSet* recordSet,
         return;
     CWorkProgressPacer pacer(nullptr, abandon, stop);
     RecordPositionIndex index(*recordSet, recordSet->IndividualCount());
-    QVector<GenerationHistogram> histograms;
     std::unique_ptr<CDescendantsPart> found(new CDescendantsPart);
-    const bool complete =
-        CollectDescendants(*recordSet, pacer, limit, *children, histograms, found->descendants, index);
+    DescendantLines lines;
+    const bool complete = CollectDescendantLines(*recordSet, pacer, limit, *children, found->descendants, index, lines);
     index.ReleaseTo(*recordSet);
     if (!complete)
         return;
     found->source = source;
-    found->summaries.reserve(size_t(histograms.size()));
-    for (const GenerationHistogram& histogram : qAsConst(histograms))
-        found->summaries.push_back(SummariseDescendantGenerations(histogram));
+    found->summaries.reserve(size_t(found->descendants.size()));
+    for (size_t k = 0; k < size_t(found->descendants.size()); ++k)
+        found->summaries.push_back(SummariseLines(lines, k));
     part = std::move(found);
 }
 

@@ -318,6 +318,70 @@ private slots:
         }
     }
 
+    // Lines of descent where the limit stops a line short of its last generation (record 8 is met at 2 and 4,
+    // so its child 9 only at 3 within limit 4), and in offspring lists that loop on themselves (no record set
+    // holds such a pedigree, but a walk over one must end all the same).
+    void descendantsWithLimitsAndLoops_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("limit");
+        for (bool loop : {false, true}) {
+            for (int limit = -1; limit <= 7; ++limit)
+                QTest::addRow("%s, limit %d", loop ? "loop" : "no loop", limit) << loop << limit;
+        }
+    }
+    void descendantsWithLimitsAndLoops()
+    {
+        QFETCH(bool, loop);
+        QFETCH(int, limit);
+        const CCmnDate born = Day(1, 1, 2000);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, born, {}},
+                                        {0, 0, IndividualFemaleGiven, born, {}},
+                                        {0, 0, IndividualFemaleGiven, born, {}},
+                                        {0, 0, IndividualMaleGiven, born, {}},
+                                        {1, 2, IndividualMaleGiven, born, {}},
+                                        {5, 3, IndividualFemaleGiven, born, {}},
+                                        {4, 6, IndividualFemaleGiven, born, {}},
+                                        {5, 7, IndividualMaleGiven, born, {}},
+                                        {8, 3, IndividualMaleGiven, born, {}},
+                                        {9, 6, IndividualFemaleGiven, born, {}}})
+                    .isEmpty());
+        QCOMPARE(set.IndividualRecord(8)->SireNumber(), 5);
+        QCOMPARE(set.IndividualRecord(8)->DamNumber(), 7);
+        if (loop)
+            set.IndividualRecord(10)->OffspringList(OffspringAll).append(5);
+        const QVector<qint32>& children = set.IndividualRecord(1)->OffspringList(OffspringAll);
+        CWorkProgressPacer pacer(nullptr);
+        RecordPositionIndex index(set, set.IndividualCount());
+        QVector<GenerationHistogram> histograms;
+        QVector<qint32> descendants;
+        QVERIFY(CollectDescendants(set, pacer, limit, children, histograms, descendants, index));
+        if (loop && limit < 0) {
+            // Every line goes on for ever: each descendant is listed once, its lines counted down to one generation
+            // beyond the number of descendants.
+            QVector<qint32> sorted = descendants;
+            std::sort(sorted.begin(), sorted.end());
+            QCOMPARE(sorted, (QVector<qint32>{5, 6, 7, 8, 9, 10}));
+            for (const GenerationHistogram& histogram : qAsConst(histograms))
+                QVERIFY(histogram.firstGeneration >= 1 && histogram.lastGeneration <= 7);
+            return;
+        }
+        QVector<qint32> order;
+        std::map<qint32, std::map<qint32, qint64>> lines;
+        OracleDescendants(set, limit, children, order, lines);
+        QCOMPARE(descendants, order);
+        for (int k = 0; k < descendants.size(); ++k) {
+            const auto& want = lines[descendants.at(k)];
+            QCOMPARE(histograms.at(k).firstGeneration, want.begin()->first);
+            QCOMPARE(histograms.at(k).lastGeneration, want.rbegin()->first);
+            for (qint32 g = want.begin()->first; g <= want.rbegin()->first; ++g)
+                QCOMPARE(histograms.at(k).Count(g), want.count(g) ? want.at(g) : 0);
+        }
+        if (!loop && limit == 4)
+            QCOMPARE(DescendantWhereText(histograms.at(descendants.indexOf(9))), QStringLiteral("3"));
+    }
+
     void descendantsListing_data()
     {
         QTest::addColumn<int>("source");
