@@ -300,7 +300,7 @@ private:
         return best;
     }
 
-    // A frame as function name, without its parameters.
+    // A frame as its function's name, without the parameters.
     QString Symbol(void* address, std::map<void*, QString>& names) const
     {
         auto found = names.find(address);
@@ -311,7 +311,7 @@ private:
         if (dladdr(address, &info) && info.dli_sname) {
             int result = 0;
             char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &result);
-            name = QString::fromLatin1(result == 0 && demangled ? demangled : info.dli_sname);
+            name = ShortName(QString::fromLatin1(result == 0 && demangled ? demangled : info.dli_sname));
             std::free(demangled);
         } else if (info.dli_fname) {
             name = QString::asprintf("%s+%#lx", info.dli_fname,
@@ -338,8 +338,10 @@ private:
         }
         if (own.empty())
             return;
-        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"),
-                              QStringLiteral("/proc/%1/exe").arg(getpid())};
+        // With the addresses (-a) to tell the frames apart, and the calls inlined into each (-i), which a build
+        // with debugging information names.
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-f"), QStringLiteral("-i"), QStringLiteral("-C"),
+                              QStringLiteral("-e"), QStringLiteral("/proc/%1/exe").arg(getpid())};
         for (void* frame : own)
             arguments << QString::number(static_cast<char*>(frame) - 1 - static_cast<char*>(self.dli_fbase), 16)
                              .prepend(QStringLiteral("0x"));
@@ -348,14 +350,34 @@ private:
         if (!addr2line.waitForFinished(20000))
             return;
         const QStringList lines = QString::fromLocal8Bit(addr2line.readAllStandardOutput()).split('\n');
-        for (size_t i = 0; i < own.size() && int(2 * i) < lines.size(); ++i) {
-            if (!lines[int(2 * i)].startsWith(QLatin1String("??")))
-                names[own[i]] = lines[int(2 * i)];
+        // Per address: its line, then a function and its place for each call inlined, the innermost first.
+        size_t frame = 0;
+        QStringList chain;
+        const auto finish = [&] {
+            if (frame > 0 && !chain.isEmpty())
+                names[own[frame - 1]] = chain.join(QStringLiteral(" < "));
+            chain.clear();
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(QLatin1String("0x"))) {
+                finish();
+                ++frame;
+                if (frame > own.size())
+                    break;
+                continue;
+            }
+            if (i + 1 >= lines.size() || lines[i].startsWith(QLatin1String("??")))
+                continue;
+            const QString place = lines[i + 1].section('/', -1).section(' ', 0, 0);
+            chain << ShortName(lines[i]) + (place.startsWith(QLatin1String("??")) ? QString() : " [" + place + "]");
+            ++i;
         }
+        finish();
     }
 
     static QString ShortName(QString name)
     {
+        name.remove(QStringLiteral("(anonymous namespace)::"));
         const int paren = name.indexOf('(');
         if (paren > 0)
             name.truncate(paren);
@@ -392,7 +414,7 @@ private:
                 QStringList stack;
                 // Past the handler and the signal's return frame.
                 for (size_t i = 2; i < sample.frames.size() && stack.size() < 9; ++i) {
-                    const QString name = ShortName(Symbol(sample.frames[i], names));
+                    const QString name = Symbol(sample.frames[i], names);
                     if (!name.isEmpty() && (stack.isEmpty() || stack.last() != name))
                         stack << name;
                 }
