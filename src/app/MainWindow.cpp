@@ -336,7 +336,7 @@ void CMainWindow::BuildComputeLists(const DocumentGeneralSettings& general, quin
 }
 
 void CMainWindow::QueueDocumentTasks(CCmnProgressDialog* progress, bool recomputeAll, bool dropCache,
-                                     const CRecordCodePairs& extra)
+                                     const CRecordCodePairs& extra, bool shown)
 {
     SetComputeSettings(*recordSet, documentSettings);
     // Record tooltips list the document's tooltip columns.
@@ -351,6 +351,7 @@ void CMainWindow::QueueDocumentTasks(CCmnProgressDialog* progress, bool recomput
     options.dropCache = dropCache;
     options.matingValues = &documentSettings.matingValues;
     options.groups = extra;
+    options.unseen = !shown;
     const CConfigureRecordSetResult result = ConfigureRecordSet(*recordSet, documentSettings.general, options);
     Q_UNUSED(result); // its messages were shown as they came
     // The pass keeps a buffer of the right size as it is; the new engine must still be given it.
@@ -372,9 +373,11 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         if (!WorkQueueOf(*recordSet))
             InstallWorkQueue(*recordSet);
         // Living status and generation numbers depend on today's date.
+        // A new record set reaches the panes only below.
         QueueDocumentTasks(progress, recomputeAll, dropCache,
                            {CRecordCodePair(RecordTypeIndividual, 0x04000000),
-                            CRecordCodePair(RecordTypeIndividual, 0x48000000)});
+                            CRecordCodePair(RecordTypeIndividual, 0x48000000)},
+                           wasOpen && !replaced);
         const CCmnBitArray& tags = documentSettings.tags[RecordTypeIndividual];
         BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,
                           documentSettings.statsRecordsTagFilter, pacer);

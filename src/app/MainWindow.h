@@ -59,9 +59,9 @@ public:
     // record set's threads. The flags ask the configuration pass to recompute everything and drop the cache.
     void SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, CCmnProgressDialog* progress,
                       bool recomputeAll, bool dropCache);
-    // The compute settings and the configuration pass of the installed record set.
+    // The compute settings and the configuration pass of the installed record set, which the panes may show.
     void QueueDocumentTasks(CCmnProgressDialog* progress, bool recomputeAll, bool dropCache,
-                            const CRecordCodePairs& extra);
+                            const CRecordCodePairs& extra, bool shown);
     // Rebuilds the statistics records while the statistics tab is current and a rebuild is pending.
     void RebuildStatsIfNeeded();
     // Simulates a pedigree under a progress dialog and opens it as a new document; false when it failed or

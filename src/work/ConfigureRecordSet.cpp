@@ -204,7 +204,8 @@ void CConfigurationPass::RelayTables()
         QVector<quint32> added;
         const CRecordPropertyTable table = RebuiltPropertyTable(recordSet, type, remove, add, &added);
         QString error;
-        const bool relaid = RelayRecords(recordSet, type, table, added, &error, &pacer);
+        const bool relaid = RelayRecords(recordSet, type, table, added, &error, &pacer,
+                                         options.unseen ? ERelayoutReaders::None : ERelayoutReaders::Possible);
         // The allocations that follow sort the blocks the old layout gave up: a stretch of its own.
         pacer.PollNow(recordSet.RecordCount(type));
         if (!relaid) {

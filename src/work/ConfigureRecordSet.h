@@ -55,6 +55,9 @@ struct CConfigureRecordSetOptions
     CRecordCodePairs groups;
     // Messages go to the user through message boxes; off, they are only returned.
     bool showMessages = true;
+    // Nothing reads the record set while the pass runs (one not yet shown): its records take their new
+    // layouts with events processed throughout.
+    bool unseen = false;
     // Set from elsewhere to stop the pass, as the dialog's cancel does.
     const std::atomic<bool>* abandon = nullptr;
     // For tests: memory available in bytes instead of the system's figure, the arena the inbreeding

@@ -17,14 +17,16 @@ namespace {
 constexpr int ChunkRecords = 16384;
 // Records whose new buffers are made between two polls.
 constexpr int AllocatedTogether = 1024;
-// How many records ahead the swap of values asks for a record, to write it: the swap does little else, and
-// no events are processed while it runs.
+// How many records ahead the swap of values asks for a record, to write it: the swap does little else.
 constexpr int SwapPrefetchDistance = 64;
+// Records swapped between two polls, when events may be processed during the swap.
+constexpr int SwappedTogether = 1024;
 
 } // namespace
 
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
-                  const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer)
+                  const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer,
+                  ERelayoutReaders readers)
 {
     const int count = recordSet.RecordCount(type);
     // Every few records: a record's values may be slow to copy (texts, dates to convert).
@@ -97,10 +99,13 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     }
     // The kind's table and the staging table swap layouts, and each record swaps its old values for the new
     // ones, each rebound to the table of its layout; the old values are freed afterwards from the staging
-    // slots. Nothing is freed or allocated here, so that this stretch, in which no events may be processed
-    // since the kind's table does not describe all its records, stays short.
+    // slots. Nothing is freed or allocated here, so that this stretch, in which the kind's table does not
+    // describe all its records, stays short. Events are processed meanwhile only when nothing reads the
+    // records: over a million scattered records the stretch held the window for 16 ms, for up to 100 ms on a
+    // loaded machine.
     if (pacer)
-        pacer->PollNow(count); // the stretch without events starts afresh
+        pacer->PollNow(count); // the stretch starts afresh
+    CWorkProgressPacer* swapPacer = readers == ERelayoutReaders::None ? pacer : nullptr;
     CRecord* prototype = const_cast<CRecord*>(recordSet.Prototype(type));
     CRecordPropertyTable& table = recordSet.PropertyTable(type);
     if (prototype)
@@ -115,6 +120,8 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         values.Swap(old);
         values.Rebind(&table);
         old.Rebind(staging.get());
+        if (swapPacer && i % SwappedTogether == 0)
+            swapPacer->Poll(count);
     }
     try {
         if (prototype)

@@ -12,7 +12,7 @@ constexpr qint64 PollIntervalMs = 20;
 
 CWorkProgressPacer::CWorkProgressPacer(CCmnProgressDialog* newProgress, const std::atomic<bool>* newAbandon,
                                        const std::atomic<bool>* newStop)
-    : progress(newProgress), abandon(newAbandon), stop(newStop)
+    : progress(newProgress), abandon(newAbandon), stop(newStop), pollIntervalMs(PollIntervalMs)
 {
     clock.start();
 }
@@ -22,7 +22,7 @@ bool CWorkProgressPacer::PollNow(int value)
     const qint64 now = clock.elapsed();
     maxGapMs = qMax(maxGapMs, now - lastUpdateMs);
     lastUpdateMs = now;
-    nextPollMs = now + PollIntervalMs;
+    nextPollMs = now + pollIntervalMs;
     if ((abandon && abandon->load()) || (stop && stop->load()))
         stopped = true;
     if (progress && !stopped) {

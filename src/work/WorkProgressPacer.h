@@ -39,6 +39,8 @@ public:
     CCmnProgressDialog* Dialog() const { return progress; }
     // The longest time between two progress updates so far, in milliseconds (what the user sees as freezes).
     qint64 MaxGapMs() const { return maxGapMs; }
+    // For tests: the time between two showings (0: events at every poll).
+    void SetPollIntervalMs(qint64 milliseconds) { pollIntervalMs = milliseconds; }
 
 private:
     bool Flagged() const { return WorkFlagged(abandon, stop); }
@@ -50,5 +52,6 @@ private:
     qint64 nextPollMs = 0;
     qint64 lastUpdateMs = 0;
     qint64 maxGapMs = 0;
+    qint64 pollIntervalMs;
     bool stopped = false;
 };

@@ -3,11 +3,13 @@
 // allocated, whichever allocation fails, every record keeps whole values that read alike through its kind's
 // table, and the error says so.
 
+#include "CmnProgressDialog.h"
 #include "DocumentFile.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordRelayout.h"
 #include "Terminology.h"
+#include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
 #include <QtTest>
@@ -92,6 +94,8 @@ private slots:
     void cleanup() { DestroyGlobalTerminology(); }
     void failedAllocationKeepsWholeRecords();
     void valuesKeptOverRelayouts();
+    void eventsDuringTheSwap_data();
+    void eventsDuringTheSwap();
     void documentOfRelaidRecords();
 };
 
@@ -215,6 +219,48 @@ void TestRecordRelayout::valuesKeptOverRelayouts()
     QCOMPARE(CheckIndividuals(set, {0x490000, 0x410000}), QString());
 }
 
+void TestRecordRelayout::eventsDuringTheSwap_data()
+{
+    QTest::addColumn<bool>("readers");
+    QTest::newRow("readers possible: no events while the records swap") << true;
+    QTest::newRow("no readers: events while the records swap") << false;
+}
+
+void TestRecordRelayout::eventsDuringTheSwap()
+{
+    // Events at every poll: with no readers some come while the records take their new values (the last
+    // record still holds its old buffer, the kind's table already the new layout), otherwise none; either way
+    // every value arrives.
+    QFETCH(bool, readers);
+    CRecordSet set;
+    QVERIFY(BuildTestPedigree(set, RandomTestPedigree(5, 20000)).isEmpty());
+    QVERIFY(AddTestCodes(set, RecordTypeIndividual, {KeptCode, AddedCode}));
+    FillIndividuals(set);
+    const int count = set.IndividualCount();
+    const quint8* lastBuffer = set.IndividualRecord(count)->PropertyValues().Buffer();
+    int duringSwap = 0;
+    int events = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++events;
+        if (set.IndividualPropertyTable().HasCode(0x490000)
+            && set.IndividualRecord(count)->PropertyValues().Buffer() == lastBuffer)
+            ++duringSwap;
+    });
+    timer.start(0);
+    CCmnProgressDialog dialog;
+    CWorkProgressPacer pacer(&dialog);
+    pacer.SetPollIntervalMs(0);
+    QString error;
+    QVERIFY2(RelayRecords(set, RecordTypeIndividual,
+                          RebuiltPropertyTable(set, RecordTypeIndividual, {}, {0x490000}, nullptr), {0x490000},
+                          &error, &pacer, readers ? ERelayoutReaders::Possible : ERelayoutReaders::None),
+             qPrintable(error));
+    QVERIFY(events > 0);
+    QCOMPARE(duringSwap > 0, !readers);
+    QCOMPARE(CheckIndividuals(set, {0x490000}), QString());
+}
+
 void TestRecordRelayout::documentOfRelaidRecords()
 {
     // A document saved after its records were laid out twice reads back with the same values, and saving
@@ -246,5 +292,5 @@ void TestRecordRelayout::documentOfRelaidRecords()
     QCOMPARE(save(loaded), bytes);
 }
 
-QTEST_GUILESS_MAIN(TestRecordRelayout)
+QTEST_MAIN(TestRecordRelayout)
 #include "tst_recordrelayout.moc"
