@@ -316,6 +316,7 @@ QString CRecordSet::PutParentsFirst()
         SortIndexes();
         // Indexed by the old numbers: the next configuration pass computes it again.
         fullDepthInbreeding = QVector<double>();
+        SetWholePedigrees(nullptr);
         BuildParentsTable();
         if (!familyParents.isEmpty())
             BuildFamilyParentsTable();

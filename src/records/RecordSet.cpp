@@ -6,6 +6,7 @@
 #include "CmnTextUtils.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -54,6 +55,12 @@ bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
     if (a.dam != b.dam)
         return a.dam < b.dam;
     return a.dateOfBirth < b.dateOfBirth;
+}
+
+quint64 CRecordSet::NewContentId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 CRecordSet::CRecordSet()

@@ -18,6 +18,7 @@
 
 class CCmnProgressDialog;
 class CRecordSetWorkEngine;
+class CWholePedigrees;
 
 // Entry of the family index: one per family, sorted by sire, then dam (unsigned).
 struct CFamilyIndexEntry
@@ -121,6 +122,17 @@ public:
     // Left by a simulation or an import, which work it out beside their derived records; taken (and so freed)
     // by the next configuration pass whatever its parents.
     CInbreedingAhead& InbreedingAhead() { return inbreedingAhead; }
+    // Values over every individual's whole pedigree that the pedigree walks make from the parents table and
+    // FullDepthInbreeding when they first want them (see WholePedigrees.h), shared by the work threads; each
+    // holds the data it was made from and is made again when the record set's differ.
+    // Renewed when the set is made and when it is emptied: tells apart the pedigrees that one record set, or
+    // record sets at one address, held one after the other.
+    quint64 ContentId() const { return contentId; }
+    std::shared_ptr<const CWholePedigrees> WholePedigrees() const { return std::atomic_load(&wholePedigrees); }
+    void SetWholePedigrees(std::shared_ptr<const CWholePedigrees> values) const
+    {
+        std::atomic_store(&wholePedigrees, std::move(values));
+    }
     // Rebuilds the parents table from the individuals, with its parents-before-offspring flag: true when every
     // founder comes before every other individual and every parent before the individuals that name it.
     void BuildParentsTable();
@@ -254,6 +266,7 @@ public:
     QVector<quint32> ExpandPropertyGroups(ERecordType type, const QVector<quint32>& groups) const;
 
 private:
+    static quint64 NewContentId();
     // The individual definition of a user-field code's group, or null.
     const CRecordPropertyDefinition* UserFieldDefinition(quint32 code) const;
 
@@ -261,6 +274,8 @@ private:
     bool parentsBeforeOffspring = false;
     QVector<double> fullDepthInbreeding;
     CInbreedingAhead inbreedingAhead;
+    mutable std::shared_ptr<const CWholePedigrees> wholePedigrees;
+    quint64 contentId = NewContentId();
     QVector<qint32> familyParents;
     QVector<qint32> recordNumbers[RecordTypeCount];
     bool integerIds = false;

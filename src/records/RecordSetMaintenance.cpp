@@ -31,6 +31,8 @@ void CRecordSet::ClearRecordSet()
     ResetParentsTable();
     fullDepthInbreeding = QVector<double>();
     inbreedingAhead = CInbreedingAhead();
+    SetWholePedigrees(nullptr);
+    contentId = NewContentId();
     familyParents = QVector<qint32>();
     displayTexts.reset();
     textIds = QStringList();

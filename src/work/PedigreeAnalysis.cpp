@@ -202,6 +202,7 @@ class CPedigreeClaims
 public:
     CPedigreeClaims(const CRecordSet* newOwner, qint32 newFamilies)
         : owner(newOwner)
+        , content(newOwner->ContentId())
         , families(newFamilies)
         , taken(new std::atomic<quint8>[size_t(newFamilies) + 1]())
     {
@@ -213,8 +214,10 @@ public:
         std::atomic<quint8>& flag = taken[size_t(family)];
         return !flag.load(std::memory_order_relaxed) && !flag.exchange(1, std::memory_order_relaxed);
     }
+    bool Taken(qint32 family) const { return taken[size_t(family)].load(std::memory_order_relaxed) != 0; }
 
     const CRecordSet* const owner;
+    const quint64 content;
     const qint32 families;
 
 private:
@@ -224,14 +227,15 @@ private:
 namespace {
 
 // The claims of the record set whose families the walks fill now: one set at a time, made afresh for another
-// record set or family count. Flags left from an earlier run on the same families only send the walks' work
+// record set, pedigree or family count. Flags left from an earlier run on the same families only send the walks' work
 // back under the lock, as before there were claims; the values are the same either way.
 std::shared_ptr<CPedigreeClaims> ClaimsOf(const CRecordSet& recordSet)
 {
     static std::mutex mutex;
     static std::shared_ptr<CPedigreeClaims> current;
     std::lock_guard<std::mutex> locker(mutex);
-    if (!current || current->owner != &recordSet || current->families != recordSet.FamilyCount()) {
+    if (!current || current->owner != &recordSet || current->content != recordSet.ContentId() ||
+        current->families != recordSet.FamilyCount()) {
         current.reset();
         try {
             current = std::make_shared<CPedigreeClaims>(&recordSet, recordSet.FamilyCount());
@@ -319,7 +323,16 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         work->ancestorCounts.clear();
         work->expectedFills.clear();
         work->expectedStops.clear();
-        outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis);
+        // A parent whose family a walk took has its values filled by that walk or by its own item: when both are
+        // so, this walk's delivery would stop at them, and the pair's own values are all it needs.
+        const auto taken = [&](qint32 parent) {
+            const qint32 target = parent >= 1 && parent <= recordSet->IndividualCount()
+                                      ? recordSet->IndividualRecord(parent)->FamilyNumber()
+                                      : 0;
+            return target < 1 || target > recordSet->FamilyCount() || (claims && claims->Taken(target));
+        };
+        outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis,
+                                  taken(sire) && taken(dam));
         GatherMembers(*recordSet, family, work->members);
         if (outcome == EPedigreeAnalysisOutcome::Done) {
             PrepareDelivery(*recordSet);
@@ -553,7 +566,7 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     if (Awaiting(values, indexes[4]))
         SetPropertyInt64(values, indexes[4], entry.occurrences);
     if (Awaiting(values, indexes[5]))
-        SetPropertyInt32(values, indexes[5], last                              ? qint32(count) - 1
+        SetPropertyInt32(values, indexes[5], last                              ? work->analysis.ancestors
                                              : !work->ancestorCounts.empty() && work->ancestorCounts[i] >= 0
                                                  ? work->ancestorCounts[i]
                                                  : CountWalkAncestors(work->analysis, i, work->marks));

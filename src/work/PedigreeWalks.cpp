@@ -3,6 +3,7 @@
 #include "Record.h"
 #include "RecordPositionIndex.h"
 #include "RecordSet.h"
+#include "WholePedigrees.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
 
@@ -618,11 +619,59 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     return true;
 }
 
+// The pair's entry alone, from the whole-pedigree values of its parents, when the limit does not cut its
+// pedigree: each value is the one the walk would give the pair's entry (in the same order of operations).
+// False when the pedigree is cut or its ancestors cannot be counted this way.
+bool SummarisePair(const CWholePedigrees& whole, qint32 limit, CParentsEntry pair, qint32 node, qint32 twin,
+                   bool wantF, bool wantAncestralF, CPedigreeAnalysis& result)
+{
+    qint32 height = 0;
+    qint32 missing = -1;
+    qint64 paths = 0;
+    for (qint32 parent : {pair.sire, pair.dam}) {
+        if (!parent) {
+            missing = 0;
+            continue;
+        }
+        const CWholePedigrees::CValues& above = whole.Values(parent);
+        height = qMax(height, 1 + above.height);
+        if (above.missing >= 0)
+            missing = missing < 0 ? above.missing + 1 : qMin(missing, above.missing + 1);
+        paths = SaturatingAdd(paths, SaturatingAdd(above.paths, 1));
+    }
+    if (limit >= 0 && height > limit)
+        return false;
+    const qint32 ancestors = whole.CountAncestors(pair.sire, pair.dam);
+    if (ancestors < 0)
+        return false;
+    result.entries.resize(1);
+    CPedigreeWalkEntry& entry = result.entries[0];
+    entry.node = node;
+    entry.generation = 0;
+    entry.deepest = height > 0 ? height : -1;
+    entry.missingDepth = missing >= 0 ? 1 + missing : -1;
+    entry.occurrences = paths;
+    result.links.assign(1, CParentsEntry{-1, -1});
+    result.ancestors = ancestors;
+    if (wantF || wantAncestralF)
+        result.F.assign(1, whole.F(twin));
+    if (wantAncestralF) {
+        const auto term = [&whole](qint32 parent) {
+            if (!parent)
+                return 0.0;
+            const double ancestral = whole.Values(parent).ancestralF;
+            return (1.0 - ancestral) * whole.F(parent) + ancestral;
+        };
+        result.ancestralF.assign(1, 0.5 * (term(pair.sire) + term(pair.dam)));
+    }
+    return true;
+}
+
 } // namespace
 
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
-                                         CPedigreeAnalysis& result)
+                                         CPedigreeAnalysis& result, bool pairOnly)
 {
     // Emptied, not freed: a caller may give the same arrays walk after walk. The entries and their links are
     // sized to the walk below, which writes every one of them: values left from the last walk need no clearing.
@@ -632,6 +681,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
     const CParentsView view(recordSet, sire, dam);
     const qint32 n = view.Count();
     const CParentsEntry pair = view.Of(n + 1);
+    result.ancestors = 0;
     if ((pair.sire == 0 && pair.dam == 0) || pair.sire == pair.dam) {
         result.entries.clear();
         result.links.clear();
@@ -640,6 +690,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
     const QVector<double>& full = recordSet.FullDepthInbreeding();
     const double* fullF = wantF && full.size() == n + 1 ? full.constData() : nullptr;
     try {
+        // The pair's F then comes from its twin's full-depth value.
+        if (pairOnly && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF))) {
+            const std::shared_ptr<const CWholePedigrees> whole = CWholePedigrees::Of(recordSet, pacer);
+            if (whole && SummarisePair(*whole, limit, pair, n + 1, twin, wantF, wantAncestralF, result))
+                return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
+        }
         const bool unlimited = limit < 0;
         // Trimmed at every exit, thrown or not.
         struct Trimmer
@@ -790,6 +846,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             }
         }
         result.cut = nodes[0].cut;
+        result.ancestors = qint32(count) - 1;
 
         // The pair's occurrences under a cut: the paths within the limit, generation by generation. A record met
         // with at least its own pedigree's height left adds its paths there times its whole pedigree's: the

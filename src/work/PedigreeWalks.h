@@ -145,6 +145,8 @@ struct CPedigreeAnalysis
     std::vector<double> ancestralF;
     // Whether the limit left out a known parent somewhere.
     bool cut = false;
+    // The pair's distinct ancestors (entries.size() - 1 when every record was walked).
+    qint32 ancestors = 0;
 };
 
 // The distinct ancestors of an entry among the entries: its whole pedigree's when the limit did not cut it.
@@ -158,7 +160,9 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // The counts are always given (they cost next to nothing besides the walk); F and ancestral F when asked.
 // F comes from the record set's full-depth inbreeding for every record whose pedigree the walk did not cut
 // (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
-// walked records with every link between them. Out of memory is reported, never thrown.
+// walked records with every link between them. With pairOnly (the caller wants no ancestor's values), a pair
+// whose pedigree the limit did not cut gets only its own entry, from the record set's whole-pedigree values
+// (see WholePedigrees.h) when it has them, without a walk. Out of memory is reported, never thrown.
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
-                                         CPedigreeAnalysis& result);
+                                         CPedigreeAnalysis& result, bool pairOnly = false);

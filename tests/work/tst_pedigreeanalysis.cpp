@@ -8,6 +8,7 @@
 #include "RecordPositionIndex.h"
 #include "RecordSetWorkQueue.h"
 #include "Terminology.h"
+#include "WholePedigrees.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
@@ -763,6 +764,126 @@ private slots:
         counts.Add(4, false, PathCountMax);
         counts.Add(4, true, 5);
         QCOMPARE(SummariseGenerationCounts(counts).both.occurrences, PathCountMax);
+    }
+
+    // The pair's entry alone equals the walk's, bit for bit: over random pedigrees with loops and limits, a line
+    // whose paths overflow 64 bits and whose later pedigrees are deeper than the kept sets, and crossed lines.
+    // Without a cut it comes from the whole-pedigree values, with one from the walk.
+    void pairOnlyEqualsWalk_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<int>("limit");
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            for (int limit = -1; limit <= 6; ++limit)
+                QTest::addRow("seed %u, limit %d", seed, limit) << RandomTestPedigree(seed, 300) << limit;
+        }
+        QTest::newRow("full-sib line, no limit") << FullSibLine(71) << -1;
+        QTest::newRow("full-sib line, limit 60") << FullSibLine(71) << 60;
+        QTest::newRow("crossed lines, limit 16") << CrossedLines(60) << 16;
+    }
+    void pairOnlyEqualsWalk()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        SetFullDepthInbreeding(set);
+        CWorkProgressPacer pacer(nullptr);
+        int summaries = 0;
+        int uncut = 0;
+        for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            const qint32 twin = record->OffspringList(OffspringAll).value(0);
+            for (bool wantF : {true, false}) {
+                CPedigreeAnalysis walked;
+                CPedigreeAnalysis pair;
+                const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
+                    set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, wantF, wantF, walked);
+                QCOMPARE(AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, wantF,
+                                         wantF, pair, true),
+                         outcome);
+                if (outcome != EPedigreeAnalysisOutcome::Done)
+                    continue;
+                const QString where = QStringLiteral("family %1").arg(family);
+                QVERIFY2(walked.ancestors + 1 == qint32(walked.entries.size()), qPrintable(where));
+                QVERIFY2(pair.ancestors == walked.ancestors, qPrintable(where));
+                QVERIFY2(pair.cut == walked.cut, qPrintable(where));
+                const CPedigreeWalkEntry& want = walked.entries.back();
+                const CPedigreeWalkEntry& got = pair.entries.back();
+                QVERIFY2(got.node == want.node && got.generation == 0 && got.deepest == want.deepest &&
+                             got.missingDepth == want.missingDepth && got.occurrences == want.occurrences,
+                         qPrintable(where));
+                QVERIFY2(pair.F.size() == (wantF ? pair.entries.size() : 0) &&
+                             pair.ancestralF.size() == pair.F.size(),
+                         qPrintable(where));
+                if (wantF) {
+                    QVERIFY2(pair.F.back() == walked.F.back(), qPrintable(where + " F"));
+                    QVERIFY2(pair.ancestralF.back() == walked.ancestralF.back(), qPrintable(where + " A"));
+                }
+                uncut += walked.cut ? 0 : 1;
+                summaries += pair.entries.size() == 1 && walked.entries.size() > 1 ? 1 : 0;
+            }
+        }
+        // Only the pedigrees deeper than the kept sets are walked without a cut.
+        QVERIFY(summaries > 0 || uncut == 0);
+        QVERIFY(summaries == uncut || QByteArray(QTest::currentDataTag()).startsWith("full-sib line"));
+    }
+
+    // The whole-pedigree values equal those of each individual's own pair walked without a limit; they are made once
+    // for the record set's parents and inbreeding, again when either changes, and not at all without full-depth
+    // inbreeding, with parents after offspring, or without memory.
+    void wholePedigreesFollowTheirData()
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(6, 200)).isEmpty());
+        const qint32 n = set.IndividualCount();
+        CWorkProgressPacer pacer(nullptr);
+        QVERIFY(!CWholePedigrees::Of(set, pacer));
+        SetFullDepthInbreeding(set);
+        const std::shared_ptr<const CWholePedigrees> made = CWholePedigrees::Of(set, pacer);
+        QVERIFY(made);
+        QCOMPARE(CWholePedigrees::Of(set, pacer), made);
+        for (qint32 r = 1; r <= n; ++r) {
+            const CParentsEntry parents = set.ParentsTable().at(r);
+            const CWholePedigrees::CValues& values = made->Values(r);
+            CPedigreeAnalysis analysis;
+            if (AnalysePedigree(set, pacer, -1, parents.sire, parents.dam, r, true, true, analysis) ==
+                EPedigreeAnalysisOutcome::NoParents) {
+                QCOMPARE(values.height, 0);
+                QCOMPARE(values.missing, 0);
+                QCOMPARE(values.paths, qint64(0));
+                continue;
+            }
+            const CPedigreeWalkEntry& entry = analysis.entries.back();
+            QCOMPARE(values.height, entry.deepest);
+            QCOMPARE(values.missing, entry.missingDepth - 1);
+            QCOMPARE(values.paths, entry.occurrences);
+            QVERIFY(values.ancestralF == analysis.ancestralF.back());
+        }
+        // Other inbreeding data, parents changed in place.
+        QVector<double> F = set.FullDepthInbreeding();
+        F.detach();
+        set.FullDepthInbreeding() = F;
+        const std::shared_ptr<const CWholePedigrees> again = CWholePedigrees::Of(set, pacer);
+        QVERIFY(again && again != made);
+        const qint32 founder = 1;
+        QCOMPARE(set.ParentsTable().at(n).sire == 0 ? 0 : 1, 1);
+        set.ParentsTable()[n].sire = founder;
+        const std::shared_ptr<const CWholePedigrees> changed = CWholePedigrees::Of(set, pacer);
+        QVERIFY(changed && changed != again);
+        QCOMPARE(changed->Values(n).height, qMax(1, 1 + changed->Values(set.ParentsTable().at(n).dam).height));
+        // Out of memory: none, and the walk reports it; made once memory is back.
+        F.detach();
+        set.FullDepthInbreeding() = F;
+        failAllocations = true;
+        const std::shared_ptr<const CWholePedigrees> none = CWholePedigrees::Of(set, pacer);
+        failAllocations = false;
+        QVERIFY(!none);
+        QVERIFY(CWholePedigrees::Of(set, pacer));
+        set.SetParentsBeforeOffspring(false);
+        QVERIFY(!CWholePedigrees::Of(set, pacer));
+        set.ClearRecordSet();
+        QVERIFY(!set.WholePedigrees());
     }
 };
 

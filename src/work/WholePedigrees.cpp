@@ -1,0 +1,258 @@
+#include "WholePedigrees.h"
+
+#include "Inbreeding.h"
+#include "WorkProgressPacer.h"
+
+#include "CmnSystemMemory.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Stands for a set whose merge would cost too much for what it gives: no count tries to make it again.
+const qint32 TooCostly[1] = {-1};
+
+// The work a count may spend making missing sets, in members merged: about one walk's.
+constexpr qint64 WorkPerCount = 1 << 16;
+
+// Most pieces a merge takes: the sire's set, and per dam of the dam line the dam and her sire's set.
+constexpr int MaxPieces = 2 * (CWholePedigrees::MaxSetHeight + 2);
+
+// One mark per individual, all clear between merges, and the members of the last merge.
+struct CMergeScratch
+{
+    std::vector<quint64> marks;
+    std::vector<qint32> members;
+};
+
+thread_local CMergeScratch mergeScratch;
+
+std::mutex makeMutex;
+
+} // namespace
+
+CWholePedigrees::CWholePedigrees(const CRecordSet& recordSet)
+    : parents(recordSet.ParentsTable()), inbreeding(recordSet.FullDepthInbreeding()), n(recordSet.IndividualCount())
+{
+}
+
+CWholePedigrees::~CWholePedigrees()
+{
+    if (!sets)
+        return;
+    for (qint32 r = 0; r <= n; ++r) {
+        const qint32* set = sets[size_t(r)].load(std::memory_order_relaxed);
+        if (set != TooCostly)
+            delete[] set;
+    }
+}
+
+std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer)
+{
+    const qint32 n = recordSet.IndividualCount();
+    if (n < 1 || !recordSet.ParentsBeforeOffspring() || recordSet.ParentsTable().size() != n + 1 ||
+        recordSet.FullDepthInbreeding().size() != n + 1)
+        return nullptr;
+    std::shared_ptr<const CWholePedigrees> kept = recordSet.WholePedigrees();
+    if (!kept || !kept->Matches(recordSet)) {
+        std::lock_guard<std::mutex> locker(makeMutex);
+        kept = recordSet.WholePedigrees();
+        if (!kept || !kept->Matches(recordSet)) {
+            std::shared_ptr<CWholePedigrees> made;
+            try {
+                made.reset(new CWholePedigrees(recordSet));
+                // Shared data only: a copy (a record set whose vectors cannot be shared) would never match.
+                if (!made->Matches(recordSet))
+                    return nullptr;
+                const EMade outcome = made->Make(pacer);
+                if (outcome == EMade::Stopped)
+                    return nullptr;
+                made->usable = outcome == EMade::Done;
+            } catch (const std::bad_alloc&) {
+                if (!made)
+                    return nullptr;
+                made->usable = false;
+            }
+            if (!made->usable) {
+                // Remembered as unusable, so that the walks do not try again for the same data.
+                made->values = std::vector<CValues>();
+                made->sets.reset();
+            }
+            recordSet.SetWholePedigrees(made);
+            kept = made;
+        }
+    }
+    return kept->usable ? kept : nullptr;
+}
+
+bool CWholePedigrees::Matches(const CRecordSet& recordSet) const
+{
+    return n == recordSet.IndividualCount() && recordSet.ParentsBeforeOffspring() &&
+           parents.constData() == recordSet.ParentsTable().constData() &&
+           inbreeding.constData() == recordSet.FullDepthInbreeding().constData();
+}
+
+CWholePedigrees::EMade CWholePedigrees::Make(CWorkProgressPacer& pacer)
+{
+    const quint64 bytes = quint64(n + 1) * (sizeof(CValues) + sizeof(std::atomic<const qint32*>));
+    if (bytes > (quint64(64) << 20) && bytes > CmnMemoryAvailable())
+        return EMade::Unusable;
+    values.resize(size_t(n) + 1);
+    sets.reset(new std::atomic<const qint32*>[size_t(n) + 1]());
+    // Four members per individual on average, and a million more for small record sets.
+    setSpace = 4 * qint64(n) + (qint64(1) << 20);
+    const CParentsEntry* table = parents.constData();
+    const double* F = inbreeding.constData();
+    const auto term = [&](qint32 parent) {
+        return parent ? (1.0 - values[size_t(parent)].ancestralF) * F[parent] + values[size_t(parent)].ancestralF
+                      : 0.0;
+    };
+    for (qint32 r = 1; r <= n; ++r) {
+        if ((r & 4095) == 0 && !pacer.Poll(0))
+            return EMade::Stopped;
+        const CParentsEntry pair{Valid(table[r].sire), Valid(table[r].dam)};
+        CValues& own = values[size_t(r)];
+        // As the pedigree analysis walk takes them, sire first.
+        for (qint32 parent : {pair.sire, pair.dam}) {
+            if (!parent) {
+                own.missing = 0;
+                continue;
+            }
+            // The record set says that parents come first; a table that does not is not used.
+            if (parent >= r)
+                return EMade::Unusable;
+            const CValues& above = values[size_t(parent)];
+            own.height = qMax(own.height, 1 + above.height);
+            if (above.missing >= 0)
+                own.missing = own.missing < 0 ? above.missing + 1 : qMin(own.missing, above.missing + 1);
+            own.paths = SaturatingAdd(own.paths, SaturatingAdd(above.paths, 1));
+        }
+        own.ancestralF = 0.5 * (term(pair.sire) + term(pair.dam));
+    }
+    return EMade::Done;
+}
+
+qint32 CWholePedigrees::CountAncestors(qint32 sire, qint32 dam) const
+{
+    sire = Valid(sire);
+    dam = Valid(dam);
+    if ((sire && values[size_t(sire)].height > MaxSetHeight) || (dam && values[size_t(dam)].height > MaxSetHeight))
+        return -1;
+    qint64 work = WorkPerCount;
+    try {
+        const qint64 count = Merge(sire, dam, work);
+        return count < 0 ? -1 : qint32(count);
+    } catch (const std::bad_alloc&) {
+        // The walk counts them then.
+        return -1;
+    }
+}
+
+const qint32* CWholePedigrees::SetOf(qint32 sire, qint64& work) const
+{
+    std::atomic<const qint32*>& slot = sets[size_t(sire)];
+    const qint32* set = slot.load(std::memory_order_acquire);
+    if (set)
+        return set == TooCostly ? nullptr : set;
+    const qint64 merged = Merge(Valid(parents.at(sire).sire), Valid(parents.at(sire).dam), work);
+    const qint32* expected = nullptr;
+    if (merged == -2) {
+        slot.compare_exchange_strong(expected, TooCostly, std::memory_order_acq_rel);
+        return nullptr;
+    }
+    if (merged < 0)
+        return nullptr;
+    const qint64 size = merged + 2; // the count, the ancestors, the sire
+    if (setSpace.fetch_sub(size, std::memory_order_relaxed) < size) {
+        setSpace.fetch_add(size, std::memory_order_relaxed);
+        return nullptr;
+    }
+    qint32* made = new (std::nothrow) qint32[size_t(size)];
+    if (!made) {
+        setSpace.fetch_add(size, std::memory_order_relaxed);
+        return nullptr;
+    }
+    made[0] = qint32(merged + 1);
+    std::copy(mergeScratch.members.begin(), mergeScratch.members.begin() + merged, made + 1);
+    made[size - 1] = sire;
+    if (!slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        // Another thread made it meanwhile.
+        delete[] made;
+        setSpace.fetch_add(size, std::memory_order_relaxed);
+        return expected == TooCostly ? nullptr : expected;
+    }
+    return made;
+}
+
+qint64 CWholePedigrees::Merge(qint32 sire, qint32 dam, qint64& work) const
+{
+    // The sets of the sire and of each sire of the dam line, made first (each merge of their own is over before
+    // this one marks anything), and the records taken one by one: the dams, and sires without known parents.
+    const qint32* pieces[MaxPieces];
+    qint32 singles[MaxPieces];
+    int pieceCount = 0;
+    int singleCount = 0;
+    qint64 members = 0;
+    qint64 largest = 0;
+    const auto take = [&](qint32 male) {
+        const CParentsEntry above = parents.at(male);
+        if (!Valid(above.sire) && !Valid(above.dam)) {
+            singles[singleCount++] = male;
+            return true;
+        }
+        const qint32* set = SetOf(male, work);
+        if (!set)
+            return false;
+        pieces[pieceCount++] = set;
+        members += set[0];
+        largest = qMax(largest, qint64(set[0]));
+        return true;
+    };
+    if (sire && !take(sire))
+        return -1;
+    for (qint32 female = dam; female; female = Valid(parents.at(female).dam)) {
+        // Bounded by the heights: a longer dam line means parents that do not come first.
+        if (singleCount + 2 > MaxPieces || pieceCount + 1 > MaxPieces)
+            return -1;
+        singles[singleCount++] = female;
+        const qint32 male = Valid(parents.at(female).sire);
+        if (male && !take(male))
+            return -1;
+    }
+    members += singleCount;
+    if (members > 8 * largest + 4096)
+        return -2;
+    if (members > work)
+        return -1;
+    work -= members;
+
+    CMergeScratch& scratch = mergeScratch;
+    const size_t words = size_t(n) / 64 + 1;
+    if (scratch.marks.size() != words)
+        scratch.marks.assign(words, 0);
+    if (scratch.members.size() < size_t(members))
+        scratch.members.resize(size_t(members));
+    quint64* marks = scratch.marks.data();
+    qint32* out = scratch.members.data();
+    size_t count = 0;
+    // Written always, kept only when new: no branch that the members' order could not predict.
+    const auto add = [&](qint32 record) {
+        quint64& word = marks[size_t(record) / 64];
+        const quint64 bit = quint64(1) << (record % 64);
+        out[count] = record;
+        count += (word & bit) ? 0 : 1;
+        word |= bit;
+    };
+    for (int p = 0; p < pieceCount; ++p) {
+        const qint32* set = pieces[p];
+        for (qint32 k = 1; k <= set[0]; ++k)
+            add(set[k]);
+    }
+    for (int s = 0; s < singleCount; ++s)
+        add(singles[s]);
+    for (size_t k = 0; k < count; ++k)
+        marks[size_t(out[k]) / 64] = 0;
+    return qint64(count);
+}
