@@ -347,23 +347,31 @@ private:
     QVarLengthArray<QChar, 128> text;
 };
 
-// The texts made so far, so that descendants with the same lines share one (most have the lines of many others).
+// The texts made lately, so that descendants with the same lines mostly share one: sibs and cousins have the
+// same lines and are met close together. Each new text takes its hash's slot from the one before: a table of
+// every text would not stay in the cache, and its look-ups would cost more than the texts they spare.
 class CSharedTexts
 {
 public:
     QString Text(QStringView text)
     {
-        const auto found = texts.constFind(text);
-        if (found != texts.constEnd())
-            return found.value();
-        const QString made = text.toString();
-        // The key views the text's own characters, which the copy held in the value keeps alive and unmoved.
-        texts.insert(QStringView(made), made);
-        return made;
+        const uint hash = qHash(text);
+        Slot& slot = recent[hash & (SlotCount - 1)];
+        if (slot.hash == hash && QStringView(slot.text) == text)
+            return slot.text;
+        slot.hash = hash;
+        slot.text = text.toString();
+        return slot.text;
     }
 
 private:
-    QHash<QStringView, QString> texts;
+    static constexpr uint SlotCount = 4096;
+    struct Slot
+    {
+        uint hash = 0;
+        QString text;
+    };
+    std::vector<Slot> recent = std::vector<Slot>(SlotCount);
 };
 
 } // namespace
@@ -500,10 +508,11 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
         if ((k & PollMask) == 0 && !pacer.Poll(0))
             return;
         const qint32 record = descendants.at(k);
-        const auto* individual = static_cast<const CRecordIndividual*>(records[record]);
+        const CRecordIndividual* individual = nullptr;
         if (readRecords) {
             if (k + Ahead < descendants.size())
                 __builtin_prefetch(records[descendants.at(k + Ahead)]);
+            individual = static_cast<const CRecordIndividual*>(records[record]);
             if (!RecordPassesSelection(*individual, selection))
                 continue;
         }
