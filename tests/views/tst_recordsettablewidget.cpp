@@ -56,6 +56,7 @@ private slots:
     void selectionKeepsTaggedListsWhenNothingElseChanged();
     void storedViewStateRoundTrip();
     void noRecordSetRefusesEverything();
+    void longListingSelectsItsFirstRowWhenBuilt();
 
 private:
     void Select(int row);
@@ -346,6 +347,32 @@ void TestRecordSetTableWidget::noRecordSetRefusesEverything()
     widget->TagAllListed(true);
     widget->SetMarker(true);
     QCOMPARE(widget->Model()->Tags().SetCount(), 0);
+}
+
+void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
+{
+    // Past twelve times the foreground rows even a listing in record order builds its rows after events; activated
+    // meanwhile, it selects its first row once they are there, as a short one does at once.
+    CBeepCountingTableWidget other(RecordTypeIndividual, QString(), kAllOptions, {});
+    QAbstractItemModelTester otherTester(other.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    other.Model()->SetForegroundRows(0);
+    DocumentSettings settings;
+    settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+    other.SetRecordSet(set, settings);
+    other.ActivateListing();
+    QVERIFY(other.Model()->IsBuildingRows());
+    QCOMPARE(other.Model()->rowCount(), 0);
+    QCOMPARE(other.CurrentRecord(), 0);
+    QSignalSpy ready(other.Model(), &CRecordSetSummaryModel::SignalRowsReady);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(other.Model()->rowCount(), 12);
+    QCOMPARE(other.OrderedRecords().size(), 12);
+    QCOMPARE(other.Model()->RowOfRecord(12), 11);
+    QCOMPARE(other.CurrentRecord(), 1);
+    // Activated again with a record current, it keeps it.
+    other.View()->selectRow(4);
+    other.ActivateListing();
+    QCOMPARE(other.CurrentRecord(), 5);
 }
 
 QTEST_MAIN(TestRecordSetTableWidget)

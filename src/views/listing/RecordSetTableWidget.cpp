@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // Filter-bar widgets per row: a new row starts at the fourth.
@@ -147,6 +149,7 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
             &CRecordSetTableWidget::Slot_LayoutChangeComplete_Model);
     // A reset (new record set, detached listing) changes the listing as a layout change does.
     connect(model, &QAbstractItemModel::modelReset, this, &CRecordSetTableWidget::Slot_layoutChanged_Model);
+    connect(model, &CRecordSummaryModel::SignalRowsReady, this, &CRecordSetTableWidget::Slot_RowsReady_Model);
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
             &CRecordSetTableWidget::Slot_sectionResized_View_HorizontalHeader);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -242,6 +245,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
         taggedSet.Clear();
         currentRecord = 0;
         markerRecord = 0;
+        selectFirstWhenBuilt = false;
         if (recordSet && !settingsPrefix.isEmpty())
             WriteColumnWidths();
         view->SetRecordSet(QSharedPointer<CRecordSet>());
@@ -457,7 +461,15 @@ void CRecordSetTableWidget::ActivateListing()
 {
     if (currentRecord == 0 && model->RecordCount() > 0)
         view->selectRow(0);
+    // A long listing's rows may still be building: the first is selected once they are there.
+    selectFirstWhenBuilt = currentRecord == 0 && model->IsBuildingRows();
     RefreshState(true);
+}
+
+void CRecordSetTableWidget::Slot_RowsReady_Model()
+{
+    if (std::exchange(selectFirstWhenBuilt, false) && currentRecord == 0 && model->RecordCount() > 0)
+        view->selectRow(0);
 }
 
 void CRecordSetTableWidget::DetachListing()
@@ -465,6 +477,7 @@ void CRecordSetTableWidget::DetachListing()
     const CCmnSignalsLock lock(this);
     currentRecord = 0;
     markerRecord = 0;
+    selectFirstWhenBuilt = false;
     taggedSet.Clear();
     ForgetOrders();
     listingStale = true;

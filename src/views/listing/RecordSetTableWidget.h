@@ -104,6 +104,7 @@ protected:
 private slots:
     void Slot_sectionResized_View_HorizontalHeader(int nViewCol, int nOldSize, int nNewSize);
     void Slot_layoutChanged_Model();
+    void Slot_RowsReady_Model();
     void Slot_LayoutChangeComplete_Model();
     void Slot_selectionChanged_View(const QItemSelection& selected, const QItemSelection& deselected);
     void Slot_stateChanged_CheckBox_TaggedOnly(int nState);
@@ -139,6 +140,8 @@ private:
     ERecordType recordType = RecordTypeNone;
     CCmnCheckBox* taggedOnlyBox = nullptr;
     qint32 currentRecord = 0;
+    // The listing was activated while its rows were building: the first row is selected when they are ready.
+    bool selectFirstWhenBuilt = false;
     qint32 markerRecord = 0;
     int rebuildNesting = 0;
     // Set when tags, filter or order changed: the tag and order lists need recomputing.

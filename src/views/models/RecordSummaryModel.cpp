@@ -12,6 +12,10 @@ namespace {
 
 // Longest slice of row building on the GUI thread.
 constexpr int kSliceMilliseconds = 12;
+// Lists in record order without a filter are built at once up to this many times the foreground rows (a
+// quarter of a million by default): building a million and indexing them, with the views taking them, held
+// the window for 25 ms, for over 100 ms on a loaded machine.
+constexpr int kQuickForegroundFactor = 12;
 
 } // namespace
 
@@ -28,17 +32,22 @@ CRecordSummaryModel::~CRecordSummaryModel() = default;
 
 void CRecordSummaryModel::ClearRows()
 {
-    builder.reset();
-    sliceTimer->stop();
+    DropBuild();
     rows.Clear();
     stale = true;
 }
 
 void CRecordSummaryModel::InvalidateRows()
 {
-    builder.reset();
-    sliceTimer->stop();
+    DropBuild();
     stale = true;
+}
+
+void CRecordSummaryModel::DropBuild() const
+{
+    builder.reset();
+    built.reset();
+    sliceTimer->stop();
 }
 
 void CRecordSummaryModel::EnsureRows() const
@@ -56,7 +65,7 @@ void CRecordSummaryModel::EnsureRows() const
     spec.foregroundRows = foregroundRows;
     try {
         auto job = std::make_unique<CRecordRowsBuilder>(RecordSet(), std::move(spec));
-        if (quick || count <= foregroundRows) {
+        if ((quick && count / kQuickForegroundFactor <= foregroundRows) || count <= foregroundRows) {
             job->Run(-1);
             rows.RecordNumbers() = job->TakeRows();
             BuildRecordGroup(rows);
@@ -77,7 +86,7 @@ void CRecordSummaryModel::OutOfMemory() const
 {
     // The listing stays as it was rather than stop the program; the user can narrow it with a filter.
     qWarning("Out of memory building the rows of a listing");
-    builder.reset();
+    DropBuild();
     stale = false;
 }
 
@@ -85,27 +94,31 @@ void CRecordSummaryModel::Slot_BuildRows()
 {
     if (!builder)
         return;
-    bool reordered = false;
     try {
-        if (!builder->Run(kSliceMilliseconds)) {
-            // The sort thread calls again when it is done.
-            if (!builder->IsSortingInBackground())
-                sliceTimer->start();
+        if (!built) {
+            if (!builder->Run(kSliceMilliseconds)) {
+                // The sort thread calls again when it is done.
+                if (!builder->IsSortingInBackground())
+                    sliceTimer->start();
+                return;
+            }
+            // The rows' index first, and the views take them after events: each is a stretch of its own at a
+            // million rows.
+            auto rowsBuilt = std::make_unique<CRecordGroup>();
+            rowsBuilt->RecordNumbers() = builder->TakeRows();
+            BuildRecordGroup(*rowsBuilt);
+            built = std::move(rowsBuilt);
+            sliceTimer->start();
             return;
         }
-        Reorder();
-        reordered = true;
-        rows.RecordNumbers() = builder->TakeRows();
-        BuildRecordGroup(rows);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
-        if (reordered) {
-            rows.Clear();
-            Refresh();
-        }
         return;
     }
+    Reorder();
+    rows = std::move(*built);
     builder.reset();
+    built.reset();
     stale = false;
     Refresh();
     emit SignalRowsReady();

@@ -50,8 +50,8 @@ public:
     QVector<qint32> RecordNumbers() const override;
     // Whether new rows are being built while the old ones are shown.
     bool IsBuildingRows() const { return builder != nullptr; }
-    // Lists of up to this many candidates are built at once when asked; longer ones in slices and in the
-    // background.
+    // Lists of up to this many candidates (twelve times as many in record order without a filter) are built
+    // at once when asked; longer ones in slices and in the background.
     void SetForegroundRows(int count) { foregroundRows = count; }
     int ColumnOfProperty(quint32 code) const override;
     quint32 ColumnPropertyCode(int column) const override;
@@ -88,10 +88,14 @@ private slots:
 private:
     void EnsureRows() const;
     void OutOfMemory() const;
+    // Stops a build of new rows and drops what it made.
+    void DropBuild() const;
 
     mutable CRecordGroup rows;
     mutable bool stale = true;
     mutable std::unique_ptr<CRecordRowsBuilder> builder;
+    // The rows a build made, indexed, until the views take them.
+    mutable std::unique_ptr<CRecordGroup> built;
     QTimer* sliceTimer = nullptr;
     int foregroundRows = 20000;
     QVector<quint32> columnCodes;
