@@ -667,6 +667,21 @@ bool SummarisePair(const CWholePedigrees& whole, qint32 limit, CParentsEntry pai
     return true;
 }
 
+// The pair's entry alone, last of the walk's entries, for a caller that wants no ancestor's values.
+void KeepPairOnly(CPedigreeAnalysis& result)
+{
+    const size_t last = result.entries.size() - 1;
+    result.entries[0] = result.entries[last];
+    result.entries.resize(1);
+    result.links.assign(1, CParentsEntry{-1, -1});
+    for (std::vector<double>* values : {&result.F, &result.ancestralF}) {
+        if (!values->empty()) {
+            (*values)[0] = (*values)[last];
+            values->resize(1);
+        }
+    }
+}
+
 } // namespace
 
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
@@ -879,11 +894,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             }
             result.entries.back().occurrences = rootPaths;
         }
-        if ((!wantF && !wantAncestralF) || (twinKnown && !result.cut))
-            return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
         EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
-        if (!ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
+        if ((wantF || wantAncestralF) && !(twinKnown && !result.cut) &&
+            !ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
             return failure;
+        if (pairOnly)
+            KeepPairOnly(result);
         return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
     } catch (const std::bad_alloc&) {
         result = CPedigreeAnalysis();

@@ -160,9 +160,10 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // The counts are always given (they cost next to nothing besides the walk); F and ancestral F when asked.
 // F comes from the record set's full-depth inbreeding for every record whose pedigree the walk did not cut
 // (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
-// walked records with every link between them. With pairOnly (the caller wants no ancestor's values), a pair
-// whose pedigree the limit did not cut gets only its own entry, from the record set's whole-pedigree values
-// (see WholePedigrees.h) when it has them, without a walk. Out of memory is reported, never thrown.
+// walked records with every link between them. With pairOnly (the caller wants no ancestor's values) the result
+// holds the pair's entry alone; a pair whose pedigree the limit did not cut gets it from the record set's
+// whole-pedigree values (see WholePedigrees.h) when it has them, without a walk. Out of memory is reported,
+// never thrown.
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
                                          CPedigreeAnalysis& result, bool pairOnly = false);

@@ -768,7 +768,8 @@ private slots:
 
     // The pair's entry alone equals the walk's, bit for bit: over random pedigrees with loops and limits, a line
     // whose paths overflow 64 bits and whose later pedigrees are deeper than the kept sets, and crossed lines.
-    // Without a cut it comes from the whole-pedigree values, with one from the walk.
+    // Without a cut it comes from the whole-pedigree values (walked when deeper than the kept sets), with one
+    // from the walk.
     void pairOnlyEqualsWalk_data()
     {
         QTest::addColumn<QVector<CTestIndividual>>("individuals");
@@ -789,7 +790,6 @@ private slots:
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         SetFullDepthInbreeding(set);
         CWorkProgressPacer pacer(nullptr);
-        int summaries = 0;
         int uncut = 0;
         for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
             const CRecordFamily* record = set.FamilyRecord(family);
@@ -820,13 +820,14 @@ private slots:
                     QVERIFY2(pair.F.back() == walked.F.back(), qPrintable(where + " F"));
                     QVERIFY2(pair.ancestralF.back() == walked.ancestralF.back(), qPrintable(where + " A"));
                 }
+                QVERIFY2(pair.entries.size() == 1 && pair.links.size() == 1 && pair.links[0].sire < 0 &&
+                             pair.links[0].dam < 0,
+                         qPrintable(where));
                 uncut += walked.cut ? 0 : 1;
-                summaries += pair.entries.size() == 1 && walked.entries.size() > 1 ? 1 : 0;
             }
         }
-        // Only the pedigrees deeper than the kept sets are walked without a cut.
-        QVERIFY(summaries > 0 || uncut == 0);
-        QVERIFY(summaries == uncut || QByteArray(QTest::currentDataTag()).startsWith("full-sib line"));
+        // The whole-pedigree values were made for the uncut ones.
+        QVERIFY(uncut == 0 || set.WholePedigrees());
     }
 
     // The whole-pedigree values equal those of each individual's own pair walked without a limit; they are made once
