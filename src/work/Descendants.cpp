@@ -38,26 +38,49 @@ public:
 
 namespace {
 
-// The children the walk went to from each descendant it went below, as positions, in list order: those of
-// position p are children[start[p]] .. children[start[p] + count[p] - 1] (start -1: not gone below).
+// The descendants in the order they were found and the links between them: the children of descendant u
+// (a record it was found from) are children[start[u]] .. children[start[u] + count[u] - 1], in list order
+// (start -1: not gone below, the limit stopped there).
 struct DescendantGraph
 {
+    std::vector<qint32> records;
     std::vector<qint32> start;
     std::vector<qint32> count;
     std::vector<qint32> children;
+
+    // Adds a descendant not gone below yet.
+    void Add(qint32 record)
+    {
+        records.push_back(record);
+        start.push_back(-1);
+        count.push_back(0);
+    }
 };
 
-// The lines of descent of every descendant in one array rather than one small vector each: descendant k has
-// lines in the generations first[k]..last[k] (each has some in its first and last one), the count of
-// generation g at lines[offset[k] + g - first[k]].
+// The lines of descent of every descendant in one array rather than one small vector each: descendant u (as
+// found) has lines in the generations first[u]..last[u] (each has some in its first and last one), the count of
+// generation g at lines[offset[u] + g - first[u]]. The descendant at position k of the walk's order is order[k].
 struct DescendantLines
 {
+    std::vector<qint32> order;
     std::vector<qint32> first;
     std::vector<qint32> last;
     std::vector<qint64> offset;
     std::vector<qint64> lines;
 
-    const qint64* Counts(size_t k) const { return lines.data() + offset[k]; }
+    qint32 First(size_t k) const { return first[size_t(order[k])]; }
+    qint32 Last(size_t k) const { return last[size_t(order[k])]; }
+    const qint64* Counts(size_t k) const { return LinesOf(size_t(order[k])); }
+    // By descendant as found.
+    const qint64* LinesOf(size_t u) const { return lines.data() + offset[u]; }
+    // Starts loading what the three above read, so that a sweep over the order does not wait on memory.
+    void Prefetch(size_t k) const
+    {
+        const size_t u = size_t(order[k]);
+        __builtin_prefetch(first.data() + u);
+        __builtin_prefetch(last.data() + u);
+        __builtin_prefetch(offset.data() + u);
+    }
 };
 
 bool PollEvery(unsigned& polls, CWorkProgressPacer& pacer)
@@ -65,70 +88,100 @@ bool PollEvery(unsigned& polls, CWorkProgressPacer& pacer)
     return (polls++ & PollMask) != 0 || pacer.Poll(0);
 }
 
-// The walk over every line of descent, each record met in it once per generation at most: the descendants in
-// order of first meeting, and the graph of the records it went below.
-bool WalkDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
-                     const QVector<qint32>& children, QVector<qint32>& descendants, RecordPositionIndex& index,
-                     DescendantGraph& graph, unsigned& polls)
+// Finds the descendants generation by generation, each once, at its shallowest generation, and links them:
+// each record lies far from the last, so the records of a generation are asked for ahead of their reading, a
+// stage at a time (record pointer, record, offspring list, index entries of the offspring). The index numbers
+// them as found.
+bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
+                     const QVector<qint32>& children, RecordPositionIndex& index, DescendantGraph& graph,
+                     unsigned& polls)
 {
     const qint32 n = recordSet.IndividualCount();
     const auto valid = [n](qint32 r) { return r >= 1 && r <= n; };
     CRecord* const* records = recordSet.RecordVector(RecordTypeIndividual).constData();
+    const auto offspringOf = [records](qint32 record) -> const QVector<qint32>& {
+        return static_cast<const CRecordWithParents*>(records[record])->OffspringList(OffspringAll);
+    };
+    for (qint32 child : children) {
+        bool isNew = false;
+        if (valid(child))
+            index.FindOrInsert(child, &isNew);
+        if (isNew)
+            graph.Add(child);
+    }
+    // Each generation is found whole before the next: it follows the one before in the order found.
+    const auto recordAt = [&graph](size_t u) { return graph.records[u]; };
+    constexpr size_t Stage = 4;
+    size_t begin = 0;
+    for (qint32 generation = 1; begin < graph.records.size() && (limit < 0 || generation < limit); ++generation) {
+        const size_t end = graph.records.size();
+        for (size_t u = begin; u < end; ++u) {
+            if (!PollEvery(polls, pacer))
+                return false;
+            if (u + 4 * Stage < end)
+                __builtin_prefetch(records + recordAt(u + 4 * Stage));
+            if (u + 3 * Stage < end)
+                __builtin_prefetch(&offspringOf(recordAt(u + 3 * Stage)));
+            if (u + 2 * Stage < end) {
+                const char* list = reinterpret_cast<const char*>(offspringOf(recordAt(u + 2 * Stage)).constData());
+                __builtin_prefetch(list);
+                __builtin_prefetch(list + 63);
+            }
+            if (u + Stage < end) {
+                for (qint32 child : offspringOf(recordAt(u + Stage)))
+                    index.Prefetch(child);
+            }
+            graph.start[u] = qint32(graph.children.size());
+            for (qint32 child : offspringOf(recordAt(u))) {
+                if (!valid(child))
+                    continue;
+                bool isNew = false;
+                const qint32 position = index.FindOrInsert(child, &isNew);
+                if (isNew)
+                    graph.Add(child);
+                graph.children.push_back(position);
+            }
+            graph.count[u] = qint32(graph.children.size()) - graph.start[u];
+        }
+        begin = end;
+    }
+    return true;
+}
+
+// The walk over every line of descent (children in list order), each descendant met once per generation at
+// most, over the graph alone: the descendants in order of first meeting.
+bool OrderDescendants(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
+                      CWorkProgressPacer& pacer, unsigned& polls, std::vector<qint32>& order)
+{
+    const size_t count = graph.records.size();
     struct Item
     {
-        qint32 record;
+        qint32 descendant;
         qint32 generation;
     };
     std::vector<Item> stack;
-    // The shallowest generation each descendant was walked from: deeper or equal meetings find nothing new.
-    std::vector<qint32> shallowest;
-    const auto push = [&](const QVector<qint32>& list, qint32 generation) {
-        for (int k = list.size() - 1; k >= 0; --k) {
-            const qint32 child = list.at(k);
-            if (!valid(child))
-                continue;
-            // Each record lies far from the last: ask for its index entry and record pointer before the walk
-            // comes to it.
-            index.Prefetch(child);
-            __builtin_prefetch(records + child);
-            stack.push_back({child, generation});
-        }
-    };
-    push(children, 1);
+    // The shallowest generation each descendant was walked from (0: not met): deeper or equal meetings find
+    // nothing new.
+    std::vector<qint32> shallowest(count, 0);
+    order.reserve(count);
+    for (auto seed = seeds.rbegin(); seed != seeds.rend(); ++seed)
+        stack.push_back({*seed, 1});
     while (!stack.empty()) {
         if (!PollEvery(polls, pacer))
             return false;
         const Item item = stack.back();
         stack.pop_back();
-        bool isNew = false;
-        if (!MeetInWalk(index, shallowest, limit, item.record, item.generation, &isNew))
+        qint32& walked = shallowest[size_t(item.descendant)];
+        if (walked == 0)
+            order.push_back(item.descendant);
+        else if (limit < 0 || item.generation >= walked)
             continue;
-        if (isNew) {
-            descendants.append(item.record);
-            graph.start.push_back(-1);
-            graph.count.push_back(0);
-        }
+        walked = item.generation;
         if (limit >= 0 && item.generation >= limit)
             continue;
-        const QVector<qint32>& list =
-            static_cast<const CRecordWithParents*>(records[item.record])->OffspringList(OffspringAll);
-        push(list, item.generation + 1);
-        // The children are read from the record once: the passes below count lines without the records.
-        const size_t position = isNew ? size_t(descendants.size() - 1) : size_t(index.Find(item.record));
-        if (graph.start[position] >= 0)
-            continue;
-        graph.start[position] = qint32(graph.children.size());
-        for (qint32 child : list) {
-            if (valid(child))
-                graph.children.push_back(child);
-        }
-        graph.count[position] = qint32(graph.children.size()) - graph.start[position];
-    }
-    // Children as positions: every child the walk went to is a descendant.
-    for (qint32& child : graph.children) {
-        if (!PollEvery(polls, pacer))
-            return false;
-        child = index.Find(child);
+        const size_t u = size_t(item.descendant);
+        for (qint32 c = graph.start[u] + graph.count[u] - 1; c >= graph.start[u]; --c)
+            stack.push_back({graph.children[size_t(c)], item.generation + 1});
     }
     return true;
 }
@@ -140,29 +193,29 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
                        CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
 {
     const size_t count = graph.start.size();
-    // Descendants in order: each once all its links from other descendants were followed.
-    std::vector<qint32> order;
+    // The descendants, each once all its links from other descendants were followed.
+    std::vector<qint32> parentsFirst;
     {
         std::vector<qint32> pending(count, 0);
         for (qint32 child : graph.children)
             ++pending[size_t(child)];
-        order.reserve(count);
+        parentsFirst.reserve(count);
         for (size_t k = 0; k < count; ++k) {
             if (pending[k] == 0)
-                order.push_back(qint32(k));
+                parentsFirst.push_back(qint32(k));
         }
-        for (size_t i = 0; i < order.size(); ++i) {
+        for (size_t i = 0; i < parentsFirst.size(); ++i) {
             if (!PollEvery(polls, pacer))
                 return false;
-            const size_t p = size_t(order[i]);
+            const size_t p = size_t(parentsFirst[i]);
             for (qint32 c = graph.start[p], end = c + graph.count[p]; c < end; ++c) {
                 const qint32 child = graph.children[size_t(c)];
                 if (--pending[size_t(child)] == 0)
-                    order.push_back(child);
+                    parentsFirst.push_back(child);
             }
         }
     }
-    if (order.size() < count)
+    if (parentsFirst.size() < count)
         return false;
     // The deepest generation a descendant hands lines on from: the limit stops them.
     const auto reach = [limit](qint32 last) { return limit < 0 ? last : qMin(last, limit - 1); };
@@ -174,7 +227,7 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
     last.assign(count, 0);
     for (qint32 k : seeds)
         first[size_t(k)] = last[size_t(k)] = 1;
-    for (qint32 p : order) {
+    for (qint32 p : parentsFirst) {
         if (!PollEvery(polls, pacer))
             return false;
         const size_t at = size_t(p);
@@ -196,12 +249,24 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
         qint64& lines = found.lines[size_t(found.offset[size_t(k)])];
         lines = SaturatingAdd(lines, 1);
     }
-    for (qint32 p : order) {
+    constexpr size_t Ahead = 8;
+    for (size_t i = 0; i < count; ++i) {
         if (!PollEvery(polls, pacer))
             return false;
-        const size_t at = size_t(p);
+        // The children's counts lie far apart: ask for where they lie, then for them, ahead.
+        if (i + 2 * Ahead < count) {
+            const size_t ahead = size_t(parentsFirst[i + 2 * Ahead]);
+            for (qint32 c = graph.start[ahead], end = c + graph.count[ahead]; c < end; ++c)
+                __builtin_prefetch(found.offset.data() + graph.children[size_t(c)]);
+        }
+        if (i + Ahead < count) {
+            const size_t ahead = size_t(parentsFirst[i + Ahead]);
+            for (qint32 c = graph.start[ahead], end = c + graph.count[ahead]; c < end; ++c)
+                __builtin_prefetch(found.LinesOf(size_t(graph.children[size_t(c)])));
+        }
+        const size_t at = size_t(parentsFirst[i]);
         // Its counts are complete: every descendant it has lines through came before it.
-        const qint64* counts = found.Counts(at);
+        const qint64* counts = found.LinesOf(at);
         while (last[at] > first[at] && counts[last[at] - first[at]] == 0)
             --last[at];
         const qint32 deepest = reach(last[at]);
@@ -270,7 +335,7 @@ bool CollectDescendantLines(const CRecordSet& recordSet, CWorkProgressPacer& pac
 {
     unsigned polls = 0;
     DescendantGraph graph;
-    if (!WalkDescendants(recordSet, pacer, limit, children, descendants, index, graph, polls))
+    if (!FindDescendants(recordSet, pacer, limit, children, index, graph, polls))
         return false;
     // The children start with one line each, at generation 1.
     std::vector<qint32> seeds;
@@ -279,6 +344,11 @@ bool CollectDescendantLines(const CRecordSet& recordSet, CWorkProgressPacer& pac
         if (position >= 0)
             seeds.push_back(position);
     }
+    if (!OrderDescendants(graph, seeds, limit, pacer, polls, found.order))
+        return false;
+    descendants.reserve(descendants.size() + qint32(found.order.size()));
+    for (qint32 u : found.order)
+        descendants.append(graph.records[size_t(u)]);
     return CountLinesInOrder(graph, seeds, limit, pacer, polls, found) ||
            (!pacer.Stopped() && CountLinesByGenerations(graph, seeds, limit, pacer, polls, found));
 }
@@ -300,7 +370,7 @@ DescendantSummary SummariseLines(qint32 first, qint32 last, const qint64* counts
 
 DescendantSummary SummariseLines(const DescendantLines& found, size_t k)
 {
-    return SummariseLines(found.first[k], found.last[k], found.Counts(k));
+    return SummariseLines(found.First(k), found.Last(k), found.Counts(k));
 }
 
 // Writes the decimal digits of a positive number before the end; returns where they start.
@@ -432,10 +502,10 @@ bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, 
     for (int k = 0; k < descendants.size(); ++k) {
         const size_t at = size_t(k);
         GenerationHistogram& histogram = histograms[k];
-        histogram.firstGeneration = found.first[at];
-        histogram.lastGeneration = found.last[at];
+        histogram.firstGeneration = found.First(at);
+        histogram.lastGeneration = found.Last(at);
         const qint64* counts = found.Counts(at);
-        histogram.counts = QVector<qint64>(counts, counts + (found.last[at] - found.first[at] + 1));
+        histogram.counts = QVector<qint64>(counts, counts + (found.Last(at) - found.First(at) + 1));
     }
     return true;
 }
@@ -507,6 +577,10 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
     for (int k = 0; k < descendants.size(); ++k) {
         if ((k & PollMask) == 0 && !pacer.Poll(0))
             return;
+        if (k + Ahead < descendants.size())
+            found.Prefetch(size_t(k + Ahead));
+        if (k + Ahead / 2 < descendants.size())
+            __builtin_prefetch(found.Counts(size_t(k + Ahead / 2)));
         const qint32 record = descendants.at(k);
         const CRecordIndividual* individual = nullptr;
         if (readRecords) {
@@ -524,7 +598,7 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
         if (other >= 0)
             SetPropertyInt32(row, other, individual->SireNumber() == source ? individual->DamNumber()
                                                                              : individual->SireNumber());
-        SetPropertyString(row, where, texts.Text(writer.Write(found.first[at], found.last[at], found.Counts(at))));
+        SetPropertyString(row, where, texts.Text(writer.Write(found.First(at), found.Last(at), found.Counts(at))));
         SetPropertyInt32(row, nearest, summary.nearest);
         SetPropertyInt32(row, furthest, summary.furthest);
         SetPropertyInt64(row, occurrences, summary.occurrences);
