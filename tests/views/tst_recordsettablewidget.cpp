@@ -5,6 +5,7 @@
 #include "ViewTestFixture.h"
 
 #include "CmnLineEdit.h"
+#include "CmnSettingsGroup.h"
 #include "CmnPushButton.h"
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
@@ -13,6 +14,7 @@
 #include "Terminology.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -352,8 +354,10 @@ void TestRecordSetTableWidget::noRecordSetRefusesEverything()
 void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
 {
     // Past twelve times the foreground rows even a listing in record order builds its rows after events; activated
-    // meanwhile, it selects its first row once they are there, as a short one does at once.
-    CBeepCountingTableWidget other(RecordTypeIndividual, QString(), kAllOptions, {});
+    // meanwhile, it selects its first row once they are there, as a short one does at once, and its columns the
+    // user never sized fit the rows then.
+    CmnCreatePreferenceHiddenSettings();
+    CBeepCountingTableWidget other(RecordTypeIndividual, QStringLiteral("longListing"), kAllOptions, {});
     QAbstractItemModelTester otherTester(other.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     other.Model()->SetForegroundRows(0);
     DocumentSettings settings;
@@ -369,10 +373,14 @@ void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
     QCOMPARE(other.OrderedRecords().size(), 12);
     QCOMPARE(other.Model()->RowOfRecord(12), 11);
     QCOMPARE(other.CurrentRecord(), 1);
+    const int births = other.Model()->ColumnOfProperty(PropertyCodeDateOfBirth);
+    QVERIFY(births >= 0);
+    QVERIFY(other.View()->columnWidth(births) >= other.View()->sizeHintForColumn(births));
     // Activated again with a record current, it keeps it.
     other.View()->selectRow(4);
     other.ActivateListing();
     QCOMPARE(other.CurrentRecord(), 5);
+    CmnDeletePreferenceHiddenSettings();
 }
 
 QTEST_MAIN(TestRecordSetTableWidget)

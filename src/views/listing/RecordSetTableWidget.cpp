@@ -246,6 +246,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
         currentRecord = 0;
         markerRecord = 0;
         selectFirstWhenBuilt = false;
+        fitColumnsWhenBuilt = false;
         if (recordSet && !settingsPrefix.isEmpty())
             WriteColumnWidths();
         view->SetRecordSet(QSharedPointer<CRecordSet>());
@@ -364,11 +365,17 @@ void CRecordSetTableWidget::ReadColumnWidths()
             columnWidths.insert(int(it.key()), it.value());
     }
     CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
-    // Columns the user never sized fit the rows in view, so that names are not cut short.
+    // Columns the user never sized fit the rows in view, so that names are not cut short; rows still building
+    // fit them again once they are there.
+    fittedWidths.clear();
     for (int column = 0; column < model->ColumnCount(); ++column) {
-        if (!columnWidths.contains(int(model->ColumnPropertyCode(column))))
+        const quint32 code = model->ColumnPropertyCode(column);
+        if (!columnWidths.contains(int(code))) {
             view->resizeColumnToContents(column);
+            fittedWidths.insert(code, view->columnWidth(column));
+        }
     }
+    fitColumnsWhenBuilt = model->IsBuildingRows();
 }
 
 void CRecordSetTableWidget::ReorderModel()
@@ -468,6 +475,14 @@ void CRecordSetTableWidget::ActivateListing()
 
 void CRecordSetTableWidget::Slot_RowsReady_Model()
 {
+    if (std::exchange(fitColumnsWhenBuilt, false)) {
+        // Unless the user sized them meanwhile.
+        for (auto it = fittedWidths.cbegin(); it != fittedWidths.cend(); ++it) {
+            const int column = model->ColumnOfProperty(it.key());
+            if (column >= 0 && view->columnWidth(column) == it.value())
+                view->resizeColumnToContents(column);
+        }
+    }
     if (std::exchange(selectFirstWhenBuilt, false) && currentRecord == 0 && model->RecordCount() > 0)
         view->selectRow(0);
 }
@@ -478,6 +493,7 @@ void CRecordSetTableWidget::DetachListing()
     currentRecord = 0;
     markerRecord = 0;
     selectFirstWhenBuilt = false;
+    fitColumnsWhenBuilt = false;
     taggedSet.Clear();
     ForgetOrders();
     listingStale = true;

@@ -140,8 +140,12 @@ private:
     ERecordType recordType = RecordTypeNone;
     CCmnCheckBox* taggedOnlyBox = nullptr;
     qint32 currentRecord = 0;
-    // The listing was activated while its rows were building: the first row is selected when they are ready.
+    // The listing was activated, or its columns fitted, while its rows were building: the first row is
+    // selected, or the columns fitted again, when they are ready.
     bool selectFirstWhenBuilt = false;
+    bool fitColumnsWhenBuilt = false;
+    // The widths of the columns last fitted to their rows, by property code.
+    QHash<quint32, int> fittedWidths;
     qint32 markerRecord = 0;
     int rebuildNesting = 0;
     // Set when tags, filter or order changed: the tag and order lists need recomputing.
