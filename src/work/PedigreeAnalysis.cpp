@@ -108,6 +108,23 @@ void CopyFamilyValues(const CCopiedValues& copied, CRecordPropertyValues& values
     }
 }
 
+// Starts loading the whole of an individual's or litter's record (they span up to three cache lines).
+void PrefetchWholeRecord(const CRecord* record)
+{
+    const char* bytes = reinterpret_cast<const char*>(record);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(CRecordIndividual) - 1);
+}
+
+// Starts loading the part of an individual's record past its head, which holds its family number.
+void PrefetchFamilyNumber(const CRecordIndividual* record)
+{
+    const char* bytes = reinterpret_cast<const char*>(record);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(CRecordIndividual) - 1);
+}
+
 qint32 FamilyOf(const CRecord* record, ERecordType type)
 {
     return type == RecordTypeIndividual ? static_cast<const CRecordIndividual*>(record)->FamilyNumber()
@@ -129,54 +146,124 @@ void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber
 }
 
 // The individuals and litters of a family, in that order, whose records say they belong to it: its values go to
-// them.
+// them. Their records' loads all start first, so that they overlap.
 template <typename Visit>
 void ForEachMember(const CRecordSet& recordSet, qint32 familyNumber, Visit&& visit)
 {
     const CRecordFamily* family = recordSet.FamilyRecord(familyNumber);
-    for (ERecordType type : {RecordTypeIndividual, RecordTypeLitter}) {
-        const QVector<qint32>& members =
-            type == RecordTypeIndividual ? family->OffspringList(OffspringAll) : family->LitterList();
-        const qint32 count = recordSet.RecordCount(type);
-        for (qint32 number : members) {
+    const QVector<qint32>* lists[2] = {&family->OffspringList(OffspringAll), &family->LitterList()};
+    const ERecordType types[2] = {RecordTypeIndividual, RecordTypeLitter};
+    for (int kind = 0; kind < 2; ++kind) {
+        const qint32 count = recordSet.RecordCount(types[kind]);
+        for (qint32 number : *lists[kind]) {
+            if (number >= 1 && number <= count)
+                PrefetchWholeRecord(recordSet.Record(types[kind], number));
+        }
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        const qint32 count = recordSet.RecordCount(types[kind]);
+        for (qint32 number : *lists[kind]) {
             if (number < 1 || number > count)
                 continue;
-            const CRecord* record = recordSet.Record(type, number);
-            if (FamilyOf(record, type) == familyNumber)
-                visit(type, record);
+            const CRecord* record = recordSet.Record(types[kind], number);
+            if (FamilyOf(record, types[kind]) == familyNumber)
+                visit(types[kind], record);
         }
     }
 }
 
-// Once a family's work has finished with its values, copies them into the awaiting values of its individuals and
-// litters, whose items then complete without running (see PedigreeAnalysisSatisfied): one pass over records
-// that Work started loading, instead of an item per animal and litter, each waiting for memory under the lock.
-void CopyToMembers(CRecordSet& recordSet, qint32 familyNumber)
-{
-    const CCopiedValues copied(recordSet.FamilyRecord(familyNumber), CodeIndexes(recordSet.FamilyPropertyTable()));
-    const CodeIndexes individualIndexes(recordSet.PropertyTable(RecordTypeIndividual));
-    const CodeIndexes litterIndexes(recordSet.PropertyTable(RecordTypeLitter));
-    ForEachMember(recordSet, familyNumber, [&](ERecordType type, const CRecord* record) {
-        CopyFamilyValues(copied, const_cast<CRecord*>(record)->PropertyValues(),
-                         type == RecordTypeIndividual ? individualIndexes : litterIndexes);
-    });
-}
-
-// Work's part of the copy: reads which records the family's values go to and starts loading them; the delivery's
-// prefetch then starts loading their values.
-void GatherMembers(const CRecordSet& recordSet, qint32 familyNumber, std::vector<const CRecord*>& members)
+// Work's part of the copy: reads which records the family's values go to (its individuals first, counted), so
+// that the delivery need not look for them again, and starts loading them.
+void GatherMembers(const CRecordSet& recordSet, qint32 familyNumber, std::vector<const CRecord*>& members,
+                   size_t& individuals)
 {
     members.clear();
-    ForEachMember(recordSet, familyNumber, [&](ERecordType, const CRecord* record) {
-        __builtin_prefetch(record);
+    individuals = 0;
+    ForEachMember(recordSet, familyNumber, [&](ERecordType type, const CRecord* record) {
         members.push_back(record);
+        individuals += type == RecordTypeIndividual ? 1 : 0;
     });
 }
 
+// Starts loading the values the delivery copies into.
 void PrefetchMembers(const std::vector<const CRecord*>& members)
 {
     for (const CRecord* record : members)
         __builtin_prefetch(record->PropertyValues().Buffer());
+}
+
+// Once a family's work has finished with its values, copies them into the awaiting values of its individuals and
+// litters, whose items then complete without running (see PedigreeAnalysisSatisfied): one pass over records
+// that Work gathered and started loading, instead of an item per animal and litter, each waiting for memory
+// under the lock. Without the gathered records (out of memory in Work) it looks for them itself.
+void CopyToMembers(CRecordSet& recordSet, qint32 familyNumber, const std::vector<const CRecord*>& members,
+                   size_t individuals, bool gathered)
+{
+    const CCopiedValues copied(recordSet.FamilyRecord(familyNumber), CodeIndexes(recordSet.FamilyPropertyTable()));
+    const CodeIndexes individualIndexes(recordSet.PropertyTable(RecordTypeIndividual));
+    const CodeIndexes litterIndexes(recordSet.PropertyTable(RecordTypeLitter));
+    const auto copy = [&](ERecordType type, const CRecord* record) {
+        CopyFamilyValues(copied, const_cast<CRecord*>(record)->PropertyValues(),
+                         type == RecordTypeIndividual ? individualIndexes : litterIndexes);
+    };
+    if (!gathered) {
+        ForEachMember(recordSet, familyNumber, copy);
+        return;
+    }
+    for (size_t k = 0; k < members.size(); ++k)
+        copy(k < individuals ? RecordTypeIndividual : RecordTypeLitter, members[k]);
+}
+
+// What a look at a walk entry on the delivery's way up the walk found: it passed (had no family to fill, or
+// filled one that awaited values), it stopped the way there, or the way ends at once.
+enum class EScanStep { Pass, Stop, End };
+
+// The delivery's way up the walk, from the pair towards the oldest ancestors. A family with nothing left
+// awaiting was filled by a walk that covered its whole pedigree, so its ancestors' families need no look (one
+// that still awaits something is computed by its own work item): an entry is looked at (look(i)) once every
+// child of it in the walk was looked at and passed; opened(i) is told as soon as one did. Parents come before
+// their children among the entries, so one sweep down from the pair decides each entry after all its
+// children, and it ends where no entry below is left to look at: mostly after the parents' or grandparents'
+// families, far from the oldest ancestors. Reach holds how far the way got to each entry. False when a look
+// ended the way.
+enum : quint8 { ReachNone = 0, ReachOpen = 1, ReachClosed = 2 };
+
+template <typename Look, typename Opened>
+bool ScanFromPair(const CPedigreeAnalysis& analysis, std::vector<quint8>& reach, Look&& look, Opened&& opened)
+{
+    const size_t count = analysis.entries.size();
+    reach.assign(count, ReachNone);
+    if (count == 0)
+        return true;
+    reach[count - 1] = ReachOpen;
+    // The entries open and not looked at yet.
+    size_t open = 1;
+    for (size_t i = count; i-- > 0 && open > 0;) {
+        bool passed = false;
+        if (reach[i] == ReachOpen) {
+            --open;
+            const EScanStep step = look(i);
+            if (step == EScanStep::End)
+                return false;
+            passed = step == EScanStep::Pass;
+        }
+        for (qint32 parent : {analysis.links[i].sire, analysis.links[i].dam}) {
+            if (parent < 0)
+                continue;
+            quint8& mark = reach[size_t(parent)];
+            if (passed) {
+                if (mark == ReachNone) {
+                    mark = ReachOpen;
+                    ++open;
+                    opened(size_t(parent));
+                }
+            } else if (mark != ReachClosed) {
+                open -= mark == ReachOpen ? 1 : 0;
+                mark = ReachClosed;
+            }
+        }
+    }
+    return true;
 }
 
 // Whether an individual's or litter's item has nothing left to compute: its family's work copied every value.
@@ -317,12 +404,17 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         }
         // Nothing of an earlier walk may be taken for this one's.
         work->targets.clear();
-        work->nearest.clear();
         work->marks.clear();
-        work->members.clear();
         work->ancestorCounts.clear();
-        work->expectedFills.clear();
-        work->expectedStops.clear();
+        work->plannedLooks.clear();
+        work->planned = false;
+        // The parents' records, whose families the delivery looks at first, load together, and the family's list
+        // of litters with them.
+        for (qint32 parent : {sire, dam}) {
+            if (parent >= 1 && parent <= recordSet->IndividualCount())
+                PrefetchFamilyNumber(recordSet->IndividualRecord(parent));
+        }
+        __builtin_prefetch(record->LitterList().constData());
         // A parent whose family a walk took has its values filled by that walk or by its own item: when both are
         // so, this walk's delivery would stop at them, and the pair's own values are all it needs.
         const auto taken = [&](qint32 parent) {
@@ -333,10 +425,11 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         };
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis,
                                   taken(sire) && taken(dam));
-        GatherMembers(*recordSet, family, work->members);
+        GatherMembers(*recordSet, family, work->members, work->individualMembers);
+        work->gathered = true;
+        PrefetchMembers(work->members);
         if (outcome == EPedigreeAnalysisOutcome::Done) {
-            PrepareDelivery(*recordSet);
-            ExpectFills(*recordSet);
+            PlanDelivery(*recordSet);
             // Also here, for an engine that delivers right after Work without asking for it: the delivery's
             // families are then loaded together instead of one after the other under the lock.
             PrefetchForDelivery(recordSet);
@@ -344,93 +437,71 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
     } catch (const std::bad_alloc&) {
         // Reported as errors in the records, not as values that look computed.
         outcome = EPedigreeAnalysisOutcome::OutOfMemory;
+        if (work)
+            work->gathered = false;
     }
 }
 
-void CRecordSetWorkItemStep_PedigreeAnalysis::PrepareDelivery(const CRecordSet& recordSet)
+void CRecordSetWorkItemStep_PedigreeAnalysis::PlanDelivery(const CRecordSet& recordSet)
 {
     const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
     const size_t count = entries.size();
-    work->targets.assign(count, 0);
-    work->childLinks.assign(count, 0);
-    work->passedLinks.assign(count, 0);
-    work->ready.clear();
-    work->ready.reserve(count);
-    // Reading the family of every walked record would cost a cache miss per record, hundreds per walk, yet
-    // the delivery mostly stops at the parents' or grandparents' families, which earlier walks filled, or,
-    // past the records whose pedigree the limit cut (which have no family to fill), at the families of
-    // the uncut records they lead to. Only those are read here, the rarely needed rest under the lock.
-    // Their records' loads all start first, so that they overlap each other.
-    std::vector<qint32>& uncutChildren = work->passedLinks;
-    const auto uncut = [&](size_t i) { return i + 1 < count && entries[i].occurrences >= 0; };
-    for (size_t i = 0; i < count; ++i) {
-        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
-            if (parent < 0)
-                continue;
-            ++work->childLinks[size_t(parent)];
-            if (uncut(i))
-                ++uncutChildren[size_t(parent)];
-        }
-    }
-    work->nearest.clear();
-    for (size_t i = 0; i + 1 < count; ++i) {
-        if (!uncut(i)) {
-            work->targets[i] = 0;
-        } else if (entries[i].generation <= TargetGenerations || uncutChildren[i] == 0) {
-            work->nearest.push_back(qint32(i));
-            const char* record = reinterpret_cast<const char*>(recordSet.IndividualRecord(entries[i].node));
-            __builtin_prefetch(record);
-            __builtin_prefetch(record + 64);
-        } else {
-            work->targets[i] = TargetUnknown;
-        }
-    }
-    for (qint32 i : work->nearest)
-        work->targets[size_t(i)] = TargetOf(recordSet, size_t(i));
-    std::fill(work->passedLinks.begin(), work->passedLinks.end(), 0);
-    if (count > 0)
-        work->targets[count - 1] = family;
-}
-
-void CRecordSetWorkItemStep_PedigreeAnalysis::ExpectFills(const CRecordSet& recordSet)
-{
-    const size_t count = work->analysis.entries.size();
-    if (!claims || count == 0)
-        return;
+    work->targets.assign(count, TargetUnknown);
     work->ancestorCounts.assign(count, -1);
-    // The delivery's order (see DeliverToFamilies), with taking a family in place of finding it awaiting. The pair's
-    // own family awaits (its item runs for it): it is taken so that no other walk counts for it.
-    std::vector<qint32>& passed = work->passedLinks;
-    work->ready.assign(1, qint32(count) - 1);
-    // Each count walks the entry's pedigree among the entries: over a deep pedigree whose ancestral families all
-    // seem to await, their sum grows with the square of its size. Past a few walks' worth the rest is left to the
-    // delivery, which reads and counts only the families that truly await.
+    if (count == 0)
+        return;
+    work->targets[count - 1] = family;
+    if (!claims)
+        return;
+    // The delivery's way, with taking a family in place of finding it awaiting. The pair's own family awaits (its
+    // item runs for it): it is taken so that no other walk counts for it. Each count walks the entry's pedigree
+    // among the entries: over a deep pedigree whose ancestral families all seem to await, their sum grows with
+    // the square of its size. Past a few walks' worth the rest is left to the delivery, which reads and counts
+    // only the families that truly await.
     qint64 budget = 8 * qint64(count) + 4096;
-    while (!work->ready.empty() && budget-- > 0) {
-        const size_t i = size_t(work->ready.back());
-        work->ready.pop_back();
-        if (work->targets[i] == TargetUnknown)
-            work->targets[i] = TargetOf(recordSet, i);
-        const qint32 target = work->targets[i];
-        if (target != 0) {
-            const bool taken = claims->Take(target);
-            if (i + 1 < count) {
-                if (!taken) {
-                    work->expectedStops.push_back(qint32(i));
-                    continue;
-                }
-                work->ancestorCounts[i] = CountWalkAncestors(work->analysis, i, work->marks);
-                budget -= work->ancestorCounts[i];
-            }
-            work->expectedFills.push_back(qint32(i));
+    CRecord* const* families = recordSet.RecordVector(RecordTypeFamily).constData();
+    const auto expect = [&](size_t i) {
+        qint32& target = work->targets[i];
+        if (target == TargetUnknown)
+            target = TargetOf(recordSet, i);
+        if (target == 0)
+            return EScanStep::Pass;
+        // Read by PrefetchForDelivery.
+        __builtin_prefetch(families + target);
+        const bool taken = claims->Take(target);
+        if (i + 1 < count) {
+            if (!taken)
+                return EScanStep::Stop;
+            work->ancestorCounts[i] = CountWalkAncestors(work->analysis, i, work->marks);
+            budget -= work->ancestorCounts[i];
         }
-        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
-            if (parent >= 0 && ++passed[size_t(parent)] == work->childLinks[size_t(parent)])
-                work->ready.push_back(parent);
+        return EScanStep::Pass;
+    };
+    const auto look = [&](size_t i) {
+        if (budget-- <= 0)
+            return EScanStep::End;
+        const EScanStep step = expect(i);
+        work->plannedLooks.push_back(qint32(2 * i + (step == EScanStep::Pass ? 1 : 0)));
+        return step;
+    };
+    // An entry's record is read when the way gets to it: the loads of the parents' and grandparents' records,
+    // where the way mostly ends, start together first, the others' as soon as the way may get to them.
+    const auto prefetch = [&](qint32 i) {
+        if (i >= 0 && entries[size_t(i)].occurrences >= 0)
+            PrefetchFamilyNumber(recordSet.IndividualRecord(entries[size_t(i)].node));
+    };
+    for (qint32 parent : {work->analysis.links[count - 1].sire, work->analysis.links[count - 1].dam}) {
+        prefetch(parent);
+        if (parent >= 0) {
+            prefetch(work->analysis.links[size_t(parent)].sire);
+            prefetch(work->analysis.links[size_t(parent)].dam);
         }
     }
-    work->ready.clear();
-    std::fill(passed.begin(), passed.end(), 0);
+    const auto opened = [&](size_t i) {
+        if (entries[i].generation > 2)
+            prefetch(qint32(i));
+    };
+    work->planned = ScanFromPair(work->analysis, work->reach, look, opened);
 }
 
 qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recordSet, size_t entry) const
@@ -444,8 +515,7 @@ qint32 CRecordSetWorkItemStep_PedigreeAnalysis::TargetOf(const CRecordSet& recor
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordSet* recordSet) const
 {
-    // The pair's family and those read in Work: the ones a delivery looks at when the earlier walks filled
-    // the rest.
+    // The pair's family and those Work expects the delivery to look at.
     constexpr size_t MaxPrefetched = 64;
     const CRecord* records[MaxPrefetched];
     size_t found = 0;
@@ -455,16 +525,11 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordS
     if (work->targets.empty())
         return;
     records[found++] = recordSet->FamilyRecord(work->targets.back());
-    // With claims, the families the delivery will most likely fill or stop at; else those read in Work.
-    const bool expected = !work->ancestorCounts.empty();
-    for (const std::vector<qint32>* list : {&work->expectedFills, &work->expectedStops, &work->nearest}) {
-        if (expected && list == &work->nearest)
-            break;
-        for (size_t k = 0; k < list->size() && found < MaxPrefetched; ++k) {
-            const qint32 target = work->targets[size_t((*list)[k])];
-            if (target > 0 && target != work->targets.back())
-                records[found++] = recordSet->FamilyRecord(target);
-        }
+    // The families the delivery will most likely fill or stop at.
+    for (size_t k = 0; k < work->plannedLooks.size() && found < MaxPrefetched; ++k) {
+        const qint32 target = work->targets[size_t(work->plannedLooks[k] / 2)];
+        if (target > 0 && target != work->targets.back())
+            records[found++] = recordSet->FamilyRecord(target);
     }
     for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]);
@@ -491,7 +556,8 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
     if (outcome == EPedigreeAnalysisOutcome::Stopped)
         return;
     DeliverToFamilies(*state->recordSet);
-    CopyToMembers(*state->recordSet, family);
+    CopyToMembers(*state->recordSet, family, work ? work->members : std::vector<const CRecord*>(),
+                  work ? work->individualMembers : 0, work && work->gathered);
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& recordSet)
@@ -516,25 +582,37 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& reco
     case EPedigreeAnalysisOutcome::Done:
         break;
     }
-    const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
-    const size_t count = entries.size();
-    // From the pair towards the oldest ancestors. A family with nothing left awaiting was filled by a walk that
-    // covered its whole pedigree, so its ancestors' families need no look (one that still awaits something is
-    // computed by its own work item): an entry is looked at once every child of it in the walk was looked at
-    // and passed, that is, had no family to fill or filled one that awaited values.
-    if (count > 0)
-        work->ready.push_back(qint32(count) - 1);
-    while (!work->ready.empty()) {
-        const size_t i = size_t(work->ready.back());
-        work->ready.pop_back();
+    const auto look = [&](size_t i) {
         const qint32 target = work->targets[i] == TargetUnknown ? TargetOf(recordSet, i) : work->targets[i];
-        if (target != 0 && !FillFamily(recordSet, indexes.at, i, target))
-            continue;
-        for (qint32 parent : {work->analysis.links[i].sire, work->analysis.links[i].dam}) {
-            if (parent >= 0 && ++work->passedLinks[size_t(parent)] == work->childLinks[size_t(parent)])
-                work->ready.push_back(parent);
+        return target == 0 || FillFamily(recordSet, indexes.at, i, target) ? EScanStep::Pass : EScanStep::Stop;
+    };
+    // The way Work planned, as long as each look finds what it expected: the way is then the same without
+    // sweeping the entries again.
+    const std::vector<qint32>& planned = work->plannedLooks;
+    size_t k = 0;
+    EScanStep differing = EScanStep::Pass;
+    for (; k < planned.size(); ++k) {
+        const EScanStep step = look(size_t(planned[k] / 2));
+        if ((step == EScanStep::Pass) != (planned[k] % 2 == 1)) {
+            differing = step;
+            break;
         }
     }
+    if (k == planned.size() && work->planned)
+        return;
+    // Else the way from the pair once more, up to there with what the looks found, then on by looking.
+    std::vector<quint8>& found = work->found;
+    found.assign(work->analysis.entries.size(), 0);
+    for (size_t j = 0; j < k; ++j)
+        found[size_t(planned[j] / 2)] = planned[j] % 2 == 1 ? 1 : 2;
+    if (k < planned.size())
+        found[size_t(planned[k] / 2)] = differing == EScanStep::Pass ? 1 : 2;
+    ScanFromPair(
+        work->analysis, work->reach,
+        [&](size_t i) {
+            return found[i] == 0 ? look(i) : found[i] == 1 ? EScanStep::Pass : EScanStep::Stop;
+        },
+        [](size_t) {});
 }
 
 bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, const int* indexes, size_t i,
@@ -584,10 +662,11 @@ void CRecordSetWorkItemStep_PedigreeCopy::Work(CRecordSet* recordSet, const std:
                                                const std::atomic<bool>*, void*, qint64, quint64*)
 {
     try {
-        GatherMembers(*recordSet, family, members);
+        GatherMembers(*recordSet, family, members, individualMembers);
+        gathered = true;
     } catch (const std::bad_alloc&) {
         // The copy under the lock reads the members itself.
-        members.clear();
+        gathered = false;
     }
 }
 
@@ -602,7 +681,7 @@ void CRecordSetWorkItemStep_PedigreeCopy::DeliverResults(CRecordSetWorkItemState
                                                          const CRecordSetWorkRequestPtr&, qint64, void*, qint64,
                                                          quint64*)
 {
-    CopyToMembers(*state->recordSet, family);
+    CopyToMembers(*state->recordSet, family, members, individualMembers, gathered);
 }
 
 void RegisterPedigreeAnalysis()

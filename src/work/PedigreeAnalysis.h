@@ -35,22 +35,24 @@ struct CPedigreeAnalysisWork
     // The family each walk entry fills: the pair's own last, 0 for an ancestor without a family or whose
     // pedigree the limit cut, TargetUnknown when not read yet.
     std::vector<qint32> targets;
-    // The entries whose family was read in Work.
-    std::vector<qint32> nearest;
-    // Per entry, the links to it from its children in the walk, and how many of them the delivery passed; the
-    // entries whose children all passed, to be looked at.
-    std::vector<qint32> childLinks;
-    std::vector<qint32> passedLinks;
-    std::vector<qint32> ready;
+    // Per entry, how far the delivery's way up the walk got to it (see ScanFromPair), and what the delivery
+    // found where it looked before it had to take the way again.
+    std::vector<quint8> reach;
+    std::vector<quint8> found;
     // The marks of CountWalkAncestors.
     std::vector<qint32> marks;
-    // The family's individuals and litters, which the delivery copies its values to.
+    // The family's individuals (the first individualMembers) and litters, which the delivery copies its values
+    // to; gathered tells whether Work could read them.
     std::vector<const CRecord*> members;
+    size_t individualMembers = 0;
+    bool gathered = false;
     // The distinct ancestors of the entries whose families Work expects the delivery to fill, counted there; -1
-    // not counted. The entries of those families, and of those it expects the delivery to stop at.
+    // not counted.
     std::vector<qint32> ancestorCounts;
-    std::vector<qint32> expectedFills;
-    std::vector<qint32> expectedStops;
+    // The way Work expects the delivery to take: the entries it looks at in turn, each twice its index plus 1
+    // when it passes; planned tells whether the way was followed to its end.
+    std::vector<qint32> plannedLooks;
+    bool planned = false;
 };
 
 // Which families some walk has taken on to fill, one flag each, shared by the walks on a record set. Only a
@@ -73,16 +75,12 @@ public:
     void ReleaseBuffers(CRecordSet* recordSet) override;
 
 private:
-    // Prepares the delivery in Work (the families of the entries it will look at first, the count of each
-    // entry's children), so that the lock is mostly held only to read and write values.
-    void PrepareDelivery(const CRecordSet& recordSet);
-    // Follows the delivery's way up the walk in Work, taking the families it will most likely fill (those no
-    // other walk took) and counting their entries' distinct ancestors, so that the lock is held only to write.
-    void ExpectFills(const CRecordSet& recordSet);
+    // Follows the delivery's way up the walk in Work (see ScanFromPair), taking the families it will most likely
+    // fill (those no other walk took), reading their targets and counting their entries' distinct ancestors,
+    // so that the lock is held only to check and write values.
+    void PlanDelivery(const CRecordSet& recordSet);
     // The family walk entry i fills, 0 none.
     qint32 TargetOf(const CRecordSet& recordSet, size_t entry) const;
-    // Entries up to this generation have their family read in Work, the others when the delivery needs it.
-    static constexpr qint32 TargetGenerations = 2;
     static constexpr qint32 TargetUnknown = -1;
     // Writes the awaiting values of the pair's family and of the ancestral families the walk covers.
     void DeliverToFamilies(CRecordSet& recordSet);
@@ -120,6 +118,8 @@ public:
 private:
     qint32 family = 0;
     std::vector<const CRecord*> members;
+    size_t individualMembers = 0;
+    bool gathered = false;
 };
 
 // The pedigree analysis codes 0x520000 to 0x580000.

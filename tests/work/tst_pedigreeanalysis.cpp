@@ -607,6 +607,100 @@ private slots:
         QCOMPARE(results[0], results[1]);
     }
 
+    // A family's delivery that finds other than its Work expected from the walks' claims takes the way up the walk
+    // again from there, with the same values as the items run one by one: the sire's family, which another walk
+    // took (so Work expects a stop there), is still awaiting when that walk never delivers, and the delivery fills
+    // it and its ancestors' families; when the other walk delivers between, it filled the family that Work
+    // expected to fill (its pair's values alone, its parents' families being taken), and the delivery stops there
+    // but still fills the dam's family (what it leaves awaiting, its own items fill).
+    void deliveryFindsOtherThanWorkExpected_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("otherDelivers");
+        QTest::newRow("limit 16, other never delivers") << 16 << false;
+        QTest::newRow("limit 16, other delivers first") << 16 << true;
+        QTest::newRow("no limit, other never delivers") << -1 << false;
+        QTest::newRow("no limit, other delivers first") << -1 << true;
+    }
+    void deliveryFindsOtherThanWorkExpected()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, otherDelivers);
+        const QVector<CTestIndividual> individuals = RandomTestPedigree(5, 150);
+        CRecordSet single;
+        QVERIFY(Prepare(single, individuals, limit));
+        SetMaximumDepthValues(single);
+        // The youngest individual whose parents' families differ, the dam's being no ancestor's family of the sire.
+        const auto ancestorFamilies = [&](qint32 individual) {
+            QSet<qint32> families;
+            QVector<qint32> stack{individual};
+            while (!stack.isEmpty()) {
+                const CParentsEntry pair = single.ParentsTable().at(stack.takeLast());
+                for (qint32 parent : {pair.sire, pair.dam}) {
+                    if (parent) {
+                        families.insert(FamilyOf(single, parent));
+                        stack.append(parent);
+                    }
+                }
+            }
+            return families;
+        };
+        qint32 youngest = single.IndividualCount();
+        for (; youngest >= 1; --youngest) {
+            const CParentsEntry pair = single.ParentsTable().at(youngest);
+            if (pair.sire && pair.dam && FamilyOf(single, pair.sire) >= 1 && FamilyOf(single, pair.dam) >= 1 &&
+                FamilyOf(single, pair.sire) != FamilyOf(single, pair.dam) &&
+                !ancestorFamilies(pair.sire).contains(FamilyOf(single, pair.dam)))
+                break;
+        }
+        QVERIFY(youngest >= 1);
+        const qint32 family = FamilyOf(single, youngest);
+        const qint32 other = FamilyOf(single, single.ParentsTable().at(youngest).sire);
+        const qint32 damFamily = FamilyOf(single, single.ParentsTable().at(youngest).dam);
+        // The same items one by one: the other's item starts (and without a limit copies F) but never delivers,
+        // or it runs before the family's.
+        {
+            CRecordSetWorkItemState_PedigreeAnalysis state(&single);
+            std::unique_ptr<CRecordSetWorkItemStep>(
+                state.CreateStep(TaskPedigreeAnalysis, RecordTypeFamily, other, CRecordSetWorkRequestPtr(), 0, 0));
+        }
+        if (otherDelivers)
+            Analyse(single, RecordTypeFamily, other);
+        Analyse(single, RecordTypeFamily, family);
+
+        CRecordSet set;
+        QVERIFY(Prepare(set, individuals, limit));
+        SetMaximumDepthValues(set);
+        CRecordSetWorkItemState_PedigreeAnalysis state(&set);
+        std::atomic<bool> flag{false};
+        const auto workOf = [&](qint32 number) {
+            std::unique_ptr<CRecordSetWorkItemStep> step(
+                state.CreateStep(TaskPedigreeAnalysis, RecordTypeFamily, number, CRecordSetWorkRequestPtr(), 0, 0));
+            step->Work(&set, &flag, &flag, nullptr, 0, nullptr);
+            return step;
+        };
+        if (!otherDelivers)
+            workOf(other)->ReleaseBuffers(&set);
+        std::unique_ptr<CRecordSetWorkItemStep> step = workOf(family);
+        if (otherDelivers)
+            Analyse(set, RecordTypeFamily, other);
+        step->PrefetchForDelivery(&set);
+        step->DeliverResults(&state, RecordTypeFamily, family, TaskPedigreeAnalysis, CRecordSetWorkRequestPtr(), 0,
+                             nullptr, 0, nullptr);
+        step->ReleaseBuffers(&set);
+        const QString awaiting = QStringLiteral("? ? ? ? ? ? ?");
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+            for (qint32 r = 1; r <= set.RecordCount(type); ++r) {
+                const QString values = AnalysisValues(set, type, r);
+                if (!otherDelivers || values != awaiting)
+                    QCOMPARE(values, AnalysisValues(single, type, r));
+            }
+        }
+        // Without a limit, F and ancestral F of an ancestral family are its own item's copies.
+        for (qint32 filled : {family, other, damFamily})
+            QVERIFY(AnalysisValues(set, RecordTypeFamily, filled) != awaiting);
+    }
+
     // Through the engine: every awaiting value of every kind is computed, the same as one by one.
     void engineFillsEveryKind()
     {
