@@ -770,13 +770,17 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
     workers.append(&worker);
     int done = 0;
     CRecordSetWorkerSlot& slot = worker.batch[0];
-    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot, SteadyNanoseconds())) {
+    // The clock is read once per sub-step: the lock is held from one's finish to the next one's taking.
+    qint64 now = SteadyNanoseconds();
+    while ((maxSubSteps < 0 || done < maxSubSteps) && TakeNextSubStep(worker, slot, now)) {
         worker.taken = 1;
+        PrefetchQueueAhead();
         locker.unlock();
         worker.DeleteSpent();
         RunSubStep(worker, slot);
         locker.lock();
-        FinishSubStep(worker, slot, SteadyNanoseconds());
+        now = SteadyNanoseconds();
+        FinishSubStep(worker, slot, now);
         worker.taken = 0;
         ++done;
     }
@@ -1014,6 +1018,34 @@ void CRecordSetWorkQueue::PrefetchQueuedRecords(int count) const
         if (records[i])
             __builtin_prefetch(records[i]->PropertyValues().Buffer());
     }
+}
+
+void CRecordSetWorkQueue::PrefetchQueueAhead() const
+{
+    // Each item's memory is asked for in three steps, one per sub-step before its turn: where its record's address
+    // lies, then the record, then the record's values (creating its step reads them), so that no step waits for
+    // the one before.
+    const CRecordSetQueuedWorkItem* ahead[3] = {};
+    const CRecordSetQueuedWorkItem* item = queue.head;
+    for (int k = 0; k < 3 && item; ++k, item = item->next)
+        ahead[k] = item;
+    if (item)
+        __builtin_prefetch(item);
+    const auto slotOf = [this](const CRecordSetQueuedWorkItem* queued) -> CRecord* const* {
+        const ERecordType type = queued ? ERecordType(queued->recordType) : RecordTypeNone;
+        if (!IsValidRecordType(type) || queued->recordNumber < 1 || queued->recordNumber > recordSet.RecordCount(type))
+            return nullptr;
+        return recordSet.RecordVector(type).constData() + queued->recordNumber;
+    };
+    if (CRecord* const* slot = slotOf(ahead[2]))
+        __builtin_prefetch(slot);
+    if (CRecord* const* slot = slotOf(ahead[1])) {
+        const char* record = reinterpret_cast<const char*>(*slot);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+    if (CRecord* const* slot = slotOf(ahead[0]))
+        __builtin_prefetch((*slot)->PropertyValues().Buffer());
 }
 
 void CRecordSetWorkQueue::PrefetchDependents(const CRecordSetWorker& worker) const

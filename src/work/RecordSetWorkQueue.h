@@ -423,6 +423,9 @@ private:
     // Touches the records of the next queued items, so that their steps, created one after the other under
     // the lock, do not each wait for memory.
     void PrefetchQueuedRecords(int count) const;
+    // Touches the memory of the next few queued items ahead of their turn on a single worker (RunQueuedWork),
+    // a step further for each sub-step.
+    void PrefetchQueueAhead() const;
     // Touches the items that the worker's batch will release when it finishes, before it does.
     void PrefetchDependents(const CRecordSetWorker& worker) const;
     // Takes a running item from the workers' slots, telling their steps to give up when asked.
