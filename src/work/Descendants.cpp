@@ -13,6 +13,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <array>
 #include <new>
 
 namespace {
@@ -353,6 +354,18 @@ bool CollectDescendantLines(const CRecordSet& recordSet, CWorkProgressPacer& pac
            (!pacer.Stopped() && CountLinesByGenerations(graph, seeds, limit, pacer, polls, found));
 }
 
+// PowerOfHalf(g), from a table for all but the deepest generations (powers of two are exact either way).
+double HalfToThe(qint32 g)
+{
+    static const std::array<double, 64> powers = [] {
+        std::array<double, 64> table{};
+        for (int e = 0; e < 64; ++e)
+            table[size_t(e)] = PowerOfHalf(e);
+        return table;
+    }();
+    return g >= 0 && g < 64 ? powers[size_t(g)] : PowerOfHalf(g);
+}
+
 DescendantSummary SummariseLines(qint32 first, qint32 last, const qint64* counts)
 {
     DescendantSummary summary;
@@ -363,7 +376,7 @@ DescendantSummary SummariseLines(qint32 first, qint32 last, const qint64* counts
     for (qint32 g = first; g <= last; ++g) {
         const qint64 lines = counts[g - first];
         summary.occurrences = SaturatingAdd(summary.occurrences, lines);
-        summary.blood += double(lines) * PowerOfHalf(g);
+        summary.blood += double(lines) * HalfToThe(g);
     }
     return summary;
 }
@@ -423,7 +436,7 @@ private:
 class CSharedTexts
 {
 public:
-    QString Text(QStringView text)
+    const QString& Text(QStringView text)
     {
         const uint hash = qHash(text);
         Slot& slot = recent[hash & (SlotCount - 1)];
@@ -562,47 +575,72 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
     const int blood = table->IndexOfCode(0x220000);
     const int other = table->IndexOfCode(ResultOtherParentCode);
 
-    QSharedPointer<CRecordPropertyRows> rows(new CRecordPropertyRows);
-    rows->reserve(size_t(descendants.size()));
-    QVector<qint32> ids;
-    ids.reserve(descendants.size());
-    // The records are read only for a filter or the other parent: each lies far from the last.
+    // The descendants the filter lets through, by position in the order. The records are read only for a
+    // filter or the other parent: each lies far from the last.
     const RecordSelection& selection = parameters.selection;
     const bool readRecords = other >= 0 || selection.sex != 0 || selection.living != 0 ||
                              selection.parentalStatus != 0;
     CRecord* const* records = recordSet->RecordVector(RecordTypeIndividual).constData();
-    constexpr int Ahead = 16;
+    const auto individualAt = [&](size_t k) {
+        return static_cast<const CRecordIndividual*>(records[descendants.at(int(k))]);
+    };
+    constexpr size_t Ahead = 16;
+    std::vector<qint32> kept;
+    if (readRecords) {
+        kept.reserve(size_t(descendants.size()));
+        for (size_t k = 0; k < size_t(descendants.size()); ++k) {
+            if ((k & PollMask) == 0 && !pacer.Poll(0))
+                return;
+            if (k + Ahead < size_t(descendants.size()))
+                __builtin_prefetch(records[descendants.at(int(k + Ahead))]);
+            if (RecordPassesSelection(*individualAt(k), selection))
+                kept.push_back(qint32(k));
+        }
+    }
+    const size_t count = readRecords ? kept.size() : size_t(descendants.size());
+    const auto positionOf = [&](size_t row) { return readRecords ? size_t(kept[row]) : row; };
+
+    QVector<qint32> ids(int(count), 0);
+    QSharedPointer<CRecordPropertyRows> rows(new CRecordPropertyRows(count));
+    const CRecordPropertyWriter numberColumn(*table, 0);
+    const CRecordPropertyWriter otherColumn(*table, other);
+    const CRecordPropertyWriter nearestColumn(*table, nearest);
+    const CRecordPropertyWriter furthestColumn(*table, furthest);
+    const CRecordPropertyWriter bloodColumn(*table, blood);
     CWhereTextWriter writer;
     CSharedTexts texts;
-    for (int k = 0; k < descendants.size(); ++k) {
-        if ((k & PollMask) == 0 && !pacer.Poll(0))
+    // The rows are bound a batch at a time and filled while their buffers are still in the cache.
+    constexpr size_t Batch = 256;
+    CRecordPropertyValues* batch[Batch];
+    for (size_t first = 0; first < count; first += Batch) {
+        if (!pacer.Poll(0))
             return;
-        if (k + Ahead < descendants.size())
-            found.Prefetch(size_t(k + Ahead));
-        if (k + Ahead / 2 < descendants.size())
-            __builtin_prefetch(found.Counts(size_t(k + Ahead / 2)));
-        const qint32 record = descendants.at(k);
-        const CRecordIndividual* individual = nullptr;
-        if (readRecords) {
-            if (k + Ahead < descendants.size())
-                __builtin_prefetch(records[descendants.at(k + Ahead)]);
-            individual = static_cast<const CRecordIndividual*>(records[record]);
-            if (!RecordPassesSelection(*individual, selection))
-                continue;
+        const size_t end = qMin(count, first + Batch);
+        for (size_t row = first; row < end; ++row)
+            batch[row - first] = &(*rows)[row];
+        CRecordPropertyValues::AllocateMany(batch, int(end - first), table.data());
+        for (size_t row = first; row < end; ++row) {
+            if (row + Ahead < count)
+                found.Prefetch(positionOf(row + Ahead));
+            if (row + Ahead / 2 < count)
+                __builtin_prefetch(found.Counts(positionOf(row + Ahead / 2)));
+            const size_t at = positionOf(row);
+            const DescendantSummary summary = SummariseLines(found, at);
+            ids[int(row)] = descendants.at(int(at));
+            CRecordPropertyValues& values = (*rows)[row];
+            quint8* buffer = values.Buffer();
+            numberColumn.SetInt32(buffer, qint32(row + 1));
+            if (other >= 0) {
+                const CRecordIndividual& individual = *individualAt(at);
+                otherColumn.SetInt32(buffer, individual.SireNumber() == source ? individual.DamNumber()
+                                                                               : individual.SireNumber());
+            }
+            SetPropertyString(values, where, texts.Text(writer.Write(found.First(at), found.Last(at), found.Counts(at))));
+            nearestColumn.SetInt32(buffer, summary.nearest);
+            furthestColumn.SetInt32(buffer, summary.furthest);
+            SetPropertyInt64(values, occurrences, summary.occurrences);
+            bloodColumn.SetFloat(buffer, float(summary.blood));
         }
-        const size_t at = size_t(k);
-        const DescendantSummary summary = SummariseLines(found, at);
-        ids.append(record);
-        CRecordPropertyValues& row = AllocateRowValues(table, *rows);
-        SetPropertyInt32(row, 0, ids.size());
-        if (other >= 0)
-            SetPropertyInt32(row, other, individual->SireNumber() == source ? individual->DamNumber()
-                                                                             : individual->SireNumber());
-        SetPropertyString(row, where, texts.Text(writer.Write(found.First(at), found.Last(at), found.Counts(at))));
-        SetPropertyInt32(row, nearest, summary.nearest);
-        SetPropertyInt32(row, furthest, summary.furthest);
-        SetPropertyInt64(row, occurrences, summary.occurrences);
-        SetPropertyFloat(row, blood, float(summary.blood));
     }
     auto* group = new CRecordSetExtendedWorkResults_RecordGroup;
     results.reset(group);
