@@ -408,13 +408,18 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
         work->ancestorCounts.clear();
         work->plannedLooks.clear();
         work->planned = false;
-        // The parents' records, whose families the delivery looks at first, load together, and the family's list
-        // of litters with them.
+        // The parents' records, whose families the delivery looks at first, load together, and with them the
+        // family's list of litters and where its individuals' records lie, which GatherMembers reads.
         for (qint32 parent : {sire, dam}) {
             if (parent >= 1 && parent <= recordSet->IndividualCount())
                 PrefetchFamilyNumber(recordSet->IndividualRecord(parent));
         }
         __builtin_prefetch(record->LitterList().constData());
+        CRecord* const* individuals = recordSet->RecordVector(RecordTypeIndividual).constData();
+        for (qint32 member : record->OffspringList(OffspringAll)) {
+            if (member >= 1 && member <= recordSet->IndividualCount())
+                __builtin_prefetch(individuals + member);
+        }
         // A parent whose family a walk took has its values filled by that walk or by its own item: when both are
         // so, this walk's delivery would stop at them, and the pair's own values are all it needs.
         const auto taken = [&](qint32 parent) {
@@ -500,6 +505,11 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PlanDelivery(const CRecordSet& rec
     const auto opened = [&](size_t i) {
         if (entries[i].generation > 2)
             prefetch(qint32(i));
+        // Its parents, which the way may look at next.
+        if (entries[i].generation >= 2) {
+            prefetch(work->analysis.links[i].sire);
+            prefetch(work->analysis.links[i].dam);
+        }
     };
     work->planned = ScanFromPair(work->analysis, work->reach, look, opened);
 }
