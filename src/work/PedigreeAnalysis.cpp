@@ -420,8 +420,8 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
             if (member >= 1 && member <= recordSet->IndividualCount())
                 __builtin_prefetch(individuals + member);
         }
-        // A parent whose family a walk took has its values filled by that walk or by its own item: when both are
-        // so, this walk's delivery would stop at them, and the pair's own values are all it needs.
+        // An ancestor whose family a walk took has its values filled by that walk or by its own item: this walk's
+        // delivery would stop at it.
         const auto taken = [&](qint32 parent) {
             const qint32 target = parent >= 1 && parent <= recordSet->IndividualCount()
                                       ? recordSet->IndividualRecord(parent)->FamilyNumber()
@@ -429,7 +429,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
             return target < 1 || target > recordSet->FamilyCount() || (claims && claims->Taken(target));
         };
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis,
-                                  taken(sire) && taken(dam));
+                                  [&](qint32 ancestor) { return !taken(ancestor); });
         GatherMembers(*recordSet, family, work->members, work->individualMembers);
         work->gathered = true;
         PrefetchMembers(work->members);

@@ -444,12 +444,20 @@ struct CWalkScratch
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
+    // The ancestors a caller wants, as found (see SummariseWanted).
+    struct CFound
+    {
+        qint32 record;
+        qint32 generation;
+        qint32 ancestors;
+    };
+    std::vector<CFound> found;
 
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
         if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
-            arena.capacity() > 4 * Kept)
+            arena.capacity() > 4 * Kept || found.capacity() > Kept)
             *this = CWalkScratch();
     }
 };
@@ -619,11 +627,9 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     return true;
 }
 
-// The pair's entry alone, from the whole-pedigree values of its parents, when the limit does not cut its
-// pedigree: each value is the one the walk would give the pair's entry (in the same order of operations).
-// False when the pedigree is cut or its ancestors cannot be counted this way.
-bool SummarisePair(const CWholePedigrees& whole, qint32 limit, CParentsEntry pair, qint32 node, qint32 twin,
-                   bool wantF, bool wantAncestralF, CPedigreeAnalysis& result)
+// The values of an uncut record from its parents' whole-pedigree values, as the walk gives its entry at the
+// generation (in the same order of operations).
+CPedigreeWalkEntry WholeEntry(const CWholePedigrees& whole, CParentsEntry pair, qint32 node, qint32 generation)
 {
     qint32 height = 0;
     qint32 missing = -1;
@@ -639,31 +645,100 @@ bool SummarisePair(const CWholePedigrees& whole, qint32 limit, CParentsEntry pai
             missing = missing < 0 ? above.missing + 1 : qMin(missing, above.missing + 1);
         paths = SaturatingAdd(paths, SaturatingAdd(above.paths, 1));
     }
-    if (limit >= 0 && height > limit)
+    CPedigreeWalkEntry entry;
+    entry.node = node;
+    entry.generation = generation;
+    entry.deepest = height > 0 ? generation + height : -1;
+    entry.missingDepth = missing >= 0 ? generation + 1 + missing : -1;
+    entry.occurrences = paths;
+    return entry;
+}
+
+double AncestralFOfParents(const CWholePedigrees& whole, CParentsEntry pair)
+{
+    const auto term = [&whole](qint32 parent) {
+        if (!parent)
+            return 0.0;
+        const double ancestral = whole.Values(parent).ancestralF;
+        return (1.0 - ancestral) * whole.F(parent) + ancestral;
+    };
+    return 0.5 * (term(pair.sire) + term(pair.dam));
+}
+
+// The entries of the pair and of the wanted ancestors reached through wanted ones, from the whole-pedigree
+// values, when the limit does not cut the pair's pedigree (then it cuts none of theirs): parents first, in
+// the order of the record numbers, the pair last. An ancestor whose own ancestors cannot be counted this way
+// is left to its own analysis. False when the pedigree is cut or the pair's ancestors cannot be counted.
+bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry pair, qint32 node, qint32 twin,
+                     bool wantF, bool wantAncestralF, const CWantedAncestor& wanted, CPedigreeAnalysis& result)
+{
+    const CPedigreeWalkEntry own = WholeEntry(whole, pair, node, 0);
+    if (limit >= 0 && own.deepest > limit)
         return false;
     const qint32 ancestors = whole.CountAncestors(pair.sire, pair.dam);
     if (ancestors < 0)
         return false;
-    result.entries.resize(1);
-    CPedigreeWalkEntry& entry = result.entries[0];
-    entry.node = node;
-    entry.generation = 0;
-    entry.deepest = height > 0 ? height : -1;
-    entry.missingDepth = missing >= 0 ? 1 + missing : -1;
-    entry.occurrences = paths;
-    result.links.assign(1, CParentsEntry{-1, -1});
-    result.ancestors = ancestors;
-    if (wantF || wantAncestralF)
-        result.F.assign(1, whole.F(twin));
-    if (wantAncestralF) {
-        const auto term = [&whole](qint32 parent) {
-            if (!parent)
-                return 0.0;
-            const double ancestral = whole.Values(parent).ancestralF;
-            return (1.0 - ancestral) * whole.F(parent) + ancestral;
-        };
-        result.ancestralF.assign(1, 0.5 * (term(pair.sire) + term(pair.dam)));
+    // The wanted ancestors breadth first, each with its generation there and its count.
+    std::vector<CWalkScratch::CFound>& found = walkScratch.found;
+    found.clear();
+    CWalkIndex& index = walkScratch.index;
+    index.Reset();
+    const auto visit = [&](CParentsEntry parents, qint32 generation) {
+        for (qint32 parent : {parents.sire, parents.dam}) {
+            if (!parent || index.Find(parent) >= 0 || !wanted(parent))
+                continue;
+            const CParentsEntry above = whole.Parents(parent);
+            const qint32 count = whole.CountAncestors(above.sire, above.dam);
+            if (count < 0)
+                continue;
+            bool inserted = false;
+            index.FindOrInsert(parent, qint32(found.size()), &inserted);
+            found.push_back({parent, generation, count});
+        }
+    };
+    visit(pair, 1);
+    for (size_t k = 0; k < found.size(); ++k)
+        visit(whole.Parents(found[k].record), found[k].generation + 1);
+    // Parents first: the record set numbers them before their offspring.
+    std::vector<quint64>& keys = walkScratch.keys;
+    keys.resize(found.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        keys[k] = quint64(quint32(found[k].record)) << 32 | k;
+    std::sort(keys.begin(), keys.end());
+    const size_t count = found.size() + 1;
+    result.entries.resize(count);
+    result.links.resize(count);
+    result.entryAncestors.resize(count);
+    std::vector<qint32>& place = walkScratch.place;
+    place.resize(found.size());
+    for (size_t e = 0; e < found.size(); ++e)
+        place[size_t(keys[e] & 0xFFFFFFFFu)] = qint32(e);
+    const auto linkOf = [&](qint32 parent) {
+        const qint32 k = parent ? index.Find(parent) : -1;
+        return k >= 0 ? place[size_t(k)] : -1;
+    };
+    const bool withF = wantF || wantAncestralF;
+    result.F.resize(withF ? count : 0);
+    result.ancestralF.resize(wantAncestralF ? count : 0);
+    for (size_t e = 0; e < found.size(); ++e) {
+        const CWalkScratch::CFound& ancestor = found[size_t(keys[e] & 0xFFFFFFFFu)];
+        const CParentsEntry parents = whole.Parents(ancestor.record);
+        result.entries[e] = WholeEntry(whole, parents, ancestor.record, ancestor.generation);
+        result.links[e] = {linkOf(parents.sire), linkOf(parents.dam)};
+        result.entryAncestors[e] = ancestor.ancestors;
+        if (withF)
+            result.F[e] = whole.F(ancestor.record);
+        if (wantAncestralF)
+            result.ancestralF[e] = whole.Values(ancestor.record).ancestralF;
     }
+    result.entries[count - 1] = own;
+    result.links[count - 1] = {linkOf(pair.sire), linkOf(pair.dam)};
+    result.entryAncestors[count - 1] = ancestors;
+    result.ancestors = ancestors;
+    if (withF)
+        result.F[count - 1] = whole.F(twin);
+    if (wantAncestralF)
+        result.ancestralF[count - 1] = AncestralFOfParents(whole, pair);
     return true;
 }
 
@@ -686,13 +761,14 @@ void KeepPairOnly(CPedigreeAnalysis& result)
 
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
-                                         CPedigreeAnalysis& result, bool pairOnly)
+                                         CPedigreeAnalysis& result, const CWantedAncestor& wanted)
 {
     // Emptied, not freed: a caller may give the same arrays walk after walk. The entries and their links are
     // sized to the walk below, which writes every one of them: values left from the last walk need no clearing.
     result.F.clear();
     result.ancestralF.clear();
     result.cut = false;
+    result.entryAncestors.clear();
     const CParentsView view(recordSet, sire, dam);
     const qint32 n = view.Count();
     const CParentsEntry pair = view.Of(n + 1);
@@ -705,18 +781,18 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
     const QVector<double>& full = recordSet.FullDepthInbreeding();
     const double* fullF = wantF && full.size() == n + 1 ? full.constData() : nullptr;
     try {
-        // The pair's F then comes from its twin's full-depth value.
-        if (pairOnly && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF))) {
-            const std::shared_ptr<const CWholePedigrees> whole = CWholePedigrees::Of(recordSet, pacer);
-            if (whole && SummarisePair(*whole, limit, pair, n + 1, twin, wantF, wantAncestralF, result))
-                return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
-        }
         const bool unlimited = limit < 0;
         // Trimmed at every exit, thrown or not.
         struct Trimmer
         {
             ~Trimmer() { walkScratch.Trim(); }
         } trimmer;
+        // The pair's F then comes from its twin's full-depth value.
+        if (wanted && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF))) {
+            const std::shared_ptr<const CWholePedigrees> whole = CWholePedigrees::Of(recordSet, pacer, pair);
+            if (whole && SummariseWanted(*whole, limit, pair, n + 1, twin, wantF, wantAncestralF, wanted, result))
+                return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
+        }
         unsigned polls = 0;
 
         // Breadth first, a generation at a time: every record is met first at its shallowest generation, so
@@ -898,7 +974,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         if ((wantF || wantAncestralF) && !(twinKnown && !result.cut) &&
             !ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
             return failure;
-        if (pairOnly)
+        if (wanted && !(pair.sire && wanted(pair.sire)) && !(pair.dam && wanted(pair.dam)))
             KeepPairOnly(result);
         return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
     } catch (const std::bad_alloc&) {
@@ -909,6 +985,8 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
 
 qint32 CountWalkAncestors(const CPedigreeAnalysis& analysis, size_t entry, std::vector<qint32>& marks)
 {
+    if (!analysis.entryAncestors.empty())
+        return analysis.entryAncestors[entry];
     const size_t count = analysis.links.size();
     if (marks.size() != count)
         marks.assign(count, -1);

@@ -4,6 +4,7 @@
 
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class CRecordSet;
@@ -147,11 +148,14 @@ struct CPedigreeAnalysis
     bool cut = false;
     // The pair's distinct ancestors (entries.size() - 1 when every record was walked).
     qint32 ancestors = 0;
+    // Each entry's distinct ancestors when the entries are not every walked record; empty otherwise.
+    std::vector<qint32> entryAncestors;
 };
 
 // The distinct ancestors of an entry among the entries: its whole pedigree's when the limit did not cut it.
 // Counted only for the entries whose family awaits them, a few per walk. The marks (one per entry) are kept
-// by the caller from one entry to the next of the same analysis, empty before its first.
+// by the caller from one entry to the next of the same analysis, empty before its first. Given by the
+// analysis when its entries are not every walked record.
 qint32 CountWalkAncestors(const CPedigreeAnalysis& analysis, size_t entry, std::vector<qint32>& marks);
 
 enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
@@ -160,10 +164,14 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // The counts are always given (they cost next to nothing besides the walk); F and ancestral F when asked.
 // F comes from the record set's full-depth inbreeding for every record whose pedigree the walk did not cut
 // (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
-// walked records with every link between them. With pairOnly (the caller wants no ancestor's values) the result
-// holds the pair's entry alone; a pair whose pedigree the limit did not cut gets it from the record set's
-// whole-pedigree values (see WholePedigrees.h) when it has them, without a walk. Out of memory is reported,
-// never thrown.
+// walked records with every link between them.
+//
+// A caller that wants the values of only some ancestors says which (wanted, an individual's record number): a
+// pair whose pedigree the limit did not cut then gets the entries of the pair and of the wanted ancestors
+// reached through wanted ones, each from the record set's whole-pedigree values (see WholePedigrees.h) when it
+// has them, without a walk (each with its count in entryAncestors); a walked pair whose parents are both
+// unwanted gets its own entry alone. Out of memory is reported, never thrown.
+using CWantedAncestor = std::function<bool(qint32 record)>;
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
-                                         CPedigreeAnalysis& result, bool pairOnly = false);
+                                         CPedigreeAnalysis& result, const CWantedAncestor& wanted = nullptr);

@@ -49,7 +49,8 @@ CWholePedigrees::~CWholePedigrees()
     }
 }
 
-std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer)
+std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                                                           CParentsEntry pair)
 {
     const qint32 n = recordSet.IndividualCount();
     if (n < 1 || !recordSet.ParentsBeforeOffspring() || recordSet.ParentsTable().size() != n + 1 ||
@@ -57,6 +58,14 @@ std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& rec
         return nullptr;
     std::shared_ptr<const CWholePedigrees> kept = recordSet.WholePedigrees();
     if (!kept || !kept->Matches(recordSet)) {
+        const CParentsEntry* table = recordSet.ParentsTable().constData();
+        for (qint32 parent : {pair.sire, pair.dam}) {
+            qint32 height = 0;
+            for (qint32 r = parent; r >= 1 && r <= n && height <= MaxSetHeight; ++height)
+                r = table[r].sire ? table[r].sire : table[r].dam;
+            if (height > MaxSetHeight)
+                return nullptr;
+        }
         std::lock_guard<std::mutex> locker(makeMutex);
         kept = recordSet.WholePedigrees();
         if (!kept || !kept->Matches(recordSet)) {

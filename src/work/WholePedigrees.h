@@ -38,10 +38,17 @@ public:
     ~CWholePedigrees();
     // The record set's values, made now when it has none for its present parents and inbreeding (other threads
     // wait for them); null when it keeps no full-depth inbreeding, numbers a parent after its offspring, has too
-    // little memory, or the pacer stopped the pass.
-    static std::shared_ptr<const CWholePedigrees> Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer);
+    // little memory, or the pacer stopped the pass. They are made only for a pair whose parents' sire lines (a
+    // dam where the sire is unknown) are no deeper than MaxSetHeight: the pedigree of a deeper one would not use them, and its analysis alone
+    // should not wait for their making.
+    static std::shared_ptr<const CWholePedigrees> Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                                                     CParentsEntry pair);
 
     const CValues& Values(qint32 record) const { return values[size_t(record)]; }
+    CParentsEntry Parents(qint32 record) const
+    {
+        return {Valid(parents.at(record).sire), Valid(parents.at(record).dam)};
+    }
     double F(qint32 record) const { return inbreeding.at(record); }
     // The distinct records among the sire and the dam (0: unknown) and all their ancestors; -1 when their
     // pedigrees are too deep, or their sets too costly to merge or to make within a few walks' work.

@@ -860,29 +860,37 @@ private slots:
         QCOMPARE(SummariseGenerationCounts(counts).both.occurrences, PathCountMax);
     }
 
-    // The pair's entry alone equals the walk's, bit for bit: over random pedigrees with loops and limits, a line
-    // whose paths overflow 64 bits and whose later pedigrees are deeper than the kept sets, and crossed lines.
-    // Without a cut it comes from the whole-pedigree values (walked when deeper than the kept sets), with one
-    // from the walk.
-    void pairOnlyEqualsWalk_data()
+    // With some ancestors wanted, every entry given equals the walk's entry of its record, bit for bit (the
+    // generation may be a deeper one: the values above it are the same), over random pedigrees with loops and
+    // limits, a line whose paths overflow 64 bits and whose later pedigrees are deeper than the kept sets, and
+    // crossed lines. Without a cut they come from the whole-pedigree values (walked when deeper than the kept
+    // sets): the pair and the wanted ancestors reached through wanted ones; with one from the walk, the pair's
+    // entry alone when neither parent is wanted.
+    void wantedAncestorsEqualWalk_data()
     {
         QTest::addColumn<QVector<CTestIndividual>>("individuals");
         QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("wantedEvery"); // records wanted: 0 none, 1 all, 2 the even ones
         for (quint32 seed = 1; seed <= 3; ++seed) {
             for (int limit = -1; limit <= 6; ++limit)
-                QTest::addRow("seed %u, limit %d", seed, limit) << RandomTestPedigree(seed, 300) << limit;
+                QTest::addRow("seed %u, limit %d", seed, limit) << RandomTestPedigree(seed, 300) << limit << int(seed - 1);
         }
-        QTest::newRow("full-sib line, no limit") << FullSibLine(71) << -1;
-        QTest::newRow("full-sib line, limit 60") << FullSibLine(71) << 60;
-        QTest::newRow("crossed lines, limit 16") << CrossedLines(60) << 16;
+        QTest::newRow("full-sib line, no limit") << FullSibLine(71) << -1 << 0;
+        QTest::newRow("full-sib line, limit 60, all wanted") << FullSibLine(71) << 60 << 1;
+        QTest::newRow("crossed lines, limit 16") << CrossedLines(60) << 16 << 2;
     }
-    void pairOnlyEqualsWalk()
+    void wantedAncestorsEqualWalk()
     {
         QFETCH(QVector<CTestIndividual>, individuals);
         QFETCH(int, limit);
+        QFETCH(int, wantedEvery);
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         SetFullDepthInbreeding(set);
+        const qint32 n = set.IndividualCount();
+        const CWantedAncestor wanted = [wantedEvery](qint32 record) {
+            return wantedEvery > 0 && record % wantedEvery == 0;
+        };
         CWorkProgressPacer pacer(nullptr);
         int uncut = 0;
         for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
@@ -890,33 +898,65 @@ private slots:
             const qint32 twin = record->OffspringList(OffspringAll).value(0);
             for (bool wantF : {true, false}) {
                 CPedigreeAnalysis walked;
-                CPedigreeAnalysis pair;
+                CPedigreeAnalysis some;
                 const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
                     set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, wantF, wantF, walked);
                 QCOMPARE(AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, wantF,
-                                         wantF, pair, true),
+                                         wantF, some, wanted),
                          outcome);
                 if (outcome != EPedigreeAnalysisOutcome::Done)
                     continue;
                 const QString where = QStringLiteral("family %1").arg(family);
                 QVERIFY2(walked.ancestors + 1 == qint32(walked.entries.size()), qPrintable(where));
-                QVERIFY2(pair.ancestors == walked.ancestors, qPrintable(where));
-                QVERIFY2(pair.cut == walked.cut, qPrintable(where));
-                const CPedigreeWalkEntry& want = walked.entries.back();
-                const CPedigreeWalkEntry& got = pair.entries.back();
-                QVERIFY2(got.node == want.node && got.generation == 0 && got.deepest == want.deepest &&
-                             got.missingDepth == want.missingDepth && got.occurrences == want.occurrences,
+                QVERIFY2(some.ancestors == walked.ancestors, qPrintable(where));
+                QVERIFY2(some.cut == walked.cut, qPrintable(where));
+                QVERIFY2(some.F.size() == (wantF ? some.entries.size() : 0) &&
+                             some.ancestralF.size() == some.F.size() && some.links.size() == some.entries.size(),
                          qPrintable(where));
-                QVERIFY2(pair.F.size() == (wantF ? pair.entries.size() : 0) &&
-                             pair.ancestralF.size() == pair.F.size(),
-                         qPrintable(where));
-                if (wantF) {
-                    QVERIFY2(pair.F.back() == walked.F.back(), qPrintable(where + " F"));
-                    QVERIFY2(pair.ancestralF.back() == walked.ancestralF.back(), qPrintable(where + " A"));
+                std::map<qint32, size_t> walkedEntry;
+                for (size_t e = 0; e < walked.entries.size(); ++e)
+                    walkedEntry[walked.entries[e].node] = e;
+                std::vector<qint32> walkedMarks;
+                std::vector<qint32> someMarks;
+                QCOMPARE(some.entries.back().node, n + 1);
+                for (size_t e = 0; e < some.entries.size(); ++e) {
+                    const CPedigreeWalkEntry& got = some.entries[e];
+                    const QString at = where + QStringLiteral(" record %1").arg(got.node);
+                    QVERIFY2(walkedEntry.count(got.node) == 1, qPrintable(at));
+                    // Given from the whole-pedigree values: only the pair and wanted ancestors.
+                    QVERIFY2(some.entryAncestors.empty() || got.node == n + 1 || wanted(got.node), qPrintable(at));
+                    const size_t w = walkedEntry[got.node];
+                    const CPedigreeWalkEntry& want = walked.entries[w];
+                    const auto above = [](qint32 value, qint32 generation) { return value < 0 ? -1 : value - generation; };
+                    QVERIFY2(got.generation >= want.generation &&
+                                 above(got.deepest, got.generation) == above(want.deepest, want.generation) &&
+                                 above(got.missingDepth, got.generation) == above(want.missingDepth, want.generation) &&
+                                 got.occurrences == want.occurrences,
+                             qPrintable(at));
+                    if (wantF) {
+                        QVERIFY2(some.F[e] == walked.F[w], qPrintable(at + " F"));
+                        QVERIFY2(some.ancestralF[e] == walked.ancestralF[w], qPrintable(at + " A"));
+                    }
+                    // Links to the parents among the entries, parents first.
+                    const CParentsEntry parents =
+                        got.node == n + 1 ? CParentsEntry{record->SireNumber(), record->DamNumber()}
+                                          : set.ParentsTable().at(got.node);
+                    for (int side = 0; side < 2; ++side) {
+                        const qint32 link = side == 0 ? some.links[e].sire : some.links[e].dam;
+                        QVERIFY2(link < qint32(e), qPrintable(at));
+                        if (link >= 0)
+                            QVERIFY2(some.entries[size_t(link)].node == (side == 0 ? parents.sire : parents.dam),
+                                     qPrintable(at));
+                    }
+                    if (got.occurrences >= 0 && got.node != n + 1)
+                        QVERIFY2(CountWalkAncestors(some, e, someMarks) == CountWalkAncestors(walked, w, walkedMarks),
+                                 qPrintable(at + " distinct"));
                 }
-                QVERIFY2(pair.entries.size() == 1 && pair.links.size() == 1 && pair.links[0].sire < 0 &&
-                             pair.links[0].dam < 0,
+                // Walked: every entry, or the pair's alone.
+                QVERIFY2(!some.entryAncestors.empty() || some.entries.size() == walked.entries.size() ||
+                             some.entries.size() == 1,
                          qPrintable(where));
+                QVERIFY2(!walked.cut || some.entryAncestors.empty(), qPrintable(where));
                 uncut += walked.cut ? 0 : 1;
             }
         }
@@ -932,12 +972,13 @@ private slots:
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(6, 200)).isEmpty());
         const qint32 n = set.IndividualCount();
+        const CParentsEntry youngest = set.ParentsTable().at(n);
         CWorkProgressPacer pacer(nullptr);
-        QVERIFY(!CWholePedigrees::Of(set, pacer));
+        QVERIFY(!CWholePedigrees::Of(set, pacer, youngest));
         SetFullDepthInbreeding(set);
-        const std::shared_ptr<const CWholePedigrees> made = CWholePedigrees::Of(set, pacer);
+        const std::shared_ptr<const CWholePedigrees> made = CWholePedigrees::Of(set, pacer, youngest);
         QVERIFY(made);
-        QCOMPARE(CWholePedigrees::Of(set, pacer), made);
+        QCOMPARE(CWholePedigrees::Of(set, pacer, youngest), made);
         for (qint32 r = 1; r <= n; ++r) {
             const CParentsEntry parents = set.ParentsTable().at(r);
             const CWholePedigrees::CValues& values = made->Values(r);
@@ -959,26 +1000,47 @@ private slots:
         QVector<double> F = set.FullDepthInbreeding();
         F.detach();
         set.FullDepthInbreeding() = F;
-        const std::shared_ptr<const CWholePedigrees> again = CWholePedigrees::Of(set, pacer);
+        const std::shared_ptr<const CWholePedigrees> again = CWholePedigrees::Of(set, pacer, youngest);
         QVERIFY(again && again != made);
         const qint32 founder = 1;
         QCOMPARE(set.ParentsTable().at(n).sire == 0 ? 0 : 1, 1);
         set.ParentsTable()[n].sire = founder;
-        const std::shared_ptr<const CWholePedigrees> changed = CWholePedigrees::Of(set, pacer);
+        const std::shared_ptr<const CWholePedigrees> changed = CWholePedigrees::Of(set, pacer, youngest);
         QVERIFY(changed && changed != again);
         QCOMPARE(changed->Values(n).height, qMax(1, 1 + changed->Values(set.ParentsTable().at(n).dam).height));
         // Out of memory: none, and the walk reports it; made once memory is back.
         F.detach();
         set.FullDepthInbreeding() = F;
         failAllocations = true;
-        const std::shared_ptr<const CWholePedigrees> none = CWholePedigrees::Of(set, pacer);
+        const std::shared_ptr<const CWholePedigrees> none = CWholePedigrees::Of(set, pacer, youngest);
         failAllocations = false;
         QVERIFY(!none);
-        QVERIFY(CWholePedigrees::Of(set, pacer));
+        QVERIFY(CWholePedigrees::Of(set, pacer, youngest));
         set.SetParentsBeforeOffspring(false);
-        QVERIFY(!CWholePedigrees::Of(set, pacer));
+        QVERIFY(!CWholePedigrees::Of(set, pacer, youngest));
         set.ClearRecordSet();
         QVERIFY(!set.WholePedigrees());
+    }
+
+    // A pair whose parents' sire lines (dams where sires are unknown) are deeper than the kept sets makes no
+    // whole-pedigree values: its
+    // pedigree would not use them. One of the same record set's shallower pairs makes them.
+    void wholePedigreesNotMadeForDeepLines()
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, FullSibLine(71)).isEmpty());
+        SetFullDepthInbreeding(set);
+        CWorkProgressPacer pacer(nullptr);
+        const qint32 n = set.IndividualCount();
+        QVERIFY(!CWholePedigrees::Of(set, pacer, set.ParentsTable().at(n)));
+        QVERIFY(!set.WholePedigrees());
+        CPedigreeAnalysis analysis;
+        QCOMPARE(AnalysePedigree(set, pacer, -1, set.ParentsTable().at(n).sire, set.ParentsTable().at(n).dam, n, true,
+                                 true, analysis, [](qint32) { return false; }),
+                 EPedigreeAnalysisOutcome::Done);
+        QVERIFY(!set.WholePedigrees());
+        QCOMPARE(analysis.ancestors, 140);
+        QVERIFY(CWholePedigrees::Of(set, pacer, set.ParentsTable().at(2 * CWholePedigrees::MaxSetHeight)));
     }
 };
 
