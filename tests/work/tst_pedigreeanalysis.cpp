@@ -627,9 +627,15 @@ private slots:
         QFETCH(int, limit);
         QFETCH(bool, otherDelivers);
         const QVector<CTestIndividual> individuals = RandomTestPedigree(5, 150);
+        // Without the full-depth values kept, the walks list every ancestor (with them, an uncut pair's lists only
+        // the ancestors whose families no walk took).
+        const auto prepare = [&](CRecordSet& set) {
+            QVERIFY(Prepare(set, individuals, limit));
+            SetMaximumDepthValues(set);
+            set.FullDepthInbreeding() = QVector<double>();
+        };
         CRecordSet single;
-        QVERIFY(Prepare(single, individuals, limit));
-        SetMaximumDepthValues(single);
+        prepare(single);
         // The youngest individual whose parents' families differ, the dam's being no ancestor's family of the sire.
         const auto ancestorFamilies = [&](qint32 individual) {
             QSet<qint32> families;
@@ -669,8 +675,7 @@ private slots:
         Analyse(single, RecordTypeFamily, family);
 
         CRecordSet set;
-        QVERIFY(Prepare(set, individuals, limit));
-        SetMaximumDepthValues(set);
+        prepare(set);
         CRecordSetWorkItemState_PedigreeAnalysis state(&set);
         std::atomic<bool> flag{false};
         const auto workOf = [&](qint32 number) {
