@@ -194,7 +194,18 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
                        CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
 {
     const size_t count = graph.start.size();
-    // The descendants, each once all its links from other descendants were followed.
+    // The deepest generation a descendant hands lines on from: the limit stops them.
+    const auto reach = [limit](qint32 last) { return limit < 0 ? last : qMin(last, limit - 1); };
+    // The first generation (shortest line) exactly, the last at most as deep as found: with a limit, a line
+    // may end in a generation no longer handed on, which leaves the last counts 0.
+    std::vector<qint32>& first = found.first;
+    std::vector<qint32>& last = found.last;
+    first.assign(count, 0);
+    last.assign(count, 0);
+    for (qint32 k : seeds)
+        first[size_t(k)] = last[size_t(k)] = 1;
+    // The descendants, each once all its links from other descendants were followed: then its first and last
+    // generation are known, and handed on.
     std::vector<qint32> parentsFirst;
     {
         std::vector<qint32> pending(count, 0);
@@ -208,9 +219,17 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
         for (size_t i = 0; i < parentsFirst.size(); ++i) {
             if (!PollEvery(polls, pacer))
                 return false;
-            const size_t p = size_t(parentsFirst[i]);
-            for (qint32 c = graph.start[p], end = c + graph.count[p]; c < end; ++c) {
+            const size_t at = size_t(parentsFirst[i]);
+            const qint32 deepest = reach(last[at]);
+            const bool handsOn = first[at] > 0 && first[at] <= deepest;
+            for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
                 const qint32 child = graph.children[size_t(c)];
+                if (handsOn) {
+                    qint32& childFirst = first[size_t(child)];
+                    if (childFirst == 0 || childFirst > first[at] + 1)
+                        childFirst = first[at] + 1;
+                    last[size_t(child)] = qMax(last[size_t(child)], deepest + 1);
+                }
                 if (--pending[size_t(child)] == 0)
                     parentsFirst.push_back(child);
             }
@@ -218,30 +237,6 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
     }
     if (parentsFirst.size() < count)
         return false;
-    // The deepest generation a descendant hands lines on from: the limit stops them.
-    const auto reach = [limit](qint32 last) { return limit < 0 ? last : qMin(last, limit - 1); };
-    // The first generation (shortest line) exactly, the last at most as deep as found: with a limit, a line
-    // may end in a generation no longer handed on, which leaves the last counts 0.
-    std::vector<qint32>& first = found.first;
-    std::vector<qint32>& last = found.last;
-    first.assign(count, 0);
-    last.assign(count, 0);
-    for (qint32 k : seeds)
-        first[size_t(k)] = last[size_t(k)] = 1;
-    for (qint32 p : parentsFirst) {
-        if (!PollEvery(polls, pacer))
-            return false;
-        const size_t at = size_t(p);
-        const qint32 deepest = reach(last[at]);
-        if (first[at] == 0 || first[at] > deepest)
-            continue;
-        for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
-            const size_t child = size_t(graph.children[size_t(c)]);
-            if (first[child] == 0 || first[child] > first[at] + 1)
-                first[child] = first[at] + 1;
-            last[child] = qMax(last[child], deepest + 1);
-        }
-    }
     found.offset.assign(count + 1, 0);
     for (size_t k = 0; k < count; ++k)
         found.offset[k + 1] = found.offset[k] + (last[k] - first[k] + 1);
