@@ -40,22 +40,18 @@ public:
 namespace {
 
 // The descendants in the order they were found and the links between them: the children of descendant u
-// (a record it was found from) are children[start[u]] .. children[start[u] + count[u] - 1], in list order
-// (start -1: not gone below, the limit stopped there).
+// (a record it was found from) are children[start[u]] .. children[start[u + 1] - 1], in list order (none
+// where the limit stopped the walk). Descendants are gone below in the order found, so their children follow
+// each other.
 struct DescendantGraph
 {
     std::vector<qint32> records;
     std::vector<qint32> start;
-    std::vector<qint32> count;
     std::vector<qint32> children;
 
-    // Adds a descendant not gone below yet.
-    void Add(qint32 record)
-    {
-        records.push_back(record);
-        start.push_back(-1);
-        count.push_back(0);
-    }
+    size_t Count() const { return records.size(); }
+    qint32 Begin(size_t u) const { return start[u]; }
+    qint32 End(size_t u) const { return start[u + 1]; }
 };
 
 // The lines of descent of every descendant in one array rather than one small vector each: descendant u (as
@@ -108,14 +104,14 @@ bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qin
         if (valid(child))
             index.FindOrInsert(child, &isNew);
         if (isNew)
-            graph.Add(child);
+            graph.records.push_back(child);
     }
     // Each generation is found whole before the next: it follows the one before in the order found.
     const auto recordAt = [&graph](size_t u) { return graph.records[u]; };
     constexpr size_t Stage = 4;
     size_t begin = 0;
-    for (qint32 generation = 1; begin < graph.records.size() && (limit < 0 || generation < limit); ++generation) {
-        const size_t end = graph.records.size();
+    for (qint32 generation = 1; begin < graph.Count() && (limit < 0 || generation < limit); ++generation) {
+        const size_t end = graph.Count();
         for (size_t u = begin; u < end; ++u) {
             if (!PollEvery(polls, pacer))
                 return false;
@@ -132,20 +128,21 @@ bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qin
                 for (qint32 child : offspringOf(recordAt(u + Stage)))
                     index.Prefetch(child);
             }
-            graph.start[u] = qint32(graph.children.size());
+            graph.start.push_back(qint32(graph.children.size()));
             for (qint32 child : offspringOf(recordAt(u))) {
                 if (!valid(child))
                     continue;
                 bool isNew = false;
                 const qint32 position = index.FindOrInsert(child, &isNew);
                 if (isNew)
-                    graph.Add(child);
+                    graph.records.push_back(child);
                 graph.children.push_back(position);
             }
-            graph.count[u] = qint32(graph.children.size()) - graph.start[u];
         }
         begin = end;
     }
+    // Those the limit stopped at have no children.
+    graph.start.resize(graph.Count() + 1, qint32(graph.children.size()));
     return true;
 }
 
@@ -154,7 +151,7 @@ bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qin
 bool OrderDescendants(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
                       CWorkProgressPacer& pacer, unsigned& polls, std::vector<qint32>& order)
 {
-    const size_t count = graph.records.size();
+    const size_t count = graph.Count();
     struct Item
     {
         qint32 descendant;
@@ -181,7 +178,7 @@ bool OrderDescendants(const DescendantGraph& graph, const std::vector<qint32>& s
         if (limit >= 0 && item.generation >= limit)
             continue;
         const size_t u = size_t(item.descendant);
-        for (qint32 c = graph.start[u] + graph.count[u] - 1; c >= graph.start[u]; --c)
+        for (qint32 c = graph.End(u) - 1; c >= graph.Begin(u); --c)
             stack.push_back({graph.children[size_t(c)], item.generation + 1});
     }
     return true;
@@ -193,7 +190,7 @@ bool OrderDescendants(const DescendantGraph& graph, const std::vector<qint32>& s
 bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
                        CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
 {
-    const size_t count = graph.start.size();
+    const size_t count = graph.Count();
     // The deepest generation a descendant hands lines on from: the limit stops them.
     const auto reach = [limit](qint32 last) { return limit < 0 ? last : qMin(last, limit - 1); };
     // The first generation (shortest line) exactly, the last at most as deep as found: with a limit, a line
@@ -222,7 +219,7 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
             const size_t at = size_t(parentsFirst[i]);
             const qint32 deepest = reach(last[at]);
             const bool handsOn = first[at] > 0 && first[at] <= deepest;
-            for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
+            for (qint32 c = graph.Begin(at), end = graph.End(at); c < end; ++c) {
                 const qint32 child = graph.children[size_t(c)];
                 if (handsOn) {
                     qint32& childFirst = first[size_t(child)];
@@ -252,12 +249,12 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
         // The children's counts lie far apart: ask for where they lie, then for them, ahead.
         if (i + 2 * Ahead < count) {
             const size_t ahead = size_t(parentsFirst[i + 2 * Ahead]);
-            for (qint32 c = graph.start[ahead], end = c + graph.count[ahead]; c < end; ++c)
+            for (qint32 c = graph.Begin(ahead), end = graph.End(ahead); c < end; ++c)
                 __builtin_prefetch(found.offset.data() + graph.children[size_t(c)]);
         }
         if (i + Ahead < count) {
             const size_t ahead = size_t(parentsFirst[i + Ahead]);
-            for (qint32 c = graph.start[ahead], end = c + graph.count[ahead]; c < end; ++c)
+            for (qint32 c = graph.Begin(ahead), end = graph.End(ahead); c < end; ++c)
                 __builtin_prefetch(found.LinesOf(size_t(graph.children[size_t(c)])));
         }
         const size_t at = size_t(parentsFirst[i]);
@@ -266,7 +263,7 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
         while (last[at] > first[at] && counts[last[at] - first[at]] == 0)
             --last[at];
         const qint32 deepest = reach(last[at]);
-        for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c) {
+        for (qint32 c = graph.Begin(at), end = graph.End(at); c < end; ++c) {
             const size_t child = size_t(graph.children[size_t(c)]);
             qint64* to = found.lines.data() + found.offset[child] + 1 - first[child];
             for (qint32 g = first[at]; g <= deepest; ++g)
@@ -282,7 +279,7 @@ bool CountLinesInOrder(const DescendantGraph& graph, const std::vector<qint32>& 
 bool CountLinesByGenerations(const DescendantGraph& graph, const std::vector<qint32>& seeds, qint32 limit,
                              CWorkProgressPacer& pacer, unsigned& polls, DescendantLines& found)
 {
-    const size_t count = graph.start.size();
+    const size_t count = graph.Count();
     CPathLayers layers{count};
     std::vector<qint32>& first = found.first;
     std::vector<qint32>& last = found.last;
@@ -308,7 +305,7 @@ bool CountLinesByGenerations(const DescendantGraph& graph, const std::vector<qin
                 }
                 if (!deeper)
                     continue;
-                for (qint32 c = graph.start[at], end = c + graph.count[at]; c < end; ++c)
+                for (qint32 c = graph.Begin(at), end = graph.End(at); c < end; ++c)
                     layers.Carry(position, graph.children[size_t(c)]);
             }
             layers.Advance();
