@@ -4,9 +4,11 @@
 //
 // A 5 ms timer ticks on the GUI thread; the largest gap between its ticks is the longest pause. Beside it, two
 // threads of the meter's own tell what a long gap was made of:
-// - a watchdog that, while the GUI thread has not ticked for a while, takes its stack every few milliseconds
-//   (a signal to that thread) and reads how much of the gap the thread spent on a CPU, waiting for one, or
-//   blocked (/proc/self/task/<id>/schedstat);
+// - a watchdog that reads how much of the gap the GUI thread spent on a CPU, waiting for one, or blocked
+//   (/proc/self/task/<id>/schedstat) and, with BRINDLOW_BENCH_GAP_STACKS set, takes its stack every few
+//   milliseconds while it has not ticked for a while (a signal to that thread). Stacks are taken only when
+//   asked: unwinding in the signal handler slowed the benchmark's later figures (a find over a million
+//   records two to three times) for the rest of the run;
 // - a machine probe that sleeps 4 ms in a loop and notes by how much it overslept: a pause that the probe
 //   shares was (at least partly) the machine's, not the program's. On a shared virtual machine the host takes
 //   the CPUs away for tens of milliseconds now and then, and a thread then seems to run while nothing runs.
@@ -139,13 +141,16 @@ public:
             reportGapMs = asked;
         using namespace BenchPauseDetail;
         guiTid = int(syscall(SYS_gettid));
-        void* warm[4];
-        backtrace(warm, 4); // loads the unwinder outside the signal handler
-        struct sigaction action = {};
-        action.sa_handler = TakeStack;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGPROF, &action, nullptr);
+        takesStacks = qEnvironmentVariableIsSet("BRINDLOW_BENCH_GAP_STACKS");
+        if (takesStacks) {
+            void* warm[4];
+            backtrace(warm, 4); // loads the unwinder outside the signal handler
+            struct sigaction action = {};
+            action.sa_handler = TakeStack;
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGPROF, &action, nullptr);
+        }
         timer.setInterval(5);
         connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
         probe = std::thread([this] { RunProbe(); });
@@ -171,9 +176,10 @@ public:
             oversleeps.clear();
             gaps.clear();
             machineMaxStallNs = 0;
+            beatNs.store(startNs);
+            running.store(true);
         }
-        beatNs.store(startNs);
-        running.store(true);
+        wake.notify_all();
         clock.start();
         last = 0;
         maxGap = 0;
@@ -220,11 +226,20 @@ private:
         }
     }
 
+    // Between measurements the meter's threads sleep until the next one starts.
+    void WaitForStart(std::unique_lock<std::mutex>& lock)
+    {
+        wake.wait(lock, [this] { return quit || running.load(); });
+    }
+
     void RunProbe()
     {
         using namespace BenchPauseDetail;
         std::unique_lock<std::mutex> lock(mutex);
-        while (!quit) {
+        for (;;) {
+            WaitForStart(lock);
+            if (quit)
+                return;
             lock.unlock();
             const qint64 before = NowNs();
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -239,14 +254,18 @@ private:
         }
     }
 
-    // Every 5 ms: the GUI thread's scheduling figures; while it has not ticked for 25 ms, its stack every 10 ms.
+    // Every 5 ms: the GUI thread's scheduling figures; when asked, while it has not ticked for 25 ms, its stack
+    // every 10 ms.
     void RunWatchdog()
     {
         using namespace BenchPauseDetail;
         CStackSlot& slot = Slot();
         qint64 lastSampleNs = 0;
         std::unique_lock<std::mutex> lock(mutex);
-        while (!wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return quit; })) {
+        for (;;) {
+            WaitForStart(lock);
+            if (quit || wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return quit; }))
+                return;
             if (!running.load())
                 continue;
             lock.unlock();
@@ -256,7 +275,8 @@ private:
             const qint64 stalledNs = now - beatNs.load();
             CSample sample;
             bool sampled = false;
-            if (stalledNs > qMin<qint64>(25, reportGapMs / 2) * 1000000 && now - lastSampleNs >= 10000000) {
+            if (takesStacks && stalledNs > qMin<qint64>(25, reportGapMs / 2) * 1000000
+                && now - lastSampleNs >= 10000000) {
                 const qint64 beat = beatNs.load();
                 lastSampleNs = now;
                 sample.askedNs = now;
@@ -429,6 +449,7 @@ private:
     }
 
     qint64 reportGapMs = 50;
+    bool takesStacks = false;
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
