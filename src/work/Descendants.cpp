@@ -35,10 +35,6 @@ public:
     std::vector<DescendantSummary> summaries;
 };
 
-} // namespace
-
-namespace {
-
 // The descendants in the order they were found and the links between them: the children of descendant u
 // (a record it was found from) are children[start[u]] .. children[start[u + 1] - 1], in list order (none
 // where the limit stopped the walk). Descendants are gone below in the order found, so their children follow
