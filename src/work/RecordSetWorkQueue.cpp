@@ -320,10 +320,16 @@ bool SpinToLock(std::mutex& mutex)
 CRecordSetRunningWorkItem::CRecordSetRunningWorkItem() = default;
 CRecordSetRunningWorkItem::~CRecordSetRunningWorkItem() = default;
 
-void CRecordSetRunningWorkItem::SetStagePlan(const QVector<int>& plan)
+void CRecordSetRunningWorkItem::StartStagePlan(ETask task, ERecordType type, qint32 recordNumber,
+                                               const CRecordSetWorkRequestPtr& request)
 {
-    stagePlan = plan;
-    finishedPerStage.fill(0, plan.size());
+    try {
+        WorkStagePlan(task, type, recordNumber, request, stagePlan);
+        finishedPerStage.fill(0, stagePlan.size());
+    } catch (const std::bad_alloc&) {
+        stagePlan.clear();
+        finishedPerStage.clear();
+    }
     finishedTotal = 0;
     currentStage = 0;
     nextSubStep = 0;
@@ -1814,11 +1820,7 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
         }
         running.PushBack(chosen);
         runningUnits += item->units;
-        try {
-            chosen->SetStagePlan(WorkStagePlan(item->task, type, item->recordNumber, item->request));
-        } catch (const std::bad_alloc&) {
-            chosen->SetStagePlan({});
-        }
+        chosen->StartStagePlan(item->task, type, item->recordNumber, item->request);
         chosen->startedNanoseconds = now;
         if (!HandOutSubStep(chosen, stage, subStep)) {
             // Only a plan that could not be allocated gets here (work without sub-steps is never queued): the

@@ -85,8 +85,9 @@ struct CRecordSetRunningWorkItem
     CRecordSetRunningWorkItem();
     ~CRecordSetRunningWorkItem();
 
-    // Sets the plan with nothing finished, at stage 0, sub-step 0.
-    void SetStagePlan(const QVector<int>& plan);
+    // Sets the plan of the item's task (see WorkStagePlan) with nothing finished, at stage 0, sub-step 0; an
+    // empty plan when it cannot be allocated. A recycled running item keeps its vectors' memory.
+    void StartStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
 
     CRecordSetRunningWorkItem* next = nullptr;
     CRecordSetRunningWorkItem* prev = nullptr;

@@ -62,11 +62,13 @@ bool TaskUsesWorkBuffer(ETask task)
     return analysis == TaskAncestorsFirst || (analysis >= TaskRelationshipMatrices && analysis != TaskNone);
 }
 
-QVector<int> WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)
+void WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request,
+                   QVector<int>& plan)
 {
-    if (TaskAnalysis(task) == TaskNone)
-        return {};
-    return {WorkUnitsForTask(task, type, recordNumber, request)};
+    // clear() and append() keep the vector's capacity.
+    plan.clear();
+    if (TaskAnalysis(task) != TaskNone)
+        plan.append(WorkUnitsForTask(task, type, recordNumber, request));
 }
 
 int WorkUnitsForTask(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request)

@@ -52,9 +52,10 @@ void RegisterWorkMetaTypes();
 ETask TaskAnalysis(ETask task);
 // Whether the task's item is given the large work buffer while it runs.
 bool TaskUsesWorkBuffer(ETask task);
-// Sub-steps per stage; empty for a code without an analysis.
-QVector<int> WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber,
-                           const CRecordSetWorkRequestPtr& request);
+// Sub-steps per stage, into plan; empty for a code without an analysis. The engine asks under its lock for
+// every item it starts, a million in a row: the plan's memory is reused, not allocated each time.
+void WorkStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request,
+                   QVector<int>& plan);
 // The item's work units: all sub-steps of its plan.
 int WorkUnitsForTask(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
 
