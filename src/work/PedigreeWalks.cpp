@@ -627,42 +627,16 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     return true;
 }
 
-// The values of an uncut record from its parents' whole-pedigree values, as the walk gives its entry at the
-// generation (in the same order of operations).
-CPedigreeWalkEntry WholeEntry(const CWholePedigrees& whole, CParentsEntry pair, qint32 node, qint32 generation)
+// The entry of an uncut record, or of the pair, at the generation from its whole-pedigree values.
+CPedigreeWalkEntry WholeEntry(const CWholePedigrees::CValues& values, qint32 node, qint32 generation)
 {
-    qint32 height = 0;
-    qint32 missing = -1;
-    qint64 paths = 0;
-    for (qint32 parent : {pair.sire, pair.dam}) {
-        if (!parent) {
-            missing = 0;
-            continue;
-        }
-        const CWholePedigrees::CValues& above = whole.Values(parent);
-        height = qMax(height, 1 + above.height);
-        if (above.missing >= 0)
-            missing = missing < 0 ? above.missing + 1 : qMin(missing, above.missing + 1);
-        paths = SaturatingAdd(paths, SaturatingAdd(above.paths, 1));
-    }
     CPedigreeWalkEntry entry;
     entry.node = node;
     entry.generation = generation;
-    entry.deepest = height > 0 ? generation + height : -1;
-    entry.missingDepth = missing >= 0 ? generation + 1 + missing : -1;
-    entry.occurrences = paths;
+    entry.deepest = values.height > 0 ? generation + values.height : -1;
+    entry.missingDepth = values.missing >= 0 ? generation + 1 + values.missing : -1;
+    entry.occurrences = values.paths;
     return entry;
-}
-
-double AncestralFOfParents(const CWholePedigrees& whole, CParentsEntry pair)
-{
-    const auto term = [&whole](qint32 parent) {
-        if (!parent)
-            return 0.0;
-        const double ancestral = whole.Values(parent).ancestralF;
-        return (1.0 - ancestral) * whole.F(parent) + ancestral;
-    };
-    return 0.5 * (term(pair.sire) + term(pair.dam));
 }
 
 // The entries of the pair and of the wanted ancestors reached through wanted ones, from the whole-pedigree
@@ -672,7 +646,8 @@ double AncestralFOfParents(const CWholePedigrees& whole, CParentsEntry pair)
 bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry pair, qint32 node, qint32 twin,
                      bool wantF, bool wantAncestralF, const CWantedAncestor& wanted, CPedigreeAnalysis& result)
 {
-    const CPedigreeWalkEntry own = WholeEntry(whole, pair, node, 0);
+    const CWholePedigrees::CValues pairValues = whole.Combined(pair);
+    const CPedigreeWalkEntry own = WholeEntry(pairValues, node, 0);
     if (limit >= 0 && own.deepest > limit)
         return false;
     const qint32 ancestors = whole.CountAncestors(pair.sire, pair.dam);
@@ -723,7 +698,7 @@ bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry p
     for (size_t e = 0; e < found.size(); ++e) {
         const CWalkScratch::CFound& ancestor = found[size_t(keys[e] & 0xFFFFFFFFu)];
         const CParentsEntry parents = whole.Parents(ancestor.record);
-        result.entries[e] = WholeEntry(whole, parents, ancestor.record, ancestor.generation);
+        result.entries[e] = WholeEntry(whole.Values(ancestor.record), ancestor.record, ancestor.generation);
         result.links[e] = {linkOf(parents.sire), linkOf(parents.dam)};
         result.entryAncestors[e] = ancestor.ancestors;
         if (withF)
@@ -738,7 +713,7 @@ bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry p
     if (withF)
         result.F[count - 1] = whole.F(twin);
     if (wantAncestralF)
-        result.ancestralF[count - 1] = AncestralFOfParents(whole, pair);
+        result.ancestralF[count - 1] = pairValues.ancestralF;
     return true;
 }
 

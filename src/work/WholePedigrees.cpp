@@ -113,34 +113,40 @@ CWholePedigrees::EMade CWholePedigrees::Make(CWorkProgressPacer& pacer)
     // Four members per individual on average, and a million more for small record sets.
     setSpace = 4 * qint64(n) + (qint64(1) << 20);
     const CParentsEntry* table = parents.constData();
-    const double* F = inbreeding.constData();
-    const auto term = [&](qint32 parent) {
-        return parent ? (1.0 - values[size_t(parent)].ancestralF) * F[parent] + values[size_t(parent)].ancestralF
-                      : 0.0;
-    };
     for (qint32 r = 1; r <= n; ++r) {
         if ((r & 4095) == 0 && !pacer.Poll(0))
             return EMade::Stopped;
         const CParentsEntry pair{Valid(table[r].sire), Valid(table[r].dam)};
-        CValues& own = values[size_t(r)];
-        // As the pedigree analysis walk takes them, sire first.
-        for (qint32 parent : {pair.sire, pair.dam}) {
-            if (!parent) {
-                own.missing = 0;
-                continue;
-            }
-            // The record set says that parents come first; a table that does not is not used.
-            if (parent >= r)
-                return EMade::Unusable;
-            const CValues& above = values[size_t(parent)];
-            own.height = qMax(own.height, 1 + above.height);
-            if (above.missing >= 0)
-                own.missing = own.missing < 0 ? above.missing + 1 : qMin(own.missing, above.missing + 1);
-            own.paths = SaturatingAdd(own.paths, SaturatingAdd(above.paths, 1));
-        }
-        own.ancestralF = 0.5 * (term(pair.sire) + term(pair.dam));
+        // The record set says that parents come first; a table that does not is not used.
+        if (pair.sire >= r || pair.dam >= r)
+            return EMade::Unusable;
+        values[size_t(r)] = Combined(pair);
     }
     return EMade::Done;
+}
+
+CWholePedigrees::CValues CWholePedigrees::Combined(CParentsEntry pair) const
+{
+    CValues own;
+    const auto term = [this](qint32 parent) {
+        if (!parent)
+            return 0.0;
+        const double ancestral = values[size_t(parent)].ancestralF;
+        return (1.0 - ancestral) * inbreeding[parent] + ancestral;
+    };
+    for (qint32 parent : {pair.sire, pair.dam}) {
+        if (!parent) {
+            own.missing = 0;
+            continue;
+        }
+        const CValues& above = values[size_t(parent)];
+        own.height = qMax(own.height, 1 + above.height);
+        if (above.missing >= 0)
+            own.missing = own.missing < 0 ? above.missing + 1 : qMin(own.missing, above.missing + 1);
+        own.paths = SaturatingAdd(own.paths, SaturatingAdd(above.paths, 1));
+    }
+    own.ancestralF = 0.5 * (term(pair.sire) + term(pair.dam));
+    return own;
 }
 
 qint32 CWholePedigrees::CountAncestors(qint32 sire, qint32 dam) const

@@ -39,12 +39,15 @@ public:
     // The record set's values, made now when it has none for its present parents and inbreeding (other threads
     // wait for them); null when it keeps no full-depth inbreeding, numbers a parent after its offspring, has too
     // little memory, or the pacer stopped the pass. They are made only for a pair whose parents' sire lines (a
-    // dam where the sire is unknown) are no deeper than MaxSetHeight: the pedigree of a deeper one would not use them, and its analysis alone
-    // should not wait for their making.
+    // dam where the sire is unknown) are no deeper than MaxSetHeight: the pedigree of a deeper one would not use
+    // them, and its analysis alone should not wait for their making.
     static std::shared_ptr<const CWholePedigrees> Of(const CRecordSet& recordSet, CWorkProgressPacer& pacer,
                                                      CParentsEntry pair);
 
     const CValues& Values(qint32 record) const { return values[size_t(record)]; }
+    // The values of an individual of the pair (each a record number, or 0: unknown), from the parents' values in
+    // the order of operations of the pedigree analysis walk, sire first: bit for bit the walk's.
+    CValues Combined(CParentsEntry pair) const;
     CParentsEntry Parents(qint32 record) const
     {
         return {Valid(parents.at(record).sire), Valid(parents.at(record).dam)};
