@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <thread>
 
 Q_DECLARE_METATYPE(CTestIndividual)
 
@@ -290,6 +291,60 @@ QString AnalysisValues(const CRecordSet& set, ERecordType type, qint32 number)
             parts << QString::number(GetPropertyInt32(values, index));
     }
     return parts.join(QLatin1Char(' '));
+}
+
+// How a pair's analysis with some ancestors wanted differs from its walk of every ancestor (empty: in nothing).
+// Every entry given equals the walk's entry of its record, bit for bit (the generation may be a deeper one: the
+// values above it are the same), with links to its parents among the entries, parents first. From the
+// whole-pedigree values only the pair and wanted ancestors are given; walked, every entry or the pair's alone.
+QString DifferenceFromWalk(const CRecordSet& set, CParentsEntry pair, const CWantedAncestor& wanted, bool wantF,
+                           const CPedigreeAnalysis& walked, const CPedigreeAnalysis& some)
+{
+    const qint32 n = set.IndividualCount();
+    if (walked.ancestors + 1 != qint32(walked.entries.size()) || some.ancestors != walked.ancestors ||
+        some.cut != walked.cut)
+        return QStringLiteral(": ancestors or cut");
+    if (some.F.size() != (wantF ? some.entries.size() : 0) || some.ancestralF.size() != some.F.size() ||
+        some.links.size() != some.entries.size() || some.entries.empty() || some.entries.back().node != n + 1)
+        return QStringLiteral(": sizes");
+    std::map<qint32, size_t> walkedEntry;
+    for (size_t e = 0; e < walked.entries.size(); ++e)
+        walkedEntry[walked.entries[e].node] = e;
+    std::vector<qint32> walkedMarks;
+    std::vector<qint32> someMarks;
+    for (size_t e = 0; e < some.entries.size(); ++e) {
+        const CPedigreeWalkEntry& got = some.entries[e];
+        const QString at = QStringLiteral(" record %1").arg(got.node);
+        if (walkedEntry.count(got.node) != 1)
+            return at + QStringLiteral(" not walked");
+        if (!some.entryAncestors.empty() && got.node != n + 1 && !wanted(got.node))
+            return at + QStringLiteral(" not wanted");
+        const size_t w = walkedEntry[got.node];
+        const CPedigreeWalkEntry& want = walked.entries[w];
+        const auto above = [](qint32 value, qint32 generation) { return value < 0 ? -1 : value - generation; };
+        if (got.generation < want.generation ||
+            above(got.deepest, got.generation) != above(want.deepest, want.generation) ||
+            above(got.missingDepth, got.generation) != above(want.missingDepth, want.generation) ||
+            got.occurrences != want.occurrences)
+            return at + QStringLiteral(" values");
+        if (wantF && (some.F[e] != walked.F[w] || some.ancestralF[e] != walked.ancestralF[w]))
+            return at + QStringLiteral(" F");
+        const CParentsEntry parents = got.node == n + 1 ? pair : set.ParentsTable().at(got.node);
+        for (int side = 0; side < 2; ++side) {
+            const qint32 link = side == 0 ? some.links[e].sire : some.links[e].dam;
+            if (link >= qint32(e) ||
+                (link >= 0 && some.entries[size_t(link)].node != (side == 0 ? parents.sire : parents.dam)))
+                return at + QStringLiteral(" links");
+        }
+        if (got.occurrences >= 0 && got.node != n + 1 &&
+            CountWalkAncestors(some, e, someMarks) != CountWalkAncestors(walked, w, walkedMarks))
+            return at + QStringLiteral(" distinct");
+    }
+    if (some.entryAncestors.empty() && some.entries.size() != walked.entries.size() && some.entries.size() != 1)
+        return QStringLiteral(": walked entries");
+    if (walked.cut && !some.entryAncestors.empty())
+        return QStringLiteral(": cut but summarised");
+    return QString();
 }
 
 } // namespace
@@ -892,7 +947,6 @@ private slots:
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         SetFullDepthInbreeding(set);
-        const qint32 n = set.IndividualCount();
         const CWantedAncestor wanted = [wantedEvery](qint32 record) {
             return wantedEvery > 0 && record % wantedEvery == 0;
         };
@@ -911,62 +965,69 @@ private slots:
                          outcome);
                 if (outcome != EPedigreeAnalysisOutcome::Done)
                     continue;
-                const QString where = QStringLiteral("family %1").arg(family);
-                QVERIFY2(walked.ancestors + 1 == qint32(walked.entries.size()), qPrintable(where));
-                QVERIFY2(some.ancestors == walked.ancestors, qPrintable(where));
-                QVERIFY2(some.cut == walked.cut, qPrintable(where));
-                QVERIFY2(some.F.size() == (wantF ? some.entries.size() : 0) &&
-                             some.ancestralF.size() == some.F.size() && some.links.size() == some.entries.size(),
-                         qPrintable(where));
-                std::map<qint32, size_t> walkedEntry;
-                for (size_t e = 0; e < walked.entries.size(); ++e)
-                    walkedEntry[walked.entries[e].node] = e;
-                std::vector<qint32> walkedMarks;
-                std::vector<qint32> someMarks;
-                QCOMPARE(some.entries.back().node, n + 1);
-                for (size_t e = 0; e < some.entries.size(); ++e) {
-                    const CPedigreeWalkEntry& got = some.entries[e];
-                    const QString at = where + QStringLiteral(" record %1").arg(got.node);
-                    QVERIFY2(walkedEntry.count(got.node) == 1, qPrintable(at));
-                    // Given from the whole-pedigree values: only the pair and wanted ancestors.
-                    QVERIFY2(some.entryAncestors.empty() || got.node == n + 1 || wanted(got.node), qPrintable(at));
-                    const size_t w = walkedEntry[got.node];
-                    const CPedigreeWalkEntry& want = walked.entries[w];
-                    const auto above = [](qint32 value, qint32 generation) { return value < 0 ? -1 : value - generation; };
-                    QVERIFY2(got.generation >= want.generation &&
-                                 above(got.deepest, got.generation) == above(want.deepest, want.generation) &&
-                                 above(got.missingDepth, got.generation) == above(want.missingDepth, want.generation) &&
-                                 got.occurrences == want.occurrences,
-                             qPrintable(at));
-                    if (wantF) {
-                        QVERIFY2(some.F[e] == walked.F[w], qPrintable(at + " F"));
-                        QVERIFY2(some.ancestralF[e] == walked.ancestralF[w], qPrintable(at + " A"));
-                    }
-                    // Links to the parents among the entries, parents first.
-                    const CParentsEntry parents =
-                        got.node == n + 1 ? CParentsEntry{record->SireNumber(), record->DamNumber()}
-                                          : set.ParentsTable().at(got.node);
-                    for (int side = 0; side < 2; ++side) {
-                        const qint32 link = side == 0 ? some.links[e].sire : some.links[e].dam;
-                        QVERIFY2(link < qint32(e), qPrintable(at));
-                        if (link >= 0)
-                            QVERIFY2(some.entries[size_t(link)].node == (side == 0 ? parents.sire : parents.dam),
-                                     qPrintable(at));
-                    }
-                    if (got.occurrences >= 0 && got.node != n + 1)
-                        QVERIFY2(CountWalkAncestors(some, e, someMarks) == CountWalkAncestors(walked, w, walkedMarks),
-                                 qPrintable(at + " distinct"));
-                }
-                // Walked: every entry, or the pair's alone.
-                QVERIFY2(!some.entryAncestors.empty() || some.entries.size() == walked.entries.size() ||
-                             some.entries.size() == 1,
-                         qPrintable(where));
-                QVERIFY2(!walked.cut || some.entryAncestors.empty(), qPrintable(where));
+                const QString difference = DifferenceFromWalk(set, {record->SireNumber(), record->DamNumber()},
+                                                              wanted, wantF, walked, some);
+                QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("family %1%2").arg(family).arg(difference)));
                 uncut += walked.cut ? 0 : 1;
             }
         }
         // The whole-pedigree values were made for the uncut ones.
         QVERIFY(uncut == 0 || set.WholePedigrees());
+    }
+
+    // Walks on several threads share the record set's whole-pedigree values, which the first walk that wants them
+    // makes while the others wait, and the sets of ancestors that the counts make and publish without a lock: every
+    // walk's entries equal its walk of every ancestor, also while one thread's walks are stopped (its making of
+    // the values then ends early, and another thread makes them).
+    void wholePedigreesSharedByThreads()
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(8, 5000)).isEmpty());
+        SetFullDepthInbreeding(set);
+        const CWantedAncestor wanted = [](qint32 record) { return record % 3 != 0; };
+        constexpr int Threads = 4;
+        QString differences[Threads];
+        int summarised[Threads] = {};
+        std::atomic<bool> stop{true};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([&, t] {
+                CWorkProgressPacer pacer(nullptr, nullptr, t == 0 ? &stop : nullptr);
+                CWorkProgressPacer unstopped(nullptr);
+                CPedigreeAnalysis walked;
+                CPedigreeAnalysis some;
+                ++ready;
+                while (ready.load() < Threads)
+                    std::this_thread::yield();
+                // Each thread from its own place among the families, every sixty-fourth.
+                const qint32 families = set.FamilyCount();
+                for (qint32 k = 0; k < families && differences[t].isEmpty(); k += 64) {
+                    const qint32 family = 1 + (k + t * families / Threads) % families;
+                    const CRecordFamily* record = set.FamilyRecord(family);
+                    const CParentsEntry pair{record->SireNumber(), record->DamNumber()};
+                    const qint32 twin = record->OffspringList(OffspringAll).value(0);
+                    const EPedigreeAnalysisOutcome outcome =
+                        AnalysePedigree(set, pacer, -1, pair.sire, pair.dam, twin, true, true, some, wanted);
+                    if (outcome != EPedigreeAnalysisOutcome::Done) {
+                        if (t != 0 && outcome != EPedigreeAnalysisOutcome::NoParents)
+                            differences[t] = QStringLiteral("family %1 not done").arg(family);
+                        continue;
+                    }
+                    AnalysePedigree(set, unstopped, -1, pair.sire, pair.dam, twin, true, true, walked);
+                    const QString difference = DifferenceFromWalk(set, pair, wanted, true, walked, some);
+                    if (!difference.isEmpty())
+                        differences[t] = QStringLiteral("family %1%2").arg(family).arg(difference);
+                    summarised[t] += some.entryAncestors.empty() ? 0 : 1;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < Threads; ++t)
+            QVERIFY2(differences[t].isEmpty(), qPrintable(QStringLiteral("thread %1: ").arg(t) + differences[t]));
+        QVERIFY(summarised[1] + summarised[2] + summarised[3] > 0);
+        QVERIFY(set.WholePedigrees());
     }
 
     // The whole-pedigree values equal those of each individual's own pair walked without a limit; they are made once
