@@ -1000,10 +1000,8 @@ private slots:
                 ++ready;
                 while (ready.load() < Threads)
                     std::this_thread::yield();
-                // Each thread from its own place among the families, every sixty-fourth.
-                const qint32 families = set.FamilyCount();
-                for (qint32 k = 0; k < families && differences[t].isEmpty(); k += 64) {
-                    const qint32 family = 1 + (k + t * families / Threads) % families;
+                // The same families on every thread, at once: their walks make and read the same sets.
+                for (qint32 family = 1; family <= set.FamilyCount() && differences[t].isEmpty(); family += 64) {
                     const CRecordFamily* record = set.FamilyRecord(family);
                     const CParentsEntry pair{record->SireNumber(), record->DamNumber()};
                     const qint32 twin = record->OffspringList(OffspringAll).value(0);
