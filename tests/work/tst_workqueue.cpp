@@ -213,6 +213,8 @@ private slots:
     void tasksWithoutStateAreNotQueued();
     void waitForDataArrivesAfterThePropertyIsComputed();
     void satisfiedWorkCompletesWhenReleased();
+    void itemsInARowRunTheirOwnSubSteps_data();
+    void itemsInARowRunTheirOwnSubSteps();
     void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
     void nodeArenaFreesManyWhileAllocating();
@@ -505,6 +507,51 @@ void TestWorkQueue::satisfiedWorkCompletesWhenReleased()
     QVERIFY(requester.completed.contains(7));
     QCOMPARE(requester.allComplete, 1);
     queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+void TestWorkQueue::itemsInARowRunTheirOwnSubSteps_data()
+{
+    QTest::addColumn<QVector<int>>("identifiers");
+
+    QTest::newRow("more, then fewer") << QVector<int>{3, 1, 2};
+    QTest::newRow("fewer, then more") << QVector<int>{1, 2, 4};
+    QTest::newRow("one each") << QVector<int>{1, 1, 1};
+}
+
+void TestWorkQueue::itemsInARowRunTheirOwnSubSteps()
+{
+    // The running item that the engine recycles from one item to the next keeps its plan's memory: each item
+    // still runs its own number of sub-steps, once each, and completes once, with a pedigree item in between.
+    QFETCH(QVector<int>, identifiers);
+    CPedigree pedigree({2}, {});
+    CRecordSetWorkQueue& queue = pedigree.queue;
+    pedigree.queue.QueueMissingPropertyWork(nullptr);
+    CRequester requester;
+    const auto hint = requester.Hint(RecordTypeIndividual, TaskDescendants, {{0, 0}});
+    QStringList expected{QStringLiteral("F2")};
+    int units = 1;
+    for (int k = 0; k < identifiers.size(); ++k) {
+        QVector<qint32> ids;
+        for (int id = 1; id <= identifiers.at(k); ++id) {
+            ids.append(id);
+            expected.append(QStringLiteral("D%1").arg(id - 1));
+        }
+        QVERIFY(!queue.RequestWork(pedigree.tagA, RecordTypeIndividual, TaskDescendants, Request(ids, quint32(k + 1)),
+                                   0, hint));
+        units += identifiers.at(k);
+    }
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(units));
+    QCOMPARE(queue.RunQueuedWork(), units);
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QStringList log = workLog;
+    log.sort();
+    expected.sort();
+    QCOMPARE(log, expected);
+    QCOMPARE(resultsReadyCalls, identifiers.size() + 1);
+    QCoreApplication::processEvents();
+    QVector<quint32> completed = requester.completed;
+    std::sort(completed.begin(), completed.end());
+    QCOMPARE(completed, (QVector<quint32>{1, 2, 3}));
 }
 
 void TestWorkQueue::idVectorsAreRecycledWhenLarge()
