@@ -642,9 +642,11 @@ CPedigreeWalkEntry WholeEntry(const CWholePedigrees::CValues& values, qint32 nod
 // The entries of the pair and of the wanted ancestors reached through wanted ones, from the whole-pedigree
 // values, when the limit does not cut the pair's pedigree (then it cuts none of theirs): parents first, in
 // the order of the record numbers, the pair last. An ancestor whose own ancestors cannot be counted this way
-// is left to its own analysis. False when the pedigree is cut or the pair's ancestors cannot be counted.
-bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry pair, qint32 node, qint32 twin,
-                     bool wantF, bool wantAncestralF, const CWantedAncestor& wanted, CPedigreeAnalysis& result)
+// is left to its own analysis. False when the pedigree is cut, the pair's ancestors cannot be counted or the
+// pacer stopped.
+bool SummariseWanted(const CWholePedigrees& whole, CWorkProgressPacer& pacer, qint32 limit, CParentsEntry pair,
+                     qint32 node, qint32 twin, bool wantF, bool wantAncestralF, const CWantedAncestor& wanted,
+                     CPedigreeAnalysis& result)
 {
     const CWholePedigrees::CValues pairValues = whole.Combined(pair);
     const CPedigreeWalkEntry own = WholeEntry(pairValues, node, 0);
@@ -672,8 +674,12 @@ bool SummariseWanted(const CWholePedigrees& whole, qint32 limit, CParentsEntry p
         }
     };
     visit(pair, 1);
-    for (size_t k = 0; k < found.size(); ++k)
+    for (size_t k = 0; k < found.size(); ++k) {
+        // Each count may merge thousands of ancestors.
+        if ((k & 63) == 0 && !pacer.Poll(0))
+            return false;
         visit(whole.Parents(found[k].record), found[k].generation + 1);
+    }
     // Parents first: the record set numbers them before their offspring.
     std::vector<quint64>& keys = walkScratch.keys;
     keys.resize(found.size());
@@ -765,8 +771,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // The pair's F then comes from its twin's full-depth value.
         if (wanted && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF))) {
             const std::shared_ptr<const CWholePedigrees> whole = CWholePedigrees::Of(recordSet, pacer, pair);
-            if (whole && SummariseWanted(*whole, limit, pair, n + 1, twin, wantF, wantAncestralF, wanted, result))
-                return pacer.Stopped() ? EPedigreeAnalysisOutcome::Stopped : EPedigreeAnalysisOutcome::Done;
+            if (whole &&
+                SummariseWanted(*whole, pacer, limit, pair, n + 1, twin, wantF, wantAncestralF, wanted, result))
+                return EPedigreeAnalysisOutcome::Done;
+            // Stopped while making the values or summarising.
+            if (pacer.Stopped())
+                return EPedigreeAnalysisOutcome::Stopped;
         }
         unsigned polls = 0;
 

@@ -1028,6 +1028,54 @@ private slots:
         QVERIFY(set.WholePedigrees());
     }
 
+    // A stop raised while a pair's wanted ancestors are gathered from the whole-pedigree values ends the analysis
+    // within a few of them, as a walk's does, rather than after counting every one's ancestors.
+    void stopWhileGatheringWantedAncestors()
+    {
+        // Ten generations of 100 males and 100 females, their parents from the generation before.
+        QVector<CTestIndividual> individuals;
+        QRandomGenerator random(9);
+        for (int g = 0; g < 10; ++g) {
+            const qint32 before = 200 * (g - 1);
+            for (int k = 0; k < 200; ++k) {
+                const qint32 sire = g ? before + 1 + 2 * int(random.bounded(100)) : 0;
+                const qint32 dam = g ? before + 2 + 2 * int(random.bounded(100)) : 0;
+                individuals.append({sire, dam, k % 2 ? IndividualFemaleGiven : IndividualMaleGiven,
+                                    Day(1, 1, 2000 + g), CCmnDate()});
+            }
+        }
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        SetFullDepthInbreeding(set);
+        CWorkProgressPacer unstopped(nullptr);
+        CPedigreeAnalysis analysis;
+        // The youngest pair given from the whole-pedigree values with many wanted ancestors.
+        const CWantedAncestor all = [](qint32) { return true; };
+        qint32 family = set.FamilyCount();
+        for (; family >= 1; --family) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            if (AnalysePedigree(set, unstopped, -1, record->SireNumber(), record->DamNumber(),
+                                record->OffspringList(OffspringAll).value(0), true, true, analysis, all) ==
+                    EPedigreeAnalysisOutcome::Done &&
+                analysis.entryAncestors.size() > 400)
+                break;
+        }
+        QVERIFY(family >= 1);
+        const CRecordFamily* record = set.FamilyRecord(family);
+        std::atomic<bool> stop{false};
+        int asked = 0;
+        CWorkProgressPacer pacer(nullptr, nullptr, &stop);
+        QCOMPARE(AnalysePedigree(set, pacer, -1, record->SireNumber(), record->DamNumber(),
+                                 record->OffspringList(OffspringAll).value(0), true, true, analysis,
+                                 [&](qint32) {
+                                     stop = true;
+                                     ++asked;
+                                     return true;
+                                 }),
+                 EPedigreeAnalysisOutcome::Stopped);
+        QVERIFY2(asked <= 256, qPrintable(QString::number(asked)));
+    }
+
     // The whole-pedigree values equal those of each individual's own pair walked without a limit; they are made once
     // for the record set's parents and inbreeding, again when either changes, and not at all without full-depth
     // inbreeding, with parents after offspring, or without memory.
