@@ -158,7 +158,7 @@ struct CRecordSetWorker
     std::vector<std::unique_ptr<CRecordSetWorkItemState>> spentStates;
 };
 
-// Tries to take the mutex for some ten microseconds; returns whether it has it.
+// Tries to take the mutex for up to a millisecond or so; returns whether it has it.
 bool SpinToLock(std::mutex& mutex);
 
 // The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
