@@ -452,6 +452,9 @@ void CMainWindow::RebuildStatsIfNeeded()
         StopWorkThreadsUnderProgress(*stopped, &stopping);
         if (recordSet != stopped)
             break;
+        // What the events did meanwhile may have started them again (a save ends so); without threads this
+        // costs nothing.
+        stopped->StopWorkThreads();
         CMainWindowRecordListingPane* individuals = ListingPaneOfType(RecordTypeIndividual);
         const CCmnBitArray tagged = individuals ? individuals->TaggedSet() : CCmnBitArray();
         current->RebuildStats(documentSettings, tagged, progress.get());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -238,6 +239,10 @@ void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCm
 
 void CRecordSet::StopWorkThreads()
 {
+    // A stop may run on a thread of its own while the window processes events, and those events may stop the
+    // threads too (a save, a close): two stops at once would join the same threads.
+    static std::mutex stopping;
+    const std::lock_guard<std::mutex> lock(stopping);
     if (workEngine)
         workEngine->StopWorkThreads();
 }

@@ -67,6 +67,7 @@ private slots:
     void computeLists();
     void groupingChangesDuringRebuildGiveOneFurtherPass();
     void statsRebuildDuringWorkLeavesNothingUndone();
+    void saveWhileStatsRebuildStopsThreads();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -425,6 +426,45 @@ void TestMainWindow::statsRebuildDuringWorkLeavesNothingUndone()
     for (int i = 1; i <= n; ++i)
         QCOMPARE(GetPropertyFloat(set.IndividualRecord(i)->PropertyValues(), index), float(F[size_t(i)]));
     QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(), set.StatsCount());
+}
+
+// A save that events start while a statistics rebuild waits for the work threads to stop stops them too, and
+// starts them again when it is written: the rebuild still runs with no thread computing on its records.
+void TestMainWindow::saveWhileStatsRebuildStopsThreads()
+{
+    CMainWindow window;
+    SimulationSettings settings = SmallSimulation();
+    settings.populationSize = 5 * kAnimals;
+    QVERIFY(window.SimulatePedigree(settings));
+    CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
+    QVERIFY(queue->OutstandingWorkUnits() > 0);
+    QVERIFY(queue->StartedWorkThreadCount() > 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.brw"));
+    window.StatsDateGroupingCombo()->setCurrentIndex(1);
+    CRecordSetTableWidget* stats = window.ListingPaneOfType(RecordTypeStats)->TableWidget();
+    int threadsWhileListed = -1;
+    QMetaObject::Connection connection = connect(stats, &CRecordSetTableWidget::SignalOrderedIDsChanged, [&] {
+        threadsWhileListed = qMax(threadsWhileListed, queue->StartedWorkThreadCount());
+    });
+    // Saved without waiting for the calculations: the first events the rebuild processes are in its stop.
+    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
+        questions.append(box->text());
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Proceed Without Waiting"))
+                button->click();
+        }
+    });
+    bool saved = false;
+    QTimer::singleShot(0, &window, [&] { saved = window.SaveDocument(path); });
+    window.TabWidget()->setCurrentIndex(3);
+    disconnect(connection);
+    QVERIFY2(saved, qPrintable(questions.join(QLatin1Char('|'))));
+    QCOMPARE(window.StatsRebuildPasses(), 1);
+    QCOMPARE(threadsWhileListed, 0);
+    QVERIFY(queue->StartedWorkThreadCount() > 0);
+    QCOMPARE(stats->OrderedRecords().size(), window.RecordSet()->StatsCount());
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:
