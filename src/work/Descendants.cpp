@@ -447,24 +447,6 @@ private:
 
 } // namespace
 
-void GenerationHistogram::Add(qint32 generation, qint64 lines)
-{
-    if (generation < 1 || lines <= 0)
-        return;
-    if (firstGeneration == 0) {
-        firstGeneration = lastGeneration = generation;
-        counts.fill(0, 1);
-    } else if (generation < firstGeneration) {
-        counts.insert(0, firstGeneration - generation, 0);
-        firstGeneration = generation;
-    } else if (generation > lastGeneration) {
-        counts.resize(generation - firstGeneration + 1);
-        lastGeneration = generation;
-    }
-    qint64& count = counts[generation - firstGeneration];
-    count = SaturatingAdd(count, lines);
-}
-
 qint64 GenerationHistogram::Count(qint32 generation) const
 {
     const int at = generation - firstGeneration;
@@ -480,11 +462,6 @@ qint32 LastHeld(const GenerationHistogram& histogram)
 }
 
 } // namespace
-
-DescendantSummary SummariseDescendantGenerations(const GenerationHistogram& histogram)
-{
-    return SummariseLines(histogram.firstGeneration, LastHeld(histogram), histogram.counts.constData());
-}
 
 QString DescendantWhereText(const GenerationHistogram& histogram)
 {

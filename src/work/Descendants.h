@@ -17,7 +17,6 @@ struct GenerationHistogram
     qint32 lastGeneration = 0;
     QVector<qint64> counts;     // counts[g - firstGeneration]
 
-    void Add(qint32 generation, qint64 lines = 1);
     qint64 Count(qint32 generation) const;
 };
 
@@ -35,7 +34,6 @@ struct DescendantSummary
 bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                         const QVector<qint32>& children, QVector<GenerationHistogram>& histograms,
                         QVector<qint32>& descendants, RecordPositionIndex& index);
-DescendantSummary SummariseDescendantGenerations(const GenerationHistogram& histogram);
 // Each generation with lines, "x" and the count when above 1: "1 2x3".
 QString DescendantWhereText(const GenerationHistogram& histogram);
 
