@@ -6,8 +6,10 @@
 #include "CmnSystemMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -66,9 +68,20 @@ std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& rec
             if (height > MaxSetHeight)
                 return nullptr;
         }
-        std::lock_guard<std::mutex> locker(makeMutex);
+        // Another thread may be making them: wait, but see a stop at once, since stopping the work threads
+        // waits for every one of them.
+        std::unique_lock<std::mutex> locker(makeMutex, std::try_to_lock);
+        while (!locker.owns_lock()) {
+            if (!pacer.Poll(0))
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            locker.try_lock();
+        }
         kept = recordSet.WholePedigrees();
         if (!kept || !kept->Matches(recordSet)) {
+            // A stopped pass leaves nothing behind: the next waiter would start one again only to stop.
+            if (!pacer.Poll(0))
+                return nullptr;
             std::shared_ptr<CWholePedigrees> made;
             try {
                 made.reset(new CWholePedigrees(recordSet));
@@ -108,7 +121,10 @@ CWholePedigrees::EMade CWholePedigrees::Make(CWorkProgressPacer& pacer)
     const quint64 bytes = quint64(n + 1) * (sizeof(CValues) + sizeof(std::atomic<const qint32*>));
     if (bytes > (quint64(64) << 20) && bytes > CmnMemoryAvailable())
         return EMade::Unusable;
-    values.resize(size_t(n) + 1);
+    // Filled record by record between polls: 24 bytes per individual of fresh pages, touched at once, held a
+    // stop back for tens of milliseconds.
+    values.reserve(size_t(n) + 1);
+    values.emplace_back();
     sets.reset(new std::atomic<const qint32*>[size_t(n) + 1]());
     // Four members per individual on average, and a million more for small record sets.
     setSpace = 4 * qint64(n) + (qint64(1) << 20);
@@ -120,7 +136,7 @@ CWholePedigrees::EMade CWholePedigrees::Make(CWorkProgressPacer& pacer)
         // The record set says that parents come first; a table that does not is not used.
         if (pair.sire >= r || pair.dam >= r)
             return EMade::Unusable;
-        values[size_t(r)] = Combined(pair);
+        values.push_back(Combined(pair));
     }
     return EMade::Done;
 }
