@@ -37,6 +37,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -363,6 +364,7 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
                                bool recomputeAll, bool dropCache)
 {
     const bool wasOpen = !recordSet.isNull();
+    const QScopedValueRollback<bool> setting(settingRecordSet, true);
     if (recordSet)
         recordSet->StopWorkThreads();
     QSharedPointer<CRecordSet> replaced = std::exchange(recordSet, newRecordSet);
@@ -434,7 +436,7 @@ void CMainWindow::RebuildStatsIfNeeded()
 {
     CMainWindowRecordTypePane* current = CurrentRecordTypePane();
     if (!current || current->RecordType() != RecordTypeStats || !statsRebuildPending || statsRebuildRunning
-        || !recordSet)
+        || settingRecordSet || !recordSet)
         return;
     statsRebuildRunning = true;
     auto progress = std::make_unique<CCmnProgressDialog>(this);

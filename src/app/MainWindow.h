@@ -163,6 +163,9 @@ private:
     CCmnCheckBox* statsTaggedOnlyBox = nullptr;
     bool statsRebuildPending = false;
     bool statsRebuildRunning = false;
+    // While SetRecordSet runs (it builds the statistics itself): a rebuild would start the threads of a record
+    // set whose configuration pass has not finished.
+    bool settingRecordSet = false;
     int statsRebuildPasses = 0;
     QToolBar* toolBar = nullptr;
     CCmnProgressBar* progressBar = nullptr;

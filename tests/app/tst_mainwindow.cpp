@@ -68,6 +68,7 @@ private slots:
     void groupingChangesDuringRebuildGiveOneFurtherPass();
     void statsRebuildDuringWorkLeavesNothingUndone();
     void saveWhileStatsRebuildStopsThreads();
+    void statsTabDuringNewDocumentWaits();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -465,6 +466,37 @@ void TestMainWindow::saveWhileStatsRebuildStopsThreads()
     QCOMPARE(threadsWhileListed, 0);
     QVERIFY(queue->StartedWorkThreadCount() > 0);
     QCOMPARE(stats->OrderedRecords().size(), window.RecordSet()->StatsCount());
+}
+
+// A statistics rebuild asked for while a new document is being set up (its configuration pass processes
+// events) waits: it would start the new record set's work threads before its records have their layouts.
+void TestMainWindow::statsTabDuringNewDocumentWaits()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const CRecordSet* first = window.RecordSet().data();
+    // A rebuild is pending while another tab is current.
+    window.StatsDateGroupingCombo()->setCurrentIndex(1);
+    QCOMPARE(window.StatsRebuildPasses(), 0);
+    answer = QMessageBox::No;
+    bool switched = false;
+    int passesDuringSetup = -1;
+    QTimer poller;
+    poller.setInterval(0);
+    connect(&poller, &QTimer::timeout, [&] {
+        if (switched || !window.RecordSet() || window.RecordSet().data() == first)
+            return;
+        switched = true;
+        window.TabWidget()->setCurrentIndex(3);
+        passesDuringSetup = window.StatsRebuildPasses();
+    });
+    poller.start();
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    poller.stop();
+    QVERIFY(switched);
+    QCOMPARE(passesDuringSetup, 0);
+    QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(),
+             window.RecordSet()->StatsCount());
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:
