@@ -701,6 +701,9 @@ bool CMainWindow::SaveDocument(const QString& path)
 {
     if (!recordSet)
         return true;
+    // Not while the record set is being installed or its statistics rebuilt (see QuerySaveChanges).
+    if (settingRecordSet || statsRebuildRunning)
+        return false;
     // Asked before anything is written, so that Cancel leaves an existing file untouched.
     QString result;
     if (!ConfirmPendingCalculations(recordSet.data(), this)) {
@@ -744,6 +747,11 @@ QString CMainWindow::CloseQuestionParagraph(bool modified, bool computed, int in
 bool CMainWindow::QuerySaveChanges(bool* save)
 {
     *save = false;
+    // A document being installed or its statistics rebuilt processes events before its progress dialog shows
+    // and holds the window's input: closing it, opening or simulating another, or quitting then would pull the
+    // record set from under the running pass. Asked again later, it closes.
+    if (settingRecordSet || statsRebuildRunning)
+        return false;
     if (!recordSet)
         return true;
     const bool computed = recordSet->WorkEngine() && recordSet->WorkEngine()->HasComputedResults();

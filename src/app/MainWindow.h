@@ -164,7 +164,7 @@ private:
     bool statsRebuildPending = false;
     bool statsRebuildRunning = false;
     // While SetRecordSet runs (it builds the statistics itself): a rebuild would start the threads of a record
-    // set whose configuration pass has not finished.
+    // set whose configuration pass has not finished; closing or saving waits too.
     bool settingRecordSet = false;
     int statsRebuildPasses = 0;
     QToolBar* toolBar = nullptr;

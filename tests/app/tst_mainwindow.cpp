@@ -67,8 +67,9 @@ private slots:
     void computeLists();
     void groupingChangesDuringRebuildGiveOneFurtherPass();
     void statsRebuildDuringWorkLeavesNothingUndone();
-    void saveWhileStatsRebuildStopsThreads();
+    void saveDuringStatsRebuildWaits();
     void statsTabDuringNewDocumentWaits();
+    void closeDuringNewDocumentIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -429,9 +430,10 @@ void TestMainWindow::statsRebuildDuringWorkLeavesNothingUndone()
     QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(), set.StatsCount());
 }
 
-// A save that events start while a statistics rebuild waits for the work threads to stop stops them too, and
-// starts them again when it is written: the rebuild still runs with no thread computing on its records.
-void TestMainWindow::saveWhileStatsRebuildStopsThreads()
+// A save that events start while a statistics rebuild waits for the work threads to stop is refused: it would
+// stop the same threads beside the rebuild's stop and start them again before the rebuild. The rebuild runs
+// with no thread computing on its records, and the document saves afterwards.
+void TestMainWindow::saveDuringStatsRebuildWaits()
 {
     CMainWindow window;
     SimulationSettings settings = SmallSimulation();
@@ -461,11 +463,14 @@ void TestMainWindow::saveWhileStatsRebuildStopsThreads()
     QTimer::singleShot(0, &window, [&] { saved = window.SaveDocument(path); });
     window.TabWidget()->setCurrentIndex(3);
     disconnect(connection);
-    QVERIFY2(saved, qPrintable(questions.join(QLatin1Char('|'))));
+    QVERIFY(!saved);
+    QVERIFY(!QFile::exists(path));
     QCOMPARE(window.StatsRebuildPasses(), 1);
     QCOMPARE(threadsWhileListed, 0);
     QVERIFY(queue->StartedWorkThreadCount() > 0);
     QCOMPARE(stats->OrderedRecords().size(), window.RecordSet()->StatsCount());
+    QVERIFY2(window.SaveDocument(path), qPrintable(questions.join(QLatin1Char('|'))));
+    QVERIFY(QFile::exists(path));
 }
 
 // A statistics rebuild asked for while a new document is being set up (its configuration pass processes
@@ -497,6 +502,35 @@ void TestMainWindow::statsTabDuringNewDocumentWaits()
     QCOMPARE(passesDuringSetup, 0);
     QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(),
              window.RecordSet()->StatsCount());
+}
+
+// Closing the document while a new one is being set up (its configuration pass processes events, before the
+// progress dialog shows and holds the window's input) is refused: the setup would go on with no record set.
+void TestMainWindow::closeDuringNewDocumentIsRefused()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const CRecordSet* first = window.RecordSet().data();
+    answer = QMessageBox::No;
+    bool closed = false;
+    QTimer poller;
+    poller.setInterval(0);
+    connect(&poller, &QTimer::timeout, [&] {
+        if (closed || !window.RecordSet() || window.RecordSet().data() == first)
+            return;
+        closed = true;
+        window.CloseDocument();
+    });
+    poller.start();
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    poller.stop();
+    QVERIFY(closed);
+    QVERIFY(window.RecordSet());
+    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
+    // Afterwards it closes.
+    window.CloseDocument();
+    QVERIFY(!window.RecordSet());
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:
