@@ -591,6 +591,7 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
         }
     }
 
+    const QScopedValueRollback<bool> operation(documentOperation, true);
     const CCmnBusyCursorGuard busy;
     CCmnProgressDialog progress(this);
     progress.InitModal(import ? tr("Importing") : tr("Loading"));
@@ -701,9 +702,10 @@ bool CMainWindow::SaveDocument(const QString& path)
 {
     if (!recordSet)
         return true;
-    // Not while the record set is being installed or its statistics rebuilt (see QuerySaveChanges).
-    if (settingRecordSet || statsRebuildRunning)
+    // Not while another operation runs (see QuerySaveChanges).
+    if (DocumentBusy())
         return false;
+    const QScopedValueRollback<bool> operation(documentOperation, true);
     // Asked before anything is written, so that Cancel leaves an existing file untouched.
     QString result;
     if (!ConfirmPendingCalculations(recordSet.data(), this)) {
@@ -747,10 +749,10 @@ QString CMainWindow::CloseQuestionParagraph(bool modified, bool computed, int in
 bool CMainWindow::QuerySaveChanges(bool* save)
 {
     *save = false;
-    // A document being installed or its statistics rebuilt processes events before its progress dialog shows
-    // and holds the window's input: closing it, opening or simulating another, or quitting then would pull the
-    // record set from under the running pass. Asked again later, it closes.
-    if (settingRecordSet || statsRebuildRunning)
+    // A document being opened, saved or installed, or its statistics rebuilt, processes events before its
+    // progress dialog shows and holds the window's input: closing it, opening or simulating another, or quitting
+    // then would pull the record set from under the running pass. Asked again later, it closes.
+    if (DocumentBusy())
         return false;
     if (!recordSet)
         return true;
@@ -809,6 +811,7 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
 {
     if (!CanCloseDocument())
         return false;
+    const QScopedValueRollback<bool> operation(documentOperation, true);
     const CCmnBusyCursorGuard busy;
     CCmnProgressDialog progress(this);
     progress.InitModal(tr("Simulating"));

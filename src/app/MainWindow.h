@@ -166,6 +166,10 @@ private:
     // While SetRecordSet runs (it builds the statistics itself): a rebuild would start the threads of a record
     // set whose configuration pass has not finished; closing or saving waits too.
     bool settingRecordSet = false;
+    // While a document is opened, simulated or saved.
+    bool documentOperation = false;
+    // A document operation, an installation or a statistics rebuild is processing events: see QuerySaveChanges.
+    bool DocumentBusy() const { return documentOperation || settingRecordSet || statsRebuildRunning; }
     int statsRebuildPasses = 0;
     QToolBar* toolBar = nullptr;
     CCmnProgressBar* progressBar = nullptr;

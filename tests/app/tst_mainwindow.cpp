@@ -70,6 +70,7 @@ private slots:
     void saveDuringStatsRebuildWaits();
     void statsTabDuringNewDocumentWaits();
     void closeDuringNewDocumentIsRefused();
+    void closeDuringSaveIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -529,6 +530,30 @@ void TestMainWindow::closeDuringNewDocumentIsRefused()
     QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
     // Afterwards it closes.
+    window.CloseDocument();
+    QVERIFY(!window.RecordSet());
+}
+
+// Closing the document while it is being written (the window processes events meanwhile) is refused: the
+// writing reads the record set to the end.
+void TestMainWindow::closeDuringSaveIsRefused()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.brw"));
+    answer = QMessageBox::No;
+    bool closed = false;
+    QTimer::singleShot(0, &window, [&] {
+        closed = true;
+        window.CloseDocument();
+    });
+    QVERIFY(window.SaveDocument(path));
+    QVERIFY(closed);
+    QVERIFY(window.RecordSet());
+    QVERIFY(QFile::exists(path));
     window.CloseDocument();
     QVERIFY(!window.RecordSet());
 }
