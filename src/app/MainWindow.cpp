@@ -574,7 +574,8 @@ void CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString&
 
 bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
 {
-    if (!CanCloseDocument())
+    // Also without a document open, when nothing asks whether to close one (see QuerySaveChanges).
+    if (DocumentBusy() || !CanCloseDocument())
         return false;
     const bool sample = flags & kOpenSample;
     const bool import = CmnFileSuffix(path).toLower() != CmnGetAppInfo()->documentExtension;
@@ -809,7 +810,7 @@ bool CMainWindow::ConfirmSimulationSize(const SimulationSettings& settings)
 
 bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
 {
-    if (!CanCloseDocument())
+    if (DocumentBusy() || !CanCloseDocument())
         return false;
     const QScopedValueRollback<bool> operation(documentOperation, true);
     const CCmnBusyCursorGuard busy;

@@ -71,6 +71,7 @@ private slots:
     void statsTabDuringNewDocumentWaits();
     void closeDuringNewDocumentIsRefused();
     void closeDuringSaveIsRefused();
+    void secondSimulationDuringFirstIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -556,6 +557,26 @@ void TestMainWindow::closeDuringSaveIsRefused()
     QVERIFY(QFile::exists(path));
     window.CloseDocument();
     QVERIFY(!window.RecordSet());
+}
+
+// A second simulation started while the first document is simulated, with none open before (so nothing asks
+// whether to close one), is refused: the first document is installed whole.
+void TestMainWindow::secondSimulationDuringFirstIsRefused()
+{
+    CMainWindow window;
+    bool second = true;
+    bool tried = false;
+    QTimer::singleShot(0, &window, [&] {
+        tried = true;
+        SimulationSettings settings = SmallSimulation();
+        settings.populationSize = kAnimals / 2;
+        second = window.SimulatePedigree(settings);
+    });
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QVERIFY(tried);
+    QVERIFY(!second);
+    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:
