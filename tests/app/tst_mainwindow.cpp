@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -41,6 +42,27 @@ SimulationSettings SmallSimulation()
     settings.populationSize = kAnimals;
     return settings;
 }
+
+// Simulates again and acts once, as soon as the new record set is being installed (its configuration pass
+// processes events before the progress dialog holds the window's input); whether both happened.
+bool SimulateAgainActingDuringSetup(CMainWindow& window, const std::function<void()>& action)
+{
+    const CRecordSet* first = window.RecordSet().data();
+    bool acted = false;
+    QTimer poller;
+    poller.setInterval(0);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
+        if (acted || !window.RecordSet() || window.RecordSet().data() == first)
+            return;
+        acted = true;
+        action();
+    });
+    poller.start();
+    const bool simulated = window.SimulatePedigree(SmallSimulation());
+    poller.stop();
+    return simulated && acted;
+}
+
 
 } // namespace
 
@@ -481,26 +503,15 @@ void TestMainWindow::statsTabDuringNewDocumentWaits()
 {
     CMainWindow window;
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    const CRecordSet* first = window.RecordSet().data();
     // A rebuild is pending while another tab is current.
     window.StatsDateGroupingCombo()->setCurrentIndex(1);
     QCOMPARE(window.StatsRebuildPasses(), 0);
     answer = QMessageBox::No;
-    bool switched = false;
     int passesDuringSetup = -1;
-    QTimer poller;
-    poller.setInterval(0);
-    connect(&poller, &QTimer::timeout, [&] {
-        if (switched || !window.RecordSet() || window.RecordSet().data() == first)
-            return;
-        switched = true;
+    QVERIFY(SimulateAgainActingDuringSetup(window, [&] {
         window.TabWidget()->setCurrentIndex(3);
         passesDuringSetup = window.StatsRebuildPasses();
-    });
-    poller.start();
-    QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    poller.stop();
-    QVERIFY(switched);
+    }));
     QCOMPARE(passesDuringSetup, 0);
     QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(),
              window.RecordSet()->StatsCount());
@@ -512,21 +523,8 @@ void TestMainWindow::closeDuringNewDocumentIsRefused()
 {
     CMainWindow window;
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    const CRecordSet* first = window.RecordSet().data();
     answer = QMessageBox::No;
-    bool closed = false;
-    QTimer poller;
-    poller.setInterval(0);
-    connect(&poller, &QTimer::timeout, [&] {
-        if (closed || !window.RecordSet() || window.RecordSet().data() == first)
-            return;
-        closed = true;
-        window.CloseDocument();
-    });
-    poller.start();
-    QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    poller.stop();
-    QVERIFY(closed);
+    QVERIFY(SimulateAgainActingDuringSetup(window, [&] { window.CloseDocument(); }));
     QVERIFY(window.RecordSet());
     QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
