@@ -44,6 +44,8 @@ constexpr qint64 AbandonableMilliseconds = 200;
 // milliseconds on a busy machine.
 constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
+// Records' work lists made between two looks at the clock when the lists are sized.
+constexpr int WorkListsPerStep = 16384;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
 // How long a worker stands back before it looks again.
@@ -138,25 +140,13 @@ private:
 
 } // namespace
 
-// Which members of a statistics record await the individual properties its statistics wait for, read once for
-// all its statistics: a member whose property is not awaiting gives no prerequisite. The animals' states are read
-// in one pass over the animals, in slices, for all statistics records, not through the members of each, which was
-// a pass over up to a million scattered records per record under one hold of the lock. Work done meanwhile only
-// turns awaiting states present, which the look-up of each key still sees.
+// Which members of a statistics record await the individual properties its statistics wait for. The animals'
+// states are read in one pass over the animals, in slices, for all statistics records, not through the members of
+// each, which was a pass over up to a million scattered records per record under one hold of the lock. Work done
+// meanwhile only turns awaiting states present, which the look-up of each key still sees.
 class CAwaitingMembers
 {
 public:
-    // Reads the record's members' awaiting states from the animals' ones, unless already read.
-    void Prepare(const CRecordSet& recordSet, qint32 number)
-    {
-        const CRecordStats* stats = recordSet.StatsRecord(number);
-        const QVector<qint32>& members = stats->MemberList(OffspringAll);
-        // Events processed meanwhile may have rebuilt the record.
-        if (number != recordNumber || stats != record || members.constData() != memberData ||
-            size_t(members.size()) != awaiting.size())
-            Read(number, stats, members);
-    }
-
     // Reads the animals' states of every member property that a statistic of the statistics table waits for,
     // from the given animal on until the slice is spent; returns the first animal of the next slice, or 0 after
     // the last.
@@ -172,7 +162,7 @@ public:
                     codes.append(MemberCode(task));
             }
             animalBits.assign(codes.isEmpty() ? 0 : size_t(recordSet.RecordCount(RecordTypeIndividual)) + 1, 0);
-            recordNumber = 0;
+            build = {};
         }
         int indexes[MaxCodes];
         for (int j = 0; j < codes.size(); ++j)
@@ -180,8 +170,8 @@ public:
         const qint32 end = qint32(animalBits.size());
         qint32 animal = qMax(first, 1);
         for (; animal < end; ++animal) {
-            // A slice reads at least AnimalsPerClockCheck animals, so that it always gets on.
-            if (animal % AnimalsPerClockCheck == 0 && animal > first && slice.Spent())
+            // A slice reads at least MembersPerClockCheck animals, so that it always gets on.
+            if (animal % MembersPerClockCheck == 0 && animal > first && slice.Spent())
                 break;
             const CRecord* animalRecord = recordSet.Record(RecordTypeIndividual, animal);
             if (!animalRecord)
@@ -200,14 +190,27 @@ public:
     // Whether the awaiting states of the member property that a statistic waits for are known.
     bool Covers(ETask task) const { return codes.contains(MemberCode(task)); }
 
-    // The keys that the record's listed statistics (all covered) wait for together: for each member whose
-    // property of one of them is awaiting, one key per item computing them, so that a million members cost a
-    // million keys however many statistics wait for them.
-    void MemberKeys(const QVector<ETask>& tasks, CWorkPropertyKeys& keys) const
+    // Builds the keys that the statistics record's listed statistics (all covered) wait for together: for each
+    // member whose property of one of them is awaiting, one key per item computing them, so that a million
+    // members cost a million keys however many statistics wait for them. Builds until the slice is spent
+    // (false: call again after events, for the same property with the same keys, to go on) or the keys are
+    // complete (true). A call for another property or other statistics, or for a record rebuilt meanwhile,
+    // starts again from the first member.
+    bool MemberKeys(const CRecordSet& recordSet, qint32 number, int property, const QVector<ETask>& tasks,
+                    CWorkPropertyKeys& keys, const CQueueingSlice& slice)
     {
         quint32 wanted = 0;
         for (ETask task : tasks)
             wanted |= 1u << codes.indexOf(MemberCode(task));
+        const CRecordStats* stats = recordSet.StatsRecord(number);
+        const QVector<qint32>& members = stats->MemberList(OffspringAll);
+        if (number != build.recordNumber || property != build.property || stats != build.record ||
+            members.constData() != build.memberData || members.size() != build.memberCount ||
+            wanted != build.wanted || build.next < 0) {
+            build = {number, property, stats, members.constData(), members.size(), wanted, 0};
+            keys.clear();
+            keys.reserve(members.size());
+        }
         // The wanted codes by the individual task computing them.
         QVarLengthArray<QPair<quint32, quint32>, MaxCodes> groupMasks;
         for (int j = 0; j < codes.size(); ++j) {
@@ -221,48 +224,51 @@ public:
             else
                 found->second |= 1u << j;
         }
-        const QVector<qint32>& members = record->MemberList(OffspringAll);
-        keys.clear();
-        keys.reserve(members.size());
-        for (size_t i = 0; i < awaiting.size(); ++i) {
-            const quint32 bits = awaiting[i] & wanted;
+        const qint32 first = build.next;
+        for (qint32 i = first; i < build.memberCount; ++i) {
+            // At least MembersPerClockCheck members a call, so that the keys always get on.
+            if (i % MembersPerClockCheck == 0 && i > first && slice.Spent()) {
+                build.next = i;
+                return false;
+            }
+            const qint32 member = members.at(i);
+            const quint32 bits =
+                member >= 1 && size_t(member) < animalBits.size() ? animalBits[size_t(member)] & wanted : 0;
             if (!bits)
                 continue;
             for (const QPair<quint32, quint32>& entry : groupMasks) {
                 if (const quint32 group = bits & entry.second)
-                    keys.append({RecordTypeIndividual, members.at(int(i)), codes.at(qCountTrailingZeroBits(group))});
+                    keys.append({RecordTypeIndividual, member, codes.at(qCountTrailingZeroBits(group))});
             }
         }
+        build.next = -1;
+        return true;
     }
 
 private:
     static constexpr int MaxCodes = 32;
-    // Animals read between two looks at the clock.
-    static constexpr qint32 AnimalsPerClockCheck = 256;
+    // Animals or members gone through between two looks at the clock.
+    static constexpr qint32 MembersPerClockCheck = 256;
 
     static quint32 MemberCode(ETask task) { return task & TaskParameterMask & 0xFFFF0000; }
 
-    void Read(qint32 number, const CRecordStats* stats, const QVector<qint32>& members)
+    // The keys under way: whose they are, and the next member to look at (-1 once complete).
+    struct KeysBuild
     {
-        recordNumber = number;
-        record = stats;
-        memberData = members.constData();
-        awaiting.assign(size_t(members.size()), 0);
-        for (int i = 0; i < members.size(); ++i) {
-            const qint32 member = members.at(i);
-            if (member >= 1 && size_t(member) < animalBits.size())
-                awaiting[size_t(i)] = animalBits[size_t(member)];
-        }
-    }
+        qint32 recordNumber = 0;
+        int property = -1;
+        const CRecordStats* record = nullptr;
+        const qint32* memberData = nullptr;
+        qint32 memberCount = 0;
+        quint32 wanted = 0;
+        qint32 next = -1;
+    };
 
-    qint32 recordNumber = 0;
-    const CRecordStats* record = nullptr;
-    const qint32* memberData = nullptr;
     // The member codes of the statistics table, by bit.
     QVector<quint32> codes;
-    std::vector<quint32> awaiting;
     // By animal number, the bits of its awaiting properties.
     std::vector<quint32> animalBits;
+    KeysBuild build;
 };
 
 void* CRecordSetQueuedWorkItem::operator new(std::size_t)
@@ -572,9 +578,16 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     CAwaitingMembers awaitingMembers;
     CQueueingSlice sinceEvents(queueingSliceNs);
     for (ERecordType type : AllKinds) {
-        {
-            CWorkEngineLocker locker(mutex);
-            SizeWorkLists(type);
+        // Sized in steps: zeroing a million records' lists (fresh pages) at once held the GUI thread for 30-40 ms.
+        for (bool sized = false; !sized;) {
+            {
+                CWorkEngineLocker locker(mutex);
+                sized = SizeWorkLists(type, WorkListsPerStep);
+            }
+            if (sinceEvents.Spent()) {
+                QCoreApplication::processEvents();
+                sinceEvents.Restart();
+            }
         }
         // The animals' states that the statistics records' statistics wait for, in slices.
         for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
@@ -616,17 +629,18 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         if (task == TaskNone || FindInWorkList(type, number, task) ||
                             !HasWorkItemState(task, type, number, {}))
                             continue;
-                        keys.clear();
                         tasks.resize(0);
                         tasks.append(task);
                         if (type == RecordTypeStats && TaskAnalysis(task) == TaskStatsRecordData &&
                             awaitingMembers.Covers(task)) {
-                            // Only the awaiting members' keys, built once: not a key per member first, then
-                            // filtered, which held the GUI thread for a million members.
-                            awaitingMembers.Prepare(recordSet, number);
+                            // Only the awaiting members' keys: not a key per member first, then filtered, which
+                            // held the GUI thread for a million members. Built in slices with events between:
+                            // after them this property is looked at again, and its keys go on where they were.
                             GatherMemberStatistics(awaitingMembers, values, index + 1, number, tasks);
-                            awaitingMembers.MemberKeys(tasks, keys);
+                            if (!awaitingMembers.MemberKeys(recordSet, number, index, tasks, keys, sinceEvents))
+                                break;
                         } else {
+                            keys.clear();
                             WorkKindsForProperty(recordSet, type, number, task, {}, keys);
                         }
                         if (keys.size() > SlicedPrerequisiteCount) {
@@ -1164,15 +1178,20 @@ CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint3
     return lists[recordNumber];
 }
 
-void CRecordSetWorkQueue::SizeWorkLists(ERecordType type)
+bool CRecordSetWorkQueue::SizeWorkLists(ERecordType type, int mostAdded)
 {
     // Reserved at the exact size first: growing allocates more, and squeezing that copied a million lists again.
     QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
     const int size = recordSet.RecordCount(type) + 1;
     if (lists.capacity() < size)
         lists.reserve(size);
-    WorkList(type, 0);
+    if (lists.size() < size) {
+        lists.resize(lists.size() + qMin(size - lists.size(), qMax(mostAdded, 1)));
+        if (lists.size() < size)
+            return false;
+    }
     lists.squeeze();
+    return true;
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, qint32 recordNumber,

@@ -344,7 +344,8 @@ private:
     void NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task, const CRecordSetWorkRequestPtr& request,
                           CRecordSetResultsCacheEntry* entry);
     CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
-    void SizeWorkLists(ERecordType type);
+    // Makes the type's lists as many as its records, adding at most the given count; whether they are.
+    bool SizeWorkLists(ERecordType type, int mostAdded);
     CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;
     // Queues a task behind the property work it needs; null when the task has no state or sub-steps.
     CRecordSetQueuedWorkItem* EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
