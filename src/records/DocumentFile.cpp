@@ -56,6 +56,8 @@ constexpr int kMaxReserve = 1 << 16;
 constexpr int kCompressionLevel = 4;
 constexpr int kCompressorBufferSize = 65500;
 constexpr int kProgressShowMs = 50;
+// Steps reported between two showings, as a rule.
+constexpr size_t kReservedSteps = 16;
 // The fewest bytes a record, an index entry, a list or hash entry takes in the stream, and what the
 // entries take in memory besides what is charged for their texts: a list's slot or a hash node, with
 // room for the container's growth.
@@ -768,7 +770,12 @@ QString WriteDocument(CChunkedWriter& writer, const CRecordSet& recordSet, CDocu
 
 } // namespace
 
-CDocumentProgressDialog::CDocumentProgressDialog(CCmnProgressDialog* dialog) : dialog(dialog) {}
+CDocumentProgressDialog::CDocumentProgressDialog(CCmnProgressDialog* dialog) : dialog(dialog)
+{
+    // Room made on the dialog's thread, so that reports seldom allocate and showing them frees nothing of theirs.
+    reported.reserve(kReservedSteps);
+    showing.reserve(kReservedSteps);
+}
 
 bool CDocumentProgressDialog::OnDialogThread() const
 {
@@ -779,6 +786,9 @@ void CDocumentProgressDialog::Report(Step step)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // The steps shown are dropped here, on the thread that made their texts.
+        reported.erase(reported.begin(), reported.begin() + std::ptrdiff_t(shownCount));
+        shownCount = 0;
         // Only the latest of several values in a row is worth showing.
         if (step.kind == EStep::Value && !reported.empty() && reported.back().kind == EStep::Value)
             reported.back() = std::move(step);
@@ -793,12 +803,18 @@ void CDocumentProgressDialog::Report(Step step)
 
 void CDocumentProgressDialog::ShowReported()
 {
-    std::vector<Step> steps;
+    // Copies of the steps, texts and all: memory of the working thread freed here would wait for that thread's
+    // heap, which it holds while it asks the system for memory, on a busy machine for a tenth of a second.
+    showing.clear();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        steps.swap(reported);
+        for (size_t i = shownCount; i < reported.size(); ++i) {
+            const Step& step = reported.at(i);
+            showing.push_back({step.kind, QString(step.text.constData(), step.text.size()), step.value});
+        }
+        shownCount = reported.size();
     }
-    for (const Step& step : steps) {
+    for (const Step& step : showing) {
         switch (step.kind) {
         case EStep::Text: dialog->SetStepText(step.text); break;
         case EStep::Begin: dialog->BeginProgress(step.value); break;

@@ -64,6 +64,10 @@ private:
     CCmnProgressDialog* dialog;
     std::mutex mutex;
     std::vector<Step> reported;
+    // How many of the reported steps were shown (the reporting thread drops them at its next report).
+    size_t shownCount = 0;
+    // On the dialog's thread: the steps being shown.
+    std::vector<Step> showing;
     std::atomic<bool> canceled{false};
 };
 
