@@ -45,7 +45,7 @@ constexpr qint64 AbandonableMilliseconds = 200;
 constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
 // Records' work lists made between two looks at the clock when the lists are sized.
-constexpr int WorkListsPerStep = 16384;
+constexpr int WorkListsPerStep = 4096;
 // Sub-steps this short are batched: the lock then costs more than the work.
 constexpr qint64 ShortWorkNanoseconds = 50000;
 // How long a worker stands back before it looks again.
