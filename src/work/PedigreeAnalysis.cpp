@@ -3,11 +3,11 @@
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
 #include "RelatedRecords.h"
 #include "WorkProgressPacer.h"
 
 #include <cmath>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -287,10 +287,8 @@ bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType t
 class CPedigreeClaims
 {
 public:
-    CPedigreeClaims(const CRecordSet* newOwner, qint32 newFamilies)
-        : owner(newOwner)
-        , content(newOwner->ContentId())
-        , families(newFamilies)
+    explicit CPedigreeClaims(qint32 newFamilies)
+        : families(newFamilies)
         , taken(new std::atomic<quint8>[size_t(newFamilies) + 1]())
     {
     }
@@ -303,8 +301,6 @@ public:
     }
     bool Taken(qint32 family) const { return taken[size_t(family)].load(std::memory_order_relaxed) != 0; }
 
-    const CRecordSet* const owner;
-    const quint64 content;
     const qint32 families;
 
 private:
@@ -313,23 +309,18 @@ private:
 
 namespace {
 
-// The claims of the record set whose families the walks fill now: one set at a time, made afresh for another
-// record set, pedigree or family count. Flags left from an earlier run on the same families only send the walks' work
-// back under the lock, as before there were claims; the values are the same either way.
+// The claims of the walks of the engine's current round: a family taken in one round is filled in it, or else by its
+// own item; in the next (values awaiting again after a change of limit or parents) every family is free again. Null
+// without an engine or memory, or when the families were counted otherwise when the round began.
 std::shared_ptr<CPedigreeClaims> ClaimsOf(const CRecordSet& recordSet)
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CPedigreeClaims> current;
-    std::lock_guard<std::mutex> locker(mutex);
-    if (!current || current->owner != &recordSet || current->content != recordSet.ContentId() ||
-        current->families != recordSet.FamilyCount()) {
-        current.reset();
-        try {
-            current = std::make_shared<CPedigreeClaims>(&recordSet, recordSet.FamilyCount());
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    return current;
+    CRecordSetWorkQueue* queue = WorkQueueOf(recordSet);
+    if (!queue)
+        return nullptr;
+    const qint32 families = recordSet.FamilyCount();
+    std::shared_ptr<CPedigreeClaims> claims = queue->RoundShared<CPedigreeClaims>(
+        TaskPedigreeAnalysis, [families] { return std::make_shared<CPedigreeClaims>(families); });
+    return claims && claims->families == families ? claims : nullptr;
 }
 
 // The arrays given back by this thread's steps, for its next steps; no more than a batch of steps holds at once,

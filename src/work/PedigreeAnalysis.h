@@ -55,8 +55,9 @@ struct CPedigreeAnalysisWork
     bool planned = false;
 };
 
-// Which families some walk has taken on to fill, one flag each, shared by the walks on a record set. Only a
-// hint for Work: the delivery still decides under the lock, by the families' awaiting values, which it fills.
+// Which families some walk has taken on to fill, one flag each, shared by the walks of one round of the record
+// set's engine (see CRecordSetWorkQueue::RoundShared). Only a hint for Work: the delivery still decides under the
+// lock, by the families' awaiting values, which it fills.
 class CPedigreeClaims;
 
 class CRecordSetWorkItemStep_PedigreeAnalysis : public CRecordSetWorkItemStep
@@ -98,7 +99,8 @@ private:
     // The walk and what the delivery keeps of it, made in Work with the arrays of the thread's spare ones,
     // whose arrays ReleaseBuffers gives back (see CPedigreeAnalysisWork).
     std::unique_ptr<CPedigreeAnalysisWork> work;
-    // Null when they could not be allocated: the delivery then counts every family's ancestors itself.
+    // Null without an engine or when they could not be allocated: the delivery then counts every family's
+    // ancestors itself.
     std::shared_ptr<CPedigreeClaims> claims;
 };
 

@@ -512,8 +512,11 @@ bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETas
     const RemovalScope scope{1u << type, tag, false};
     const bool held = DropHeldRequests(scope, task, &request);
     for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item; item = item->recordNext) {
-        if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request))
-            return RemoveWorkItem(item, scope) || held;
+        if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request)) {
+            const bool removed = RemoveWorkItem(item, scope);
+            EndRoundWhenIdle();
+            return removed || held;
+        }
     }
     return held;
 }
@@ -526,6 +529,7 @@ void CRecordSetWorkQueue::RemoveWorkItemsOfKind(ERecordType type, quint8 tag)
     const RemovalScope scope{1u << type, tag, false};
     DropHeldRequests(scope);
     RemoveWorkOfKind(type, scope);
+    EndRoundWhenIdle();
 }
 
 void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
@@ -535,6 +539,7 @@ void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
     DropHeldRequests(scope);
     for (ERecordType type : AllKinds)
         RemoveWorkOfKind(type, scope);
+    EndRoundWhenIdle();
 }
 
 void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
@@ -1137,6 +1142,7 @@ void CRecordSetWorkQueue::ClearWork()
     }
     cache.Clear();
     outstandingSnapshot = 0;
+    EndRoundWhenIdle();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1768,6 +1774,18 @@ qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
     return waitingUnits + queuedUnits + runningUnits - runningFinishedUnits;
 }
 
+void CRecordSetWorkQueue::EndRoundWhenIdle()
+{
+    if (waitingUnits != 0 || queuedUnits != 0 || runningUnits != 0)
+        return;
+    // Steps still holding the data keep it until they are deleted; it is let go of outside the round's lock.
+    std::vector<RoundEntry> ended;
+    {
+        std::lock_guard<std::mutex> locker(roundMutex);
+        ended.swap(roundShared);
+    }
+}
+
 bool CRecordSetWorkQueue::CanHandOutSubStep(const CRecordSetRunningWorkItem* runningItem)
 {
     const int stages = runningItem->stagePlan.size();
@@ -2009,6 +2027,7 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordS
     ReleaseDependentWork(item);
     RecycleQueuedWorkItem(item);
     if (waitingUnits == 0 && queuedUnits == 0 && runningUnits == 0) {
+        EndRoundWhenIdle();
         for (QObject* listener : qAsConst(listeners))
             InvokeQueued(listener, "Slot_AllWorkComplete");
     }

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 class CAwaitingMembers;
@@ -246,6 +247,28 @@ public:
     int SpareItemCount() const;
     int SpareLinkCount() const;
 
+    // What the steps of one task share over a round of work, the work queued together: made by make() for the
+    // first step that asks (null when make() returns null or throws std::bad_alloc), kept by the engine until no
+    // work is left or all of it is removed, so that the next round starts afresh and none outlives the engine.
+    // Any thread may ask, with or without the engine lock (it takes a lock of its own).
+    template <typename Shared, typename Make>
+    std::shared_ptr<Shared> RoundShared(ETask task, Make&& make)
+    {
+        std::lock_guard<std::mutex> locker(roundMutex);
+        for (const RoundEntry& entry : roundShared) {
+            if (entry.task == task)
+                return std::static_pointer_cast<Shared>(entry.shared);
+        }
+        try {
+            std::shared_ptr<Shared> made = make();
+            if (made)
+                roundShared.push_back(RoundEntry{task, made});
+            return made;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
     // Record-number vectors of n + 1 elements for states and steps, recycled when large. They take a lock of
     // their own, so that any thread may call them with or without the engine lock.
     QVector<qint32> AcquireIdVector(int n);
@@ -409,6 +432,8 @@ private:
     // Work time per sub-step.
     void NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled);
     qint64 OutstandingUnitsLocked() const;
+    // Ends the round (see RoundShared) when no work is left; lock held.
+    void EndRoundWhenIdle();
     void LogRefusedTask(ETask task);
 
     // The run loop's steps, lock held: choose and create the next sub-step in a slot (false when none can
@@ -489,6 +514,13 @@ private:
     std::atomic<bool> computedResults{false};
     std::mutex idVectorMutex;
     QVector<QVector<qint32>> idVectorPool;
+    struct RoundEntry
+    {
+        ETask task = TaskNone;
+        std::shared_ptr<void> shared;
+    };
+    std::mutex roundMutex;
+    std::vector<RoundEntry> roundShared;
 };
 
 // Holds the requests of a record set's engine (if it has one of this kind) for its lifetime.

@@ -814,6 +814,41 @@ private slots:
         QCOMPARE(runs[1], runs[0]);
     }
 
+    // A second round of the same record set's values (awaiting again, as after a change of limit) shares the
+    // walks as the first did: the first items' walks fill the same ancestral families, not only their own (the
+    // first round's claims on families must not outlive it).
+    void secondRoundSharesWalks()
+    {
+        CRecordSet set;
+        QVERIFY(Prepare(set, RandomTestPedigree(6, 200), 16));
+        SetMaximumDepthValues(set);
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        constexpr int Steps = 3;
+        QVector<qint32> filled[2];
+        QStringList values[2];
+        for (int round = 0; round < 2; ++round) {
+            for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+                for (qint32 r = 1; r <= set.RecordCount(type); ++r)
+                    SetPropertyStatesOfCodes(set.Record(type, r)->PropertyValues(), AnalysisCodes,
+                                             PropertyStateAwaiting);
+            }
+            queue.QueueMissingPropertyWork(nullptr);
+            QCOMPARE(queue.RunQueuedWork(Steps), Steps);
+            for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+                if (!AnalysisValues(set, RecordTypeFamily, family).contains(QLatin1Char('?')))
+                    filled[round] << family;
+            }
+            queue.RunQueuedWork();
+            for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+                for (qint32 r = 1; r <= set.RecordCount(type); ++r)
+                    values[round] << AnalysisValues(set, type, r);
+            }
+        }
+        QVERIFY2(filled[0].size() > Steps, qPrintable(QString::number(filled[0].size())));
+        QCOMPARE(filled[1], filled[0]);
+        QCOMPARE(values[1], values[0]);
+    }
+
     // Parents numbered after their offspring change no figure.
     void parentsAfterOffspring()
     {

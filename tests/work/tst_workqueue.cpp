@@ -226,6 +226,7 @@ private slots:
     void statsRecordWaitsForItsMembersOnce();
     void clockPacedSlicesQueueTheSameWork_data();
     void clockPacedSlicesQueueTheSameWork();
+    void roundSharedLastsOneRound();
 };
 
 void TestWorkQueue::initTestCase()
@@ -841,6 +842,44 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
     DestroyGlobalTerminology();
 }
 
+// What steps share over a round is made once, kept while work is outstanding, and let go of when no work is left
+// or the work is cleared: the next round gets its own, and none outlives the engine.
+void TestWorkQueue::roundSharedLastsOneRound()
+{
+    std::weak_ptr<int> kept;
+    {
+        CPedigree pedigree({}, {1, 2, 3});
+        CRecordSetWorkQueue& queue = pedigree.queue;
+        int made = 0;
+        const auto make = [&made] { return std::make_shared<int>(++made); };
+        queue.QueueMissingPropertyWork(nullptr);
+        std::shared_ptr<int> first = queue.RoundShared<int>(TaskPedigreeAnalysis, make);
+        QVERIFY(first);
+        QCOMPARE(*first, 1);
+        QCOMPARE(queue.RunQueuedWork(2), 2);
+        QCOMPARE(queue.RoundShared<int>(TaskPedigreeAnalysis, make), first);
+        // Another task has its own.
+        QCOMPARE(*queue.RoundShared<int>(TaskDescendants, make), 2);
+        QCOMPARE(queue.RunQueuedWork(), 1);
+        // A step that still holds it keeps it; the engine let go of it.
+        const std::weak_ptr<int> ended = first;
+        first.reset();
+        QVERIFY(ended.expired());
+        std::shared_ptr<int> second = queue.RoundShared<int>(TaskPedigreeAnalysis, make);
+        QCOMPARE(*second, 3);
+        // Clearing the work ends a round too.
+        queue.ClearWork();
+        QCOMPARE(*queue.RoundShared<int>(TaskPedigreeAnalysis, make), 4);
+        // Nothing made null is kept.
+        QVERIFY(!queue.RoundShared<int>(TaskRelationshipMatrices, [] { return std::shared_ptr<int>(); }));
+        QCOMPARE(*queue.RoundShared<int>(TaskRelationshipMatrices, make), 5);
+        kept = queue.RoundShared<int>(TaskPedigreeAnalysis, make);
+        QVERIFY(!kept.expired());
+    }
+    QVERIFY(kept.expired());
+}
+
 QTEST_GUILESS_MAIN(TestWorkQueue)
+
 
 #include "tst_workqueue.moc"
