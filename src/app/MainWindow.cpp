@@ -65,6 +65,8 @@ const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
 constexpr ERecordType kTabRecordTypes[] = {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats};
 
 constexpr int kStatusIntervalMs = 250;
+// How long the status bar tells that a refused operation must wait.
+constexpr int kBusyNoticeMs = 4000;
 constexpr int kSimulationProgressDelayMs = 500;
 // Statistics rebuilds of larger herds show their progress at once.
 constexpr int kImmediateStatsProgress = 10000;
@@ -519,8 +521,21 @@ QString CMainWindow::StatusRecordCountsText(ERecordType type, int listed, int to
     return text;
 }
 
+bool CMainWindow::RefusedWhileBusy()
+{
+    if (!DocumentBusy())
+        return false;
+    busyNoticeShown.setRemainingTime(kBusyNoticeMs);
+    UpdateStatusBar();
+    return true;
+}
+
 void CMainWindow::UpdateStatusBar()
 {
+    if (!busyNoticeShown.hasExpired()) {
+        statusBar()->showMessage(tr("Please wait: the document is busy."));
+        return;
+    }
     if (CmnBusyCursorCount() > 0) {
         statusBar()->showMessage(tr("Busy... please wait"));
         return;
@@ -575,7 +590,7 @@ void CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString&
 bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
 {
     // Also without a document open, when nothing asks whether to close one (see QuerySaveChanges).
-    if (DocumentBusy() || !CanCloseDocument())
+    if (RefusedWhileBusy() || !CanCloseDocument())
         return false;
     const bool sample = flags & kOpenSample;
     const bool import = CmnFileSuffix(path).toLower() != CmnGetAppInfo()->documentExtension;
@@ -704,7 +719,7 @@ bool CMainWindow::SaveDocument(const QString& path)
     if (!recordSet)
         return true;
     // Not while another operation runs (see QuerySaveChanges).
-    if (DocumentBusy())
+    if (RefusedWhileBusy())
         return false;
     const QScopedValueRollback<bool> operation(documentOperation, true);
     // Asked before anything is written, so that Cancel leaves an existing file untouched.
@@ -753,7 +768,7 @@ bool CMainWindow::QuerySaveChanges(bool* save)
     // A document being opened, saved or installed, or its statistics rebuilt, processes events before its
     // progress dialog shows and holds the window's input: closing it, opening or simulating another, or quitting
     // then would pull the record set from under the running pass. Asked again later, it closes.
-    if (DocumentBusy())
+    if (RefusedWhileBusy())
         return false;
     if (!recordSet)
         return true;
@@ -810,7 +825,7 @@ bool CMainWindow::ConfirmSimulationSize(const SimulationSettings& settings)
 
 bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
 {
-    if (DocumentBusy() || !CanCloseDocument())
+    if (RefusedWhileBusy() || !CanCloseDocument())
         return false;
     const QScopedValueRollback<bool> operation(documentOperation, true);
     const CCmnBusyCursorGuard busy;

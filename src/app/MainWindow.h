@@ -8,6 +8,7 @@
 #include "SimulationSettings.h"
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -170,6 +171,11 @@ private:
     bool documentOperation = false;
     // A document operation, an installation or a statistics rebuild is processing events: see QuerySaveChanges.
     bool DocumentBusy() const { return documentOperation || settingRecordSet || statsRebuildRunning; }
+    // Whether the document is busy (DocumentBusy); if so, the status bar tells the user for a while that what
+    // they asked for must wait.
+    bool RefusedWhileBusy();
+    // Until when the status bar keeps telling that the document is busy.
+    QDeadlineTimer busyNoticeShown;
     int statsRebuildPasses = 0;
     QToolBar* toolBar = nullptr;
     CCmnProgressBar* progressBar = nullptr;

@@ -35,6 +35,8 @@
 namespace {
 
 constexpr int kAnimals = 2000;
+// What the status bar says when an operation must wait for the document.
+const QString kBusyNotice = QStringLiteral("Please wait: the document is busy.");
 
 SimulationSettings SmallSimulation()
 {
@@ -524,7 +526,12 @@ void TestMainWindow::closeDuringNewDocumentIsRefused()
     CMainWindow window;
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
     answer = QMessageBox::No;
-    QVERIFY(SimulateAgainActingDuringSetup(window, [&] { window.CloseDocument(); }));
+    QString notice;
+    QVERIFY(SimulateAgainActingDuringSetup(window, [&] {
+        window.CloseDocument();
+        notice = window.statusBar()->currentMessage();
+    }));
+    QCOMPARE(notice, kBusyNotice);
     QVERIFY(window.RecordSet());
     QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
@@ -545,12 +552,18 @@ void TestMainWindow::closeDuringSaveIsRefused()
     const QString path = dir.filePath(QStringLiteral("saved.brw"));
     answer = QMessageBox::No;
     bool closed = false;
+    QString notice;
     QTimer::singleShot(0, &window, [&] {
         closed = true;
         window.CloseDocument();
+        notice = window.statusBar()->currentMessage();
     });
     QVERIFY(window.SaveDocument(path));
     QVERIFY(closed);
+    QCOMPARE(notice, kBusyNotice);
+    // The notice stays a while, over the ticks of the status timer.
+    window.UpdateStatusBar();
+    QCOMPARE(window.statusBar()->currentMessage(), kBusyNotice);
     QVERIFY(window.RecordSet());
     QVERIFY(QFile::exists(path));
     window.CloseDocument();
@@ -564,15 +577,18 @@ void TestMainWindow::secondSimulationDuringFirstIsRefused()
     CMainWindow window;
     bool second = true;
     bool tried = false;
+    QString notice;
     QTimer::singleShot(0, &window, [&] {
         tried = true;
         SimulationSettings settings = SmallSimulation();
         settings.populationSize = kAnimals / 2;
         second = window.SimulatePedigree(settings);
+        notice = window.statusBar()->currentMessage();
     });
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
     QVERIFY(tried);
     QVERIFY(!second);
+    QCOMPARE(notice, kBusyNotice);
     QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
 }
