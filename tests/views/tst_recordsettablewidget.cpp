@@ -59,6 +59,7 @@ private slots:
     void storedViewStateRoundTrip();
     void noRecordSetRefusesEverything();
     void longListingSelectsItsFirstRowWhenBuilt();
+    void parentColumnsFitRowsBeyondTheFirst();
 
 private:
     void Select(int row);
@@ -380,6 +381,40 @@ void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
     other.View()->selectRow(4);
     other.ActivateListing();
     QCOMPARE(other.CurrentRecord(), 5);
+    CmnDeletePreferenceHiddenSettings();
+}
+
+// A herd listed founders first: the parents' columns, empty in the first rows, fit the parents' names of the
+// rows further down as well, which would otherwise be cut short.
+void TestRecordSetTableWidget::parentColumnsFitRowsBeyondTheFirst()
+{
+    CmnCreatePreferenceHiddenSettings();
+    QVector<CTestIndividual> individuals;
+    for (int i = 0; i < 100; ++i)
+        individuals.append({0, 0, i % 2 ? IndividualFemaleGiven : IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()});
+    for (int i = 0; i < 20; ++i)
+        individuals.append({1, 2, IndividualMaleGiven, Day(1, 1, 2003), CCmnDate()});
+    QSharedPointer<CRecordSet> herd(new CRecordSet);
+    QCOMPARE(BuildTestPedigree(*herd, individuals), QString());
+    InstallWorkQueue(*herd);
+    herd->TextIds()[1] = QStringLiteral("Sire Of Every Later Animal In This Herd");
+    herd->TextIds()[2] = QStringLiteral("Dam Of Every Later Animal In This Herd");
+    CBeepCountingTableWidget listing(RecordTypeIndividual, QStringLiteral("parentsListing"), kAllOptions, {});
+    listing.resize(800, 500);
+    listing.show();
+    DocumentSettings settings;
+    settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+    listing.SetRecordSet(herd, settings);
+    QCOMPARE(listing.OrderedRecords().size(), 120);
+    for (quint32 code : {quint32(PropertyCodeSire), quint32(PropertyCodeDam)}) {
+        const int column = listing.Model()->ColumnOfProperty(code);
+        QVERIFY(column >= 0);
+        const QModelIndex later = listing.Model()->index(110, column);
+        QVERIFY(later.data().toString().endsWith(QStringLiteral("Of Every Later Animal In This Herd")));
+        QVERIFY2(listing.View()->columnWidth(column) > listing.View()->sizeHintForIndex(later).width(),
+                 qPrintable(QStringLiteral("%1 <= %2").arg(listing.View()->columnWidth(column))
+                                .arg(listing.View()->sizeHintForIndex(later).width())));
+    }
     CmnDeletePreferenceHiddenSettings();
 }
 

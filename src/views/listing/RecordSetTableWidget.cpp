@@ -30,6 +30,9 @@ constexpr int kFilterWidgetsPerRow = 3;
 // Fitting a column measures about a screenful of rows: the rows in view and, in a listing not shown yet, the
 // first rows. Qt's default of a thousand rows takes a second over the four listings of a new document.
 constexpr int kColumnFitRows = 32;
+// Rows spread over the whole listing that a column's fit measures too: the first rows alone are not like the rest
+// (a simulated herd's founders have no parents, so the parents' columns fitted their empty cells).
+constexpr int kColumnFitSpreadRows = 16;
 
 CmnMaskComboChoiceGroup ParentFilterGroup(const QString& parentWord, quint32 shift, const QString& firstText)
 {
@@ -371,11 +374,25 @@ void CRecordSetTableWidget::ReadColumnWidths()
     for (int column = 0; column < model->ColumnCount(); ++column) {
         const quint32 code = model->ColumnPropertyCode(column);
         if (!columnWidths.contains(int(code))) {
-            view->resizeColumnToContents(column);
+            FitColumn(column);
             fittedWidths.insert(code, view->columnWidth(column));
         }
     }
     fitColumnsWhenBuilt = model->IsBuildingRows();
+}
+
+void CRecordSetTableWidget::FitColumn(int column)
+{
+    // The rows in view (or the first rows) and the header.
+    view->resizeColumnToContents(column);
+    int width = view->columnWidth(column);
+    const qint64 rows = model->rowCount();
+    const int grid = view->showGrid() ? 1 : 0;
+    for (qint64 k = 0; rows > kColumnFitRows && k < kColumnFitSpreadRows; ++k) {
+        const int row = int((2 * k + 1) * rows / (2 * kColumnFitSpreadRows));
+        width = qMax(width, view->sizeHintForIndex(model->index(row, column)).width() + grid);
+    }
+    view->setColumnWidth(column, width);
 }
 
 void CRecordSetTableWidget::ReorderModel()
@@ -480,7 +497,7 @@ void CRecordSetTableWidget::Slot_RowsReady_Model()
         for (auto it = fittedWidths.cbegin(); it != fittedWidths.cend(); ++it) {
             const int column = model->ColumnOfProperty(it.key());
             if (column >= 0 && view->columnWidth(column) == it.value())
-                view->resizeColumnToContents(column);
+                FitColumn(column);
         }
     }
     if (std::exchange(selectFirstWhenBuilt, false) && currentRecord == 0 && model->RecordCount() > 0)

@@ -130,6 +130,8 @@ private:
     quint32 FindColumnCode() const;
     void WriteColumnWidths() const;
     void ReadColumnWidths();
+    // Fits a column the user never sized to its contents.
+    void FitColumn(int column);
 
     QSharedPointer<CRecordSet> recordSet;
     QString settingsPrefix;
