@@ -234,7 +234,7 @@ public:
     // Queues the work of every property awaiting computation (state 1), records from the last down, with
     // progress when a dialog is given.
     void QueueMissingPropertyWork(CCmnProgressDialog* progress);
-    // How long one slice of that queueing may hold the engine lock or go without processing events (20 ms by
+    // How long one slice of that queueing may hold the engine lock or go without processing events (10 ms by
     // default). Tests make it tiny, so that slices end at every look at the clock.
     void SetQueueingSliceNanoseconds(qint64 nanoseconds) { queueingSliceNs = nanoseconds; }
 
@@ -496,7 +496,7 @@ private:
     qint64 runningFinishedUnits = 0;
     QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
     qint64 outstandingSnapshot = 0;
-    qint64 queueingSliceNs = 20000000;
+    qint64 queueingSliceNs = 10000000;
     LinkPool linkPool;
     // The items being linked in slices, innermost last; recycling one nulls its entry.
     QVarLengthArray<CRecordSetQueuedWorkItem*, 4> linkingItems;

@@ -5,9 +5,10 @@
 #include <QCoreApplication>
 
 namespace {
-// A fifth of the 100 ms after which a window feels frozen: one slow stretch of work and a busy machine taking
-// the thread away for a while must still fit. Processing the events costs little next to it.
-constexpr qint64 PollIntervalMs = 20;
+// A tenth of the 100 ms after which a window feels frozen: one slow stretch of work, the painting of the events
+// and a busy machine taking the thread away for a while (often 50-90 ms on a shared virtual machine) must still
+// fit. Processing the events costs little next to it.
+constexpr qint64 PollIntervalMs = 10;
 }
 
 CWorkProgressPacer::CWorkProgressPacer(CCmnProgressDialog* newProgress, const std::atomic<bool>* newAbandon,
