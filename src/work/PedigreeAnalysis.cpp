@@ -185,11 +185,12 @@ void GatherMembers(const CRecordSet& recordSet, qint32 familyNumber, std::vector
     });
 }
 
-// Starts loading the values the delivery copies into.
+// Starts loading the values the delivery copies into, for writing: loaded only for reading, each line would be
+// asked for once more under the lock.
 void PrefetchMembers(const std::vector<const CRecord*>& members)
 {
     for (const CRecord* record : members)
-        __builtin_prefetch(record->PropertyValues().Buffer());
+        __builtin_prefetch(record->PropertyValues().Buffer(), 1);
 }
 
 // Once a family's work has finished with its values, copies them into the awaiting values of its individuals and
@@ -273,10 +274,13 @@ bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType t
     if ((type != RecordTypeIndividual && type != RecordTypeLitter) || recordNumber < 1 ||
         recordNumber > recordSet.RecordCount(type))
         return false;
-    const CodeIndexes own(recordSet.PropertyTable(type));
+    // Two million of them in a row under the lock: one pass over the states, four a byte, finds the awaiting
+    // properties (mostly none), instead of looking up the seven codes in the table each time.
     const CRecordPropertyValues& values = recordSet.Record(type, recordNumber)->PropertyValues();
-    for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-        if (Awaiting(values, own.at[k]))
+    for (int index = NextPropertyInState(values, PropertyStateAwaiting, 0); index >= 0;
+         index = NextPropertyInState(values, PropertyStateAwaiting, index + 1)) {
+        const quint32 code = values.Table()->DefinitionAt(index).code;
+        if (code >= CodeAt(0) && code <= CodeAt(PedigreeAnalysisCodeCount - 1) && (code & 0xFFFF) == 0)
             return false;
     }
     return true;
@@ -535,10 +539,10 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::PrefetchForDelivery(const CRecordS
     for (size_t i = 0; i < found; ++i)
         __builtin_prefetch(records[i]);
     for (size_t i = 0; i < found; ++i)
-        __builtin_prefetch(records[i]->PropertyValues().Buffer());
+        __builtin_prefetch(records[i]->PropertyValues().Buffer(), 1);
 }
 
-void CRecordSetWorkItemStep_PedigreeAnalysis::ReleaseBuffers(CRecordSet*)
+CRecordSetWorkItemStep_PedigreeAnalysis::~CRecordSetWorkItemStep_PedigreeAnalysis()
 {
     if (work && spareWork.size() < MaxSpareWork && work->analysis.entries.capacity() <= MaxSpareEntries) {
         try {
@@ -547,7 +551,6 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::ReleaseBuffers(CRecordSet*)
         } catch (const std::bad_alloc&) {
         }
     }
-    work.reset();
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemState* state, ERecordType, qint32,
@@ -674,7 +677,7 @@ void CRecordSetWorkItemStep_PedigreeCopy::Work(CRecordSet* recordSet, const std:
 void CRecordSetWorkItemStep_PedigreeCopy::PrefetchForDelivery(const CRecordSet* recordSet) const
 {
     const CRecordFamily* record = recordSet->FamilyRecord(family);
-    __builtin_prefetch(record->PropertyValues().Buffer());
+    __builtin_prefetch(record->PropertyValues().Buffer(), 1);
     PrefetchMembers(members);
 }
 

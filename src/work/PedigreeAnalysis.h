@@ -73,7 +73,9 @@ public:
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
     void PrefetchForDelivery(const CRecordSet* recordSet) const override;
-    void ReleaseBuffers(CRecordSet* recordSet) override;
+    // Gives the walk's arrays back to the spare ones of the deleting thread: the engine deletes its steps without
+    // the lock, on the thread that ran them.
+    ~CRecordSetWorkItemStep_PedigreeAnalysis() override;
 
 private:
     // Follows the delivery's way up the walk in Work (see ScanFromPair), taking the families it will most likely
@@ -97,7 +99,7 @@ private:
     bool wantAncestralF = false;
     EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Stopped;
     // The walk and what the delivery keeps of it, made in Work with the arrays of the thread's spare ones,
-    // whose arrays ReleaseBuffers gives back (see CPedigreeAnalysisWork).
+    // whose arrays the destructor gives back (see CPedigreeAnalysisWork).
     std::unique_ptr<CPedigreeAnalysisWork> work;
     // Null without an engine or when they could not be allocated: the delivery then counts every family's
     // ancestors itself.

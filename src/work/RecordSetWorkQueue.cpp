@@ -987,9 +987,11 @@ qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
     if (shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
         return workers.size();
     // While one batch's Work runs, so many others can pass through the lock, each also paying for the engine's
-    // data that moves to its core at the hand-over: Work about as short as the lock time is left to one runner.
+    // data that moves to its core at the hand-over, and one more: a runner whose batch is over waits for the
+    // lock in turn, so that it is never idle (without that one, over the million short family items Work of 2.5
+    // times the lock time left two runners, and the lock idle a fifth of the time).
     const qint64 perSubStep = shortHeldNanoseconds + HandOverNanoseconds / CRecordSetWorker::MaxBatch;
-    return qMin<qint64>(workers.size(), 1 + shortWorkNanoseconds / perSubStep);
+    return qMin<qint64>(workers.size(), 2 + shortWorkNanoseconds / perSubStep);
 }
 
 void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)
