@@ -480,9 +480,11 @@ bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vect
     std::vector<double>& D = walkScratch.D;
     std::vector<double>& carried = walkScratch.carried;
     std::vector<quint64>& reached = walkScratch.reached;
-    D.assign(count + 1, 0.0);
-    carried.assign(2 * (count + 1), 0.0);
-    reached.assign(count / 64 + 1, 0);
+    // Every D is written before it is read (ancestors come first); a trace leaves the contributions it carried and
+    // its marks cleared, so that only what the last walk did not reach needs clearing.
+    D.resize(count + 1);
+    carried.resize(2 * (count + 1), 0.0);
+    reached.resize(count / 64 + 1, 0);
     const auto mark = [&reached](size_t k) { reached[k / 64] |= quint64(1) << (k % 64); };
     F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
     unsigned polls = 0;
@@ -588,17 +590,20 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         local.resize(count + 1);
         local[0] = {};
         std::vector<double>& F = walkScratch.F;
-        F.assign(count + 1, 0.0);
+        F.resize(count + 1);
+        F[0] = 0.0;
         std::vector<quint8>& given = walkScratch.given;
-        given.assign(known ? count + 1 : 0, 0);
+        given.resize(known ? count + 1 : 0);
+        if (known)
+            given[0] = 0;
         for (size_t e = 0; e < count; ++e) {
             const size_t i = size_t(place[e]);
             local[i] = {links[e].sire >= 0 ? place[size_t(links[e].sire)] : 0,
                         links[e].dam >= 0 ? place[size_t(links[e].dam)] : 0};
-            if (isGiven(entries[e])) {
-                given[i] = 1;
-                F[i] = walkedF ? result.F[e] : full.at(entries[e].node);
-            }
+            const bool isKnown = isGiven(entries[e]);
+            if (known)
+                given[i] = isKnown ? 1 : 0;
+            F[i] = !isKnown ? 0.0 : walkedF ? result.F[e] : full.at(entries[e].node);
         }
         if (!traced) {
             // Its arrays (about 70 bytes per record) come from a buffer kept by the thread.
@@ -621,9 +626,15 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
     }
     if (!wantAncestralF)
         return true;
-    result.ancestralF.assign(count, 0.0);
-    for (size_t e = 0; e < count; ++e)
-        result.ancestralF[e] = AncestralFOf(result, links[e].sire, links[e].dam);
+    // With a twin the walk gave its uncut entries their ancestral F already, from the same values: only the cut
+    // ones and the pair are left.
+    const bool walkedAncestralF = walkedF && result.ancestralF.size() == count;
+    if (!walkedAncestralF)
+        result.ancestralF.assign(count, 0.0);
+    for (size_t e = 0; e < count; ++e) {
+        if (!walkedAncestralF || entries[e].occurrences < 0 || e + 1 == count)
+            result.ancestralF[e] = AncestralFOf(result, links[e].sire, links[e].dam);
+    }
     return true;
 }
 
