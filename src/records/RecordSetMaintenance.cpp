@@ -49,6 +49,8 @@ void CRecordSet::ResetParentsTable()
 {
     parents = QVector<CParentsEntry>(1);
     parentsBeforeOffspring = false;
+    // Made from the old table, which they hold.
+    SetWholePedigrees(nullptr);
 }
 
 void CRecordSet::BuildParentsTable()
@@ -64,6 +66,7 @@ void CRecordSet::BuildParentsTable()
         table[number] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
     }
     parents = table;
+    SetWholePedigrees(nullptr);
 
     bool ordered = true;
     bool seenParent = false;

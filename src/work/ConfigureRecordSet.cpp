@@ -374,8 +374,10 @@ bool CConfigurationPass::ComputeDerivedProperties()
             // The individuals' inbreeding passes fill the families' values too.
             if (entry.type == RecordTypeIndividual)
                 SetStates(RecordTypeFamily, {entry.code}, PropertyStateError);
-            if (entry.code == 0x500000)
+            if (entry.code == 0x500000) {
                 recordSet.FullDepthInbreeding() = QVector<double>();
+                recordSet.SetWholePedigrees(nullptr);
+            }
             if (!orderTold)
                 Message(orderProblem + QStringLiteral(": the values that depend on ancestry could not be computed."));
             orderTold = true;

@@ -379,8 +379,10 @@ void CDerivedBatch::Individuals()
             *F = ComputeDerivedInbreeding(recordSet, pacer, arena);
         inbreeding = F->outcome;
         stopped = F->outcome == EDerivedInbreedingOutcome::Stopped;
-        // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual).
+        // Kept in double for the analyses of pedigrees closed under parents (8 bytes per individual). The values
+        // the pedigree walks made from the old one, which hold it, go with it.
         recordSet.FullDepthInbreeding() = QVector<double>();
+        recordSet.SetWholePedigrees(nullptr);
         pacer.Begin(n);
     }
     const auto inbreedingAt = [&](int i) {

@@ -1,6 +1,8 @@
 // The pedigree walks and the pedigree analysis work item against a walk over every path of the pedigree,
 // which lives here only: orders, generations, counts, inbreeding and what the work item writes.
 
+#include "ConfigureRecordSet.h"
+#include "DocumentSettings.h"
 #include "Inbreeding.h"
 #include "PedigreeAnalysis.h"
 #include "PedigreeWalks.h"
@@ -1167,6 +1169,34 @@ private slots:
         QVERIFY(!CWholePedigrees::Of(set, pacer, youngest));
         set.ClearRecordSet();
         QVERIFY(!set.WholePedigrees());
+    }
+
+    // The whole-pedigree values hold the parents table and the inbreeding they were made from (tens of megabytes
+    // at a million animals): a configuration pass that computes the inbreeding again, and a parents table built
+    // again, let them go at once instead of when the next walk or a clear replaces them.
+    void wholePedigreesGoWithTheirData()
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(8, 200)).isEmpty());
+        const qint32 n = set.IndividualCount();
+        const CParentsEntry youngest = set.ParentsTable().at(n);
+        CWorkProgressPacer pacer(nullptr);
+        SetFullDepthInbreeding(set);
+        std::weak_ptr<const CWholePedigrees> made = CWholePedigrees::Of(set, pacer, youngest);
+        QVERIFY(!made.expired());
+        CConfigureRecordSetOptions options;
+        options.full = true;
+        options.showMessages = false;
+        options.enabled = {CRecordCodePair(RecordTypeIndividual, 0x500000)};
+        QVERIFY(!ConfigureRecordSet(set, DocumentGeneralSettings(), options).cancelled);
+        QVERIFY(made.expired());
+        QCOMPARE(set.FullDepthInbreeding().size(), n + 1);
+        made = CWholePedigrees::Of(set, pacer, youngest);
+        QVERIFY(!made.expired());
+        set.BuildParentsTable();
+        QVERIFY(made.expired());
+        // Made again from the new table.
+        QVERIFY(CWholePedigrees::Of(set, pacer, youngest));
     }
 
     // A pair whose parents' sire lines (dams where sires are unknown) are deeper than the kept sets makes no
