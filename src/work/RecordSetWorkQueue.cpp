@@ -582,6 +582,14 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
     CQueueingSlice sinceEvents(queueingSliceNs);
+    // The progress moves on where events are processed anyway: setting it every hundred records made the modal
+    // dialog lay its text out and process events thousands of times.
+    const auto passEvents = [&] {
+        if (progress)
+            progress->setValue(done);
+        QCoreApplication::processEvents();
+        sinceEvents.Restart();
+    };
     for (ERecordType type : AllKinds) {
         // Sized in steps: zeroing a million records' lists (fresh pages) at once held the GUI thread for 30-40 ms.
         for (bool sized = false; !sized;) {
@@ -589,10 +597,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 CWorkEngineLocker locker(mutex);
                 sized = SizeWorkLists(type, WorkListsPerStep);
             }
-            if (sinceEvents.Spent()) {
-                QCoreApplication::processEvents();
-                sinceEvents.Restart();
-            }
+            if (sinceEvents.Spent())
+                passEvents();
         }
         // The animals' states that the statistics records' statistics wait for, in slices.
         for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
@@ -600,10 +606,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 CWorkEngineLocker locker(mutex);
                 animal = awaitingMembers.ReadAnimals(recordSet, animal, sinceEvents);
             }
-            if (sinceEvents.Spent()) {
-                QCoreApplication::processEvents();
-                sinceEvents.Restart();
-            }
+            if (sinceEvents.Spent())
+                passEvents();
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         // The task of each property, decided once for the table instead of once per record.
@@ -611,8 +615,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         for (int index = 0; index < table.Count(); ++index)
             tasksOfIndexes[index] = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
         for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
-            if (progress && ++done % 100 == 0)
-                progress->setValue(done);
+            ++done;
             // One lock per record, and events whenever the lock was held for a while: records whose properties
             // wait for many others (the statistics records over a million animals) take that long in a few
             // records, or even in one property, which is then queued in slices.
@@ -673,10 +676,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     keys.squeeze();
                     sinceEvents.Restart();
                 }
-                if (sinceEvents.Spent()) {
-                    QCoreApplication::processEvents();
-                    sinceEvents.Restart();
-                }
+                if (sinceEvents.Spent())
+                    passEvents();
                 if (index >= properties)
                     break;
             }
