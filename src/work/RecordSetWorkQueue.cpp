@@ -926,6 +926,8 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         }
         const qint64 unlocked = SteadyNanoseconds();
         NoteBatch(worker, unlocked - locked, finished + worker.taken);
+        worker.runsLong = worker.taken == 1 && worker.meanWorkNanoseconds >= ShortWorkNanoseconds;
+        longRunners += worker.runsLong ? 1 : 0;
         locker.unlock();
         worker.DeleteSpent();
         for (int index = 0; index < worker.taken; ++index)
@@ -938,6 +940,10 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         }
         locker.lock();
         locked = SteadyNanoseconds();
+        if (worker.runsLong) {
+            worker.runsLong = false;
+            --longRunners;
+        }
         if (worker.runsShortBatch) {
             worker.runsShortBatch = false;
             --shortRunners;
@@ -1013,13 +1019,18 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
         const qint64 share = queuedUnits / (2 * qMax<qint64>(1, ShortRunnersThatFit()));
         size = int(qBound<qint64>(1, share, CRecordSetWorker::MaxBatch));
     }
+    // While other workers run long sub-steps from the queue's head, short batches come from its far end: a
+    // queue of long items followed by many short ones (the young families' walks before the old families' copies)
+    // would otherwise leave the lock idle while the long ones run, and the workers queueing at it for the short
+    // ones afterwards.
+    const bool fromBack = size > 1 && longRunners > 0;
     // New items are taken when the running ones have no sub-step to hand out (those first in the running list).
     if (size > 1 && (!running.head || !CanHandOutSubStep(running.head)))
-        PrefetchQueuedRecords(size);
+        PrefetchQueuedRecords(size, fromBack);
     worker.taken = 0;
     while (worker.taken < size) {
         CRecordSetWorkerSlot& slot = worker.batch[worker.taken];
-        if (!TakeNextSubStep(worker, slot, now))
+        if (!TakeNextSubStep(worker, slot, now, fromBack))
             break;
         ++worker.taken;
         // Work with the buffer runs alone, so that the buffer returns as soon as it is done.
@@ -1029,14 +1040,15 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
     return worker.taken > 0;
 }
 
-void CRecordSetWorkQueue::PrefetchQueuedRecords(int count) const
+void CRecordSetWorkQueue::PrefetchQueuedRecords(int count, bool fromBack) const
 {
     // No more than the memory system keeps in flight; the rest would be evicted again before their turn.
     constexpr int MaxPrefetched = 32;
     const CRecord* records[MaxPrefetched];
     int found = 0;
-    for (const CRecordSetQueuedWorkItem* item = queue.head; item && found < qMin(count, MaxPrefetched);
-         item = item->next) {
+    for (const CRecordSetQueuedWorkItem* item = fromBack ? queue.Tail() : queue.head;
+         item && found < qMin(count, MaxPrefetched); item = fromBack ? (item == queue.head ? nullptr : item->prev)
+                                                                     : item->next) {
         const ERecordType type = ERecordType(item->recordType);
         if (!IsValidRecordType(type) || item->recordNumber < 1 || item->recordNumber > recordSet.RecordCount(type))
             continue;
@@ -1820,7 +1832,8 @@ bool CRecordSetWorkQueue::HandOutSubStep(CRecordSetRunningWorkItem* runningItem,
     return false;
 }
 
-bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now)
+bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now,
+                                          bool fromBack)
 {
     if (worker.stop)
         return false;
@@ -1833,6 +1846,8 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
         chosen = nullptr;
     if (!chosen) {
         CRecordSetQueuedWorkItem* item = queue.head;
+        if (fromBack && queue.Tail() && !(queue.Tail()->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer))
+            item = queue.Tail();
         while (item && (item->flags & CRecordSetQueuedWorkItem::UsesWorkBuffer) && workBufferInUse)
             item = item->next;
         if (!item)

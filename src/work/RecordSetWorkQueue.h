@@ -151,8 +151,10 @@ struct CRecordSetWorker
     // The mean time of the last batch's Work calls; unknown (long) at first, unless the engine already knows
     // its short sub-steps.
     qint64 meanWorkNanoseconds = std::numeric_limits<qint64>::max();
-    // Whether it runs a batch of several short sub-steps (counted in the engine's short runners).
+    // Whether it runs a batch of several short sub-steps (counted in the engine's short runners), or a long one
+    // (counted in its long runners).
     bool runsShortBatch = false;
+    bool runsLong = false;
     // Finished steps and completed items' states, put here under the lock, deleted by DeleteSpent. Room for a
     // batch is reserved, so that putting them here allocates nothing.
     std::vector<std::unique_ptr<CRecordSetWorkItemStep>> spentSteps;
@@ -442,14 +444,14 @@ private:
     // queued, none of them holding the work buffer but the last. The time given is the steady clock read once
     // for the whole batch: reading it per sub-step cost more than an empty sub-step's bookkeeping.
     bool TakeSubSteps(CRecordSetWorker& worker, qint64 now);
-    bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now);
+    bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now, bool fromBack = false);
     static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
     static bool CanHandOutSubStep(const CRecordSetRunningWorkItem* running);
     void RunSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot);
     void FinishSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now);
     // Touches the records of the next queued items, so that their steps, created one after the other under
     // the lock, do not each wait for memory.
-    void PrefetchQueuedRecords(int count) const;
+    void PrefetchQueuedRecords(int count, bool fromBack) const;
     // Touches the memory of the next few queued items ahead of their turn on a single worker (RunQueuedWork),
     // a step further for each sub-step.
     void PrefetchQueueAhead() const;
@@ -475,6 +477,9 @@ private:
     // lock, read without it by the workers standing back), and the running means of those sub-steps' Work and
     // lock time (-1 unknown).
     int shortRunners = 0;
+    // Workers running a long sub-step: while there are any, short batches come from the queue's far end (see
+    // TakeSubSteps).
+    int longRunners = 0;
     std::atomic<quint64> shortBatchesFinished{0};
     // The finished batches at which a worker standing back last took over from the runners.
     std::atomic<quint64> stallTakenOver{std::numeric_limits<quint64>::max()};
