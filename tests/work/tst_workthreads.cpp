@@ -259,6 +259,7 @@ private slots:
     void workersRunBelowTheGui();
     void twoIdentifiersRunOnTwoThreads();
     void workersBackFromShortWorkHelpLongWork();
+    void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
@@ -381,6 +382,34 @@ void TestWorkThreads::workersBackFromShortWorkHelpLongWork()
     QVERIFY(!requester.Ask(TaskDescendants, Request(Pair, 1, 2)));
     QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 1, 20000);
     QCOMPARE(standIn.maxRunning, 2);
+}
+
+// While one worker runs a long item from the queue's head, the other takes its batches of short items from the
+// far end: the short items' turns under the lock overlap the long one instead of all coming after it.
+void TestWorkThreads::shortBatchesComeFromTheFarEndWhileLongWorkRuns()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(2);
+    CRequester requester(engine.queue, engine.set);
+    constexpr quint32 Count = 200;
+    for (quint32 number = 1; number <= Count; ++number)
+        requester.Ask(TaskDescendants, Request(number == 1 ? Gated : Quick, number), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    // Every short item runs while the long one waits for the gate.
+    QVERIFY(standIn.WaitForStarts(int(Count)));
+    QStringList starts;
+    {
+        std::lock_guard<std::mutex> lock(standIn.mutex);
+        starts = standIn.starts;
+    }
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+    // The workers take single items from the head until their Work is known to be short; then the short one's
+    // worker takes batches from the far end, long before it would reach the middle from the head.
+    const int last = starts.indexOf(QStringLiteral("%1/0").arg(Count));
+    const int middle = starts.indexOf(QStringLiteral("%1/0").arg(Count / 2));
+    QVERIFY2(last >= 0 && middle > last, qPrintable(starts.mid(0, 12).join(QLatin1Char(' '))));
 }
 
 void TestWorkThreads::bufferItemsNeverOverlap()
