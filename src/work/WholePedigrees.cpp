@@ -173,7 +173,7 @@ qint32 CWholePedigrees::CountAncestors(qint32 sire, qint32 dam) const
         return -1;
     qint64 work = WorkPerCount;
     try {
-        const qint64 count = Merge(sire, dam, work);
+        const qint64 count = Merge(sire, dam, work, false);
         return count < 0 ? -1 : qint32(count);
     } catch (const std::bad_alloc&) {
         // The walk counts them then.
@@ -187,7 +187,7 @@ const qint32* CWholePedigrees::SetOf(qint32 sire, qint64& work) const
     const qint32* set = slot.load(std::memory_order_acquire);
     if (set)
         return set == TooCostly ? nullptr : set;
-    const qint64 merged = Merge(Valid(parents.at(sire).sire), Valid(parents.at(sire).dam), work);
+    const qint64 merged = Merge(Valid(parents.at(sire).sire), Valid(parents.at(sire).dam), work, true);
     const qint32* expected = nullptr;
     if (merged == -2) {
         slot.compare_exchange_strong(expected, TooCostly, std::memory_order_acq_rel);
@@ -217,7 +217,7 @@ const qint32* CWholePedigrees::SetOf(qint32 sire, qint64& work) const
     return made;
 }
 
-qint64 CWholePedigrees::Merge(qint32 sire, qint32 dam, qint64& work) const
+qint64 CWholePedigrees::Merge(qint32 sire, qint32 dam, qint64& work, bool listing) const
 {
     // The sets of the sire and of each sire of the dam line, made first (each merge of their own is over before
     // this one marks anything), and the records taken one by one: the dams, and sires without known parents.
@@ -263,9 +263,39 @@ qint64 CWholePedigrees::Merge(qint32 sire, qint32 dam, qint64& work) const
     const size_t words = size_t(n) / 64 + 1;
     if (scratch.marks.size() != words)
         scratch.marks.assign(words, 0);
+    quint64* marks = scratch.marks.data();
+    if (!listing && pieceCount > 0) {
+        // Only counted: the largest set (a set has no member twice) is looked up in the marks of the others, not
+        // marked itself, and only the others' marks are cleared after.
+        int kept = 0;
+        for (int p = 1; p < pieceCount; ++p)
+            kept = pieces[p][0] > pieces[kept][0] ? p : kept;
+        qint64 count = 0;
+        const auto mark = [&](qint32 record) {
+            quint64& word = marks[size_t(record) / 64];
+            const quint64 bit = quint64(1) << (record % 64);
+            count += (word & bit) ? 0 : 1;
+            word |= bit;
+        };
+        const auto others = [&](const auto& visit) {
+            for (int p = 0; p < pieceCount; ++p) {
+                if (p == kept)
+                    continue;
+                for (qint32 k = 1; k <= pieces[p][0]; ++k)
+                    visit(pieces[p][k]);
+            }
+            for (int s = 0; s < singleCount; ++s)
+                visit(singles[s]);
+        };
+        others(mark);
+        const qint32* set = pieces[kept];
+        for (qint32 k = 1; k <= set[0]; ++k)
+            count += (marks[size_t(set[k]) / 64] >> (set[k] % 64)) & 1 ? 0 : 1;
+        others([marks](qint32 record) { marks[size_t(record) / 64] = 0; });
+        return count;
+    }
     if (scratch.members.size() < size_t(members))
         scratch.members.resize(size_t(members));
-    quint64* marks = scratch.marks.data();
     qint32* out = scratch.members.data();
     size_t count = 0;
     // Written always, kept only when new: no branch that the members' order could not predict.

@@ -65,9 +65,9 @@ private:
     qint32 Valid(qint32 record) const { return record >= 1 && record <= n ? record : 0; }
     // The set of a sire and its ancestors (its count first), made when missing; null when it cannot be had.
     const qint32* SetOf(qint32 sire, qint64& work) const;
-    // The members of the union of the sire's and the dam's sets into the thread's list; -1 when it cannot be
-    // had, -2 when merging would cost too much for what it gives.
-    qint64 Merge(qint32 sire, qint32 dam, qint64& work) const;
+    // The members of the union of the sire's and the dam's sets into the thread's list (only counted without
+    // listing); -1 when it cannot be had, -2 when merging would cost too much for what it gives.
+    qint64 Merge(qint32 sire, qint32 dam, qint64& work, bool listing) const;
 
     const QVector<CParentsEntry> parents;
     const QVector<double> inbreeding;
