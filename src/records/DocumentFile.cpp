@@ -805,22 +805,28 @@ void CDocumentProgressDialog::ShowReported()
 {
     // Copies of the steps, texts and all: memory of the working thread freed here would wait for that thread's
     // heap, which it holds while it asks the system for memory, on a busy machine for a tenth of a second.
-    showing.clear();
+    // Taken out of the member while shown: a modal dialog processes events on every value, and the timer may show
+    // again in them (after Run's loop, too).
+    std::vector<Step> steps;
+    steps.swap(showing);
+    steps.clear();
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (size_t i = shownCount; i < reported.size(); ++i) {
             const Step& step = reported.at(i);
-            showing.push_back({step.kind, QString(step.text.constData(), step.text.size()), step.value});
+            steps.push_back({step.kind, QString(step.text.constData(), step.text.size()), step.value});
         }
         shownCount = reported.size();
     }
-    for (const Step& step : showing) {
+    for (const Step& step : steps) {
         switch (step.kind) {
         case EStep::Text: dialog->SetStepText(step.text); break;
         case EStep::Begin: dialog->BeginProgress(step.value); break;
         case EStep::Value: dialog->SetProgressValue(step.value); break;
         }
     }
+    steps.clear();
+    showing.swap(steps);
     if (dialog->WasCanceled())
         canceled = true;
 }
