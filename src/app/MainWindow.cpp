@@ -437,8 +437,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
 void CMainWindow::RebuildStatsIfNeeded()
 {
     CMainWindowRecordTypePane* current = CurrentRecordTypePane();
-    if (!current || current->RecordType() != RecordTypeStats || !statsRebuildPending || statsRebuildRunning
-        || settingRecordSet || !recordSet)
+    // Not while a document is written or set up either: the rebuild frees the statistics records and starts the
+    // work threads. It runs at a tick of the status timer after.
+    if (!current || current->RecordType() != RecordTypeStats || !statsRebuildPending || DocumentBusy() || !recordSet)
         return;
     statsRebuildRunning = true;
     auto progress = std::make_unique<CCmnProgressDialog>(this);
@@ -569,6 +570,7 @@ void CMainWindow::timerEvent(QTimerEvent* event)
         CCmnMainWindowEx::timerEvent(event);
         return;
     }
+    RebuildStatsIfNeeded();
     UpdateStatusBar();
 }
 

@@ -95,6 +95,7 @@ private slots:
     void statsTabDuringNewDocumentWaits();
     void closeDuringNewDocumentIsRefused();
     void closeDuringSaveIsRefused();
+    void statsRebuildDuringSaveWaits();
     void secondSimulationDuringFirstIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
@@ -568,6 +569,35 @@ void TestMainWindow::closeDuringSaveIsRefused()
     QVERIFY(QFile::exists(path));
     window.CloseDocument();
     QVERIFY(!window.RecordSet());
+}
+
+// A statistics rebuild asked for while the document is being written (the window processes events meanwhile)
+// waits until the save is done: it would free the statistics records being written and start the work threads
+// computing on the records beside the writing.
+void TestMainWindow::statsRebuildDuringSaveWaits()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    window.TabWidget()->setCurrentIndex(3);
+    QCOMPARE(window.StatsRebuildPasses(), 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.brw"));
+    int passesDuringSave = -1;
+    QTimer::singleShot(0, &window, [&] {
+        window.StatsDateGroupingCombo()->setCurrentIndex(1);
+        passesDuringSave = window.StatsRebuildPasses();
+    });
+    QVERIFY(window.SaveDocument(path));
+    QCOMPARE(passesDuringSave, 0);
+    // Then it runs, in the grouping asked for.
+    QTRY_COMPARE(window.StatsRebuildPasses(), 1);
+    QCOMPARE(window.RecordSet()->ComputeSettings().statsDateGrouping,
+             window.CurrentDocumentSettings().statsRecordsDateGrouping);
+    QCOMPARE(window.CurrentDocumentSettings().statsRecordsDateGrouping, quint8(1));
+    QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(),
+             window.RecordSet()->StatsCount());
 }
 
 // A second simulation started while the first document is simulated, with none open before (so nothing asks
