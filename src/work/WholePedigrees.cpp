@@ -228,12 +228,19 @@ qint64 CWholePedigrees::Merge(qint32 sire, qint32 dam, qint64& work, bool listin
     qint64 members = 0;
     qint64 largest = 0;
     const auto take = [&](qint32 male) {
-        const CParentsEntry above = parents.at(male);
-        if (!Valid(above.sire) && !Valid(above.dam)) {
-            singles[singleCount++] = male;
-            return true;
+        // A set once made is taken without reading the male's parents, which would wait on memory once more per
+        // piece: only a male with parents has one.
+        const qint32* set = sets[size_t(male)].load(std::memory_order_acquire);
+        if (!set) {
+            const CParentsEntry above = parents.at(male);
+            if (!Valid(above.sire) && !Valid(above.dam)) {
+                singles[singleCount++] = male;
+                return true;
+            }
+            set = SetOf(male, work);
+        } else if (set == TooCostly) {
+            set = nullptr;
         }
-        const qint32* set = SetOf(male, work);
         if (!set)
             return false;
         pieces[pieceCount++] = set;
