@@ -221,6 +221,7 @@ private slots:
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
+    void statsRecordRebuiltWhileItsKeysAreBuilt();
     void statsRecordWaitsOnlyForAwaitingMembers();
     void statsRecordWaitsForItsMembersOnce_data();
     void statsRecordWaitsForItsMembersOnce();
@@ -718,6 +719,57 @@ void TestWorkQueue::statsRecordOverManyAnimalsIsQueuedInSlices()
     QCOMPARE(workLog.filter(QRegularExpression(QStringLiteral("^I"))).size(), Animals);
     QCOMPARE(QSet<QString>(workLog.cbegin(), workLog.cend()).size() - 1, Animals);
     QCOMPARE(workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+"))), Animals);
+    DestroyGlobalTerminology();
+}
+
+// A statistics record rebuilt over other members by the events processed while its members' keys are built in
+// slices has its keys built again from its first member: its statistics wait for every new member.
+void TestWorkQueue::statsRecordRebuiltWhileItsKeysAreBuilt()
+{
+    CreateGlobalTerminology();
+    constexpr int Animals = 5000;
+    CRecordSet set;
+    CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+    QVERIFY(BuildAnimalsWithStatsRecord(set, Animals, [](int, quint32) { return false; }));
+    // The rebuilt record counts the second half of the animals only.
+    CCmnBitArray tags;
+    for (int animal = Animals / 2 + 1; animal <= Animals; ++animal)
+        tags.SetBit(animal, true);
+
+    // Every look at the clock ends a slice. Once every animal's work is queued, events pass about every 256
+    // animals while their states are read, then about every 256 members while the keys are built: the record
+    // is rebuilt a third of the way through its keys.
+    queue.SetQueueingSliceNanoseconds(0);
+    const int rebuildAt = (Animals / 256 + 1) + Animals / 768;
+    int passes = -1;
+    bool rebuilt = false;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+        if (passes < 0 && queue.OutstandingWorkUnits() == Animals)
+            passes = 0;
+        if (passes >= 0 && ++passes == rebuildAt) {
+            CWorkProgressPacer pacer(nullptr);
+            rebuilt = BuildStatsRecords(set, 0, tags, true, pacer);
+        }
+    });
+    timer.start();
+    queue.QueueMissingPropertyWork(nullptr);
+    timer.stop();
+    QVERIFY(rebuilt);
+    QCOMPARE(set.StatsRecord(1)->MemberList(OffspringAll).size(), Animals / 2);
+    QVERIFY2(passes > rebuildAt, qPrintable(QString::number(passes)));
+
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(Animals + 1));
+    queue.RunQueuedWork();
+    QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+    QCOMPARE(workLog.size(), Animals + 1);
+    // The statistics ran after every member (queued from the last animal down) and, released by the last of them,
+    // ahead of the animals they no longer count.
+    const int statistics = workLog.indexOf(QRegularExpression(QStringLiteral("D\\d+")));
+    QCOMPARE(statistics, Animals / 2);
+    for (int animal = Animals / 2 + 1; animal <= Animals; ++animal)
+        QVERIFY2(workLog.indexOf(QStringLiteral("I%1").arg(animal)) < statistics, qPrintable(QString::number(animal)));
     DestroyGlobalTerminology();
 }
 
