@@ -1023,7 +1023,8 @@ bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
     // queue of long items followed by many short ones (the young families' walks before the old families' copies)
     // would otherwise leave the lock idle while the long ones run, and the workers queueing at it for the short
     // ones afterwards.
-    const bool fromBack = size > 1 && longRunners > 0;
+    // Hinted items wait at the head for the next batch, as they did before, however long the long ones run.
+    const bool fromBack = size > 1 && longRunners > 0 && hintedQueued == 0;
     // New items are taken when the running ones have no sub-step to hand out (those first in the running list).
     if (size > 1 && (!running.head || !CanHandOutSubStep(running.head)))
         PrefetchQueuedRecords(size, fromBack);
@@ -1574,6 +1575,7 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
     } else if (item->place == CRecordSetQueuedWorkItem::Queued) {
         queue.Remove(item);
         queuedUnits -= item->units;
+        ClearHinted(item);
     }
     RecycleQueuedWorkItem(item);
 }
@@ -1702,6 +1704,8 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
             queue.Remove(item);
             queue.InsertAfter(lastMoved, item);
             lastMoved = item;
+            hintedQueued += (item->flags & CRecordSetQueuedWorkItem::Hinted) ? 0 : 1;
+            item->flags |= CRecordSetQueuedWorkItem::Hinted;
             moved = true;
             break;
         default:
@@ -1801,6 +1805,14 @@ void CRecordSetWorkQueue::EndRoundWhenIdle()
     }
 }
 
+void CRecordSetWorkQueue::ClearHinted(CRecordSetQueuedWorkItem* item)
+{
+    if (item->flags & CRecordSetQueuedWorkItem::Hinted) {
+        item->flags &= ~CRecordSetQueuedWorkItem::Hinted;
+        --hintedQueued;
+    }
+}
+
 bool CRecordSetWorkQueue::CanHandOutSubStep(const CRecordSetRunningWorkItem* runningItem)
 {
     const int stages = runningItem->stagePlan.size();
@@ -1854,6 +1866,7 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
             return false;
         queue.Remove(item);
         queuedUnits -= item->units;
+        ClearHinted(item);
         chosen = runningPool.head;
         if (chosen)
             runningPool.Remove(chosen);

@@ -36,7 +36,8 @@ struct CRecordSetQueuedWorkItem
 {
     enum EPlace : quint8 { InPool, Waiting, Queued, Running, Detached };
     // Linking: a waiting item whose prerequisites are still being linked, which nothing may release yet.
-    enum EFlag : quint8 { Linking = 0x20, UsesWorkBuffer = 0x40, Handled = 0x80 };
+    // Hinted: a queued item that a priority hint moved to the queue's head.
+    enum EFlag : quint8 { Hinted = 0x10, Linking = 0x20, UsesWorkBuffer = 0x40, Handled = 0x80 };
 
     // Links in the queue or the pool. Waiting items are in no list: they are reached through their records' work
     // lists and their prerequisites, so that releasing one touches no neighbours.
@@ -436,6 +437,8 @@ private:
     qint64 OutstandingUnitsLocked() const;
     // Ends the round (see RoundShared) when no work is left; lock held.
     void EndRoundWhenIdle();
+    // Counts a queued item as hinted no more, when it leaves the queue; lock held.
+    void ClearHinted(CRecordSetQueuedWorkItem* item);
     void LogRefusedTask(ETask task);
 
     // The run loop's steps, lock held: choose and create the next sub-step in a slot (false when none can
@@ -478,8 +481,9 @@ private:
     // lock time (-1 unknown).
     int shortRunners = 0;
     // Workers running a long sub-step: while there are any, short batches come from the queue's far end (see
-    // TakeSubSteps).
+    // TakeSubSteps), unless hinted items are queued (so many).
     int longRunners = 0;
+    int hintedQueued = 0;
     std::atomic<quint64> shortBatchesFinished{0};
     // The finished batches at which a worker standing back last took over from the runners.
     std::atomic<quint64> stallTakenOver{std::numeric_limits<quint64>::max()};

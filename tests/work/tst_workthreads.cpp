@@ -260,6 +260,7 @@ private slots:
     void twoIdentifiersRunOnTwoThreads();
     void workersBackFromShortWorkHelpLongWork();
     void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
+    void hintedWorkGoesBeforeFarEndBatches();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
@@ -410,6 +411,53 @@ void TestWorkThreads::shortBatchesComeFromTheFarEndWhileLongWorkRuns()
     const int last = starts.indexOf(QStringLiteral("%1/0").arg(Count));
     const int middle = starts.indexOf(QStringLiteral("%1/0").arg(Count / 2));
     QVERIFY2(last >= 0 && middle > last, qPrintable(starts.mid(0, 12).join(QLatin1Char(' '))));
+}
+
+// Work a priority hint moved to the queue's head is taken next, also while a long item runs and short batches
+// would otherwise come from the far end: the rows a view shows must not wait for the rest of the queue.
+void TestWorkThreads::hintedWorkGoesBeforeFarEndBatches()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(2);
+    CRequester requester(engine.queue, engine.set);
+    // The long item holds the work buffer, so that the hint never sends it back behind the hinted work.
+    requester.Ask(TaskRelationshipMatrices, Request(Gated, 1), false);
+    constexpr quint32 Known = 100;
+    for (quint32 number = 2; number <= Known + 1; ++number)
+        requester.Ask(TaskDescendants, Request(Quick, number), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    // The other worker has learnt that the quick items are short, and waits for work.
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(1), 20000);
+    const int startsBefore = int(Known) + 1;
+    QVERIFY(standIn.WaitForStarts(startsBefore));
+    // Many more come at once, one of them hinted (as a view asks for the rows it shows).
+    constexpr quint32 Count = 900;
+    const quint32 hinted = Quick * 1000 + Count / 2;
+    {
+        CWorkRequestHold hold(engine.set);
+        for (quint32 number = Known + 2; number <= Count; ++number)
+            requester.Ask(TaskDescendants, Request(Quick, number), false);
+        auto* hint = new CRecordSetWorkPriorityHint;
+        hint->SetRecordType(RecordTypeIndividual);
+        hint->SetIdPair(0, 0);
+        hint->SetTask(TaskDescendants);
+        hint->SetDiscriminators({hinted});
+        engine.queue.SetWorkPriorityHint(requester.tag, CRecordSetWorkPriorityHintPtr(hint));
+    }
+    QVERIFY(standIn.WaitForStarts(int(Count)));
+    QStringList starts;
+    {
+        std::lock_guard<std::mutex> lock(standIn.mutex);
+        starts = standIn.starts;
+    }
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+    const int hintedAt = starts.indexOf(QStringLiteral("%1/0").arg(hinted));
+    QVERIFY2(hintedAt == startsBefore, qPrintable(QStringLiteral("started %1th of %2, then %3")
+                                                      .arg(hintedAt + 1)
+                                                      .arg(starts.size())
+                                                      .arg(starts.mid(startsBefore, 4).join(QLatin1Char(' ')))));
 }
 
 void TestWorkThreads::bufferItemsNeverOverlap()
