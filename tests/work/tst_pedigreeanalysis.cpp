@@ -9,6 +9,7 @@
 #include "RecordAnalyses.h"
 #include "RecordPositionIndex.h"
 #include "RecordSetWorkQueue.h"
+#include "SystemSettings.h"
 #include "Terminology.h"
 #include "WholePedigrees.h"
 #include "WorkProgressPacer.h"
@@ -849,6 +850,77 @@ private slots:
         QVERIFY2(filled[0].size() > Steps, qPrintable(QString::number(filled[0].size())));
         QCOMPARE(filled[1], filled[0]);
         QCOMPARE(values[1], values[0]);
+    }
+
+    void threadsComputeTheSame_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("otherLimit");
+        QTest::addColumn<bool>("parentsFirst");
+        QTest::addColumn<bool>("stopMidway");
+
+        QTest::newRow("limit 4, then none") << 4 << -1 << true << false;
+        QTest::newRow("no limit, then 3") << -1 << 3 << true << false;
+        QTest::newRow("stopped midway") << 6 << 2 << true << true;
+        QTest::newRow("parents not first") << 5 << -1 << false << true;
+    }
+
+    // On the engine's work threads (walks side by side sharing their claims on families, each thread recycling
+    // its walks' arrays), stopped half-way and started again, then a second round with another limit: every
+    // family's values are those of its analysis alone, and its individuals and litters copy them.
+    void threadsComputeTheSame()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, otherLimit);
+        QFETCH(bool, parentsFirst);
+        QFETCH(bool, stopMidway);
+        const QVector<CTestIndividual> individuals = RandomTestPedigree(11, 1500);
+        SystemSettings::CreateInstance();
+        SystemSettings::SetInstance(4, 0);
+        CRecordSet set;
+        QVERIFY(Prepare(set, individuals, limit));
+        SetMaximumDepthValues(set);
+        set.SetParentsBeforeOffspring(parentsFirst);
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        for (int round = 0; round < 2; ++round) {
+            const qint32 roundLimit = round == 0 ? limit : otherLimit;
+            set.ComputeSettings().inbreedingGens = roundLimit;
+            for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
+                for (qint32 r = 1; r <= set.RecordCount(type); ++r)
+                    SetPropertyStatesOfCodes(set.Record(type, r)->PropertyValues(), AnalysisCodes,
+                                             PropertyStateAwaiting);
+            }
+            queue.QueueMissingPropertyWork(nullptr);
+            const qint64 total = queue.OutstandingWorkUnits();
+            QVERIFY(total > set.FamilyCount());
+            queue.StartWorkThreads(false, nullptr);
+            if (stopMidway) {
+                while (queue.OutstandingWorkUnits() == total)
+                    std::this_thread::yield();
+                queue.StopWorkThreads();
+                queue.StartWorkThreads(false, nullptr);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(queue.OutstandingWorkUnits(), qint64(0), 60000);
+            CRecordSet single;
+            QVERIFY(Prepare(single, individuals, roundLimit));
+            SetMaximumDepthValues(single);
+            single.SetParentsBeforeOffspring(parentsFirst);
+            for (qint32 family = 1; family <= single.FamilyCount(); ++family) {
+                Analyse(single, RecordTypeFamily, family);
+                const QString values = AnalysisValues(set, RecordTypeFamily, family);
+                QVERIFY2(values == AnalysisValues(single, RecordTypeFamily, family),
+                         qPrintable(QStringLiteral("round %1 family %2: %3").arg(round).arg(family).arg(values)));
+                QVERIFY(!values.contains(QLatin1Char('?')));
+            }
+            for (qint32 i = 1; i <= set.IndividualCount(); ++i)
+                QCOMPARE(AnalysisValues(set, RecordTypeIndividual, i), AnalysisValues(set, RecordTypeFamily, FamilyOf(set, i)));
+            for (qint32 l = 1; l <= set.LitterCount(); ++l) {
+                const qint32 family = set.LitterRecord(l)->FamilyNumber();
+                QCOMPARE(AnalysisValues(set, RecordTypeLitter, l), AnalysisValues(set, RecordTypeFamily, family));
+            }
+        }
+        queue.StopWorkThreads();
+        SystemSettings::DestroyInstance();
     }
 
     // Parents numbered after their offspring change no figure.
