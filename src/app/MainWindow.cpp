@@ -802,6 +802,8 @@ bool CMainWindow::QuerySaveChanges(bool* save)
 
 void CMainWindow::Action_App_Simulate_Triggered()
 {
+    if (RefusedWhileBusy())
+        return;
     CSimulationSettingsDialog dialog(this);
     dialog.settings = simulationSettings;
     if (dialog.Exec() != QDialog::Accepted)
@@ -861,6 +863,8 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
 
 void CMainWindow::Action_App_ImportInternalFile_Triggered()
 {
+    if (RefusedWhileBusy())
+        return;
     CCmnInbuiltSampleSelectDialog dialog(kSampleFolder, this);
     if (dialog.Exec() == QDialog::Accepted && !dialog.SelectedFilePath().isEmpty())
         OpenDocument(dialog.SelectedFilePath(), kOpenSample);
@@ -1002,6 +1006,16 @@ void CMainWindow::Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState)
         statsRebuildPending = true;
         RebuildStatsIfNeeded();
     }
+}
+
+QString CMainWindow::AskOpenFileName()
+{
+    return RefusedWhileBusy() ? QString() : CCmnMainWindowEx::AskOpenFileName();
+}
+
+QString CMainWindow::AskSaveFileName()
+{
+    return RefusedWhileBusy() ? QString() : CCmnMainWindowEx::AskSaveFileName();
 }
 
 QString CMainWindow::AboutText() const

@@ -23,6 +23,7 @@
 #include "RecordSet.h"
 
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ private slots:
     void closeDuringNewDocumentIsRefused();
     void closeDuringSaveIsRefused();
     void statsRebuildDuringSaveWaits();
+    void documentDialogsRefusedWhileBusy();
     void secondSimulationDuringFirstIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
@@ -598,6 +600,46 @@ void TestMainWindow::statsRebuildDuringSaveWaits()
     QCOMPARE(window.CurrentDocumentSettings().statsRecordsDateGrouping, quint8(1));
     QCOMPARE(window.ListingPaneOfType(RecordTypeStats)->TableWidget()->OrderedRecords().size(),
              window.RecordSet()->StatsCount());
+}
+
+// Opening, saving as, simulating or opening an example while the document is being written (the window processes
+// events meanwhile) is refused before any dialog shows: the save's progress dialog would show over that dialog and
+// hold its input while the save waited under it, and the window would be stuck.
+void TestMainWindow::documentDialogsRefusedWhileBusy()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.brw"));
+    // Any dialog but the save's progress is closed at once, and counted.
+    QStringList dialogs;
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QProgressDialog*>(modal)) {
+            dialogs.append(QString::fromLatin1(modal->metaObject()->className()));
+            modal->close();
+        }
+    });
+    closer.start();
+    QStringList notices;
+    QTimer::singleShot(0, &window, [&] {
+        for (QAction* action : {window.OpenAction(), window.SaveAsAction(), window.SimulateAction(),
+                                window.ExamplesAction()}) {
+            window.statusBar()->clearMessage();
+            action->trigger();
+            notices.append(window.statusBar()->currentMessage());
+        }
+    });
+    QVERIFY(window.SaveDocument(path));
+    closer.stop();
+    QCOMPARE(dialogs, QStringList());
+    QCOMPARE(notices, QStringList({kBusyNotice, kBusyNotice, kBusyNotice, kBusyNotice}));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
 }
 
 // A second simulation started while the first document is simulated, with none open before (so nothing asks
