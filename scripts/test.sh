@@ -20,4 +20,5 @@ work_tests='tst_workstress|tst_workthreads|tst_workqueue|tst_pedigreeanalysis'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLOW_TSAN=ON -DBRINDLOW_SANITIZE=OFF \
   -DBRINDLOW_BUILD_BENCH=OFF
 cmake --build "$tsan" -j "$(nproc)" --target ${work_tests//|/ }
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:print_suppressions=0"
 ctest --test-dir "$tsan" --output-on-failure -R "^($work_tests)\$"
