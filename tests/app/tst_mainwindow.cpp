@@ -46,6 +46,15 @@ SimulationSettings SmallSimulation()
     return settings;
 }
 
+// Simulates the small pedigree and waits until its background work is done; whether both happened.
+bool SimulateAndSettle(CMainWindow& window)
+{
+    if (!window.SimulatePedigree(SmallSimulation()))
+        return false;
+    CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
+    return QTest::qWaitFor([queue] { return queue->OutstandingWorkUnits() == 0; }, 120000);
+}
+
 // Simulates again and acts once, as soon as the new record set is being installed (its configuration pass
 // processes events before the progress dialog holds the window's input); whether both happened.
 bool SimulateAgainActingDuringSetup(CMainWindow& window, const std::function<void()>& action)
@@ -548,8 +557,7 @@ void TestMainWindow::closeDuringNewDocumentIsRefused()
 void TestMainWindow::closeDuringSaveIsRefused()
 {
     CMainWindow window;
-    QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    QVERIFY(SimulateAndSettle(window));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("saved.brw"));
@@ -579,8 +587,7 @@ void TestMainWindow::closeDuringSaveIsRefused()
 void TestMainWindow::statsRebuildDuringSaveWaits()
 {
     CMainWindow window;
-    QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    QVERIFY(SimulateAndSettle(window));
     window.TabWidget()->setCurrentIndex(3);
     QCOMPARE(window.StatsRebuildPasses(), 0);
     QTemporaryDir dir;
@@ -608,8 +615,7 @@ void TestMainWindow::statsRebuildDuringSaveWaits()
 void TestMainWindow::documentDialogsRefusedWhileBusy()
 {
     CMainWindow window;
-    QVERIFY(window.SimulatePedigree(SmallSimulation()));
-    QTRY_VERIFY_WITH_TIMEOUT(WorkQueueOf(*window.RecordSet())->OutstandingWorkUnits() == 0, 120000);
+    QVERIFY(SimulateAndSettle(window));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("saved.brw"));

@@ -73,6 +73,13 @@ struct CStandInLog
         changed.notify_all();
     }
 
+    // The starts so far, read while workers may still be appending.
+    QStringList Starts()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return starts;
+    }
+
     // Whether so many Work calls have started before the patience ran out.
     bool WaitForStarts(int count)
     {
@@ -399,11 +406,7 @@ void TestWorkThreads::shortBatchesComeFromTheFarEndWhileLongWorkRuns()
     engine.queue.StartWorkThreads(false, nullptr);
     // Every short item runs while the long one waits for the gate.
     QVERIFY(standIn.WaitForStarts(int(Count)));
-    QStringList starts;
-    {
-        std::lock_guard<std::mutex> lock(standIn.mutex);
-        starts = standIn.starts;
-    }
+    const QStringList starts = standIn.Starts();
     standIn.OpenGate();
     QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
     // The workers take single items from the head until their Work is known to be short; then the short one's
@@ -446,11 +449,7 @@ void TestWorkThreads::hintedWorkGoesBeforeFarEndBatches()
         engine.queue.SetWorkPriorityHint(requester.tag, CRecordSetWorkPriorityHintPtr(hint));
     }
     QVERIFY(standIn.WaitForStarts(int(Count)));
-    QStringList starts;
-    {
-        std::lock_guard<std::mutex> lock(standIn.mutex);
-        starts = standIn.starts;
-    }
+    const QStringList starts = standIn.Starts();
     standIn.OpenGate();
     QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
     const int hintedAt = starts.indexOf(QStringLiteral("%1/0").arg(hinted));
