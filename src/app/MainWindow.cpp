@@ -1008,16 +1008,6 @@ void CMainWindow::Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState)
     }
 }
 
-QString CMainWindow::AskOpenFileName()
-{
-    return RefusedWhileBusy() ? QString() : CCmnMainWindowEx::AskOpenFileName();
-}
-
-QString CMainWindow::AskSaveFileName()
-{
-    return RefusedWhileBusy() ? QString() : CCmnMainWindowEx::AskSaveFileName();
-}
-
 QString CMainWindow::AboutText() const
 {
     return CCmnMainWindowEx::AboutText()

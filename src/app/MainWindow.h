@@ -136,9 +136,9 @@ public slots:
     void Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState);
 
 protected:
-    // Empty, asking nothing, while the document is busy (see RefusedWhileBusy).
-    QString AskOpenFileName() override;
-    QString AskSaveFileName() override;
+    // Whether the document is busy (DocumentBusy); if so, the status bar tells the user for a while that what
+    // they asked for must wait. Asked before any dialog of a document operation or another command shows.
+    bool RefusedWhileBusy() override;
     QString AboutText() const override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -174,11 +174,6 @@ private:
     bool documentOperation = false;
     // A document operation, an installation or a statistics rebuild is processing events: see QuerySaveChanges.
     bool DocumentBusy() const { return documentOperation || settingRecordSet || statsRebuildRunning; }
-    // Whether the document is busy (DocumentBusy); if so, the status bar tells the user for a while that what
-    // they asked for must wait. Asked before any dialog of a document operation shows: shown in the busy
-    // operation's events, the operation's progress dialog would come over it and hold its input while the
-    // operation waited under it.
-    bool RefusedWhileBusy();
     // Until when the status bar keeps telling that the document is busy.
     QDeadlineTimer busyNoticeShown;
     int statsRebuildPasses = 0;

@@ -106,7 +106,8 @@ private slots:
     void closeDuringNewDocumentIsRefused();
     void closeDuringSaveIsRefused();
     void statsRebuildDuringSaveWaits();
-    void documentDialogsRefusedWhileBusy();
+    void dialogCommandsRefusedWhileBusy_data();
+    void dialogCommandsRefusedWhileBusy();
     void secondSimulationDuringFirstIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
@@ -609,17 +610,37 @@ void TestMainWindow::statsRebuildDuringSaveWaits()
              window.RecordSet()->StatsCount());
 }
 
-// Opening, saving as, simulating or opening an example while the document is being written (the window processes
-// events meanwhile) is refused before any dialog shows: the save's progress dialog would show over that dialog and
-// hold its input while the save waited under it, and the window would be stuck.
-void TestMainWindow::documentDialogsRefusedWhileBusy()
+// The window's commands that open a modal dialog (opening, saving as, simulating, opening an example, About) are
+// refused before their dialog shows while the document is simulated, installed, written or its statistics
+// rebuilt (the window processes events meanwhile): the operation's progress dialog would show over that dialog and
+// hold its input while the operation waited under it, and the window would be stuck until it was cancelled.
+void TestMainWindow::dialogCommandsRefusedWhileBusy_data()
 {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("operation");
+    for (const char* command : {"Open", "Simulate", "Examples", "About"})
+        QTest::addRow("%s during a simulation", command) << QString::fromLatin1(command) << "simulation";
+    QTest::newRow("Save As during a save") << "Save As" << "save";
+    QTest::newRow("About during a save") << "About" << "save";
+    QTest::newRow("About during an installation") << "About" << "installation";
+    QTest::newRow("About during a statistics rebuild") << "About" << "statistics rebuild";
+}
+
+void TestMainWindow::dialogCommandsRefusedWhileBusy()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, operation);
     CMainWindow window;
-    QVERIFY(SimulateAndSettle(window));
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("saved.brw"));
-    // Any dialog but the save's progress is closed at once, and counted.
+    QList<QAction*> commands = {window.OpenAction(), window.SaveAsAction(), window.SimulateAction(),
+                                window.ExamplesAction()};
+    commands += window.HelpMenu()->actions();
+    QAction* action = nullptr;
+    for (QAction* candidate : qAsConst(commands)) {
+        if (candidate->text().remove(QLatin1Char('&')).startsWith(command))
+            action = candidate;
+    }
+    QVERIFY(action);
+    // Any dialog but the operation's progress is closed at once, and counted.
     QStringList dialogs;
     QTimer closer;
     closer.setInterval(5);
@@ -630,22 +651,53 @@ void TestMainWindow::documentDialogsRefusedWhileBusy()
             modal->close();
         }
     });
-    closer.start();
-    QStringList notices;
-    QTimer::singleShot(0, &window, [&] {
-        for (QAction* action : {window.OpenAction(), window.SaveAsAction(), window.SimulateAction(),
-                                window.ExamplesAction()}) {
-            window.statusBar()->clearMessage();
-            action->trigger();
-            notices.append(window.statusBar()->currentMessage());
-        }
-    });
-    QVERIFY(window.SaveDocument(path));
+    QString notice;
+    bool triggered = false;
+    const auto trigger = [&] {
+        triggered = true;
+        window.statusBar()->clearMessage();
+        action->trigger();
+        notice = window.statusBar()->currentMessage();
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.brw"));
+    int expectedAnimals = kAnimals;
+    if (operation == QLatin1String("simulation")) {
+        closer.start();
+        QTimer::singleShot(0, &window, trigger);
+        QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    } else if (operation == QLatin1String("installation")) {
+        QVERIFY(window.SimulatePedigree(SmallSimulation()));
+        closer.start();
+        QVERIFY(SimulateAgainActingDuringSetup(window, trigger));
+    } else if (operation == QLatin1String("save")) {
+        QVERIFY(SimulateAndSettle(window));
+        closer.start();
+        QTimer::singleShot(0, &window, trigger);
+        QVERIFY(window.SaveDocument(path));
+        QVERIFY(QFile::exists(path));
+    } else {
+        // With the work threads computing, the rebuild processes events while they stop.
+        SimulationSettings settings = SmallSimulation();
+        expectedAnimals = settings.populationSize = 5 * kAnimals;
+        QVERIFY(window.SimulatePedigree(settings));
+        window.StatsDateGroupingCombo()->setCurrentIndex(1);
+        closer.start();
+        QTimer::singleShot(0, &window, trigger);
+        window.TabWidget()->setCurrentIndex(3);
+        QCOMPARE(window.StatsRebuildPasses(), 1);
+    }
     closer.stop();
+    QVERIFY(triggered);
     QCOMPARE(dialogs, QStringList());
-    QCOMPARE(notices, QStringList({kBusyNotice, kBusyNotice, kBusyNotice, kBusyNotice}));
-    QVERIFY(QFile::exists(path));
-    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
+    QCOMPARE(notice, kBusyNotice);
+    QCOMPARE(window.RecordSet()->IndividualCount(), expectedAnimals);
+    // Once the document is idle, the command opens its dialog.
+    closer.start();
+    action->trigger();
+    closer.stop();
+    QCOMPARE(dialogs.size(), 1);
 }
 
 // A second simulation started while the first document is simulated, with none open before (so nothing asks

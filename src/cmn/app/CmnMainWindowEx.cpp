@@ -388,6 +388,8 @@ bool CCmnMainWindowEx::SaveAs()
 {
     if (!IsDocumentOpen())
         return true;
+    if (RefusedWhileBusy())
+        return false;
     QString name = AskSaveFileName();
     if (name.isEmpty())
         return false;
@@ -500,6 +502,8 @@ void CCmnMainWindowEx::Slot_FileName_Dropped(const QString& path)
 
 void CCmnMainWindowEx::Action_App_FileOpen_Triggered()
 {
+    if (RefusedWhileBusy())
+        return;
     const QString path = AskOpenFileName();
     if (!path.isEmpty())
         OpenDocument(path, 0);
@@ -529,6 +533,8 @@ void CCmnMainWindowEx::Action_OpenMRU()
 
 void CCmnMainWindowEx::Action_App_About_Triggered()
 {
+    if (RefusedWhileBusy())
+        return;
     QMessageBox::about(this, tr("About %1").arg(ApplicationName()), AboutText());
 }
 
