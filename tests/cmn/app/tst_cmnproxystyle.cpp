@@ -2,6 +2,7 @@
 #include "CmnProxyStyleEx.h"
 
 #include <QStandardItemModel>
+#include <QStyleOptionHeader>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void initTestCase();
     void labelPlacement_data();
     void labelPlacement();
+    void sortedHeadingShowsWhole_data();
+    void sortedHeadingShowsWhole();
 };
 
 namespace {
@@ -76,6 +79,68 @@ void TestCmnProxyStyle::labelPlacement()
         const int middle = image.width() / 2;
         QVERIFY(right ? ink.left() > middle : ink.right() < middle);
     }
+}
+
+void TestCmnProxyStyle::sortedHeadingShowsWhole_data()
+{
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<int>("sorted");
+    const QString number = QStringLiteral("Rec#");
+    QTest::newRow("one line alone") << QStringList{number, QStringLiteral("Period")} << 0;
+    QTest::newRow("one line beside two") << QStringList{number, QStringLiteral("GN\nStd. Dev.")} << 0;
+    QTest::newRow("one line beside three") << QStringList{number, QStringLiteral("F\nStd.\nDev.")} << 0;
+    QTest::newRow("sorted by the taller") << QStringList{number, QStringLiteral("GN\nMin")} << 1;
+}
+
+// A table's header is as tall as its tallest heading. Fitted to its contents (as a listing fits its columns, and as
+// a double click on a section's edge does), the sorted column shows its whole heading, drawn bold while a row is
+// selected, beside the arrow. A heading of one line beside taller ones was cut short: Qt measures the arrow from
+// the heading's height, the base style painted it from the section's.
+void TestCmnProxyStyle::sortedHeadingShowsWhole()
+{
+    QFETCH(QStringList, headings);
+    QFETCH(int, sorted);
+    QStandardItemModel model(3, headings.size());
+    model.setHorizontalHeaderLabels(headings);
+    QTableView view;
+    view.setModel(&model);
+    view.setSortingEnabled(true);
+    view.sortByColumn(sorted, Qt::AscendingOrder);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QHeaderView* header = view.horizontalHeader();
+    for (int column = 0; column < headings.size(); ++column)
+        view.resizeColumnToContents(column);
+    view.selectRow(0);
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.sortIndicator = QStyleOptionHeader::SortUp;
+    option.text = headings.at(sorted);
+    option.rect = QRect(0, 0, header->sectionSize(sorted), header->height());
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+    const int width = metrics.size(0, headings.at(sorted)).width();
+    const QString measures = QStringLiteral("label %1 of section %2 (height %3) for the text's %4, arrow %5 from %6")
+                                 .arg(label.width())
+                                 .arg(option.rect.width())
+                                 .arg(option.rect.height())
+                                 .arg(width)
+                                 .arg(arrow.width())
+                                 .arg(arrow.left());
+    QVERIFY2(label.width() >= width && label.right() < arrow.left() && arrow.right() < option.rect.right(),
+             qPrintable(measures));
+    // As painted: the heading's ink lies inside its label, clear of the arrow.
+    const int left = header->sectionViewportPosition(sorted);
+    const QImage image = header->grab(QRect(left, 0, arrow.left(), header->height())).toImage();
+    const QRect ink = InkBox(image);
+    QVERIFY2(!ink.isEmpty() && ink.left() >= label.left() && ink.right() <= label.right(),
+             qPrintable(QStringLiteral("ink from %1 to %2; ").arg(ink.left()).arg(ink.right()) + measures));
 }
 
 QTEST_MAIN(TestCmnProxyStyle)
