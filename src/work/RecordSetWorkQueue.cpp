@@ -895,8 +895,13 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
     bool stoodBack = false;
     quint64 batchesSeen = 0;
     while (!worker.stop) {
-        // Again only while the runners get on: one whose batch turns out long must not hold the others back.
-        if ((!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker)) {
+        // Again only while the runners get on: one whose batch turns out long must not hold the others back. While
+        // long sub-steps run from the queue's head, the short ones have their runners at the far end, and a worker
+        // that would stand back takes the next sub-step from the head instead: young families' walks waited there
+        // while idle workers slept, and the old families' items were left to the end (see ShortRunnersThatFit).
+        const bool standsBack = (!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker);
+        const bool helpsHead = standsBack && longRunners > 0 && queue.head;
+        if (standsBack && !helpsHead) {
             batchesSeen = shortBatchesFinished;
             ++standingBack;
             locker.unlock();
@@ -909,7 +914,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
             continue;
         }
         stoodBack = false;
-        if (!TakeSubSteps(worker, locked)) {
+        if (!TakeSubSteps(worker, locked, helpsHead)) {
             if (!worker.spentSteps.empty() || !worker.spentStates.empty()) {
                 // Then it looks for work again: some may have come meanwhile, with nobody idle to wake.
                 locker.unlock();
@@ -926,7 +931,8 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         }
         const qint64 unlocked = SteadyNanoseconds();
         NoteBatch(worker, unlocked - locked, finished + worker.taken);
-        worker.runsLong = worker.taken == 1 && worker.meanWorkNanoseconds >= ShortWorkNanoseconds;
+        // A helper counts as a long runner: the short runners stay at the far end while it works at the head.
+        worker.runsLong = worker.taken == 1 && (helpsHead || worker.meanWorkNanoseconds >= ShortWorkNanoseconds);
         longRunners += worker.runsLong ? 1 : 0;
         locker.unlock();
         worker.DeleteSpent();
@@ -998,6 +1004,11 @@ qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
     // lock in turn, so that it is never idle (without that one, over the million short family items Work of 2.5
     // times the lock time left two runners, and the lock idle a fifth of the time).
     const qint64 perSubStep = shortHeldNanoseconds + HandOverNanoseconds / CRecordSetWorker::MaxBatch;
+    // Beside long sub-steps the short runners keep to half the lock's time: the long ones' runners need it too
+    // between their sub-steps, and over the million families they waited a third of their time behind the far
+    // end's batches; the others help at the head (see RunWorkLoop).
+    if (longRunners > 0)
+        return qBound<qint64>(1, (shortWorkNanoseconds + perSubStep) / (2 * perSubStep), workers.size());
     return qMin<qint64>(workers.size(), 2 + shortWorkNanoseconds / perSubStep);
 }
 
@@ -1010,10 +1021,10 @@ void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanosec
     AddSample(shortHeldNanoseconds, heldNanoseconds / qMax(1, handled));
 }
 
-bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now)
+bool CRecordSetWorkQueue::TakeSubSteps(CRecordSetWorker& worker, qint64 now, bool oneFromHead)
 {
     int size = 1;
-    if (worker.meanWorkNanoseconds < ShortWorkNanoseconds) {
+    if (worker.meanWorkNanoseconds < ShortWorkNanoseconds && !oneFromHead) {
         // No more than a share of the queue, so that the other runners find work too; those standing back need
         // none.
         const qint64 share = queuedUnits / (2 * qMax<qint64>(1, ShortRunnersThatFit()));

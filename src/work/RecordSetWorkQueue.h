@@ -429,7 +429,8 @@ private:
     // given how long their Work takes beside how long each holds the lock. More would only queue at the lock
     // (and take the holder's core).
     bool StandsBack(const CRecordSetWorker& worker) const;
-    // How many workers may run short batches at once (all of them while the times are unknown).
+    // How many workers may run short batches at once (all of them while the times are unknown); fewer while long
+    // sub-steps run, whose runners need the lock too.
     qint64 ShortRunnersThatFit() const;
     // Notes a worker's batch: the lock time per sub-step (finishing and taking) and, for short batches, the
     // Work time per sub-step.
@@ -446,7 +447,8 @@ private:
     // the lock. TakeSubSteps fills the worker's batch: one sub-step, or several short ones while plenty are
     // queued, none of them holding the work buffer but the last. The time given is the steady clock read once
     // for the whole batch: reading it per sub-step cost more than an empty sub-step's bookkeeping.
-    bool TakeSubSteps(CRecordSetWorker& worker, qint64 now);
+    // With oneFromHead, the one sub-step at the queue's head (a worker helping the long ones, see RunWorkLoop).
+    bool TakeSubSteps(CRecordSetWorker& worker, qint64 now, bool oneFromHead = false);
     bool TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWorkerSlot& slot, qint64 now, bool fromBack = false);
     static bool HandOutSubStep(CRecordSetRunningWorkItem* running, int& stage, int& subStep);
     static bool CanHandOutSubStep(const CRecordSetRunningWorkItem* running);
@@ -480,8 +482,8 @@ private:
     // lock, read without it by the workers standing back), and the running means of those sub-steps' Work and
     // lock time (-1 unknown).
     int shortRunners = 0;
-    // Workers running a long sub-step: while there are any, short batches come from the queue's far end (see
-    // TakeSubSteps), unless hinted items are queued (so many).
+    // Workers running a long sub-step, or one from the head in place of standing back: while there are any, short
+    // batches come from the queue's far end (see TakeSubSteps), unless hinted items are queued (so many).
     int longRunners = 0;
     int hintedQueued = 0;
     std::atomic<quint64> shortBatchesFinished{0};

@@ -35,7 +35,9 @@ enum EBehaviour : quint32 {
     ThrowInCreateStep = 3,
     ThrowInWork = 4,
     ThrowInDeliverResults = 5,
-    ThrowInResultsReady = 6
+    ThrowInResultsReady = 6,
+    // Does nothing but note when it started, without a lock: short beside its turns under the engine lock.
+    Bare = 7
 };
 
 // Long enough never to end a correct test; only a broken engine makes a wait run out.
@@ -90,6 +92,18 @@ struct CStandInLog
 
 CStandInLog standIn;
 
+// When each Bare item started, by its number: 1 for the first one, 0 not yet.
+constexpr quint32 BareCount = 1000;
+std::atomic<int> bareStarted{0};
+std::atomic<int> bareStart[BareCount];
+
+void ResetBare()
+{
+    bareStarted = 0;
+    for (std::atomic<int>& start : bareStart)
+        start = 0;
+}
+
 int CurrentThreadNice()
 {
     errno = 0;
@@ -113,6 +127,11 @@ public:
               quint64*) override
     {
         const EBehaviour behaviour = EBehaviour(discriminator / 1000);
+        if (behaviour == Bare) {
+            if (discriminator % 1000 < BareCount)
+                bareStart[discriminator % 1000] = ++bareStarted;
+            return;
+        }
         const int nice = CurrentThreadNice();
         std::unique_lock<std::mutex> lock(standIn.mutex);
         standIn.workNice = nice;
@@ -268,6 +287,7 @@ private slots:
     void workersBackFromShortWorkHelpLongWork();
     void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
     void hintedWorkGoesBeforeFarEndBatches();
+    void workersHelpAtTheHeadRatherThanStandBack();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
@@ -295,6 +315,7 @@ void TestWorkThreads::cleanupTestCase()
 void TestWorkThreads::init()
 {
     standIn.Reset();
+    ResetBare();
 }
 
 void TestWorkThreads::threadCount_data()
@@ -457,6 +478,33 @@ void TestWorkThreads::hintedWorkGoesBeforeFarEndBatches()
                                                       .arg(hintedAt + 1)
                                                       .arg(starts.size())
                                                       .arg(starts.mid(startsBefore, 4).join(QLatin1Char(' ')))));
+}
+
+// While a long item runs from the queue's head and the far end's short batches take as much of the lock as fits
+// beside it (here one batch, held in its Work by a gated item), the other workers take the items at the head one
+// by one instead of standing back: those items do not wait until the far end's batches come to them.
+void TestWorkThreads::workersHelpAtTheHeadRatherThanStandBack()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(4);
+    CRequester requester(engine.queue, engine.set);
+    constexpr quint32 Count = BareCount - 1;
+    requester.Ask(TaskDescendants, Request(Gated, 1), false);
+    for (quint32 number = 2; number < Count; ++number)
+        requester.Ask(TaskDescendants, Request(Bare, number), false);
+    requester.Ask(TaskDescendants, Request(Gated, Count), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    constexpr quint32 Middle = Count / 2;
+    QTRY_VERIFY_WITH_TIMEOUT(bareStart[Middle] != 0, 20000);
+    const int nearHead = bareStart[10];
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+    QVERIFY2(nearHead != 0 && nearHead < bareStart[Middle],
+             qPrintable(QStringLiteral("item 10 started %1th, item %2 %3th")
+                            .arg(nearHead)
+                            .arg(Middle)
+                            .arg(bareStart[Middle].load())));
 }
 
 void TestWorkThreads::bufferItemsNeverOverlap()
