@@ -21,6 +21,8 @@ struct CWorkNodeArena::Block
     void* freeNodes = nullptr;
     int live = 0;
     int carved = 0;
+    // Fixed for the block's life: the lane whose lock guards the fields above.
+    int lane = 0;
     bool listed = false;
 };
 
@@ -33,21 +35,28 @@ CWorkNodeArena::CWorkNodeArena(std::size_t size)
 
 CWorkNodeArena::~CWorkNodeArena() = default;
 
-CWorkNodeArena::Block* CWorkNodeArena::NewBlock()
+CWorkNodeArena::Block* CWorkNodeArena::NewBlock(int lane)
 {
     void* address = CmnMapAlignedBlock(BlockSize);
     if (!address)
         throw std::bad_alloc();
-    bytes += qint64(BlockSize);
-    return new (address) Block;
+    bytes.fetch_add(qint64(BlockSize), std::memory_order_relaxed);
+    Block* block = new (address) Block;
+    block->lane = lane;
+    return block;
 }
 
-void CWorkNodeArena::Unlink(Block* block)
+CWorkNodeArena::Block* CWorkNodeArena::BlockOf(void* node)
+{
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(node) & ~(std::uintptr_t(BlockSize) - 1));
+}
+
+void CWorkNodeArena::Unlink(Lane& lane, Block* block)
 {
     if (block->prev)
         block->prev->next = block->next;
     else
-        available = block->next;
+        lane.available = block->next;
     if (block->next)
         block->next->prev = block->prev;
     block->next = block->prev = nullptr;
@@ -56,17 +65,27 @@ void CWorkNodeArena::Unlink(Block* block)
 
 void* CWorkNodeArena::Allocate()
 {
-    std::unique_lock<std::mutex> locker(mutex, std::try_to_lock);
+    int index = allocationLane.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> locker(lanes[index].mutex, std::try_to_lock);
     if (!locker.owns_lock()) {
-        waiting.fetch_add(1, std::memory_order_relaxed);
-        locker.lock();
-        waiting.fetch_sub(1, std::memory_order_relaxed);
+        const int other = (index + 1) % LaneCount;
+        std::unique_lock<std::mutex> otherLocker(lanes[other].mutex, std::try_to_lock);
+        if (otherLocker.owns_lock()) {
+            index = other;
+            allocationLane.store(other, std::memory_order_relaxed);
+            locker = std::move(otherLocker);
+        } else {
+            waiting.fetch_add(1, std::memory_order_relaxed);
+            locker.lock();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
+        }
     }
-    if (!available) {
-        available = NewBlock();
-        available->listed = true;
+    Lane& lane = lanes[index];
+    if (!lane.available) {
+        lane.available = NewBlock(index);
+        lane.available->listed = true;
     }
-    Block* block = available;
+    Block* block = lane.available;
     void* node = block->freeNodes;
     if (node)
         block->freeNodes = *static_cast<void**>(node);
@@ -74,33 +93,33 @@ void* CWorkNodeArena::Allocate()
         node = reinterpret_cast<char*>(block) + HeaderSize + std::size_t(block->carved++) * nodeSize;
     ++block->live;
     if (!block->freeNodes && block->carved == nodesPerBlock)
-        Unlink(block);
+        Unlink(lane, block);
     return node;
 }
 
-CWorkNodeArena::Block* CWorkNodeArena::Release(void* node)
+CWorkNodeArena::Block* CWorkNodeArena::Release(Lane& lane, void* node)
 {
-    auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(node) & ~(std::uintptr_t(BlockSize) - 1));
+    Block* block = BlockOf(node);
     *static_cast<void**>(node) = block->freeNodes;
     block->freeNodes = node;
     if (--block->live == 0) {
         if (block->listed)
-            Unlink(block);
-        bytes -= qint64(BlockSize);
+            Unlink(lane, block);
+        bytes.fetch_sub(qint64(BlockSize), std::memory_order_relaxed);
         return block;
     }
     if (!block->listed) {
-        block->next = available;
-        if (available)
-            available->prev = block;
-        available = block;
+        block->next = lane.available;
+        if (lane.available)
+            lane.available->prev = block;
+        lane.available = block;
         block->listed = true;
     }
     return nullptr;
 }
 
 // Unmaps emptied blocks chained through next. Unmapping waits for the process's memory map, which the GUI
-// thread needs for its page faults: it is done with the arena's lock let go of.
+// thread needs for its page faults: it is done with the lanes' locks let go of.
 void CWorkNodeArena::Unmap(Block* emptied)
 {
     while (emptied) {
@@ -115,10 +134,11 @@ void CWorkNodeArena::Free(void* node)
 {
     if (!node)
         return;
+    Lane& lane = lanes[BlockOf(node)->lane];
     Block* emptied = nullptr;
     {
-        std::lock_guard<std::mutex> locker(mutex);
-        emptied = Release(node);
+        std::lock_guard<std::mutex> locker(lane.mutex);
+        emptied = Release(lane, node);
     }
     Unmap(emptied);
 }
@@ -128,10 +148,19 @@ void CWorkNodeArena::FreeMany(void* const* nodes, int count)
     while (waiting.load(std::memory_order_relaxed) > 0)
         std::this_thread::yield();
     Block* emptied = nullptr;
-    {
-        std::lock_guard<std::mutex> locker(mutex);
+    // The block's lane is read without a lock: it never changes while the block holds a node.
+    bool laneHasNodes[LaneCount] = {};
+    for (int i = 0; i < count; ++i)
+        laneHasNodes[BlockOf(nodes[i])->lane] = true;
+    for (int index = 0; index < LaneCount; ++index) {
+        if (!laneHasNodes[index])
+            continue;
+        Lane& lane = lanes[index];
+        std::lock_guard<std::mutex> locker(lane.mutex);
         for (int i = 0; i < count; ++i) {
-            if (Block* block = Release(nodes[i])) {
+            if (BlockOf(nodes[i])->lane != index)
+                continue;
+            if (Block* block = Release(lane, nodes[i])) {
                 block->next = emptied;
                 emptied = block;
             }
@@ -142,6 +171,5 @@ void CWorkNodeArena::FreeMany(void* const* nodes, int count)
 
 qint64 CWorkNodeArena::Bytes() const
 {
-    std::lock_guard<std::mutex> locker(mutex);
-    return bytes;
+    return bytes.load(std::memory_order_relaxed);
 }

@@ -9,9 +9,14 @@
 // Fixed-size nodes of the work engine carved from 2 MB blocks, each given back to the system as soon as its
 // last node is freed. The blocks ask for no huge pages: on a busy machine the kernel compacts memory to find
 // one, and a single first touch of a block, on the GUI thread while it queues work, then stalls for tens of
-// milliseconds, while small pages cost about a millisecond a block, however loaded. Thread-safe; its lock is
-// taken with or without the engine lock and takes no other lock, and blocks go back to the system after it is
-// let go of.
+// milliseconds, while small pages cost about a millisecond a block, however loaded. Thread-safe; its locks are
+// taken with or without the engine lock and take no other lock, and blocks go back to the system after they
+// are let go of.
+//
+// The blocks are split between two lanes, each with its own lock; a node goes back to its block's lane.
+// Allocate takes whichever lane's lock is free, so that a thread freeing a replaced document's queue, which
+// the machine may stop for tens of milliseconds while it holds a lane, does not stop the GUI thread queueing
+// the new document's work in the other.
 class CWorkNodeArena
 {
 public:
@@ -23,28 +28,38 @@ public:
     // Throws std::bad_alloc when no block can be had.
     void* Allocate();
     void Free(void* node);
-    // Frees count nodes under one taking of the lock, after any thread waiting to allocate got its turn: a
-    // replaced document's queue is freed on another thread while the GUI thread queues the new one's work, and
-    // a lock taken again for every node would be taken again each time before the waiting thread wakes.
+    // Frees count nodes, taking each lane's lock once for its nodes among them, after any thread waiting to
+    // allocate got its turn: a lock taken again for every node would be taken again each time before the
+    // waiting thread wakes.
     void FreeMany(void* const* nodes, int count);
     // Bytes of the blocks held.
     qint64 Bytes() const;
 
 private:
+    friend class TestWorkQueue;
     struct Block;
+    struct alignas(64) Lane
+    {
+        std::mutex mutex;
+        // Blocks with a free or not yet carved node.
+        Block* available = nullptr;
+    };
+    static constexpr int LaneCount = 2;
 
-    Block* NewBlock();
-    void Unlink(Block* block);
-    // Puts the node back, lock held; its block when that became empty and was taken out, to be unmapped.
-    Block* Release(void* node);
+    Block* NewBlock(int lane);
+    void Unlink(Lane& lane, Block* block);
+    // Puts the node back, its lane's lock held; its block when that became empty and was taken out, to be
+    // unmapped.
+    Block* Release(Lane& lane, void* node);
+    static Block* BlockOf(void* node);
     static void Unmap(Block* emptied);
 
-    mutable std::mutex mutex;
-    // Threads that found the lock taken in Allocate and wait for it.
+    Lane lanes[LaneCount];
+    // The lane Allocate tries first: the last one it had.
+    std::atomic<int> allocationLane{0};
+    // Threads that found both lanes taken in Allocate and wait for one.
     std::atomic<int> waiting{0};
     const std::size_t nodeSize;
     const int nodesPerBlock;
-    // Blocks with a free or not yet carved node.
-    Block* available = nullptr;
-    qint64 bytes = 0;
+    std::atomic<qint64> bytes{0};
 };

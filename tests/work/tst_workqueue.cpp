@@ -17,6 +17,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -218,6 +220,7 @@ private slots:
     void idVectorsAreRecycledWhenLarge();
     void trimFreeLists();
     void nodeArenaFreesManyWhileAllocating();
+    void nodeArenaAllocatesBesideAHeldLane();
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
@@ -618,6 +621,51 @@ void TestWorkQueue::nodeArenaFreesManyWhileAllocating()
     for (void* node : allocated)
         std::memset(node, 0xab, 48);
     arena.FreeMany(allocated.data(), int(allocated.size()));
+    QCOMPARE(arena.Bytes(), qint64(0));
+}
+
+// A thread holding a lane's lock (freeing an old queue when the machine stops it) does not hold up another
+// thread's allocations; a batch of nodes from both lanes goes back whole.
+void TestWorkQueue::nodeArenaAllocatesBesideAHeldLane()
+{
+    CWorkNodeArena arena(48);
+    std::vector<void*> nodes;
+    for (int i = 0; i < 1000; ++i)
+        nodes.push_back(arena.Allocate());
+    std::vector<void*> allocated;
+    std::atomic<bool> done{false};
+    bool doneWhileHeld = false;
+    {
+        std::unique_lock<std::mutex> held(arena.lanes[arena.allocationLane.load()].mutex);
+        std::thread allocating([&arena, &allocated, &done] {
+            for (int i = 0; i < 100000; ++i)
+                allocated.push_back(arena.Allocate());
+            done = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        doneWhileHeld = done;
+        held.unlock();
+        allocating.join();
+    }
+    QVERIFY(doneWhileHeld);
+    nodes.insert(nodes.end(), allocated.begin(), allocated.end());
+    std::vector<void*> sorted = nodes;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    for (void* node : nodes)
+        std::memset(node, 0xcd, 48);
+    // Both lanes' nodes in every batch.
+    std::vector<void*> mixed;
+    for (size_t i = 0; i < allocated.size(); ++i) {
+        mixed.push_back(allocated[i]);
+        if (i < 1000)
+            mixed.push_back(nodes[i]);
+    }
+    for (size_t first = 0; first < mixed.size(); first += 256)
+        arena.FreeMany(mixed.data() + first, int(qMin<size_t>(256, mixed.size() - first)));
     QCOMPARE(arena.Bytes(), qint64(0));
 }
 
