@@ -153,6 +153,8 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
     // A reset (new record set, detached listing) changes the listing as a layout change does.
     connect(model, &QAbstractItemModel::modelReset, this, &CRecordSetTableWidget::Slot_layoutChanged_Model);
     connect(model, &CRecordSummaryModel::SignalRowsReady, this, &CRecordSetTableWidget::Slot_RowsReady_Model);
+    // A long list reaches an empty listing in inserted ranges: its state is taken once, when all are in.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { listingStale = true; });
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
             &CRecordSetTableWidget::Slot_sectionResized_View_HorizontalHeader);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -492,6 +494,8 @@ void CRecordSetTableWidget::ActivateListing()
 
 void CRecordSetTableWidget::Slot_RowsReady_Model()
 {
+    if (listingStale)
+        Slot_layoutChanged_Model();
     if (std::exchange(fitColumnsWhenBuilt, false)) {
         // Unless the user sized them meanwhile.
         for (auto it = fittedWidths.cbegin(); it != fittedWidths.cend(); ++it) {

@@ -16,6 +16,10 @@ constexpr int kSliceMilliseconds = 12;
 // quarter of a million by default): building a million and indexing them, with the views taking them, held
 // the window for 25 ms, for over 100 ms on a loaded machine.
 constexpr int kQuickForegroundFactor = 12;
+// An empty listing takes the rows of a background build in ranges of this many times the foreground rows (80,000
+// by default), with events between: the views keep data for every row, and making it for a million rows in one
+// layout change held the window for 5-7 ms, and once for over 100 ms on a loaded machine.
+constexpr int kInsertedForegroundFactor = 4;
 
 } // namespace
 
@@ -47,6 +51,7 @@ void CRecordSummaryModel::DropBuild() const
 {
     builder.reset();
     built.reset();
+    shownRows = -1;
     sliceTimer->stop();
 }
 
@@ -92,6 +97,10 @@ void CRecordSummaryModel::OutOfMemory() const
 
 void CRecordSummaryModel::Slot_BuildRows()
 {
+    if (shownRows >= 0) {
+        ShowMoreRows();
+        return;
+    }
     if (!builder)
         return;
     try {
@@ -115,6 +124,17 @@ void CRecordSummaryModel::Slot_BuildRows()
         OutOfMemory();
         return;
     }
+    const int rowsPerRange = qMax(1, kInsertedForegroundFactor * foregroundRows);
+    if (rows.Count() == 0 && built->Count() > rowsPerRange) {
+        // No row to keep a selection on: the views take the rows as inserted ranges.
+        rows = std::move(*built);
+        builder.reset();
+        built.reset();
+        stale = false;
+        shownRows = 0;
+        ShowMoreRows();
+        return;
+    }
     Reorder();
     rows = std::move(*built);
     builder.reset();
@@ -122,6 +142,23 @@ void CRecordSummaryModel::Slot_BuildRows()
     stale = false;
     Refresh();
     emit SignalRowsReady();
+}
+
+void CRecordSummaryModel::ShowMoreRows()
+{
+    const int count = rows.Count();
+    const int last = qMin(count, shownRows + qMax(1, kInsertedForegroundFactor * foregroundRows)) - 1;
+    const bool lastRange = last + 1 == count;
+    beginInsertRows(QModelIndex(), shownRows, last);
+    shownRows = lastRange ? -1 : last + 1;
+    endInsertRows();
+    if (lastRange) {
+        emit SignalLayoutChangeComplete();
+        emit SignalRowsReady();
+    } else if (shownRows >= 0) {
+        sliceTimer->start();
+    }
+    // Otherwise a receiver changed the rows (a sort, a reset), which took them over.
 }
 
 int CRecordSummaryModel::RecordCount() const
@@ -215,7 +252,9 @@ int CRecordSummaryModel::ColumnCount() const
 
 int CRecordSummaryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : RecordCount();
+    if (parent.isValid())
+        return 0;
+    return shownRows >= 0 ? shownRows : RecordCount();
 }
 
 int CRecordSummaryModel::columnCount(const QModelIndex& parent) const

@@ -48,8 +48,8 @@ public:
     qint32 RecordNumberAt(int row) const override;
     int RowOfRecord(qint32 recordNumber) const override;
     QVector<qint32> RecordNumbers() const override;
-    // Whether new rows are being built while the old ones are shown.
-    bool IsBuildingRows() const { return builder != nullptr; }
+    // Whether new rows are being built while the old ones are shown, or handed to the views in ranges.
+    bool IsBuildingRows() const { return builder != nullptr || shownRows >= 0; }
     // Lists of up to this many candidates (twelve times as many in record order without a filter) are built
     // at once when asked; longer ones in slices and in the background.
     void SetForegroundRows(int count) { foregroundRows = count; }
@@ -87,6 +87,8 @@ private slots:
 
 private:
     void EnsureRows() const;
+    // Inserts the next range of rows into an empty listing's views; SignalRowsReady after the last.
+    void ShowMoreRows();
     void OutOfMemory() const;
     // Stops a build of new rows and drops what it made.
     void DropBuild() const;
@@ -96,6 +98,9 @@ private:
     mutable std::unique_ptr<CRecordRowsBuilder> builder;
     // The rows a build made, indexed, until the views take them.
     mutable std::unique_ptr<CRecordGroup> built;
+    // The rows the views have while a large list is inserted in ranges into an empty listing; -1 when they
+    // have every row.
+    mutable int shownRows = -1;
     QTimer* sliceTimer = nullptr;
     int foregroundRows = 20000;
     QVector<quint32> columnCodes;
