@@ -445,12 +445,13 @@ void TestRecordSummaryModels::largeSortRunsInTheBackground()
 }
 
 QTEST_MAIN(TestRecordSummaryModels)
-// A background build reaching a listing without rows is inserted in ranges of four times the foreground rows,
+// A background build reaching a listing without rows is inserted in ranges of twelve times the foreground rows,
 // one range a timer event, and is ready after the last; a sort meanwhile stops the insertion and relists every
 // row, keeping the selection on its record.
 void TestRecordSummaryModels::emptyListingTakesLongRowsInRanges()
 {
-    model->SetForegroundRows(1);
+    // One row at a time.
+    model->SetForegroundRows(0);
     model->SetSortKey(PropertyCodeDateOfBirth, Qt::DescendingOrder);
     model->SetRecordSet(set, RecordTypeIndividual);
     QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
@@ -472,12 +473,12 @@ void TestRecordSummaryModels::emptyListingTakesLongRowsInRanges()
     QCOMPARE(ready.count(), 1);
     QVERIFY(!model->IsBuildingRows());
     QCOMPARE(layouts.count(), 0);
-    QCOMPARE(ranges.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(ranges.at(i).first, 4 * i);
-        QCOMPARE(ranges.at(i).last, 4 * i + 3);
-        QCOMPARE(ranges.at(i).rowCount, 4 * i + 4);
-        QCOMPARE(ranges.at(i).building, i < 2);
+    QCOMPARE(ranges.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(ranges.at(i).first, i);
+        QCOMPARE(ranges.at(i).last, i);
+        QCOMPARE(ranges.at(i).rowCount, i + 1);
+        QCOMPARE(ranges.at(i).building, i < 11);
         QCOMPARE(ranges.at(i).readyCount, 0);
     }
     QCOMPARE(model->rowCount(), 12);
@@ -485,29 +486,28 @@ void TestRecordSummaryModels::emptyListingTakesLongRowsInRanges()
     QCOMPARE(model->headerData(11, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("12"));
     disconnect(connection);
 
-    // Sorted when the first range is in (in record order, built at once): every row is there after the sort's
-    // layout change, and no range follows.
+    // Sorted when the first two ranges are in: every row is there after the sort's layout change, no range
+    // follows, and the sorted rows replace them when built.
     model->SetRecordSet(set, RecordTypeIndividual);
     QItemSelectionModel selection(model);
     ranges.clear();
     ready.clear();
     connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
         ranges.append({first, last, model->rowCount(), model->IsBuildingRows(), ready.count()});
-        if (ranges.size() > 1)
+        if (ranges.size() != 2)
             return;
         QCOMPARE(model->RecordNumberAt(1), 9);
         selection.select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         model->sort(0, Qt::DescendingOrder);
+        QCOMPARE(model->rowCount(), 12);
+        QCOMPARE(model->RecordNumberAt(selection.selectedRows().first().row()), 9);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(ranges.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+    QCOMPARE(ranges.size(), 2);
     QVERIFY(!model->IsBuildingRows());
-    QCOMPARE(model->rowCount(), 12);
     QCOMPARE(Rows(), (QVector<qint32>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
     QCOMPARE(selection.selectedRows().size(), 1);
     QCOMPARE(model->RecordNumberAt(selection.selectedRows().first().row()), 9);
-    QTest::qWait(50);
-    QCOMPARE(ranges.size(), 1);
-    QCOMPARE(ready.count(), 0);
 }
 
 #include "tst_recordsummarymodels.moc"

@@ -16,10 +16,14 @@ constexpr int kSliceMilliseconds = 12;
 // quarter of a million by default): building a million and indexing them, with the views taking them, held
 // the window for 25 ms, for over 100 ms on a loaded machine.
 constexpr int kQuickForegroundFactor = 12;
-// An empty listing takes the rows of a background build in ranges of this many times the foreground rows (80,000
-// by default), with events between: the views keep data for every row, and making it for a million rows in one
-// layout change held the window for 5-7 ms, and once for over 100 ms on a loaded machine.
-constexpr int kInsertedForegroundFactor = 4;
+
+// The rows an empty listing takes at a time from a background build: as many as a list built at once, with events
+// between. The views keep data for every row, and making it for a million rows in one layout change held the
+// window for 5-7 ms, and once for over 100 ms on a loaded machine.
+int RowsPerRange(int foregroundRows)
+{
+    return qMax(1, kQuickForegroundFactor * foregroundRows);
+}
 
 } // namespace
 
@@ -124,8 +128,7 @@ void CRecordSummaryModel::Slot_BuildRows()
         OutOfMemory();
         return;
     }
-    const int rowsPerRange = qMax(1, kInsertedForegroundFactor * foregroundRows);
-    if (rows.Count() == 0 && built->Count() > rowsPerRange) {
+    if (rows.Count() == 0 && built->Count() > RowsPerRange(foregroundRows)) {
         // No row to keep a selection on: the views take the rows as inserted ranges.
         rows = std::move(*built);
         builder.reset();
@@ -147,7 +150,7 @@ void CRecordSummaryModel::Slot_BuildRows()
 void CRecordSummaryModel::ShowMoreRows()
 {
     const int count = rows.Count();
-    const int last = qMin(count, shownRows + qMax(1, kInsertedForegroundFactor * foregroundRows)) - 1;
+    const int last = qMin(count, shownRows + RowsPerRange(foregroundRows)) - 1;
     const bool lastRange = last + 1 == count;
     beginInsertRows(QModelIndex(), shownRows, last);
     shownRows = lastRange ? -1 : last + 1;
