@@ -109,6 +109,7 @@ private slots:
     void dialogCommandsRefusedWhileBusy_data();
     void dialogCommandsRefusedWhileBusy();
     void secondSimulationDuringFirstIsRefused();
+    void closingWindowDuringFirstSimulationIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
 
@@ -721,6 +722,29 @@ void TestMainWindow::secondSimulationDuringFirstIsRefused()
     QCOMPARE(notice, kBusyNotice);
     QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->OrderedRecords().size(), kAnimals);
+}
+
+// Closing the window while the first document is simulated, with none open before (so nothing asks whether to
+// close one), is refused: the window would close under the simulation, and the application would quit in its events.
+void TestMainWindow::closingWindowDuringFirstSimulationIsRefused()
+{
+    CMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool tried = false;
+    bool closed = true;
+    QString notice;
+    QTimer::singleShot(0, &window, [&] {
+        tried = true;
+        closed = window.close();
+        notice = window.statusBar()->currentMessage();
+    });
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QVERIFY(tried);
+    QVERIFY(!closed);
+    QVERIFY(window.isVisible());
+    QCOMPARE(notice, kBusyNotice);
+    QCOMPARE(window.RecordSet()->IndividualCount(), kAnimals);
 }
 
 // The inbreeding that the simulation works out beside its derived records is what the installation shows:

@@ -464,7 +464,9 @@ QString CCmnMainWindowEx::AboutText() const
 
 void CCmnMainWindowEx::closeEvent(QCloseEvent* event)
 {
-    if (!CanCloseDocument()) {
+    // Also without a document open, when nothing asks whether to close one: the window would close, and the
+    // application quit, under the running operation.
+    if (RefusedWhileBusy() || !CanCloseDocument()) {
         event->ignore();
         return;
     }

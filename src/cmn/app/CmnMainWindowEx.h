@@ -117,11 +117,11 @@ public slots:
     void Action_App_HelpRevisionHistory_Triggered();
 
 protected:
-    // Asked before a command of the window opens a modal dialog (the file dialogs, About); true refuses the
-    // command. A window whose long operations process events before their own modal progress dialog holds the
-    // input refuses while one runs, and tells the user why: opened in those events, the dialog would run
-    // nested, the operation's progress dialog would come over it and hold its input while the operation waited
-    // under it, and the window would stay stuck until the operation was cancelled.
+    // Asked before a command of the window opens a modal dialog (the file dialogs, About) and before the window
+    // closes; true refuses. A window whose long operations process events before their own modal progress
+    // dialog holds the input refuses while one runs, and tells the user why: opened in those events, the dialog
+    // would run nested, the operation's progress dialog would come over it and hold its input while the
+    // operation waited under it, and the window would stay stuck until the operation was cancelled.
     virtual bool RefusedWhileBusy() { return false; }
     // The file dialogs; empty when the user cancels. The save dialog adds the document extension to a
     // name typed without one before it asks about overwriting.
