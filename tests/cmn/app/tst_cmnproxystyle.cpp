@@ -85,11 +85,15 @@ void TestCmnProxyStyle::sortedHeadingShowsWhole_data()
 {
     QTest::addColumn<QStringList>("headings");
     QTest::addColumn<int>("sorted");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
     const QString number = QStringLiteral("Rec#");
-    QTest::newRow("one line alone") << QStringList{number, QStringLiteral("Period")} << 0;
-    QTest::newRow("one line beside two") << QStringList{number, QStringLiteral("GN\nStd. Dev.")} << 0;
-    QTest::newRow("one line beside three") << QStringList{number, QStringLiteral("F\nStd.\nDev.")} << 0;
-    QTest::newRow("sorted by the taller") << QStringList{number, QStringLiteral("GN\nMin")} << 1;
+    const QStringList three{number, QStringLiteral("F\nStd.\nDev.")};
+    QTest::newRow("one line alone") << QStringList{number, QStringLiteral("Period")} << 0 << Qt::LeftToRight;
+    QTest::newRow("one line beside two") << QStringList{number, QStringLiteral("GN\nStd. Dev.")} << 0
+                                         << Qt::LeftToRight;
+    QTest::newRow("one line beside three") << three << 0 << Qt::LeftToRight;
+    QTest::newRow("sorted by the taller") << QStringList{number, QStringLiteral("GN\nMin")} << 1 << Qt::LeftToRight;
+    QTest::newRow("right to left") << three << 0 << Qt::RightToLeft;
 }
 
 // A table's header is as tall as its tallest heading. Fitted to its contents (as a listing fits its columns, and as
@@ -100,9 +104,11 @@ void TestCmnProxyStyle::sortedHeadingShowsWhole()
 {
     QFETCH(QStringList, headings);
     QFETCH(int, sorted);
+    QFETCH(Qt::LayoutDirection, direction);
     QStandardItemModel model(3, headings.size());
     model.setHorizontalHeaderLabels(headings);
     QTableView view;
+    view.setLayoutDirection(direction);
     view.setModel(&model);
     view.setSortingEnabled(true);
     view.sortByColumn(sorted, Qt::AscendingOrder);
@@ -133,12 +139,16 @@ void TestCmnProxyStyle::sortedHeadingShowsWhole()
                                  .arg(width)
                                  .arg(arrow.width())
                                  .arg(arrow.left());
-    QVERIFY2(label.width() >= width && label.right() < arrow.left() && arrow.right() < option.rect.right(),
+    const bool leftToRight = direction == Qt::LeftToRight;
+    QVERIFY2(label.width() >= width && option.rect.contains(arrow)
+                 && (leftToRight ? label.right() < arrow.left() : arrow.right() < label.left()),
              qPrintable(measures));
     // As painted: the heading's ink lies inside its label, clear of the arrow.
+    const QRect text = leftToRight ? QRect(0, 0, arrow.left(), option.rect.height())
+                                   : QRect(arrow.right() + 1, 0, option.rect.width() - arrow.right() - 1,
+                                           option.rect.height());
     const int left = header->sectionViewportPosition(sorted);
-    const QImage image = header->grab(QRect(left, 0, arrow.left(), header->height())).toImage();
-    const QRect ink = InkBox(image);
+    const QRect ink = InkBox(header->grab(text.translated(left, 0)).toImage()).translated(text.left(), 0);
     QVERIFY2(!ink.isEmpty() && ink.left() >= label.left() && ink.right() <= label.right(),
              qPrintable(QStringLiteral("ink from %1 to %2; ").arg(ink.left()).arg(ink.right()) + measures));
 }
