@@ -12,6 +12,10 @@
 // - a machine probe that sleeps 4 ms in a loop and notes by how much it overslept: a pause that the probe
 //   shares was (at least partly) the machine's, not the program's. On a shared virtual machine the host takes
 //   the CPUs away for tens of milliseconds now and then, and a thread then seems to run while nothing runs.
+// - the time the host took from the CPUs the GUI thread was on (the steal column of /proc/stat, in 10 ms ticks):
+//   a virtual CPU that the host stops is not seen by the probe on another one, and a thread on it seems to run;
+//   and the time those CPUs spent in the kernel's interrupt work (irq and softirq columns), which the thread
+//   that was interrupted is charged with.
 // Each gap over 50 ms (or over BRINDLOW_BENCH_REPORT_GAP_MS) is written to stderr when the meter stops;
 // MachineMaxStallMs() is the probe's longest oversleep while the meter ran.
 
@@ -92,19 +96,64 @@ inline bool ReadSchedStat(int tid, qint64* runNs, qint64* waitNs)
     return ok;
 }
 
-inline char ThreadState(int tid)
+// The thread's state letter and the CPU it last ran on (-1 when unknown).
+inline char ThreadState(int tid, int* cpu = nullptr)
 {
+    if (cpu)
+        *cpu = -1;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", tid);
     FILE* file = std::fopen(path, "r");
     if (!file)
         return '?';
-    char text[512];
+    char text[1024];
     const size_t size = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     text[size] = 0;
     const char* end = std::strrchr(text, ')');
-    return end && end[1] == ' ' ? end[2] : '?';
+    if (!end || end[1] != ' ')
+        return '?';
+    if (cpu) {
+        // The processor is the 39th field; the state, after the name, the 3rd.
+        const char* field = end + 2;
+        for (int number = 3; number < 39 && field; ++number) {
+            field = std::strchr(field, ' ');
+            if (field)
+                ++field;
+        }
+        if (field)
+            *cpu = std::atoi(field);
+    }
+    return end[2];
+}
+
+// Each CPU's steal time (even indexes) and irq and softirq time (odd) from /proc/stat, in 10 ms ticks.
+inline std::vector<qint64> ReadStealTicks()
+{
+    std::vector<qint64> steal;
+    FILE* file = std::fopen("/proc/stat", "r");
+    if (!file)
+        return steal;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "cpu", 3) != 0)
+            break;
+        if (line[3] == ' ')
+            continue;
+        long long values[8] = {};
+        int cpu = -1;
+        if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &values[0], &values[1],
+                        &values[2], &values[3], &values[4], &values[5], &values[6], &values[7])
+                == 9
+            && cpu >= 0 && cpu < 1024) {
+            if (steal.size() <= 2 * size_t(cpu) + 1)
+                steal.resize(2 * size_t(cpu) + 2, 0);
+            steal[2 * size_t(cpu)] = values[7];
+            steal[2 * size_t(cpu) + 1] = values[5] + values[6];
+        }
+    }
+    std::fclose(file);
+    return steal;
 }
 
 struct CSample
@@ -120,6 +169,8 @@ struct CSchedPoint
     qint64 ns;
     qint64 runNs;
     qint64 waitNs;
+    int cpu = -1;
+    std::vector<qint64> stealTicks;
 };
 
 struct COversleep
@@ -270,8 +321,10 @@ private:
                 continue;
             lock.unlock();
             const qint64 now = NowNs();
-            CSchedPoint point{now, 0, 0};
+            CSchedPoint point{now, 0, 0, -1, {}};
             const bool haveSched = ReadSchedStat(guiTid, &point.runNs, &point.waitNs);
+            ThreadState(guiTid, &point.cpu);
+            point.stealTicks = ReadStealTicks();
             const qint64 stalledNs = now - beatNs.load();
             CSample sample;
             bool sampled = false;
@@ -296,8 +349,12 @@ private:
                 }
             }
             // The wait for the stack may be long: the figures again after it.
-            CSchedPoint after{NowNs(), 0, 0};
+            CSchedPoint after{NowNs(), 0, 0, -1, {}};
             const bool haveAfter = sampled && ReadSchedStat(guiTid, &after.runNs, &after.waitNs);
+            if (haveAfter) {
+                ThreadState(guiTid, &after.cpu);
+                after.stealTicks = ReadStealTicks();
+            }
             lock.lock();
             if (haveSched)
                 schedPoints.push_back(point);
@@ -311,7 +368,7 @@ private:
     // The scheduling figures nearest before a moment.
     BenchPauseDetail::CSchedPoint SchedAt(qint64 ns) const
     {
-        BenchPauseDetail::CSchedPoint best{0, -1, -1};
+        BenchPauseDetail::CSchedPoint best{0, -1, -1, -1, {}};
         for (const BenchPauseDetail::CSchedPoint& point : schedPoints) {
             if (point.ns > ns)
                 break;
@@ -426,6 +483,29 @@ private:
                 text += QString::asprintf("; GUI thread on CPU %lld ms, waiting for one %lld ms (over %lld ms)",
                                           (to.runNs - from.runNs) / 1000000, (to.waitNs - from.waitNs) / 1000000,
                                           (to.ns - from.ns) / 1000000);
+            // The host's steal from the CPUs the GUI thread was seen on during the gap, and from all of them.
+            if (from.runNs >= 0 && to.runNs >= 0 && from.stealTicks.size() == to.stealTicks.size()) {
+                std::vector<bool> seen(from.stealTicks.size() / 2, false);
+                for (const CSchedPoint& point : schedPoints) {
+                    if (point.ns >= from.ns && point.ns <= to.ns && point.cpu >= 0 && size_t(point.cpu) < seen.size())
+                        seen[size_t(point.cpu)] = true;
+                }
+                qint64 onGuiCpus = 0, all = 0, interruptsOnGuiCpus = 0;
+                QStringList cpus;
+                for (size_t cpu = 0; cpu < seen.size(); ++cpu) {
+                    const qint64 ticks = to.stealTicks[2 * cpu] - from.stealTicks[2 * cpu];
+                    all += ticks;
+                    if (seen[cpu]) {
+                        onGuiCpus += ticks;
+                        interruptsOnGuiCpus += to.stealTicks[2 * cpu + 1] - from.stealTicks[2 * cpu + 1];
+                        cpus << QString::number(cpu);
+                    }
+                }
+                text += QString::asprintf("; on the GUI thread's CPU %s: host steal %lld ms, kernel interrupt work "
+                                          "%lld ms; host steal on all CPUs %lld ms",
+                                          qPrintable(cpus.join(',')), onGuiCpus * 10, interruptsOnGuiCpus * 10,
+                                          all * 10);
+            }
             std::fprintf(stderr, "%s\n", qPrintable(text));
             QString previous;
             for (const CSample& sample : samples) {
