@@ -40,6 +40,7 @@ private slots:
     void preferencesRepaintOnlyWhenChanged();
     void largeSortRunsInTheBackground();
     void emptyListingTakesLongRowsInRanges();
+    void everyRecordIsListedInPieces();
 
 private:
     QVector<qint32> Rows() const { return model->RecordNumbers(); }
@@ -508,6 +509,34 @@ void TestRecordSummaryModels::emptyListingTakesLongRowsInRanges()
     QCOMPARE(Rows(), (QVector<qint32>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
     QCOMPARE(selection.selectedRows().size(), 1);
     QCOMPARE(model->RecordNumberAt(selection.selectedRows().first().row()), 9);
+}
+
+// Every record in record order is listed piece by piece when the slice's time is up, resuming where it stopped,
+// and reversed when descending; over a few pieces' worth of records.
+void TestRecordSummaryModels::everyRecordIsListedInPieces()
+{
+    const int count = 140000;
+    QSharedPointer<CRecordSet> large(new CRecordSet);
+    const QString error = BuildTestPedigree(*large, QVector<CTestIndividual>(count, {0, 0, IndividualMaleGiven,
+                                                                                     Day(1, 1, 2000), CCmnDate()}));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (bool descending : {false, true}) {
+        CRecordRowsSpec spec;
+        spec.type = RecordTypeIndividual;
+        spec.sortCode = PropertyCodeRecordNumber;
+        spec.descending = descending;
+        CRecordRowsBuilder builder(large, spec);
+        int slices = 1;
+        while (!builder.Run(0))
+            ++slices;
+        QVERIFY2(slices >= 3, qPrintable(QString::number(slices)));
+        const QVector<qint32> rows = builder.TakeRows();
+        QCOMPARE(rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            if (rows.at(i) != (descending ? count - i : i + 1))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(i).arg(rows.at(i))));
+        }
+    }
 }
 
 #include "tst_recordsummarymodels.moc"

@@ -30,6 +30,8 @@ namespace {
 
 // Records handled between two looks at the clock while the lock is held.
 constexpr int kBatch = 4096;
+// Record numbers written between two looks at the clock when every record is listed.
+constexpr int kFillPiece = 1 << 16;
 // Keys sorted in one go by the sort thread before it looks at its cancel flag.
 constexpr int kSortBlock = 1 << 16;
 
@@ -151,13 +153,21 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
 {
     const CRecordSet& set = *recordSet;
     const bool everything = spec.filterWord == 0 && !spec.taggedOnly;
-    if (everything && position == 0) {
-        if (spec.allRecords) {
-            rows.resize(candidateCount);
-            std::iota(rows.begin(), rows.end(), 1);
-        } else {
-            rows = spec.candidates;
+    if (everything && spec.allRecords) {
+        // In pieces between looks at the clock: a million numbers are 4 MB of fresh memory, and touching them
+        // first at once held the window for over 100 ms on a loaded machine.
+        if (position == 0)
+            rows.reserve(candidateCount);
+        while (position < candidateCount) {
+            const int end = qMin(candidateCount, position + kFillPiece);
+            rows.resize(end);
+            std::iota(rows.begin() + position, rows.end(), position + 1);
+            position = end;
+            if (position < candidateCount && Expired(deadline))
+                return false;
         }
+    } else if (everything && position == 0) {
+        rows = spec.candidates;
         position = candidateCount;
     }
     while (position < candidateCount) {
