@@ -354,7 +354,7 @@ void TestRecordSetTableWidget::noRecordSetRefusesEverything()
 
 void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
 {
-    // Past twelve times the foreground rows even a listing in record order builds its rows after events; activated
+    // Past four times the foreground rows even a listing in record order builds its rows after events; activated
     // meanwhile, it selects its first row once they are there, as a short one does at once, and its columns the
     // user never sized fit the rows then.
     CmnCreatePreferenceHiddenSettings();

@@ -12,10 +12,11 @@ namespace {
 
 // Longest slice of row building on the GUI thread.
 constexpr int kSliceMilliseconds = 12;
-// Lists in record order without a filter are built at once up to this many times the foreground rows (a
-// quarter of a million by default): building a million and indexing them, with the views taking them, held
-// the window for 25 ms, for over 100 ms on a loaded machine.
-constexpr int kQuickForegroundFactor = 12;
+// Lists in record order without a filter are built at once up to this many times the foreground rows (80,000 by
+// default): building a million and indexing them, with the views taking them, held the window for 25 ms, for over
+// 100 ms on a loaded machine; and where the host takes back the memory a program frees, so that fresh memory is
+// slow to touch, the 180,000 families of a million animals held it for 3 ms, and once for over 100 ms.
+constexpr int kQuickForegroundFactor = 4;
 
 // The rows an empty listing takes at a time from a background build: as many as a list built at once, with events
 // between. The views keep data for every row, and making it for a million rows in one layout change held the

@@ -50,7 +50,7 @@ public:
     QVector<qint32> RecordNumbers() const override;
     // Whether new rows are being built while the old ones are shown, or handed to the views in ranges.
     bool IsBuildingRows() const { return builder != nullptr || shownRows >= 0; }
-    // Lists of up to this many candidates (twelve times as many in record order without a filter) are built
+    // Lists of up to this many candidates (four times as many in record order without a filter) are built
     // at once when asked; longer ones in slices and in the background.
     void SetForegroundRows(int count) { foregroundRows = count; }
     int ColumnOfProperty(quint32 code) const override;
