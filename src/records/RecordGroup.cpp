@@ -3,6 +3,7 @@
 #include "RecordPropertyValues.h"
 
 #include <algorithm>
+#include <limits>
 
 int CRecordGroup::IndexOfId(qint32 recordNumber) const
 {
@@ -27,33 +28,79 @@ void CRecordGroup::Clear()
 
 void BuildRecordGroup(CRecordGroup& group)
 {
+    CRecordGroupIndexer indexer(group);
+    while (!indexer.Step(std::numeric_limits<int>::max())) {
+    }
+}
+
+bool CRecordGroupIndexer::Step(int count)
+{
     const QVector<qint32>& numbers = group.recordNumbers;
-    if (numbers.isEmpty()) {
-        // An index left over from earlier numbers would answer for records the group no longer holds.
-        group.Clear();
-        return;
+    const int total = numbers.size();
+    while (count > 0) {
+        switch (stage) {
+        case EStage::Range: {
+            if (total == 0) {
+                // An index left over from earlier numbers would answer for records the group no longer holds.
+                group.Clear();
+                stage = EStage::Done;
+                break;
+            }
+            const int end = total - position <= count ? total : position + count;
+            count -= end - position;
+            if (position == 0)
+                minimum = maximum = numbers.at(0);
+            for (; position < end; ++position) {
+                minimum = qMin(minimum, numbers.at(position));
+                maximum = qMax(maximum, numbers.at(position));
+            }
+            if (position < total)
+                break;
+            const double span = double(maximum) - double(minimum);
+            sparse = maximum > minimum && double(total) / span <= 0.15;
+            if (sparse)
+                sparseIndex.reserve(qMax(1, int(total * 1.1)));
+            else
+                denseIndex.reserve(int(qint64(maximum) - minimum + 1));
+            position = 0;
+            stage = sparse ? EStage::Place : EStage::Fill;
+            break;
+        }
+        case EStage::Fill: {
+            const int size = int(qint64(maximum) - minimum + 1);
+            const int piece = qMin(count, size - denseIndex.size());
+            denseIndex.insert(denseIndex.end(), piece, -1);
+            count -= piece;
+            if (denseIndex.size() == size)
+                stage = EStage::Place;
+            break;
+        }
+        case EStage::Place: {
+            const int end = total - position <= count ? total : position + count;
+            count -= end - position;
+            if (sparse) {
+                for (; position < end; ++position)
+                    sparseIndex.insert(numbers.at(position), position);
+            } else {
+                for (; position < end; ++position)
+                    denseIndex[numbers.at(position) - minimum] = position;
+            }
+            if (position < total)
+                break;
+            if (sparse)
+                sparseIndex.squeeze();
+            group.minimum = minimum;
+            group.maximum = maximum;
+            group.sparse = sparse;
+            group.denseIndex = std::move(denseIndex);
+            group.sparseIndex = std::move(sparseIndex);
+            stage = EStage::Done;
+            break;
+        }
+        case EStage::Done: return true;
+        }
     }
-    const auto range = std::minmax_element(numbers.cbegin(), numbers.cend());
-    group.minimum = *range.first;
-    group.maximum = *range.second;
-    const int count = numbers.size();
-    const double span = double(group.maximum) - double(group.minimum);
-    group.sparse = group.maximum > group.minimum && double(count) / span <= 0.15;
-    if (group.sparse) {
-        group.denseIndex = QVector<qint32>();
-        QHash<qint32, qint32> index;
-        index.reserve(qMax(1, int(count * 1.1)));
-        for (int position = 0; position < count; ++position)
-            index.insert(numbers.at(position), position);
-        index.squeeze();
-        group.sparseIndex = std::move(index);
-    } else {
-        QVector<qint32> index(int(qint64(group.maximum) - group.minimum + 1), -1);
-        for (int position = 0; position < count; ++position)
-            index[numbers.at(position) - group.minimum] = position;
-        group.denseIndex = std::move(index);
-        group.sparseIndex = QHash<qint32, qint32>();
-    }
+    return stage == EStage::Done;
 }
 
 CTypedRecordGroup::CTypedRecordGroup() = default;

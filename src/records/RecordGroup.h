@@ -32,7 +32,7 @@ public:
     int SparseIndexSize() const { return sparseIndex.size(); }
 
 private:
-    friend void BuildRecordGroup(CRecordGroup& group);
+    friend class CRecordGroupIndexer;
 
     QVector<qint32> recordNumbers;
     qint32 minimum = 0;
@@ -44,6 +44,33 @@ private:
 
 // Builds the position index of a group from its record numbers; an empty group drops any old index.
 void BuildRecordGroup(CRecordGroup& group);
+
+// Builds the position index of a group a piece at a time, for a caller that processes events between the pieces:
+// a million records' index is 4 MB of fresh memory, slow to touch on a loaded machine. The group's numbers must
+// not change meanwhile; its old index stays until the last piece.
+class CRecordGroupIndexer
+{
+public:
+    explicit CRecordGroupIndexer(CRecordGroup& group)
+        : group(group)
+    {
+    }
+
+    // Goes on for about count more records; true once the group's index is complete.
+    bool Step(int count);
+
+private:
+    enum class EStage { Range, Fill, Place, Done };
+
+    CRecordGroup& group;
+    EStage stage = EStage::Range;
+    int position = 0;
+    qint32 minimum = 0;
+    qint32 maximum = 0;
+    bool sparse = false;
+    QVector<qint32> denseIndex;
+    QHash<qint32, qint32> sparseIndex;
+};
 
 // Rows of values of a result table, one per record; each row frees its values with it.
 using CRecordPropertyRows = std::vector<CRecordPropertyValues>;

@@ -82,6 +82,24 @@ void TestRecordsGroups::indexes()
     }
     for (int i = 0; i < probes.size(); ++i)
         QCOMPARE(group.IndexOfId(probes.at(i)), positions.at(i));
+
+    // Built a record at a time, after an index of other numbers: that index answers until the last piece, and
+    // the new one is the same as built at once.
+    CRecordGroup pieces;
+    pieces.RecordNumbers() = {100, 101};
+    BuildRecordGroup(pieces);
+    pieces.RecordNumbers() = numbers;
+    CRecordGroupIndexer indexer(pieces);
+    int steps = 1;
+    for (; !indexer.Step(1); ++steps)
+        QCOMPARE(pieces.Minimum(), 100);
+    QVERIFY2(steps >= numbers.size(), qPrintable(QString::number(steps)));
+    QCOMPARE(pieces.IsSparse(), sparse);
+    QCOMPARE(pieces.DenseIndexSize(), group.DenseIndexSize());
+    QCOMPARE(pieces.SparseIndexSize(), group.SparseIndexSize());
+    for (int i = 0; i < probes.size(); ++i)
+        QCOMPARE(pieces.IndexOfId(probes.at(i)), positions.at(i));
+    QVERIFY(indexer.Step(1));
 }
 
 void TestRecordsGroups::clearAndRebuild()

@@ -6,12 +6,15 @@
 #include "PropertyCodes.h"
 #include "RecordSet.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 
 // Longest slice of row building on the GUI thread.
 constexpr int kSliceMilliseconds = 12;
+// Rows indexed between two looks at the clock.
+constexpr int kIndexedTogether = 1 << 16;
 // Lists in record order without a filter are built at once up to this many times the foreground rows (80,000 by
 // default): building a million and indexing them, with the views taking them, held the window for 25 ms, for over
 // 100 ms on a loaded machine; and where the host takes back the memory a program frees, so that fresh memory is
@@ -55,6 +58,7 @@ void CRecordSummaryModel::InvalidateRows()
 void CRecordSummaryModel::DropBuild() const
 {
     builder.reset();
+    indexer.reset();
     built.reset();
     shownRows = -1;
     sliceTimer->stop();
@@ -116,12 +120,21 @@ void CRecordSummaryModel::Slot_BuildRows()
                     sliceTimer->start();
                 return;
             }
-            // The rows' index first, and the views take them after events: each is a stretch of its own at a
-            // million rows.
             auto rowsBuilt = std::make_unique<CRecordGroup>();
             rowsBuilt->RecordNumbers() = builder->TakeRows();
-            BuildRecordGroup(*rowsBuilt);
             built = std::move(rowsBuilt);
+            indexer = std::make_unique<CRecordGroupIndexer>(*built);
+        }
+        if (indexer) {
+            // The rows' index first, in slices, and the views take them after events: each is a stretch of its
+            // own at a million rows.
+            QElapsedTimer clock;
+            clock.start();
+            bool done = indexer->Step(kIndexedTogether);
+            while (!done && clock.elapsed() < kSliceMilliseconds)
+                done = indexer->Step(kIndexedTogether);
+            if (done)
+                indexer.reset();
             sliceTimer->start();
             return;
         }

@@ -98,6 +98,8 @@ private:
     mutable std::unique_ptr<CRecordRowsBuilder> builder;
     // The rows a build made, indexed, until the views take them.
     mutable std::unique_ptr<CRecordGroup> built;
+    // Indexes the built rows in slices; none once they are indexed.
+    mutable std::unique_ptr<CRecordGroupIndexer> indexer;
     // The rows the views have while a large list is inserted in ranges into an empty listing; -1 when they
     // have every row.
     mutable int shownRows = -1;
