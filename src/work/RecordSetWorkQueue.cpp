@@ -900,7 +900,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         // that would stand back takes the next sub-step from the head instead: young families' walks waited there
         // while idle workers slept, and the old families' items were left to the end (see ShortRunnersThatFit).
         const bool standsBack = (!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker);
-        const bool helpsHead = standsBack && longRunners > 0 && queue.head;
+        const bool helpsHead = standsBack && longRunners > helpingRunners && queue.head;
         if (standsBack && !helpsHead) {
             batchesSeen = shortBatchesFinished;
             ++standingBack;
@@ -933,7 +933,9 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         NoteBatch(worker, unlocked - locked, finished + worker.taken);
         // A helper counts as a long runner: the short runners stay at the far end while it works at the head.
         worker.runsLong = worker.taken == 1 && (helpsHead || worker.meanWorkNanoseconds >= ShortWorkNanoseconds);
+        worker.helpsHead = worker.runsLong && helpsHead;
         longRunners += worker.runsLong ? 1 : 0;
+        helpingRunners += worker.helpsHead ? 1 : 0;
         locker.unlock();
         worker.DeleteSpent();
         for (int index = 0; index < worker.taken; ++index)
@@ -949,6 +951,10 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
         if (worker.runsLong) {
             worker.runsLong = false;
             --longRunners;
+        }
+        if (worker.helpsHead) {
+            worker.helpsHead = false;
+            --helpingRunners;
         }
         if (worker.runsShortBatch) {
             worker.runsShortBatch = false;

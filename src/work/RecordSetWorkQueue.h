@@ -156,6 +156,8 @@ struct CRecordSetWorker
     // (counted in its long runners).
     bool runsShortBatch = false;
     bool runsLong = false;
+    // Whether its long sub-step is one it took from the head in place of standing back (see RunWorkLoop).
+    bool helpsHead = false;
     // Finished steps and completed items' states, put here under the lock, deleted by DeleteSpent. Room for a
     // batch is reserved, so that putting them here allocates nothing.
     std::vector<std::unique_ptr<CRecordSetWorkItemStep>> spentSteps;
@@ -485,6 +487,9 @@ private:
     // Workers running a long sub-step, or one from the head in place of standing back: while there are any, short
     // batches come from the queue's far end (see TakeSubSteps), unless hinted items are queued (so many).
     int longRunners = 0;
+    // The long runners that help at the head: only the others keep more workers helping, so that helpers do not
+    // keep each other at single sub-steps once no long ones are left.
+    int helpingRunners = 0;
     int hintedQueued = 0;
     std::atomic<quint64> shortBatchesFinished{0};
     // The finished batches at which a worker standing back last took over from the runners.

@@ -37,7 +37,9 @@ enum EBehaviour : quint32 {
     ThrowInDeliverResults = 5,
     ThrowInResultsReady = 6,
     // Does nothing but note when it started, without a lock: short beside its turns under the engine lock.
-    Bare = 7
+    Bare = 7,
+    // Waits in Work until the latch opens (or a flag is set): a gate of its own.
+    Latched = 8
 };
 
 // Long enough never to end a correct test; only a broken engine makes a wait run out.
@@ -49,6 +51,7 @@ struct CStandInLog
     std::mutex mutex;
     std::condition_variable changed;
     bool gateOpen = false;
+    bool latchOpen = false;
     int started = 0;
     int running = 0;
     int maxRunning = 0;
@@ -63,7 +66,7 @@ struct CStandInLog
     void Reset()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        gateOpen = false;
+        gateOpen = latchOpen = false;
         started = running = maxRunning = bufferUsers = maxBufferUsers = resultsReady = 0;
         starts.clear();
     }
@@ -72,6 +75,13 @@ struct CStandInLog
     {
         std::lock_guard<std::mutex> lock(mutex);
         gateOpen = true;
+        changed.notify_all();
+    }
+
+    void OpenLatch()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        latchOpen = true;
         changed.notify_all();
     }
 
@@ -146,9 +156,11 @@ public:
         const auto released = [&] {
             if (*abandon || *stop)
                 return true;
-            return behaviour == Pair ? standIn.maxRunning >= 2 : standIn.gateOpen;
+            return behaviour == Pair      ? standIn.maxRunning >= 2
+                   : behaviour == Latched ? standIn.latchOpen
+                                          : standIn.gateOpen;
         };
-        if (behaviour == Gated || behaviour == Pair) {
+        if (behaviour == Gated || behaviour == Pair || behaviour == Latched) {
             while (!released() && std::chrono::steady_clock::now() < deadline)
                 standIn.changed.wait_for(lock, std::chrono::milliseconds(1));
         }
@@ -288,6 +300,7 @@ private slots:
     void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
     void hintedWorkGoesBeforeFarEndBatches();
     void workersHelpAtTheHeadRatherThanStandBack();
+    void helpersStopWhenNoLongWorkIsLeft();
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
@@ -505,6 +518,42 @@ void TestWorkThreads::workersHelpAtTheHeadRatherThanStandBack()
                             .arg(nearHead)
                             .arg(Middle)
                             .arg(bareStart[Middle].load())));
+}
+
+// Workers help at the head only beside a long item of the head's own: once the last one is over, a helper still
+// running its item (here held in its Work) keeps no one else at single items from the head, and the far end's
+// batches take the rest.
+void TestWorkThreads::helpersStopWhenNoLongWorkIsLeft()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(3);
+    CRequester requester(engine.queue, engine.set);
+    constexpr quint32 Count = BareCount - 1;
+    constexpr quint32 Helped = 10;
+    requester.Ask(TaskDescendants, Request(Latched, 1), false);
+    for (quint32 number = 2; number < Count; ++number)
+        requester.Ask(TaskDescendants, Request(number == Helped ? Gated : Bare, number), false);
+    requester.Ask(TaskDescendants, Request(Gated, Count), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    // The long item at the head, the far end's first batch held by its gated item, and a helper held by the gated
+    // item near the head.
+    QVERIFY(standIn.WaitForStarts(3));
+    QVERIFY2(standIn.Starts().contains(QStringLiteral("%1/0").arg(Gated * 1000 + Helped)),
+             qPrintable(standIn.Starts().join(QLatin1Char(' '))));
+    standIn.OpenLatch();
+    constexpr quint32 NearHead = Helped + 2;
+    constexpr quint32 FarEnd = Count - 100;
+    QTRY_VERIFY_WITH_TIMEOUT(bareStart[NearHead] != 0 && bareStart[FarEnd] != 0, 20000);
+    const int nearHead = bareStart[NearHead];
+    const int farEnd = bareStart[FarEnd];
+    standIn.OpenGate();
+    QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+    QVERIFY2(farEnd < nearHead, qPrintable(QStringLiteral("item %1 started %2th, item %3 %4th")
+                                               .arg(FarEnd)
+                                               .arg(farEnd)
+                                               .arg(NearHead)
+                                               .arg(nearHead)));
 }
 
 void TestWorkThreads::bufferItemsNeverOverlap()
