@@ -447,8 +447,8 @@ void TestRecordSummaryModels::largeSortRunsInTheBackground()
 
 QTEST_MAIN(TestRecordSummaryModels)
 // A background build reaching a listing without rows is inserted in ranges of four times the foreground rows,
-// one range a timer event, and is ready after the last; a sort meanwhile stops the insertion and relists every
-// row, keeping the selection on its record.
+// range after range for a few milliseconds at a time, and is ready after the last; a sort meanwhile stops the
+// insertion and relists every row, keeping the selection on its record.
 void TestRecordSummaryModels::emptyListingTakesLongRowsInRanges()
 {
     // One row at a time.

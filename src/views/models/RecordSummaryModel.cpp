@@ -21,9 +21,12 @@ constexpr int kIndexedTogether = 1 << 16;
 // slow to touch, the 180,000 families of a million animals held it for 3 ms, and once for over 100 ms.
 constexpr int kQuickForegroundFactor = 4;
 
-// The rows an empty listing takes at a time from a background build: as many as a list built at once, with events
-// between. The views keep data for every row, and making it for a million rows in one layout change held the
-// window for 5-7 ms, and once for over 100 ms on a loaded machine.
+// The views keep data for every row, and making it for a million rows in one layout change held the window for
+// 5-7 ms, and once for over 100 ms on a loaded machine: an empty listing takes the rows of a background build in
+// ranges, range after range for this long, then events (a range each turn of events filled it 0.3 s later).
+constexpr int kRangesMilliseconds = 4;
+
+// The rows of one range: as many as a list built at once.
 int RowsPerRange(int foregroundRows)
 {
     return qMax(1, kQuickForegroundFactor * foregroundRows);
@@ -163,19 +166,24 @@ void CRecordSummaryModel::Slot_BuildRows()
 
 void CRecordSummaryModel::ShowMoreRows()
 {
+    QElapsedTimer clock;
+    clock.start();
     const int count = rows.Count();
-    const int last = qMin(count, shownRows + RowsPerRange(foregroundRows)) - 1;
-    const bool lastRange = last + 1 == count;
-    beginInsertRows(QModelIndex(), shownRows, last);
-    shownRows = lastRange ? -1 : last + 1;
-    endInsertRows();
-    if (lastRange) {
-        emit SignalLayoutChangeComplete();
-        emit SignalRowsReady();
-    } else if (shownRows >= 0) {
+    do {
+        const int last = qMin(count, shownRows + RowsPerRange(foregroundRows)) - 1;
+        const bool lastRange = last + 1 == count;
+        beginInsertRows(QModelIndex(), shownRows, last);
+        shownRows = lastRange ? -1 : last + 1;
+        endInsertRows();
+        if (lastRange) {
+            emit SignalLayoutChangeComplete();
+            emit SignalRowsReady();
+            return;
+        }
+        // Otherwise a receiver may have changed the rows (a sort, a reset), which took them over.
+    } while (shownRows >= 0 && clock.elapsed() < kRangesMilliseconds);
+    if (shownRows >= 0)
         sliceTimer->start();
-    }
-    // Otherwise a receiver changed the rows (a sort, a reset), which took them over.
 }
 
 int CRecordSummaryModel::RecordCount() const
