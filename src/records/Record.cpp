@@ -69,8 +69,13 @@ void CRecordFamily::SqueezeLists()
 
 void CRecordStats::SqueezeLists()
 {
-    for (QVector<qint32>& list : members)
-        list.squeeze();
+    // A long list keeps its spare room, at most its own size again: squeezing copies it whole into fresh memory
+    // in one stretch, and the lists of a million animals' statistics held the window for over 100 ms.
+    constexpr int LongList = 1 << 16;
+    for (QVector<qint32>& list : members) {
+        if (list.size() <= LongList)
+            list.squeeze();
+    }
 }
 
 double CRecordStats::GraphPosition() const
