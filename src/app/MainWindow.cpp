@@ -49,9 +49,9 @@
 
 namespace {
 
-// What a closed or replaced document leaves to free, its threads stopped and nothing else using it, in the
-// order it is freed: the engine, which refers to the record set and was lent the buffer, then the record set
-// (whoever lets go last frees it), then the buffer.
+// What a closed or replaced document leaves to free, nothing but its ending threads using it, in the order it is
+// freed: the engine, which joins its threads, refers to the record set and was lent the buffer, then the record
+// set (whoever lets go last frees it), then the buffer.
 struct ReleasedDocument
 {
     CRecordSetWorkBuffer buffer;
@@ -367,7 +367,13 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
 {
     const bool wasOpen = !recordSet.isNull();
     const QScopedValueRollback<bool> setting(settingRecordSet, true);
-    if (recordSet)
+    // A closed document's threads end while the panes let go of it, and the release joins them off the window
+    // thread before their records and buffer are freed: one busy at its low priority on a loaded machine held the
+    // window for a tenth of a second. A new record set takes over the buffer, so that the old threads must have
+    // ended first.
+    if (recordSet && !newRecordSet)
+        recordSet->AskWorkThreadsToStop();
+    else if (recordSet)
         recordSet->StopWorkThreads();
     QSharedPointer<CRecordSet> replaced = std::exchange(recordSet, newRecordSet);
     if (replaced == recordSet)

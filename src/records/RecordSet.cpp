@@ -11,6 +11,14 @@
 
 namespace {
 
+// A stop may run on a thread of its own while the window processes events, and those events may stop the threads
+// too (a save, a close): two stops at once would join the same threads.
+std::mutex& StoppingMutex()
+{
+    static std::mutex stopping;
+    return stopping;
+}
+
 bool IsParentedType(ERecordType type)
 {
     return type == RecordTypeFamily || type == RecordTypeIndividual || type == RecordTypeLitter;
@@ -221,7 +229,9 @@ void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
 
 std::unique_ptr<CRecordSetWorkEngine> CRecordSet::TakeWorkEngine()
 {
-    StopWorkThreads();
+    AskWorkThreadsToStop();
+    // A stop running on another thread (under a progress dialog) ends before its engine changes hands.
+    const std::lock_guard<std::mutex> lock(StoppingMutex());
     return std::move(workEngine);
 }
 
@@ -239,12 +249,16 @@ void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCm
 
 void CRecordSet::StopWorkThreads()
 {
-    // A stop may run on a thread of its own while the window processes events, and those events may stop the
-    // threads too (a save, a close): two stops at once would join the same threads.
-    static std::mutex stopping;
-    const std::lock_guard<std::mutex> lock(stopping);
+    const std::lock_guard<std::mutex> lock(StoppingMutex());
     if (workEngine)
         workEngine->StopWorkThreads();
+}
+
+void CRecordSet::AskWorkThreadsToStop()
+{
+    // Without the stopping mutex: a stop running elsewhere would make this wait for its joins.
+    if (workEngine)
+        workEngine->AskWorkThreadsToStop();
 }
 
 bool CRecordSet::HasProperty(ERecordType type, quint32 code) const

@@ -239,8 +239,10 @@ public:
     // The work engine, owned by the record set once handed over (null until the engine layer sets one).
     void SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine);
     CRecordSetWorkEngine* WorkEngine() const { return workEngine.get(); }
-    // Hands the engine, its threads stopped, back to the caller, who frees it before the record set: users that
-    // let go of a record set going away whole then find no queue to take their requests out of.
+    // Hands the engine back to the caller, who frees it before the record set: users that let go of a record set
+    // going away whole then find no queue to take their requests out of. Its threads are asked to stop, not
+    // joined (see AskWorkThreadsToStop): the engine's destructor joins them, so that freeing it on another
+    // thread keeps the window from waiting.
     std::unique_ptr<CRecordSetWorkEngine> TakeWorkEngine();
     // Guards the engine's state and the computed values it writes into records.
     QMutex& EngineMutex() const { return engineMutex; }
@@ -249,6 +251,8 @@ public:
     // missing work first when asked, which may set the computed-results flag again; nothing without an engine).
     void StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress);
     void StopWorkThreads();
+    // Tells the engine's threads to stop without waiting for them (see CRecordSetWorkEngine).
+    void AskWorkThreadsToStop();
 
     // Property codes (see PropertyCodes.h): applicability, storage, value types and headings of a kind.
     bool HasProperty(ERecordType type, quint32 code) const;

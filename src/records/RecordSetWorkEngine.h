@@ -18,6 +18,11 @@ public:
     virtual void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) = 0;
     // Stops and joins every work thread; afterwards no work thread touches the record set.
     virtual void StopWorkThreads() = 0;
+    // Tells every work thread to stop and returns without waiting for them: from then on they deliver no values
+    // and notify nobody, but until StopWorkThreads (or the engine's destructor) has joined them they may still
+    // read the records and use the work buffer. A thread busy at its low priority on a loaded machine took a
+    // tenth of a second to end; whoever lets a record set go need not wait for that.
+    virtual void AskWorkThreadsToStop() { StopWorkThreads(); }
     // Whether property work was queued for families, individuals or litters since the flag was last cleared
     // (the save question asks); StartWorkThreads with its clear-flags argument clears it before queueing.
     virtual bool HasComputedResults() const { return false; }

@@ -849,7 +849,7 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
     }
 }
 
-void CRecordSetWorkQueue::StopWorkThreads()
+void CRecordSetWorkQueue::AskWorkThreadsToStop()
 {
     {
         CWorkEngineLocker locker(mutex);
@@ -857,11 +857,14 @@ void CRecordSetWorkQueue::StopWorkThreads()
             worker->stop = true;
         workAvailable.notify_all();
     }
-    {
-        // Taken after the stop flags are set, so that a worker about to stand back sees them.
-        std::lock_guard<std::mutex> standBackLocker(standBackMutex);
-        standBackEnded.notify_all();
-    }
+    // Taken after the stop flags are set, so that a worker about to stand back sees them.
+    std::lock_guard<std::mutex> standBackLocker(standBackMutex);
+    standBackEnded.notify_all();
+}
+
+void CRecordSetWorkQueue::StopWorkThreads()
+{
+    AskWorkThreadsToStop();
     // The loops take the lock on their way out, so it is not held while they are joined.
     for (const auto& thread : threads)
         thread->Join();

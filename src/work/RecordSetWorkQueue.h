@@ -301,6 +301,7 @@ public:
     // WorkThreadCount; stopping joins them and puts running work back at the queue head.
     void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) override;
     void StopWorkThreads() override;
+    void AskWorkThreadsToStop() override;
     // The work threads started (0 while stopped).
     int StartedWorkThreadCount() const;
     bool HasComputedResults() const override { return computedResults; }

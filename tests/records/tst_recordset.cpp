@@ -36,6 +36,7 @@ public:
         calls->append(queueMissingWork ? "start queue" : "start");
     }
     void StopWorkThreads() override { calls->append("stop"); }
+    void AskWorkThreadsToStop() override { calls->append("ask"); }
     QVector<quint32> StatisticCodesOfGroup(ERecordType, quint32 group) const override
     {
         return {(group & 0xFFFF0000) - 0x4C000000 + 0x300};
@@ -311,8 +312,11 @@ void TestRecordSet::workEngineInterface()
         set.StartWorkThreads(false, true, nullptr);
         set.StopWorkThreads();
         QCOMPARE(set.PropertyCodesOfGroup(RecordTypeStats, 0x4D000000), QVector<quint32>{0x1000300});
+        // Handed over with its threads only asked to stop: its owner frees it, which joins them.
+        std::unique_ptr<CRecordSetWorkEngine> taken = set.TakeWorkEngine();
+        QVERIFY(!set.WorkEngine());
     }
-    QCOMPARE(calls, (QStringList{"start queue", "stop", "stop", "destroyed"}));
+    QCOMPARE(calls, (QStringList{"start queue", "stop", "ask", "destroyed"}));
 }
 
 void TestRecordSet::applicability_data()

@@ -39,7 +39,9 @@ enum EBehaviour : quint32 {
     // Does nothing but note when it started, without a lock: short beside its turns under the engine lock.
     Bare = 7,
     // Waits in Work until the latch opens (or a flag is set): a gate of its own.
-    Latched = 8
+    Latched = 8,
+    // Waits in Work until the gate opens, deaf to the flags: a step still busy long after the stop.
+    Deaf = 9
 };
 
 // Long enough never to end a correct test; only a broken engine makes a wait run out.
@@ -164,7 +166,10 @@ public:
             while (!released() && std::chrono::steady_clock::now() < deadline)
                 standIn.changed.wait_for(lock, std::chrono::milliseconds(1));
         }
+        if (behaviour == Deaf)
+            standIn.changed.wait_until(lock, deadline, [] { return standIn.gateOpen; });
         --standIn.running;
+        standIn.changed.notify_all();
         if (buffer)
             --standIn.bufferUsers;
         if (behaviour == ThrowInWork)
@@ -311,6 +316,7 @@ private slots:
     void outOfMemoryGivesFlaggedResults();
     void hintsAbandonOnlyYoungWorkAndQueueItBehind();
     void destroyingTheRecordSetWithWorkInFlight();
+    void takenEngineJoinsItsThreadsWhenFreed();
 };
 
 void TestWorkThreads::initTestCase()
@@ -745,6 +751,34 @@ void TestWorkThreads::destroyingTheRecordSetWithWorkInFlight()
     QVERIFY(standIn.WaitForStarts(engine->queue.StartedWorkThreadCount()));
     // The destructor stops the threads (their steps see the stop flag) before anything goes.
     engine.reset();
+    QCOMPARE(standIn.resultsReady, 0);
+}
+
+// A record set let go of hands its engine over without waiting for a step that has not seen the stop yet (the
+// window thread must not wait for it); the step's item then completes nothing, and freeing the engine joins the
+// thread.
+void TestWorkThreads::takenEngineJoinsItsThreadsWhenFreed()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    CEngine engine(2);
+    {
+        CRequester requester(engine.queue, engine.set);
+        requester.Ask(TaskDescendants, Request(Deaf, 1), false);
+        requester.Ask(TaskDescendants, Request(Gated, 2), false);
+    }
+    engine.queue.StartWorkThreads(false, nullptr);
+    QVERIFY(standIn.WaitForStarts(2));
+    std::unique_ptr<CRecordSetWorkEngine> taken = engine.set.TakeWorkEngine();
+    QVERIFY(!engine.set.WorkEngine());
+    {
+        // The polling step ends at the stop; the deaf one is still in its Work.
+        std::unique_lock<std::mutex> lock(standIn.mutex);
+        QVERIFY(standIn.changed.wait_for(lock, Patience, [] { return standIn.running == 1; }));
+    }
+    standIn.OpenGate();
+    taken.reset();
+    QCOMPARE(standIn.running, 0);
     QCOMPARE(standIn.resultsReady, 0);
 }
 
