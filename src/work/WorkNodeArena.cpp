@@ -148,21 +148,29 @@ void CWorkNodeArena::FreeMany(void* const* nodes, int count)
     while (waiting.load(std::memory_order_relaxed) > 0)
         std::this_thread::yield();
     Block* emptied = nullptr;
-    // The block's lane is read without a lock: it never changes while the block holds a node.
-    bool laneHasNodes[LaneCount] = {};
-    for (int i = 0; i < count; ++i)
-        laneHasNodes[BlockOf(nodes[i])->lane] = true;
-    for (int index = 0; index < LaneCount; ++index) {
-        if (!laneHasNodes[index])
-            continue;
-        Lane& lane = lanes[index];
-        std::lock_guard<std::mutex> locker(lane.mutex);
-        for (int i = 0; i < count; ++i) {
-            if (BlockOf(nodes[i])->lane != index)
+    // The nodes' lanes are read before any of them goes back, without a lock: a block's lane never changes while
+    // it holds a node, but once a node is back another thread may empty its block and unmap it.
+    constexpr int Piece = 256;
+    for (int first = 0; first < count; first += Piece) {
+        const int size = qMin(Piece, count - first);
+        quint8 laneOf[Piece];
+        bool laneHasNodes[LaneCount] = {};
+        for (int i = 0; i < size; ++i) {
+            laneOf[i] = quint8(BlockOf(nodes[first + i])->lane);
+            laneHasNodes[laneOf[i]] = true;
+        }
+        for (int index = 0; index < LaneCount; ++index) {
+            if (!laneHasNodes[index])
                 continue;
-            if (Block* block = Release(lane, nodes[i])) {
-                block->next = emptied;
-                emptied = block;
+            Lane& lane = lanes[index];
+            std::lock_guard<std::mutex> locker(lane.mutex);
+            for (int i = 0; i < size; ++i) {
+                if (laneOf[i] != index)
+                    continue;
+                if (Block* block = Release(lane, nodes[first + i])) {
+                    block->next = emptied;
+                    emptied = block;
+                }
             }
         }
     }

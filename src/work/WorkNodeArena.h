@@ -28,9 +28,9 @@ public:
     // Throws std::bad_alloc when no block can be had.
     void* Allocate();
     void Free(void* node);
-    // Frees count nodes, taking each lane's lock once for its nodes among them, after any thread waiting to
-    // allocate got its turn: a lock taken again for every node would be taken again each time before the
-    // waiting thread wakes.
+    // Frees count nodes, taking each lane's lock once for its nodes among every 256 of them, after any thread
+    // waiting to allocate got its turn: a lock taken again for every node would be taken again each time before
+    // the waiting thread wakes.
     void FreeMany(void* const* nodes, int count);
     // Bytes of the blocks held.
     qint64 Bytes() const;

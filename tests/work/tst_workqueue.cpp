@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -221,6 +222,7 @@ private slots:
     void trimFreeLists();
     void nodeArenaFreesManyWhileAllocating();
     void nodeArenaAllocatesBesideAHeldLane();
+    void nodeArenaFreesManyBesideAnEmptiedBlock();
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
@@ -666,6 +668,42 @@ void TestWorkQueue::nodeArenaAllocatesBesideAHeldLane()
     }
     for (size_t first = 0; first < mixed.size(); first += 256)
         arena.FreeMany(mixed.data() + first, int(qMin<size_t>(256, mixed.size() - first)));
+    QCOMPARE(arena.Bytes(), qint64(0));
+}
+
+// A batch of both lanes' nodes goes back while another thread empties a block of the batch's first lane: once the
+// batch gave a node back, that node's block may be unmapped, and the batch must not read it again.
+void TestWorkQueue::nodeArenaFreesManyBesideAnEmptiedBlock()
+{
+    CWorkNodeArena arena(48);
+    void* first = arena.Allocate();
+    void* second = arena.Allocate();
+    const int firstLane = arena.allocationLane.load();
+    void* other = nullptr;
+    {
+        std::lock_guard<std::mutex> held(arena.lanes[firstLane].mutex);
+        std::thread([&arena, &other] { other = arena.Allocate(); }).join();
+    }
+    // The other node is in a block of the other lane.
+    QCOMPARE(arena.Bytes(), qint64(4) << 20);
+    QVERIFY(firstLane == 0);
+    void* const batch[] = {first, other};
+    std::atomic<bool> freeing{false};
+    std::thread freeingMany;
+    {
+        // The batch waits for the second lane after giving back its node of the first.
+        std::lock_guard<std::mutex> held(arena.lanes[1].mutex);
+        freeingMany = std::thread([&arena, &batch, &freeing] {
+            freeing = true;
+            arena.FreeMany(batch, 2);
+        });
+        while (!freeing)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Empties the first node's block, which is unmapped.
+        arena.Free(second);
+    }
+    freeingMany.join();
     QCOMPARE(arena.Bytes(), qint64(0));
 }
 
