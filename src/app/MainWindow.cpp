@@ -849,6 +849,13 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
     QString errorText;
     QString notice;
     QStringList messages;
+    // The open document's work waits under the dialog, as for an opening: joined on the window thread when the
+    // new record set replaced it, a thread busy at its low priority on a loaded machine held the window for a
+    // tenth of a second.
+    if (recordSet) {
+        CDocumentProgressDialog stopping(&progress);
+        StopWorkThreadsUnderProgress(*recordSet, &stopping);
+    }
     // The simulation runs on a thread of its own while the dialog shows its progress and sees its cancel.
     CDocumentProgressDialog reports(&progress);
     const QString result = GenerateSimulatedPopulation(*simulated, errorText, &reports, notice, messages, settings);

@@ -799,7 +799,7 @@ void TestMainWindow::emptyRecordSetDisablesEveryTab()
     const QSharedPointer<CRecordSet> simulated = window.RecordSet();
     window.CloseDocument();
     QVERIFY(!window.IsDocumentOpen());
-    // Its engine, threads stopped, was taken away to be freed with it.
+    // Its engine, threads asked to stop, was taken away to be freed with it (which joins them).
     QVERIFY(!simulated->WorkEngine());
     for (int i = 0; i < window.TabWidget()->count(); ++i)
         QVERIFY(!window.TabWidget()->isTabEnabled(i));
