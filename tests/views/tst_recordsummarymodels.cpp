@@ -41,6 +41,7 @@ private slots:
     void largeSortRunsInTheBackground();
     void emptyListingTakesLongRowsInRanges();
     void everyRecordIsListedInPieces();
+    void rowsStillArrivingAreNotRepainted();
 
 private:
     QVector<qint32> Rows() const { return model->RecordNumbers(); }
@@ -445,7 +446,6 @@ void TestRecordSummaryModels::largeSortRunsInTheBackground()
     QCOMPARE(Rows(), (QVector<qint32>{9, 8, 7, 6, 5, 4, 3, 2, 12, 11, 10, 1}));
 }
 
-QTEST_MAIN(TestRecordSummaryModels)
 // A background build reaching a listing without rows is inserted in ranges of four times the foreground rows,
 // range after range for a few milliseconds at a time, and is ready after the last; a sort meanwhile stops the
 // insertion and relists every row, keeping the selection on its record.
@@ -539,4 +539,38 @@ void TestRecordSummaryModels::everyRecordIsListedInPieces()
     }
 }
 
+// While a long list is still inserted in ranges, tagging or marking a record whose row has not come yet signals no
+// row the views do not have; its row shows the tag and the marker when it comes.
+void TestRecordSummaryModels::rowsStillArrivingAreNotRepainted()
+{
+    model->SetForegroundRows(0);
+    model->SetSortKey(PropertyCodeDateOfBirth, Qt::DescendingOrder);
+    model->SetRecordSet(set, RecordTypeIndividual);
+    QSignalSpy ready(model, &CRecordSetSummaryModel::SignalRowsReady);
+    QStringList beyond;
+    connect(model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& first, const QModelIndex& last) {
+        if (!first.isValid() || !last.isValid() || last.row() >= model->rowCount())
+            beyond << QStringLiteral("data %1-%2 of %3").arg(first.row()).arg(last.row()).arg(model->rowCount());
+    });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [&](Qt::Orientation orientation, int, int last) {
+        if (orientation == Qt::Vertical && last >= model->rowCount())
+            beyond << QStringLiteral("heading %1 of %2").arg(last).arg(model->rowCount());
+    });
+    int ranges = 0;
+    connect(model, &QAbstractItemModel::rowsInserted, this, [&] {
+        if (++ranges != 2)
+            return;
+        // Rows 0 and 1 are in; the last (record 12) is not.
+        model->SetTaggedList({9, 12}, true);
+        model->SetMarker(12);
+        QCOMPARE(model->RowOfRecord(12), -1);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+    QVERIFY2(beyond.isEmpty(), qPrintable(beyond.join(QStringLiteral("; "))));
+    QCOMPARE(model->RowOfRecord(12), 11);
+    QVERIFY(model->Tags().TestBit(12));
+    QCOMPARE(model->Marker(), 12);
+}
+
+QTEST_MAIN(TestRecordSummaryModels)
 #include "tst_recordsummarymodels.moc"

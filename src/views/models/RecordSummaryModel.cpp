@@ -201,7 +201,9 @@ qint32 CRecordSummaryModel::RecordNumberAt(int row) const
 int CRecordSummaryModel::RowOfRecord(qint32 recordNumber) const
 {
     EnsureRows();
-    return rows.IndexOfId(recordNumber);
+    const int row = rows.IndexOfId(recordNumber);
+    // None yet while the views have not been given that row: a repaint or a selection of it would be out of range.
+    return shownRows >= 0 && row >= shownRows ? -1 : row;
 }
 
 QVector<qint32> CRecordSummaryModel::RecordNumbers() const
