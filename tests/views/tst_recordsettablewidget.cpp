@@ -59,6 +59,7 @@ private slots:
     void storedViewStateRoundTrip();
     void noRecordSetRefusesEverything();
     void longListingSelectsItsFirstRowWhenBuilt();
+    void findReachesRowsStillArriving();
     void parentColumnsFitRowsBeyondTheFirst();
 
 private:
@@ -382,6 +383,32 @@ void TestRecordSetTableWidget::longListingSelectsItsFirstRowWhenBuilt()
     other.ActivateListing();
     QCOMPARE(other.CurrentRecord(), 5);
     CmnDeletePreferenceHiddenSettings();
+}
+
+// A long listing still taking its rows in ranges finds a record whose row has not come yet: the find selects it,
+// as the user asked, rather than doing nothing.
+void TestRecordSetTableWidget::findReachesRowsStillArriving()
+{
+    CBeepCountingTableWidget other(RecordTypeIndividual, QString(), kAllOptions, {});
+    QAbstractItemModelTester otherTester(other.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    other.Model()->SetForegroundRows(0);
+    DocumentSettings settings;
+    settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+    QSignalSpy ready(other.Model(), &CRecordSetSummaryModel::SignalRowsReady);
+    int ranges = 0;
+    connect(other.Model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (++ranges != 2)
+            return;
+        other.View()->selectRow(0);
+        QTest::keyClicks(other.FindEdit(), QStringLiteral("I12"));
+        QTest::mouseClick(other.FindNextButton(), Qt::LeftButton);
+    });
+    other.SetRecordSet(set, settings);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+    QCOMPARE(ranges >= 2, true);
+    QCOMPARE(other.beeps, 0);
+    QCOMPARE(other.SelectedRow(), 11);
+    QCOMPARE(other.CurrentRecord(), 12);
 }
 
 // A herd listed founders first: the parents' columns, empty in the first rows, fit the parents' names of the

@@ -738,6 +738,8 @@ quint32 CRecordSetTableWidget::FindColumnCode() const
 
 void CRecordSetTableWidget::FindStep(int direction)
 {
+    // The record found is selected in the view, which may not have every row yet.
+    model->ShowAllRows();
     const int count = model->RecordCount();
     if (count < 2)
         return;

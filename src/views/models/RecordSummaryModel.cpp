@@ -110,7 +110,7 @@ void CRecordSummaryModel::OutOfMemory() const
 void CRecordSummaryModel::Slot_BuildRows()
 {
     if (shownRows >= 0) {
-        ShowMoreRows();
+        ShowMoreRows(RowsPerRange(foregroundRows));
         return;
     }
     if (!builder)
@@ -152,7 +152,7 @@ void CRecordSummaryModel::Slot_BuildRows()
         built.reset();
         stale = false;
         shownRows = 0;
-        ShowMoreRows();
+        ShowMoreRows(RowsPerRange(foregroundRows));
         return;
     }
     Reorder();
@@ -164,13 +164,19 @@ void CRecordSummaryModel::Slot_BuildRows()
     emit SignalRowsReady();
 }
 
-void CRecordSummaryModel::ShowMoreRows()
+void CRecordSummaryModel::ShowAllRows()
+{
+    if (shownRows >= 0)
+        ShowMoreRows(rows.Count());
+}
+
+void CRecordSummaryModel::ShowMoreRows(int rangeRows)
 {
     QElapsedTimer clock;
     clock.start();
     const int count = rows.Count();
     do {
-        const int last = qMin(count, shownRows + RowsPerRange(foregroundRows)) - 1;
+        const int last = shownRows + qMin(rangeRows, count - shownRows) - 1;
         const bool lastRange = last + 1 == count;
         beginInsertRows(QModelIndex(), shownRows, last);
         shownRows = lastRange ? -1 : last + 1;

@@ -50,6 +50,8 @@ public:
     QVector<qint32> RecordNumbers() const override;
     // Whether new rows are being built while the old ones are shown, or handed to the views in ranges.
     bool IsBuildingRows() const { return builder != nullptr || shownRows >= 0; }
+    // Gives the views at once the rows of a long list still inserted in ranges (a find must reach every row).
+    void ShowAllRows();
     // Lists of up to this many candidates (four times as many in record order without a filter) are built
     // at once when asked; longer ones in slices and in the background.
     void SetForegroundRows(int count) { foregroundRows = count; }
@@ -87,8 +89,9 @@ private slots:
 
 private:
     void EnsureRows() const;
-    // Inserts the next range of rows into an empty listing's views; SignalRowsReady after the last.
-    void ShowMoreRows();
+    // Inserts the next ranges of rows, of up to rangeRows each, into an empty listing's views; SignalRowsReady after
+    // the last.
+    void ShowMoreRows(int rangeRows);
     void OutOfMemory() const;
     // Stops a build of new rows and drops what it made.
     void DropBuild() const;
