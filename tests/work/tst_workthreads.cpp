@@ -617,7 +617,9 @@ void TestWorkThreads::oneAllWorkCompletePerQuietMoment()
             requester.Ask(TaskDescendants, Request(Quick, round * 100 + number, 3));
         engine.queue.StartWorkThreads(false, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(requester.completed.size(), 30 * round, 20000);
-        // Whatever was queued for this moment has been delivered with the last completion.
+        // The last completion queues the quiet moment's call after its own, under the engine lock: once the lock is
+        // had here, both were queued (the thread may not have come to the second when the first was delivered).
+        QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
         QCoreApplication::processEvents();
         QCOMPARE(requester.allComplete, round);
     }
