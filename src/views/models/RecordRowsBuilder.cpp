@@ -155,9 +155,7 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
     const bool everything = spec.filterWord == 0 && !spec.taggedOnly;
     if (everything && spec.allRecords) {
         // In pieces between looks at the clock: a million numbers are 4 MB of fresh memory, and touching them
-        // first at once held the window for over 100 ms on a loaded machine.
-        if (position == 0)
-            rows.reserve(candidateCount);
+        // first at once held the window for over 100 ms on a loaded machine. The constructor reserved their room.
         while (position < candidateCount) {
             const int end = qMin(candidateCount, position + kFillPiece);
             rows.resize(end);
