@@ -548,7 +548,9 @@ void TestWorkThreads::helpersStopWhenNoLongWorkIsLeft()
     QVERIFY2(standIn.Starts().contains(QStringLiteral("%1/0").arg(Gated * 1000 + Helped)),
              qPrintable(standIn.Starts().join(QLatin1Char(' '))));
     standIn.OpenLatch();
-    constexpr quint32 NearHead = Helped + 2;
+    // A worker that the machine stops in its batch measures the batch long and takes one item from the head before
+    // its next batch: a batch's worth of head items leaves room for that.
+    constexpr quint32 NearHead = Helped + 1 + quint32(CRecordSetWorker::MaxBatch);
     constexpr quint32 FarEnd = Count - 100;
     QTRY_VERIFY_WITH_TIMEOUT(bareStart[NearHead] != 0 && bareStart[FarEnd] != 0, 20000);
     const int nearHead = bareStart[NearHead];
