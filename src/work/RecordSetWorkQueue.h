@@ -499,7 +499,8 @@ private:
     qint64 shortHeldNanoseconds = -1;
     // Sub-steps that became runnable since idle workers were last woken.
     qint64 runnableUnits = 0;
-    // Touched on the GUI thread only.
+    // Touched on the GUI thread, and once the engine is handed over (see CRecordSet::TakeWorkEngine) by the
+    // thread that frees it, whose destructor joins them.
     std::vector<std::unique_ptr<CRecordSetWorkThread>> threads;
     ItemList queue;
     ItemList itemPool;
