@@ -69,8 +69,9 @@ void CRecordFamily::SqueezeLists()
 
 void CRecordStats::SqueezeLists()
 {
-    // A long list keeps its spare room, at most its own size again: squeezing copies it whole into fresh memory
-    // in one stretch, and the lists of a million animals' statistics held the window for over 100 ms.
+    // A long list keeps its spare room (a list reserved for every animal keeps room for all of them, 4 MB at a
+    // million): squeezing copies it whole into fresh memory in one stretch, and the lists of a million animals'
+    // statistics held the window for over 100 ms.
     constexpr int LongList = 1 << 16;
     for (QVector<qint32>& list : members) {
         if (list.size() <= LongList)
