@@ -34,6 +34,13 @@ quint64 CmnMemoryAvailable(bool withSwap)
     return available ? total : ~quint64(0);
 }
 
+namespace {
+
+// The huge page of x86-64 and of most 64-bit systems' default configuration.
+constexpr quint64 kHugePageBytes = quint64(2) << 20;
+
+} // namespace
+
 void* CmnMapAlignedBlock(quint64 bytes)
 {
     // Twice the size, so that an aligned block lies inside; the rest goes back at once.
@@ -47,6 +54,11 @@ void* CmnMapAlignedBlock(quint64 bytes)
         munmap(address, aligned - start);
     if (start + mapped > aligned + bytes)
         munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
+    // A block of whole huge pages is faulted in by the huge page: the first touch of each small page of fresh
+    // memory costs the machine far more than filling it, and a block is filled soon after it is mapped. Without
+    // the kernel's support it keeps small pages.
+    if (bytes % kHugePageBytes == 0)
+        madvise(reinterpret_cast<void*>(aligned), size_t(bytes), MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 

@@ -9,7 +9,8 @@ quint64 CmnMemoryAvailable(bool withSwap = false);
 
 // Memory mapped from the system at an address that is a multiple of its size (a power of two), so that
 // whatever lies inside finds the block's start from its own address; null when the system has no memory.
-// Unmapped whole with CmnUnmapAlignedBlock, so freeing it gives the pages back at once.
+// Unmapped whole with CmnUnmapAlignedBlock, so freeing it gives the pages back at once. A block of whole huge
+// pages (2 MB) is faulted in by the huge page where the system allows it.
 void* CmnMapAlignedBlock(quint64 bytes);
 void CmnUnmapAlignedBlock(void* block, quint64 bytes);
 

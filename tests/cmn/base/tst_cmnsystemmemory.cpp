@@ -17,7 +17,35 @@ class TestCmnSystemMemory : public QObject
 private slots:
     void readsTheSystemsFreeMemory();
     void keepsNoFreedSmallBlocksInFastLists();
+    void advisesHugePagesForBlocksOfWholeHugePages_data();
+    void advisesHugePagesForBlocksOfWholeHugePages();
 };
+
+namespace {
+
+// The flags of the mapping that holds the address, from /proc/self/smaps; empty when none does.
+QByteArray MappingFlags(const void* address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const auto at = reinterpret_cast<quintptr>(address);
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        bool startOk = false, endOk = false;
+        const quintptr start = dash > 0 && dash < space ? line.left(dash).toULongLong(&startOk, 16) : 0;
+        const quintptr end = startOk ? line.mid(dash + 1, space - dash - 1).toULongLong(&endOk, 16) : 0;
+        if (startOk && endOk)
+            inside = start <= at && at < end;
+        else if (inside && line.startsWith("VmFlags:"))
+            return line.mid(8).trimmed();
+    }
+    return QByteArray();
+}
+
+} // namespace
 
 void TestCmnSystemMemory::readsTheSystemsFreeMemory()
 {
@@ -51,6 +79,32 @@ void TestCmnSystemMemory::keepsNoFreedSmallBlocksInFastLists()
         std::free(block);
     QCOMPARE(mallinfo2().smblks, 0);
 #endif
+}
+
+void TestCmnSystemMemory::advisesHugePagesForBlocksOfWholeHugePages_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<bool>("hugePages");
+    QTest::newRow("one huge page") << (quint64(2) << 20) << true;
+    QTest::newRow("two huge pages") << (quint64(4) << 20) << true;
+    QTest::newRow("part of one") << (quint64(256) << 10) << false;
+}
+
+// The first touch of each small page of fresh memory is costly on some machines: a block of whole huge pages
+// asks the system for huge ones, and a smaller block keeps the default.
+void TestCmnSystemMemory::advisesHugePagesForBlocksOfWholeHugePages()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(bool, hugePages);
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        QSKIP("the system has no transparent huge pages");
+    void* block = CmnMapAlignedBlock(bytes);
+    QVERIFY(block);
+    QCOMPARE(reinterpret_cast<quintptr>(block) % bytes, quintptr(0));
+    const QByteArray flags = MappingFlags(block);
+    CmnUnmapAlignedBlock(block, bytes);
+    QVERIFY2(!flags.isEmpty(), "the block is in no mapping");
+    QCOMPARE(flags.split(' ').contains("hg"), hugePages);
 }
 
 QTEST_APPLESS_MAIN(TestCmnSystemMemory)
