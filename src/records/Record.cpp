@@ -1,8 +1,37 @@
 #include "Record.h"
 
+#include "RecordMemoryBlocks.h"
 #include "RecordSet.h"
 
 #include <new>
+
+void* CRecord::operator new(std::size_t bytes)
+{
+    if (void* record = operator new(bytes, std::nothrow))
+        return record;
+    throw std::bad_alloc();
+}
+
+void* CRecord::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    const std::size_t piece = CRecordMemoryBlocks::PieceBytes(bytes);
+    if (piece > CRecordMemoryBlocks::MaxPieceBytes)
+        return ::operator new(bytes, std::nothrow);
+    try {
+        return CRecordMemoryBlocks::CarveOne(piece);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void CRecord::operator delete(void* record, std::size_t bytes)
+{
+    const std::size_t piece = CRecordMemoryBlocks::PieceBytes(bytes);
+    if (piece > CRecordMemoryBlocks::MaxPieceBytes)
+        ::operator delete(record);
+    else if (record)
+        CRecordMemoryBlocks::Release(record, piece);
+}
 
 ERecordPropertyType CRecord::IdValueType(const CRecordSet&) const
 {

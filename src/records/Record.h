@@ -10,6 +10,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cstddef>
+#include <new>
+
 class CRecordSet;
 class PreferenceAndHighlightSettings;
 class QModelIndex;
@@ -22,6 +25,11 @@ public:
     virtual ~CRecord() = default;
     CRecord(const CRecord&) = delete;
     CRecord& operator=(const CRecord&) = delete;
+
+    // Records live in the record memory blocks, beside their values (see CRecordMemoryBlocks).
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* record, std::size_t bytes);
 
     virtual ERecordType RecordType() const = 0;
 

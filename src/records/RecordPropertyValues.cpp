@@ -1,132 +1,25 @@
 #include "RecordPropertyValues.h"
 
+#include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 
 #include "CmnDate.h"
 #include "CmnDateSpan.h"
-#include "CmnSystemMemory.h"
 #include "CmnTextUtils.h"
 
 #include <QtAlgorithms>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRINDLOW_ASAN_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRINDLOW_ASAN_POISONING
-#endif
-#endif
-#ifdef BRINDLOW_ASAN_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace {
-
-// Value buffers are carved in turn from blocks mapped from the system, each aligned to its size so that a
-// buffer finds its block's head by its address alone. A block goes back to the system when its last buffer is
-// freed: a million records' buffers are made and given up in a few hundred calls instead of a million small
-// allocations that would stay resident, scattered between live ones, and leave the C library a million
-// blocks to sort at some later allocation.
-constexpr size_t ValueBlockBytes = 256 * 1024;
-// Buffers larger than this have their own allocation: few per block would fit.
-constexpr size_t MaxSlotBytes = 4096;
-
-// The head of a block, at its start. Its users are the buffers carved from it that are still in use, plus
-// one while it is the block that buffers of its size are carved from.
-struct alignas(64) CValueBlock
-{
-    std::atomic<int> users{1};
-    size_t carved = sizeof(CValueBlock);
-};
-
-#ifdef BRINDLOW_ASAN_POISONING
-void Poison(const void* address, size_t bytes) { ASAN_POISON_MEMORY_REGION(address, bytes); }
-void Unpoison(const void* address, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(address, bytes); }
-#else
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
-
-// A new block; null when the system has no memory for it.
-CValueBlock* MapValueBlock()
-{
-    void* address = CmnMapAlignedBlock(ValueBlockBytes);
-    if (!address)
-        return nullptr;
-    auto* block = new (address) CValueBlock;
-    // The sanitizer sees a buffer only once carved and until freed.
-    Poison(reinterpret_cast<char*>(block) + sizeof(CValueBlock), ValueBlockBytes - sizeof(CValueBlock));
-    return block;
-}
-
-void ReleaseValueBlock(CValueBlock* block)
-{
-    if (block->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    block->~CValueBlock();
-    Unpoison(block, ValueBlockBytes);
-    CmnUnmapAlignedBlock(block, ValueBlockBytes);
-}
-
-CValueBlock* BlockOfBuffer(const quint8* buffer)
-{
-    return reinterpret_cast<CValueBlock*>(reinterpret_cast<quintptr>(buffer) & ~quintptr(ValueBlockBytes - 1));
-}
-
-// The blocks that buffers are being carved from, one per slot size. Thread-safe: records are made by
-// loading and import threads as well as the GUI thread; a buffer is freed without the lock.
-class CValueBlocks
-{
-public:
-    // Carves up to count slots of the size (a multiple of 8, at most MaxSlotBytes) into buffers; fewer only
-    // when no block can be mapped. Returns the number carved.
-    int Carve(size_t slotBytes, int count, quint8** buffers)
-    {
-        const std::lock_guard<std::mutex> locker(mutex);
-        CValueBlock*& open = blocks[slotBytes / 8];
-        for (int i = 0; i < count; ++i) {
-            // Every buffer carved from the block was freed again: it is carved afresh.
-            if (open && open->users.load(std::memory_order_acquire) == 1)
-                open->carved = sizeof(CValueBlock);
-            if (open && open->carved + slotBytes > ValueBlockBytes) {
-                ReleaseValueBlock(open);
-                open = nullptr;
-            }
-            if (!open)
-                open = MapValueBlock();
-            if (!open)
-                return i;
-            buffers[i] = reinterpret_cast<quint8*>(open) + open->carved;
-            Unpoison(buffers[i], slotBytes);
-            open->carved += slotBytes;
-            open->users.fetch_add(1, std::memory_order_relaxed);
-        }
-        return count;
-    }
-
-private:
-    std::mutex mutex;
-    CValueBlock* blocks[MaxSlotBytes / 8 + 1] = {};
-};
-
-CValueBlocks& ValueBlocks()
-{
-    // Never destroyed: records of static record sets may be freed after it would be.
-    static CValueBlocks* blocks = new CValueBlocks;
-    return *blocks;
-}
 
 // The slot of a table's buffers, 8-byte aligned like the values it holds.
 size_t SlotBytes(const CRecordPropertyTable& table)
 {
-    return (qMax<size_t>(table.BufferSize(), 1) + 7) & ~size_t(7);
+    return CRecordMemoryBlocks::PieceBytes(table.BufferSize());
 }
 
 int StateAt(const quint8* buffer, int index)
@@ -449,7 +342,7 @@ void CRecordPropertyValues::AllocateMany(CRecordPropertyValues* const* values, i
         target.bits = reinterpret_cast<quintptr>(buffer) | tag;
         target.table = newTable;
     };
-    if (slotBytes > MaxSlotBytes) {
+    if (slotBytes > CRecordMemoryBlocks::MaxPieceBytes) {
         for (int i = 0; i < count; ++i)
             bind(i, new quint8[slotBytes], 0);
         return;
@@ -458,7 +351,7 @@ void CRecordPropertyValues::AllocateMany(CRecordPropertyValues* const* values, i
     quint8* buffers[Batch];
     for (int first = 0; first < count; first += Batch) {
         const int wanted = qMin(Batch, count - first);
-        const int carved = ValueBlocks().Carve(slotBytes, wanted, buffers);
+        const int carved = CRecordMemoryBlocks::Carve(slotBytes, wanted, buffers);
         for (int k = 0; k < carved; ++k)
             bind(first + k, buffers[k], BlockTag);
         if (carved < wanted)
@@ -478,9 +371,7 @@ void CRecordPropertyValues::Free()
         }
     }
     if (bits & BlockTag) {
-        if (table)
-            Poison(buffer, SlotBytes(*table));
-        ReleaseValueBlock(BlockOfBuffer(buffer));
+        CRecordMemoryBlocks::Release(buffer, table ? SlotBytes(*table) : 0);
     } else {
         delete[] buffer;
     }

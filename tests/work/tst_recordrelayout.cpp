@@ -104,7 +104,7 @@ void TestRecordRelayout::failedAllocationKeepsWholeRecords()
     // Every allocation in turn fails, until the re-layout gets through: first the blocks of the staged
     // buffers (the old table stays), then any later one (the prototype's buffer with the new table). Blocks
     // are shared by all values of a size, so the pedigree is large enough to need more than one new block.
-    const QVector<CTestIndividual> pedigree = RandomTestPedigree(3, 40000);
+    const QVector<CTestIndividual> pedigree = RandomTestPedigree(3, 320000);
     int failures = 0;
     for (int failAt = 0;; ++failAt) {
         CRecordSet set;

@@ -1,0 +1,94 @@
+#include "Record.h"
+#include "RecordMemoryBlocks.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+
+class TestRecordMemoryBlocks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsShareBlocks();
+    void blockGoesBackWithItsLastPiece();
+};
+
+namespace {
+
+constexpr quintptr kBlockBytes = quintptr(2) << 20;
+
+quintptr BlockOf(const void* piece) { return reinterpret_cast<quintptr>(piece) & ~(kBlockBytes - 1); }
+
+// Whether the page at the address is mapped: msync answers ENOMEM for memory that is not.
+bool Mapped(quintptr address)
+{
+    return msync(reinterpret_cast<void*>(address), 4096, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+} // namespace
+
+// Records made one after another lie side by side in a block, each where its kind's size puts it, and each is
+// whole: writing every field of one leaves its neighbours as they were.
+void TestRecordMemoryBlocks::recordsShareBlocks()
+{
+    std::vector<std::unique_ptr<CRecordIndividual>> records;
+    for (int i = 0; i < 100; ++i) {
+        records.emplace_back(new CRecordIndividual);
+        records.back()->SetRecordNumber(i + 1);
+        records.back()->SetSireNumber(i);
+        records.back()->OffspringList(OffspringAll).append(i);
+    }
+    int sameBlock = 0;
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(reinterpret_cast<quintptr>(records[i].get()) % 8, quintptr(0));
+        QCOMPARE(records[i]->RecordNumber(), i + 1);
+        QCOMPARE(records[i]->SireNumber(), i);
+        QCOMPARE(records[i]->OffspringList(OffspringAll), QVector<qint32>{i});
+        if (i > 0 && BlockOf(records[i].get()) == BlockOf(records[i - 1].get())) {
+            ++sameBlock;
+            QVERIFY(reinterpret_cast<quintptr>(records[i].get()) - reinterpret_cast<quintptr>(records[i - 1].get())
+                    >= sizeof(CRecordIndividual));
+        }
+    }
+    // At most one block boundary lies between a hundred records.
+    QVERIFY2(sameBlock >= 98, qPrintable(QString::number(sameBlock)));
+    // Freed through the base class, with the size of the kind.
+    std::unique_ptr<CRecord> record(new CRecordFamily);
+    QVERIFY(record);
+    record.reset();
+}
+
+// The pages of a block go back to the system as soon as its last piece is freed, once pieces are carved from
+// another block; those of a block still in use stay.
+void TestRecordMemoryBlocks::blockGoesBackWithItsLastPiece()
+{
+    constexpr std::size_t pieceBytes = CRecordMemoryBlocks::MaxPieceBytes;
+    std::vector<quint8*> pieces;
+    while (pieces.size() < 2 || BlockOf(pieces.back()) == BlockOf(pieces.front())) {
+        quint8* piece = static_cast<quint8*>(CRecordMemoryBlocks::CarveOne(pieceBytes));
+        QVERIFY(piece);
+        piece[0] = 1;
+        piece[pieceBytes - 1] = 2;
+        pieces.push_back(piece);
+        QVERIFY(pieces.size() < 2 * kBlockBytes / pieceBytes);
+    }
+    const quintptr first = BlockOf(pieces.front());
+    const quintptr second = BlockOf(pieces.back());
+    QVERIFY(Mapped(first));
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        QVERIFY(Mapped(first));
+        CRecordMemoryBlocks::Release(pieces[i], pieceBytes);
+    }
+    QVERIFY(!Mapped(first));
+    QVERIFY(Mapped(second));
+    QCOMPARE(pieces.back()[pieceBytes - 1], quint8(2));
+    CRecordMemoryBlocks::Release(pieces.back(), pieceBytes);
+}
+
+QTEST_APPLESS_MAIN(TestRecordMemoryBlocks)
+#include "tst_recordmemoryblocks.moc"
