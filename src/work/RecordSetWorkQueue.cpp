@@ -1785,7 +1785,9 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetR
     }
     runningItem->item = nullptr;
     runningItem->threadMask = 0;
-    runningPool.PushBack(runningItem);
+    // Taken again first: a worker that finishes a batch and takes the next gets back the running items (and their
+    // plans' vectors) still in its own cache, where the oldest spare ones were last touched on other cores.
+    runningPool.PushFront(runningItem);
     item->place = CRecordSetQueuedWorkItem::Detached;
     return item;
 }
