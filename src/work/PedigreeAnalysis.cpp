@@ -31,6 +31,15 @@ bool Awaiting(const CRecordPropertyValues& values, int index)
     return index >= 0 && PropertyStateOfIndex(values, index) == PropertyStateAwaiting;
 }
 
+CPedigreeValueLayout::CTarget ValueTarget(const CRecordPropertyTable& table, int index)
+{
+    CPedigreeValueLayout::CTarget target;
+    target.index = index;
+    target.type = PropertyValueTypeAt(table, index);
+    target.writer.emplace(table, index);
+    return target;
+}
+
 void SetZero(CRecordPropertyValues& values, int index)
 {
     switch (PropertyValueTypeAt(*values.Table(), index)) {
@@ -50,13 +59,13 @@ struct CCopiedValue
     qint64 integerValue = 0;
 };
 
-CCopiedValue ReadFamilyValue(const CRecordPropertyValues& family, int familyIndex)
+CCopiedValue ReadFamilyValue(const CRecordPropertyValues& family, int familyIndex, ERecordPropertyType type)
 {
     CCopiedValue value;
     value.state = familyIndex >= 0 ? PropertyStateOfIndex(family, familyIndex) : PropertyStateNone;
     if (value.state != PropertyStatePresent)
         return value;
-    value.type = PropertyValueTypeAt(*family.Table(), familyIndex);
+    value.type = type;
     switch (value.type) {
     case PropertyTypeFloat: value.floatValue = GetPropertyFloat(family, familyIndex); break;
     case PropertyTypeInt64: value.integerValue = GetPropertyInt64(family, familyIndex); break;
@@ -65,20 +74,20 @@ CCopiedValue ReadFamilyValue(const CRecordPropertyValues& family, int familyInde
     return value;
 }
 
-void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own, int index)
+// Stores a copied value as the setter of its type would, through the target's resolved slot.
+void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own,
+                      const CPedigreeValueLayout::CTarget& target)
 {
+    quint8* buffer = own.Buffer();
     if (value.state == PropertyStateError) {
-        SetPropertyState(own, index, PropertyStateError);
+        target.writer->SetState(buffer, PropertyStateError);
         return;
     }
-    if (value.state != PropertyStatePresent) {
-        SetZero(own, index);
-        return;
-    }
-    switch (value.type) {
-    case PropertyTypeFloat: SetPropertyFloat(own, index, value.floatValue); break;
-    case PropertyTypeInt64: SetPropertyInt64(own, index, value.integerValue); break;
-    default: SetPropertyInt32(own, index, qint32(value.integerValue)); break;
+    const bool present = value.state == PropertyStatePresent;
+    switch (present ? value.type : target.type) {
+    case PropertyTypeFloat: target.writer->SetFloat(buffer, present ? value.floatValue : 0.0f); break;
+    case PropertyTypeInt64: SetPropertyInt64(own, target.index, present ? value.integerValue : 0); break;
+    default: target.writer->SetInt32(buffer, present ? qint32(value.integerValue) : 0); break;
     }
 }
 
@@ -86,10 +95,11 @@ void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own, int
 // unknown, nothing above it).
 struct CCopiedValues
 {
-    CCopiedValues(const CRecordFamily* family, const CodeIndexes& familyIndexes)
+    CCopiedValues(const CRecordFamily* family, const CPedigreeValueLayout& layout)
     {
         for (int k = 0; k < PedigreeAnalysisCodeCount && family; ++k) {
-            at[k] = ReadFamilyValue(family->PropertyValues(), familyIndexes.at[k]);
+            at[k] = ReadFamilyValue(family->PropertyValues(), layout.TargetsOf(RecordTypeFamily)[k].index,
+                                    layout.TargetsOf(RecordTypeFamily)[k].type);
             // Still awaiting once the family's work is over: that work could not run (out of memory). Its
             // individuals and litters show the error, not 0s that look computed.
             if (at[k].state == PropertyStateAwaiting)
@@ -100,11 +110,12 @@ struct CCopiedValues
 };
 
 // Writes a family's values into the awaiting values of one of its individuals or litters.
-void CopyFamilyValues(const CCopiedValues& copied, CRecordPropertyValues& values, const CodeIndexes& own)
+void CopyFamilyValues(const CCopiedValues& copied, CRecordPropertyValues& values,
+                      const CPedigreeValueLayout::CTarget* targets)
 {
     for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-        if (Awaiting(values, own.at[k]))
-            WriteCopiedValue(copied.at[k], values, own.at[k]);
+        if (Awaiting(values, targets[k].index))
+            WriteCopiedValue(copied.at[k], values, targets[k]);
     }
 }
 
@@ -141,8 +152,9 @@ void CopyFromFamily(CRecordSet& recordSet, ERecordType type, qint32 recordNumber
     const CRecordFamily* family = familyNumber >= 1 && familyNumber <= recordSet.FamilyCount()
                                       ? recordSet.FamilyRecord(familyNumber)
                                       : nullptr;
-    CopyFamilyValues(CCopiedValues(family, CodeIndexes(recordSet.FamilyPropertyTable())), record->PropertyValues(),
-                     CodeIndexes(recordSet.PropertyTable(type)));
+    CPedigreeValueLayout layout;
+    layout.Resolve(recordSet);
+    CopyFamilyValues(CCopiedValues(family, layout), record->PropertyValues(), layout.TargetsOf(type));
 }
 
 // The individuals and litters of a family, in that order, whose records say they belong to it: its values go to
@@ -198,14 +210,11 @@ void PrefetchMembers(const std::vector<const CRecord*>& members)
 // that Work gathered and started loading, instead of an item per animal and litter, each waiting for memory
 // under the lock. Without the gathered records (out of memory in Work) it looks for them itself.
 void CopyToMembers(CRecordSet& recordSet, qint32 familyNumber, const std::vector<const CRecord*>& members,
-                   size_t individuals, bool gathered)
+                   size_t individuals, bool gathered, const CPedigreeValueLayout& layout)
 {
-    const CCopiedValues copied(recordSet.FamilyRecord(familyNumber), CodeIndexes(recordSet.FamilyPropertyTable()));
-    const CodeIndexes individualIndexes(recordSet.PropertyTable(RecordTypeIndividual));
-    const CodeIndexes litterIndexes(recordSet.PropertyTable(RecordTypeLitter));
+    const CCopiedValues copied(recordSet.FamilyRecord(familyNumber), layout);
     const auto copy = [&](ERecordType type, const CRecord* record) {
-        CopyFamilyValues(copied, const_cast<CRecord*>(record)->PropertyValues(),
-                         type == RecordTypeIndividual ? individualIndexes : litterIndexes);
+        CopyFamilyValues(copied, const_cast<CRecord*>(record)->PropertyValues(), layout.TargetsOf(type));
     };
     if (!gathered) {
         ForEachMember(recordSet, familyNumber, copy);
@@ -288,6 +297,16 @@ bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType t
 
 } // namespace
 
+void CPedigreeValueLayout::Resolve(const CRecordSet& recordSet)
+{
+    const ERecordType kinds[3] = {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter};
+    for (int kind = 0; kind < 3; ++kind) {
+        const CRecordPropertyTable& table = recordSet.PropertyTable(kinds[kind]);
+        for (int k = 0; k < PedigreeAnalysisCodeCount; ++k)
+            targets[kind][k] = ValueTarget(table, table.IndexOfCode(CodeAt(k)));
+    }
+}
+
 class CPedigreeClaims
 {
 public:
@@ -357,7 +376,8 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
         const int full[2] = {table.IndexOfCode(0x500000), table.IndexOfCode(0x510000)};
         for (int k = 0; k < 2; ++k) {
             if (Awaiting(values, indexes.at[k]))
-                WriteCopiedValue(ReadFamilyValue(values, full[k]), values, indexes.at[k]);
+                WriteCopiedValue(ReadFamilyValue(values, full[k], PropertyValueTypeAt(table, full[k])), values,
+                                 ValueTarget(table, indexes.at[k]));
         }
     }
     bool awaiting = false;
@@ -397,6 +417,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
             std::swap(*work, spareWork.back());
             spareWork.pop_back();
         }
+        work->layout.Resolve(*recordSet);
         // Nothing of an earlier walk may be taken for this one's.
         work->targets.clear();
         work->marks.clear();
@@ -559,28 +580,34 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
 {
     if (outcome == EPedigreeAnalysisOutcome::Stopped)
         return;
-    DeliverToFamilies(*state->recordSet);
+    // Work resolved the layout in its arrays; without them (out of memory) it is resolved here.
+    std::optional<CPedigreeValueLayout> resolvedHere;
+    if (!work)
+        resolvedHere.emplace().Resolve(*state->recordSet);
+    const CPedigreeValueLayout& layout = work ? work->layout : *resolvedHere;
+    DeliverToFamilies(*state->recordSet, layout);
     CopyToMembers(*state->recordSet, family, work ? work->members : std::vector<const CRecord*>(),
-                  work ? work->individualMembers : 0, work && work->gathered);
+                  work ? work->individualMembers : 0, work && work->gathered, layout);
 }
 
-void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& recordSet)
+void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& recordSet,
+                                                                const CPedigreeValueLayout& layout)
 {
-    const CodeIndexes indexes(recordSet.FamilyPropertyTable());
+    const CPedigreeValueLayout::CTarget* targets = layout.TargetsOf(RecordTypeFamily);
     CRecordPropertyValues& own = recordSet.FamilyRecord(family)->PropertyValues();
     switch (outcome) {
     case EPedigreeAnalysisOutcome::Stopped:
         return;
     case EPedigreeAnalysisOutcome::NoParents:
         for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-            if (indexes.at[k] >= 0)
-                SetZero(own, indexes.at[k]);
+            if (targets[k].index >= 0)
+                SetZero(own, targets[k].index);
         }
         return;
     case EPedigreeAnalysisOutcome::OutOfMemory:
         for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-            if (Awaiting(own, indexes.at[k]))
-                SetPropertyState(own, indexes.at[k], PropertyStateError);
+            if (Awaiting(own, targets[k].index))
+                SetPropertyState(own, targets[k].index, PropertyStateError);
         }
         return;
     case EPedigreeAnalysisOutcome::Done:
@@ -588,7 +615,7 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& reco
     }
     const auto look = [&](size_t i) {
         const qint32 target = work->targets[i] == TargetUnknown ? TargetOf(recordSet, i) : work->targets[i];
-        return target == 0 || FillFamily(recordSet, indexes.at, i, target) ? EScanStep::Pass : EScanStep::Stop;
+        return target == 0 || FillFamily(recordSet, targets, i, target) ? EScanStep::Pass : EScanStep::Stop;
     };
     // The way Work planned, as long as each look finds what it expected: the way is then the same without
     // sweeping the entries again.
@@ -619,7 +646,8 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& reco
         [](size_t) {});
 }
 
-bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, const int* indexes, size_t i,
+bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet,
+                                                         const CPedigreeValueLayout::CTarget* targets, size_t i,
                                                          qint32 target)
 {
     const std::vector<CPedigreeWalkEntry>& entries = work->analysis.entries;
@@ -629,7 +657,7 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
     bool awaiting = false;
     for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)
-        awaiting = Awaiting(values, indexes[k]);
+        awaiting = Awaiting(values, targets[k].index);
     if (!awaiting)
         return false;
     const qint32 seen = qMax(entry.deepest - entry.generation, 0);
@@ -637,23 +665,24 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet, 
     const qint32 L = limit >= 0 ? limit : seen;
     const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
     const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
-    if (Awaiting(values, indexes[0]) && !work->analysis.F.empty())
-        SetPropertyFloat(values, indexes[0], float(work->analysis.F[i]));
-    if (Awaiting(values, indexes[1]) && !work->analysis.ancestralF.empty())
-        SetPropertyFloat(values, indexes[1], float(work->analysis.ancestralF[i]));
-    if (Awaiting(values, indexes[2]))
-        SetPropertyInt32(values, indexes[2], seen);
-    if (Awaiting(values, indexes[3]))
-        SetPropertyInt32(values, indexes[3], full);
-    if (Awaiting(values, indexes[4]))
-        SetPropertyInt64(values, indexes[4], entry.occurrences);
-    if (Awaiting(values, indexes[5]))
-        SetPropertyInt32(values, indexes[5], last                              ? work->analysis.ancestors
-                                             : !work->ancestorCounts.empty() && work->ancestorCounts[i] >= 0
-                                                 ? work->ancestorCounts[i]
-                                                 : CountWalkAncestors(work->analysis, i, work->marks));
-    if (Awaiting(values, indexes[6]))
-        SetPropertyFloat(values, indexes[6], float(completeness));
+    quint8* buffer = values.Buffer();
+    if (Awaiting(values, targets[0].index) && !work->analysis.F.empty())
+        targets[0].writer->SetFloat(buffer, float(work->analysis.F[i]));
+    if (Awaiting(values, targets[1].index) && !work->analysis.ancestralF.empty())
+        targets[1].writer->SetFloat(buffer, float(work->analysis.ancestralF[i]));
+    if (Awaiting(values, targets[2].index))
+        targets[2].writer->SetInt32(buffer, seen);
+    if (Awaiting(values, targets[3].index))
+        targets[3].writer->SetInt32(buffer, full);
+    if (Awaiting(values, targets[4].index))
+        SetPropertyInt64(values, targets[4].index, entry.occurrences);
+    if (Awaiting(values, targets[5].index))
+        targets[5].writer->SetInt32(buffer, last                                 ? work->analysis.ancestors
+                                            : !work->ancestorCounts.empty() && work->ancestorCounts[i] >= 0
+                                                ? work->ancestorCounts[i]
+                                                : CountWalkAncestors(work->analysis, i, work->marks));
+    if (Awaiting(values, targets[6].index))
+        targets[6].writer->SetFloat(buffer, float(completeness));
     return true;
 }
 
@@ -666,10 +695,12 @@ void CRecordSetWorkItemStep_PedigreeCopy::Work(CRecordSet* recordSet, const std:
                                                const std::atomic<bool>*, void*, qint64, quint64*)
 {
     try {
+        layout = std::make_unique<CPedigreeValueLayout>();
+        layout->Resolve(*recordSet);
         GatherMembers(*recordSet, family, members, individualMembers);
         gathered = true;
     } catch (const std::bad_alloc&) {
-        // The copy under the lock reads the members itself.
+        // The copy under the lock reads the members (and resolves the layout) itself.
         gathered = false;
     }
 }
@@ -685,7 +716,10 @@ void CRecordSetWorkItemStep_PedigreeCopy::DeliverResults(CRecordSetWorkItemState
                                                          const CRecordSetWorkRequestPtr&, qint64, void*, qint64,
                                                          quint64*)
 {
-    CopyToMembers(*state->recordSet, family, members, individualMembers, gathered);
+    std::optional<CPedigreeValueLayout> resolvedHere;
+    if (!layout)
+        resolvedHere.emplace().Resolve(*state->recordSet);
+    CopyToMembers(*state->recordSet, family, members, individualMembers, gathered, layout ? *layout : *resolvedHere);
 }
 
 void RegisterPedigreeAnalysis()

@@ -2,9 +2,11 @@
 
 #include "PedigreeWalks.h"
 #include "RecordPositionIndex.h"
+#include "RecordPropertyValues.h"
 #include "RecordSetWorkItemState.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CRecord;
@@ -24,6 +26,34 @@ public:
                       quint64*) override
     {
     }
+};
+
+// The pedigree analysis codes 0x520000 to 0x580000.
+constexpr quint32 PedigreeAnalysisFirstCode = 0x520000;
+constexpr int PedigreeAnalysisCodeCount = 7;
+
+// Where the seven values lie in the tables of families, individuals and litters, resolved in Work (the tables are
+// structure): the delivery under the lock then only reads and stores values, where looking up each code and
+// resolving each value's slot there cost about as much as waiting for the records' memory.
+struct CPedigreeValueLayout
+{
+    struct CTarget
+    {
+        int index = -1;
+        ERecordPropertyType type = PropertyTypeNone;
+        std::optional<CRecordPropertyWriter> writer;
+    };
+
+    // Allocates nothing, so that a delivery after running out of memory can still resolve one for the error
+    // states it copies.
+    void Resolve(const CRecordSet& recordSet);
+    // The targets of the seven codes in a kind's table: families, individuals or litters.
+    const CTarget* TargetsOf(ERecordType type) const
+    {
+        return targets[type == RecordTypeFamily ? 0 : type == RecordTypeIndividual ? 1 : 2];
+    }
+
+    CTarget targets[3][PedigreeAnalysisCodeCount];
 };
 
 // A family's walk and its delivery's bookkeeping. Every family's step needs one, hundreds of thousands in a
@@ -46,6 +76,8 @@ struct CPedigreeAnalysisWork
     std::vector<const CRecord*> members;
     size_t individualMembers = 0;
     bool gathered = false;
+    // Resolved by Work for the delivery.
+    CPedigreeValueLayout layout;
     // The distinct ancestors of the entries whose families Work expects the delivery to fill, counted there; -1
     // not counted.
     std::vector<qint32> ancestorCounts;
@@ -86,9 +118,9 @@ private:
     qint32 TargetOf(const CRecordSet& recordSet, size_t entry) const;
     static constexpr qint32 TargetUnknown = -1;
     // Writes the awaiting values of the pair's family and of the ancestral families the walk covers.
-    void DeliverToFamilies(CRecordSet& recordSet);
+    void DeliverToFamilies(CRecordSet& recordSet, const CPedigreeValueLayout& layout);
     // Writes the awaiting values of the family of walk entry i; false when it awaited none.
-    bool FillFamily(CRecordSet& recordSet, const int* indexes, size_t i, qint32 target);
+    bool FillFamily(CRecordSet& recordSet, const CPedigreeValueLayout::CTarget* targets, size_t i, qint32 target);
 
     qint32 family = 0;
     qint32 sire = 0;
@@ -124,10 +156,8 @@ private:
     std::vector<const CRecord*> members;
     size_t individualMembers = 0;
     bool gathered = false;
+    // Made and resolved by Work (null when it ran out of memory), so that the step made under the lock stays small.
+    std::unique_ptr<CPedigreeValueLayout> layout;
 };
-
-// The pedigree analysis codes 0x520000 to 0x580000.
-constexpr quint32 PedigreeAnalysisFirstCode = 0x520000;
-constexpr int PedigreeAnalysisCodeCount = 7;
 
 void RegisterPedigreeAnalysis();
