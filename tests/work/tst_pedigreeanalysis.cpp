@@ -228,6 +228,24 @@ QVector<CTestIndividual> FullSibLine(int generations)
     return individuals;
 }
 
+// A pedigree without a common ancestor over so many generations: 2^generations - 1 animals, the youngest last,
+// with every other one as its ancestor.
+QVector<CTestIndividual> AncestorTree(int generations)
+{
+    QVector<CTestIndividual> individuals;
+    qint32 first = 0; // the first record of the generation before
+    for (int g = 0; g < generations; ++g) {
+        const int size = 1 << (generations - 1 - g);
+        for (int k = 0; k < size; ++k) {
+            const qint32 sire = g ? first + 2 * k : 0;
+            individuals.append({sire, g ? sire + 1 : 0, k % 2 ? IndividualFemaleGiven : IndividualMaleGiven,
+                                Day(1, 1, 1900 + g), CCmnDate()});
+        }
+        first = individuals.size() - size + 1;
+    }
+    return individuals;
+}
+
 // Two lines crossed with each other's generation before: a male and a female per generation from the third,
 // each the only offspring of its own pair, so that every individual has a family of its own.
 QVector<CTestIndividual> CrossedLines(int generations)
@@ -1290,6 +1308,54 @@ private slots:
         QVERIFY(!set.WholePedigrees());
         QCOMPARE(analysis.ancestors, 140);
         QVERIFY(CWholePedigrees::Of(set, pacer, set.ParentsTable().at(2 * CWholePedigrees::MaxSetHeight)));
+    }
+
+    // A thread's walks after a walk large enough for the thread to give its memory back equal the same walks on a
+    // fresh thread: a small one, the large one again; cut, the large one computes inbreeding over its records.
+    void walksAfterLargeWalk_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("no limit") << -1;
+        QTest::newRow("limit 14") << 14;
+    }
+    void walksAfterLargeWalk()
+    {
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, AncestorTree(16)).isEmpty());
+        SetFullDepthInbreeding(set);
+        const auto analyse = [&](qint32 family, CPedigreeAnalysis& analysis) {
+            CWorkProgressPacer pacer(nullptr);
+            const CRecordFamily* record = set.FamilyRecord(family);
+            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
+                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+        };
+        const qint32 families[2] = {FamilyOf(set, set.IndividualCount() - 20), FamilyOf(set, set.IndividualCount())};
+        CPedigreeAnalysis fresh[2];
+        EPedigreeAnalysisOutcome outcomes[2] = {};
+        for (int k = 0; k < 2; ++k)
+            std::thread([&, k] { outcomes[k] = analyse(families[k], fresh[k]); }).join();
+        QCOMPARE(outcomes[0], EPedigreeAnalysisOutcome::Done);
+        QCOMPARE(outcomes[1], EPedigreeAnalysisOutcome::Done);
+        QVERIFY2(fresh[1].entries.size() > 30000, "the walk is too small to give memory back");
+        QCOMPARE(fresh[1].cut, limit >= 0);
+        for (int k : {1, 0, 1}) {
+            CPedigreeAnalysis again;
+            QCOMPARE(analyse(families[k], again), EPedigreeAnalysisOutcome::Done);
+            QCOMPARE(again.entries.size(), fresh[k].entries.size());
+            for (size_t e = 0; e < again.entries.size(); ++e) {
+                const CPedigreeWalkEntry& got = again.entries[e];
+                const CPedigreeWalkEntry& want = fresh[k].entries[e];
+                const QString where = QStringLiteral("family %1 entry %2").arg(families[k]).arg(e);
+                QVERIFY2(got.node == want.node && got.generation == want.generation && got.deepest == want.deepest &&
+                             got.missingDepth == want.missingDepth && got.occurrences == want.occurrences,
+                         qPrintable(where));
+                QVERIFY2(again.links[e].sire == fresh[k].links[e].sire && again.links[e].dam == fresh[k].links[e].dam,
+                         qPrintable(where + " links"));
+                QVERIFY2(again.F[e] == fresh[k].F[e] && again.ancestralF[e] == fresh[k].ancestralF[e],
+                         qPrintable(where + " F"));
+            }
+        }
     }
 };
 
