@@ -48,6 +48,7 @@ void ReserveForFile(CImportBuild& build, qint64 size, qint64 read)
     if (CmnMemoryAvailable(true) < MemoryReserveBytes + 2 * bytes)
         return;
     build.lines.reserve(size_t(lines));
+    CmnAdviseHugePages(build.lines.data(), quint64(build.lines.capacity()) * sizeof(CImportLine));
     if (!build.places.integerIds)
         build.textKeys.Reserve(int(keys));
 }

@@ -62,6 +62,15 @@ void* CmnMapAlignedBlock(quint64 bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+void CmnAdviseHugePages(void* data, quint64 bytes)
+{
+    const auto start = reinterpret_cast<quintptr>(data);
+    const quintptr first = (start + kHugePageBytes - 1) & ~quintptr(kHugePageBytes - 1);
+    const quintptr last = (start + bytes) & ~quintptr(kHugePageBytes - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), size_t(last - first), MADV_HUGEPAGE);
+}
+
 void CmnUnmapAlignedBlock(void* block, quint64 bytes)
 {
     munmap(block, size_t(bytes));

@@ -19,6 +19,7 @@ private slots:
     void keepsNoFreedSmallBlocksInFastLists();
     void advisesHugePagesForBlocksOfWholeHugePages_data();
     void advisesHugePagesForBlocksOfWholeHugePages();
+    void advisesHugePagesInsideALargeArray();
 };
 
 namespace {
@@ -105,6 +106,30 @@ void TestCmnSystemMemory::advisesHugePagesForBlocksOfWholeHugePages()
     CmnUnmapAlignedBlock(block, bytes);
     QVERIFY2(!flags.isEmpty(), "the block is in no mapping");
     QCOMPARE(flags.split(' ').contains("hg"), hugePages);
+}
+
+// Only the whole huge pages inside the array are advised: the memory around them may belong to others.
+void TestCmnSystemMemory::advisesHugePagesInsideALargeArray()
+{
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        QSKIP("the system has no transparent huge pages");
+    constexpr quintptr hugePage = quintptr(2) << 20;
+    // An odd size from an address that is not a huge page's (the C library's are 16-byte aligned).
+    const std::size_t bytes = 5 * hugePage + 12345;
+    std::vector<char> array(bytes + 8);
+    char* const data = array.data() + 8;
+    CmnAdviseHugePages(data, bytes);
+    const quintptr start = reinterpret_cast<quintptr>(data);
+    const quintptr firstWhole = (start + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = start + bytes;
+    QVERIFY(MappingFlags(reinterpret_cast<void*>(firstWhole)).split(' ').contains("hg"));
+    QVERIFY(MappingFlags(reinterpret_cast<void*>((end & ~(hugePage - 1)) - 1)).split(' ').contains("hg"));
+    QVERIFY(!MappingFlags(data).split(' ').contains("hg"));
+    QVERIFY(!MappingFlags(reinterpret_cast<void*>(end - 1)).split(' ').contains("hg"));
+    // Nothing to advise in an array smaller than a huge page.
+    std::vector<char> small(hugePage / 2);
+    CmnAdviseHugePages(small.data(), small.size());
+    QVERIFY(!MappingFlags(small.data()).split(' ').contains("hg"));
 }
 
 QTEST_APPLESS_MAIN(TestCmnSystemMemory)
