@@ -18,7 +18,7 @@ void* CRecord::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
     if (piece > CRecordMemoryBlocks::MaxPieceBytes)
         return ::operator new(bytes, std::nothrow);
     try {
-        return CRecordMemoryBlocks::CarveOne(piece);
+        return CRecordMemoryBlocks::CarveOne(CRecordMemoryBlocks::Records, piece);
     } catch (const std::exception&) {
         return nullptr;
     }

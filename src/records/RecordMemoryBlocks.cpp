@@ -63,14 +63,14 @@ CMemoryBlock* BlockOfPiece(const void* piece)
     return reinterpret_cast<CMemoryBlock*>(reinterpret_cast<quintptr>(piece) & ~quintptr(BlockBytes - 1));
 }
 
-// The blocks that pieces are being carved from, one per piece size.
+// The blocks that pieces are being carved from, one per use and piece size.
 class CBlocks
 {
 public:
-    int Carve(std::size_t pieceBytes, int count, quint8** pieces)
+    int Carve(CRecordMemoryBlocks::EUse use, std::size_t pieceBytes, int count, quint8** pieces)
     {
         const std::lock_guard<std::mutex> locker(mutex);
-        CMemoryBlock*& open = blocks[pieceBytes / 8];
+        CMemoryBlock*& open = blocks[use][pieceBytes / 8];
         for (int i = 0; i < count; ++i) {
             // Every piece carved from the block was freed again: it is carved afresh.
             if (open && open->users.load(std::memory_order_acquire) == 1)
@@ -93,7 +93,7 @@ public:
 
 private:
     std::mutex mutex;
-    CMemoryBlock* blocks[CRecordMemoryBlocks::MaxPieceBytes / 8 + 1] = {};
+    CMemoryBlock* blocks[2][CRecordMemoryBlocks::MaxPieceBytes / 8 + 1] = {};
 };
 
 CBlocks& Blocks()
@@ -105,15 +105,15 @@ CBlocks& Blocks()
 
 } // namespace
 
-int CRecordMemoryBlocks::Carve(std::size_t pieceBytes, int count, quint8** pieces)
+int CRecordMemoryBlocks::Carve(EUse use, std::size_t pieceBytes, int count, quint8** pieces)
 {
-    return Blocks().Carve(pieceBytes, count, pieces);
+    return Blocks().Carve(use, pieceBytes, count, pieces);
 }
 
-void* CRecordMemoryBlocks::CarveOne(std::size_t pieceBytes)
+void* CRecordMemoryBlocks::CarveOne(EUse use, std::size_t pieceBytes)
 {
     quint8* piece = nullptr;
-    return Blocks().Carve(pieceBytes, 1, &piece) == 1 ? piece : nullptr;
+    return Blocks().Carve(use, pieceBytes, 1, &piece) == 1 ? piece : nullptr;
 }
 
 void CRecordMemoryBlocks::Release(void* piece, std::size_t pieceBytes)

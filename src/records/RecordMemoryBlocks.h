@@ -9,13 +9,17 @@
 // block's head by its address alone. A block goes back to the system when its last piece is freed: a million
 // records are made and given up in a few hundred calls instead of millions of small allocations that would stay
 // resident, scattered between live ones, and leave the C library millions of blocks to sort at some later
-// allocation; and the system faults a block in at once instead of page by page. Thread-safe: records are made by
-// loading and import threads as well as the GUI thread; a piece is freed without the lock.
+// allocation; and the system faults a block in at once instead of page by page. Records and value buffers have
+// blocks of their own: the buffers that a re-layout gives up would otherwise stay in blocks kept by the records
+// made beside them. Thread-safe: records are made by loading and import threads as well as the GUI thread; a
+// piece is freed without the lock.
 class CRecordMemoryBlocks
 {
 public:
     // The largest piece carved from a block: few larger ones would fit.
     static constexpr std::size_t MaxPieceBytes = 4096;
+    // What a piece holds.
+    enum EUse { Records, Values };
 
     // The size of the pieces that hold the bytes: a multiple of 8, so that each piece is 8-byte aligned.
     static constexpr std::size_t PieceBytes(std::size_t bytes)
@@ -25,9 +29,9 @@ public:
 
     // Carves up to count pieces of the size (PieceBytes of some size, at most MaxPieceBytes); fewer only when no
     // block can be mapped. Returns the number carved.
-    static int Carve(std::size_t pieceBytes, int count, quint8** pieces);
+    static int Carve(EUse use, std::size_t pieceBytes, int count, quint8** pieces);
     // One piece, or null when no block can be mapped.
-    static void* CarveOne(std::size_t pieceBytes);
+    static void* CarveOne(EUse use, std::size_t pieceBytes);
     // Gives a carved piece of the size back.
     static void Release(void* piece, std::size_t pieceBytes);
 };

@@ -351,7 +351,7 @@ void CRecordPropertyValues::AllocateMany(CRecordPropertyValues* const* values, i
     quint8* buffers[Batch];
     for (int first = 0; first < count; first += Batch) {
         const int wanted = qMin(Batch, count - first);
-        const int carved = CRecordMemoryBlocks::Carve(slotBytes, wanted, buffers);
+        const int carved = CRecordMemoryBlocks::Carve(CRecordMemoryBlocks::Values, slotBytes, wanted, buffers);
         for (int k = 0; k < carved; ++k)
             bind(first + k, buffers[k], BlockTag);
         if (carved < wanted)

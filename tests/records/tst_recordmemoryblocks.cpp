@@ -1,10 +1,12 @@
 #include "Record.h"
 #include "RecordMemoryBlocks.h"
+#include "RecordPropertyTable.h"
 
 #include <QtTest>
 
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <sys/mman.h>
@@ -16,6 +18,8 @@ class TestRecordMemoryBlocks : public QObject
 private slots:
     void recordsShareBlocks();
     void blockGoesBackWithItsLastPiece();
+    void valueBlocksGoBackWhileRecordsLive_data();
+    void valueBlocksGoBackWhileRecordsLive();
 };
 
 namespace {
@@ -70,7 +74,7 @@ void TestRecordMemoryBlocks::blockGoesBackWithItsLastPiece()
     constexpr std::size_t pieceBytes = CRecordMemoryBlocks::MaxPieceBytes;
     std::vector<quint8*> pieces;
     while (pieces.size() < 2 || BlockOf(pieces.back()) == BlockOf(pieces.front())) {
-        quint8* piece = static_cast<quint8*>(CRecordMemoryBlocks::CarveOne(pieceBytes));
+        quint8* piece = static_cast<quint8*>(CRecordMemoryBlocks::CarveOne(CRecordMemoryBlocks::Values, pieceBytes));
         QVERIFY(piece);
         piece[0] = 1;
         piece[pieceBytes - 1] = 2;
@@ -88,6 +92,46 @@ void TestRecordMemoryBlocks::blockGoesBackWithItsLastPiece()
     QVERIFY(Mapped(second));
     QCOMPARE(pieces.back()[pieceBytes - 1], quint8(2));
     CRecordMemoryBlocks::Release(pieces.back(), pieceBytes);
+}
+
+void TestRecordMemoryBlocks::valueBlocksGoBackWhileRecordsLive_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("recordBytes");
+    QTest::newRow("individuals") << int(RecordTypeIndividual) << int(sizeof(CRecordIndividual));
+    QTest::newRow("families") << int(RecordTypeFamily) << int(sizeof(CRecordFamily));
+    QTest::newRow("statistics") << int(RecordTypeStats) << int(sizeof(CRecordStats));
+}
+
+// Records are read one after another, each with its values; a re-layout then gives up every record's values
+// for new ones while the records stay. The blocks of the old values go back to the system, also when values
+// and records are of one size; only the block that values of the size are carved from stays for the next.
+void TestRecordMemoryBlocks::valueBlocksGoBackWhileRecordsLive()
+{
+    QFETCH(int, type);
+    QFETCH(int, recordBytes);
+    // 8-byte values behind a word of states, as many as make the buffer as large as the record.
+    CRecordPropertyTable table;
+    for (int i = 0; i < (recordBytes - 8) / 8; ++i)
+        AddPropertyDefinition(table, quint32(0x400000 + i), PropertyTypeInt64, QString(), 0, 0);
+    ComputePropertyLayout(table);
+    std::vector<std::unique_ptr<CRecord>> records;
+    std::set<quintptr> valueBlocks;
+    for (int i = 0; i < 60000; ++i) {
+        records.emplace_back(CreateRecordOfType(ERecordType(type)));
+        QVERIFY(records.back());
+        CRecordPropertyValues& values = records.back()->PropertyValues();
+        values.Allocate(&table);
+        valueBlocks.insert(BlockOf(values.Buffer()));
+    }
+    QCOMPARE(CRecordMemoryBlocks::PieceBytes(table.BufferSize()), CRecordMemoryBlocks::PieceBytes(recordBytes));
+    QVERIFY(valueBlocks.size() >= 3);
+    for (const std::unique_ptr<CRecord>& record : records)
+        record->PropertyValues().Free();
+    int mapped = 0;
+    for (quintptr block : valueBlocks)
+        mapped += Mapped(block) ? 1 : 0;
+    QVERIFY2(mapped <= 1, qPrintable(QStringLiteral("%1 of %2 blocks").arg(mapped).arg(valueBlocks.size())));
 }
 
 QTEST_APPLESS_MAIN(TestRecordMemoryBlocks)
