@@ -31,13 +31,11 @@ bool Awaiting(const CRecordPropertyValues& values, int index)
     return index >= 0 && PropertyStateOfIndex(values, index) == PropertyStateAwaiting;
 }
 
-CPedigreeValueLayout::CTarget ValueTarget(const CRecordPropertyTable& table, int index)
+void ResolveTarget(CPedigreeValueLayout::CTarget& target, const CRecordPropertyTable& table, int index)
 {
-    CPedigreeValueLayout::CTarget target;
     target.index = index;
     target.type = PropertyValueTypeAt(table, index);
     target.writer.emplace(table, index);
-    return target;
 }
 
 void SetZero(CRecordPropertyValues& values, int index)
@@ -303,7 +301,7 @@ void CPedigreeValueLayout::Resolve(const CRecordSet& recordSet)
     for (int kind = 0; kind < 3; ++kind) {
         const CRecordPropertyTable& table = recordSet.PropertyTable(kinds[kind]);
         for (int k = 0; k < PedigreeAnalysisCodeCount; ++k)
-            targets[kind][k] = ValueTarget(table, table.IndexOfCode(CodeAt(k)));
+            ResolveTarget(targets[kind][k], table, table.IndexOfCode(CodeAt(k)));
     }
 }
 
@@ -381,9 +379,11 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
         const CRecordPropertyTable& table = recordSet->FamilyPropertyTable();
         const int full[2] = {table.IndexOfCode(0x500000), table.IndexOfCode(0x510000)};
         for (int k = 0; k < 2; ++k) {
-            if (Awaiting(values, indexes.at[k]))
-                WriteCopiedValue(ReadFamilyValue(values, full[k], PropertyValueTypeAt(table, full[k])), values,
-                                 ValueTarget(table, indexes.at[k]));
+            if (Awaiting(values, indexes.at[k])) {
+                CPedigreeValueLayout::CTarget target;
+                ResolveTarget(target, table, indexes.at[k]);
+                WriteCopiedValue(ReadFamilyValue(values, full[k], PropertyValueTypeAt(table, full[k])), values, target);
+            }
         }
     }
     bool awaiting = false;
@@ -423,7 +423,9 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
             std::swap(*work, spareWork.back());
             spareWork.pop_back();
         }
-        work->layout.Resolve(*recordSet);
+        if (!work->layout)
+            work->layout = std::make_unique<CPedigreeValueLayout>();
+        work->layout->Resolve(*recordSet);
         // Nothing of an earlier walk may be taken for this one's.
         work->targets.clear();
         work->marks.clear();
@@ -588,9 +590,9 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
         return;
     // Work resolved the layout in its arrays; without them (out of memory) it is resolved here.
     std::optional<CPedigreeValueLayout> resolvedHere;
-    if (!work)
+    if (!work || !work->layout)
         resolvedHere.emplace().Resolve(*state->recordSet);
-    const CPedigreeValueLayout& layout = work ? work->layout : *resolvedHere;
+    const CPedigreeValueLayout& layout = work && work->layout ? *work->layout : *resolvedHere;
     DeliverToFamilies(*state->recordSet, layout);
     CopyToMembers(*state->recordSet, family, work ? work->members : std::vector<const CRecord*>(),
                   work ? work->individualMembers : 0, work && work->gathered, layout);

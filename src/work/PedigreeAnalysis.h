@@ -76,8 +76,8 @@ struct CPedigreeAnalysisWork
     std::vector<const CRecord*> members;
     size_t individualMembers = 0;
     bool gathered = false;
-    // Resolved by Work for the delivery.
-    CPedigreeValueLayout layout;
+    // Resolved by Work for the delivery; held apart, so that the spare walks' arrays are swapped without copying it.
+    std::unique_ptr<CPedigreeValueLayout> layout;
     // The distinct ancestors of the entries whose families Work expects the delivery to fill, counted there; -1
     // not counted.
     std::vector<qint32> ancestorCounts;
