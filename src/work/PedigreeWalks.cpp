@@ -330,8 +330,8 @@ struct CWalkNode
     // Written when the record is met; the rest when it is walked.
     qint32 record;
     qint32 generation;
-    // Until ordered, the links to it from walked records not yet ordered (see the ordering pass); then its
-    // entry, negative until entered.
+    // Until ordered, the links to it from walked records not yet ordered (see the ordering pass); once
+    // entered, its entry plus 1 (not positive before).
     qint32 childrenOrEntry;
     // Its parents' positions among the nodes (-1 none): every link between walked records, also those of the
     // records at the limit.
@@ -413,24 +413,34 @@ private:
 // The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
 // up in an array over all the records' numbers would miss the caches for nearly every record met. Positions are
 // given in the order the records are inserted, from 0. The table grows in place, within room reserved for all
-// the records, and is filled again from the records at their positions: it writes no page beyond its size.
+// the records, and writes no page beyond its size; the slots used are listed, so that forgetting the records
+// costs what inserting them did (most lookups insert a few records only).
 class CWalkIndex
 {
 public:
     // Forgets every record and makes room for up to count of them.
     void Reset(size_t count)
     {
-        size_t room = InitialSize;
-        while (3 * room < 4 * count)
-            room *= 2;
-        table.Reserve(room);
+        Forget();
+        if (count > reserved) {
+            size_t room = InitialSize;
+            while (3 * room < 4 * count)
+                room *= 2;
+            table.Reserve(room);
+            slotOf.Reserve(count);
+            reserved = count;
+        }
         size = InitialSize;
         table.Touch(size);
-        Clear();
-        entries = 0;
     }
-    // Gives back what lies beyond the table's first kept bytes.
-    void Trim(size_t keptBytes) { table.Trim(keptBytes); }
+    // Gives back what lies beyond the first kept bytes of the table and of the list of its slots used.
+    void Trim(size_t keptBytes)
+    {
+        if (table.Touched() * sizeof(Slot) > keptBytes || slotOf.Touched() * sizeof(quint32) > keptBytes)
+            Forget();
+        table.Trim(keptBytes);
+        slotOf.Trim(keptBytes);
+    }
     // The position of a record (1..n), -1 when absent.
     qint32 Find(qint32 record) const
     {
@@ -441,10 +451,8 @@ public:
                 return -1;
         }
     }
-    // The position of a record, inserted at the next position when absent (inserted set). The record at each
-    // earlier position p is recordAt(p), which a growing table is filled again from.
-    template <typename RecordAt>
-    qint32 FindOrInsert(qint32 record, bool* inserted, const RecordAt& recordAt)
+    // The position of a record, inserted at the next position when absent (inserted set).
+    qint32 FindOrInsert(qint32 record, bool* inserted)
     {
         size_t slot = Home(record);
         for (; table[slot].record != 0; slot = (slot + 1) & (size - 1)) {
@@ -455,19 +463,18 @@ public:
         }
         *inserted = true;
         if (4 * size_t(entries + 1) > 3 * size) {
-            size *= 2;
-            table.Touch(size);
-            Clear();
-            for (qint32 p = 0; p < entries; ++p)
-                table[Free(recordAt(p))] = {recordAt(p), p};
+            Grow();
             slot = Free(record);
         }
         table[slot] = {record, entries};
+        slotOf.Touch(size_t(entries) + 1);
+        slotOf[size_t(entries)] = quint32(slot);
         return entries++;
     }
 
 private:
     static constexpr size_t InitialSize = 1024;
+    // Empty when the record is 0: the pages never written read so.
     struct Slot
     {
         qint32 record;
@@ -484,15 +491,39 @@ private:
             slot = (slot + 1) & (size - 1);
         return slot;
     }
-    void Clear()
+    // Twice the size: every record is taken out, its number kept in its place in the list meanwhile, and put in
+    // again.
+    void Grow()
     {
-        for (size_t slot = 0; slot < size; ++slot)
-            table[slot] = {0, -1};
+        for (size_t p = 0; p < size_t(entries); ++p) {
+            Slot& slot = table[slotOf[p]];
+            slotOf[p] = quint32(slot.record);
+            slot.record = 0;
+        }
+        size *= 2;
+        table.Touch(size);
+        for (size_t p = 0; p < size_t(entries); ++p) {
+            const qint32 record = qint32(slotOf[p]);
+            const size_t slot = Free(record);
+            table[slot] = {record, qint32(p)};
+            slotOf[p] = quint32(slot);
+        }
+    }
+    // Empties the slots used; the rest of the table is empty already.
+    void Forget()
+    {
+        for (qint32 p = 0; p < entries; ++p)
+            table[slotOf[size_t(p)]].record = 0;
+        entries = 0;
     }
 
     CReservedArray<Slot> table;
+    // The slot of each position.
+    CReservedArray<quint32> slotOf;
     size_t size = 0;
     qint32 entries = 0;
+    // The records there is room for.
+    size_t reserved = 0;
 };
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
@@ -783,7 +814,7 @@ bool SummariseWanted(const CWholePedigrees& whole, CWorkProgressPacer& pacer, qi
             if (count < 0)
                 continue;
             bool inserted = false;
-            index.FindOrInsert(parent, &inserted, [&found](qint32 k) { return found[size_t(k)].record; });
+            index.FindOrInsert(parent, &inserted);
             found.push_back({parent, generation, count});
         }
     };
@@ -902,7 +933,6 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // Every individual and the pair, and room to write one more parent after them.
         nodes.Reserve(size_t(n) + 2);
         index.Reset(size_t(n) + 1);
-        const auto recordAt = [&nodes](qint32 position) { return nodes[size_t(position)].record; };
         // The records walked are nodes 0..walked-1, the pair first (which is nobody's parent). Each parent is
         // written after them and counted only when it is new, so that a generation writes at most two nodes per
         // record walked.
@@ -911,8 +941,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         nodes[0].record = n + 1;
         nodes[0].generation = 0;
         nodes[0].childrenOrEntry = 0;
+        // In the index too, so that its positions are the nodes'.
         bool inserted = false;
-        index.FindOrInsert(n + 1, &inserted, recordAt);
+        index.FindOrInsert(n + 1, &inserted);
         for (size_t begin = 0, end = 1; begin < end; begin = end, end = walked) {
             const qint32 generation = nodes[begin].generation;
             // The records at the limit only link to parents walked from elsewhere.
@@ -935,7 +966,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                         fresh.record = parent;
                         fresh.generation = generation + 1;
                         fresh.childrenOrEntry = 0;
-                        above[side] = index.FindOrInsert(parent, &inserted, recordAt);
+                        above[side] = index.FindOrInsert(parent, &inserted);
                         walked += inserted ? 1 : 0;
                         view.Prefetch(parent);
                     }
@@ -958,8 +989,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // Room for the two links of the last record taken; each link is written and counted only when it was the
         // parent's last, without a branch that the walk could not predict.
         order.resize(count + 2);
-        size_t next = 0;
-        for (size_t taken = 0, forced = 0; taken < count;) {
+        for (size_t next = 0, taken = 0, forced = 0; taken < count;) {
             if (next == taken) {
                 while (nodes[forced].childrenOrEntry < 0)
                     ++forced;
@@ -975,10 +1005,6 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 }
             }
         }
-        // Every record is now marked not entered (negative): those taken last, with no walked parent, were not
-        // looked at.
-        for (; next < count; ++next)
-            nodes[size_t(order[next])].childrenOrEntry = -1;
 
         // The values of a record within its budget follow from its parents' within theirs: a parent is at most
         // one generation deeper, so it has at least the budget its offspring leaves it. They are its entry's: the
@@ -1016,7 +1042,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             for (int side = 0; side < 2; ++side) {
                 const qint32 link = side == 0 ? node.links.sire : node.links.dam;
                 if (link >= 0)
-                    parentEntries[side] = qMax(nodes[size_t(link)].childrenOrEntry, -1);
+                    parentEntries[side] = qMax(nodes[size_t(link)].childrenOrEntry, 0) - 1;
                 if (!(side == 0 ? node.sireKnown : node.damKnown)) {
                     missing = 0;
                     continue;
@@ -1026,8 +1052,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                     continue;
                 }
                 // A parent not entered yet (only where the pedigree loops) reads as having nothing above it.
-                const CPedigreeWalkEntry above =
-                    parentEntries[side] >= 0 ? result.entries[size_t(parentEntries[side])] : CPedigreeWalkEntry();
+                static const CPedigreeWalkEntry unentered;
+                const CPedigreeWalkEntry& above =
+                    parentEntries[side] >= 0 ? result.entries[size_t(parentEntries[side])] : unentered;
                 const qint32 aboveBudget = budgetOf(nodes[size_t(link)].generation);
                 const qint32 aboveHeight = heightOf(above);
                 const qint32 aboveMissingAt =
@@ -1041,7 +1068,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 cut = cut || aboveCut;
                 paths = SaturatingAdd(paths, SaturatingAdd(above.occurrences, 1));
             }
-            node.childrenOrEntry = qint32(e);
+            node.childrenOrEntry = qint32(e) + 1;
             CPedigreeWalkEntry& entry = result.entries[e];
             entry.node = node.record;
             entry.generation = node.generation;
@@ -1065,7 +1092,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         if (result.cut) {
             qint64 rootPaths = 0;
             const auto entryAt = [&](qint32 position) -> const CPedigreeWalkEntry& {
-                return result.entries[size_t(nodes[size_t(position)].childrenOrEntry)];
+                return result.entries[size_t(nodes[size_t(position)].childrenOrEntry - 1)];
             };
             const auto whole = [&](qint32 position, qint32 generation) {
                 const CPedigreeWalkEntry& entry = entryAt(position);
