@@ -7,11 +7,11 @@
 #include <mutex>
 
 // Fixed-size nodes of the work engine carved from 2 MB blocks, each given back to the system as soon as its
-// last node is freed. The blocks ask for no huge pages: on a busy machine the kernel compacts memory to find
-// one, and a single first touch of a block, on the GUI thread while it queues work, then stalls for tens of
-// milliseconds, while small pages cost about a millisecond a block, however loaded. Thread-safe; its locks are
-// taken with or without the engine lock and take no other lock, and blocks go back to the system after they
-// are let go of.
+// last node is freed. Each block is one huge page (CmnMapAlignedBlock asks for it): on a busy machine the first
+// touch of a block, on the GUI thread while it queues work, may stall for tens of milliseconds while the kernel
+// compacts memory to find one, but where each small page's first touch is slow a block of small pages costs
+// some three times as much in all. Thread-safe; its locks are taken with or without the engine lock and take
+// no other lock, and blocks go back to the system after they are let go of.
 //
 // The blocks are split between two lanes, each with its own lock; a node goes back to its block's lane.
 // Allocate takes whichever lane's lock is free, so that a thread freeing a replaced document's queue, which
