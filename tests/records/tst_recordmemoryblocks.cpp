@@ -55,8 +55,9 @@ void TestRecordMemoryBlocks::recordsShareBlocks()
         QCOMPARE(records[i]->OffspringList(OffspringAll), QVector<qint32>{i});
         if (i > 0 && BlockOf(records[i].get()) == BlockOf(records[i - 1].get())) {
             ++sameBlock;
-            QVERIFY(reinterpret_cast<quintptr>(records[i].get()) - reinterpret_cast<quintptr>(records[i - 1].get())
-                    >= sizeof(CRecordIndividual));
+            // Right behind the one before: records from the C library's heap would lie apart.
+            QCOMPARE(reinterpret_cast<quintptr>(records[i].get()) - reinterpret_cast<quintptr>(records[i - 1].get()),
+                     quintptr(CRecordMemoryBlocks::PieceBytes(sizeof(CRecordIndividual))));
         }
     }
     // At most one block boundary lies between a hundred records.
