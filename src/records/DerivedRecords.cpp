@@ -9,7 +9,6 @@
 #include "Terminology.h"
 
 #include "CmnProgressDialog.h"
-#include "CmnSystemMemory.h"
 #include "CmnTextUtils.h"
 
 #include <QCoreApplication>
@@ -368,7 +367,6 @@ bool CDerivedRecordsBuilder::BuildFamilies()
     QVector<CFamilyIndexEntry>& index = recordSet.FamilyIndex();
     index.clear();
     index.reserve(count);
-    CmnAdviseHugePages(index.data(), quint64(index.capacity()) * sizeof(CFamilyIndexEntry));
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
             return false;
@@ -485,7 +483,6 @@ bool CDerivedRecordsBuilder::BuildLitters()
     QVector<CLitterIndexEntry>& index = recordSet.LitterIndex();
     index.clear();
     index.reserve(count);
-    CmnAdviseHugePages(index.data(), quint64(index.capacity()) * sizeof(CLitterIndexEntry));
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Cancelled(number, number - 1))
             return false;

@@ -38,6 +38,9 @@ namespace {
 
 // The huge page of x86-64 and of most 64-bit systems' default configuration.
 constexpr quint64 kHugePageBytes = quint64(2) << 20;
+// The C library maps every allocation of this size or more on its own (the largest mapping threshold it sets
+// itself, 32 MB on 64-bit systems, which CmnSetUpMemoryAllocator leaves alone).
+constexpr quint64 kOwnMappingBytes = quint64(32) << 20;
 
 } // namespace
 
@@ -64,6 +67,10 @@ void* CmnMapAlignedBlock(quint64 bytes)
 
 void CmnAdviseHugePages(void* data, quint64 bytes)
 {
+    // A smaller array may lie in the C library's heap, whose advised pages would stay huge for whatever small
+    // blocks later take their place.
+    if (bytes < kOwnMappingBytes)
+        return;
     const auto start = reinterpret_cast<quintptr>(data);
     const quintptr first = (start + kHugePageBytes - 1) & ~quintptr(kHugePageBytes - 1);
     const quintptr last = (start + bytes) & ~quintptr(kHugePageBytes - 1);

@@ -15,8 +15,8 @@ void* CmnMapAlignedBlock(quint64 bytes);
 void CmnUnmapAlignedBlock(void* block, quint64 bytes);
 
 // Asks for huge pages for the whole huge pages inside a large array that is about to be filled for the first
-// time (an allocation of the C library beyond its mapping threshold has a mapping of its own): the system then
-// faults it in by the huge page instead of by the small page. Costs nothing where the system has none.
+// time: the system then faults it in by the huge page instead of by the small page. Only an array of 32 MB or
+// more is advised, which the C library always maps on its own; nothing where the system has no huge pages.
 void CmnAdviseHugePages(void* data, quint64 bytes);
 
 // Gives the pages of the heap's free memory back to the system: after a large temporary is freed, its pages

@@ -108,14 +108,15 @@ void TestCmnSystemMemory::advisesHugePagesForBlocksOfWholeHugePages()
     QCOMPARE(flags.split(' ').contains("hg"), hugePages);
 }
 
-// Only the whole huge pages inside the array are advised: the memory around them may belong to others.
+// Only the whole huge pages inside an array of 32 MB or more are advised: the memory around them may belong to
+// others, and a smaller array may lie in the C library's heap.
 void TestCmnSystemMemory::advisesHugePagesInsideALargeArray()
 {
     if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
         QSKIP("the system has no transparent huge pages");
     constexpr quintptr hugePage = quintptr(2) << 20;
     // An odd size from an address that is not a huge page's (the C library's are 16-byte aligned).
-    const std::size_t bytes = 5 * hugePage + 12345;
+    const std::size_t bytes = 16 * hugePage + 12345;
     std::vector<char> array(bytes + 8);
     char* const data = array.data() + 8;
     CmnAdviseHugePages(data, bytes);
@@ -126,10 +127,11 @@ void TestCmnSystemMemory::advisesHugePagesInsideALargeArray()
     QVERIFY(MappingFlags(reinterpret_cast<void*>((end & ~(hugePage - 1)) - 1)).split(' ').contains("hg"));
     QVERIFY(!MappingFlags(data).split(' ').contains("hg"));
     QVERIFY(!MappingFlags(reinterpret_cast<void*>(end - 1)).split(' ').contains("hg"));
-    // Nothing to advise in an array smaller than a huge page.
-    std::vector<char> small(hugePage / 2);
-    CmnAdviseHugePages(small.data(), small.size());
-    QVERIFY(!MappingFlags(small.data()).split(' ').contains("hg"));
+    // Nothing is advised in a smaller array, though it holds whole huge pages.
+    std::vector<char> smaller(16 * hugePage - 4096);
+    CmnAdviseHugePages(smaller.data(), smaller.size());
+    const quintptr inside = (reinterpret_cast<quintptr>(smaller.data()) + hugePage - 1) & ~(hugePage - 1);
+    QVERIFY(!MappingFlags(reinterpret_cast<void*>(inside)).split(' ').contains("hg"));
 }
 
 QTEST_APPLESS_MAIN(TestCmnSystemMemory)
