@@ -409,6 +409,24 @@ private:
         step->ReleaseBuffers(&set);
     }
     qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
+    // Where two walks differ in an entry's values, links or inbreeding ("" when they are the same).
+    static QString WalkDifference(const CPedigreeAnalysis& got, const CPedigreeAnalysis& want)
+    {
+        if (got.entries.size() != want.entries.size())
+            return QStringLiteral("%1 entries, not %2").arg(got.entries.size()).arg(want.entries.size());
+        for (size_t e = 0; e < got.entries.size(); ++e) {
+            const CPedigreeWalkEntry& a = got.entries[e];
+            const CPedigreeWalkEntry& b = want.entries[e];
+            if (a.node != b.node || a.generation != b.generation || a.deepest != b.deepest ||
+                a.missingDepth != b.missingDepth || a.occurrences != b.occurrences)
+                return QStringLiteral("entry %1").arg(e);
+            if (got.links[e].sire != want.links[e].sire || got.links[e].dam != want.links[e].dam)
+                return QStringLiteral("entry %1 links").arg(e);
+            if (got.F[e] != want.F[e] || got.ancestralF[e] != want.ancestralF[e])
+                return QStringLiteral("entry %1 F").arg(e);
+        }
+        return QString();
+    }
 
     // Compares the walks of one family with the path walk: every value and link of AnalysePedigree (with and
     // without the full-depth inbreeding), and every value and the order of CollectAncestors. Counts the walks
@@ -1342,19 +1360,43 @@ private slots:
         for (int k : {1, 0, 1}) {
             CPedigreeAnalysis again;
             QCOMPARE(analyse(families[k], again), EPedigreeAnalysisOutcome::Done);
-            QCOMPARE(again.entries.size(), fresh[k].entries.size());
-            for (size_t e = 0; e < again.entries.size(); ++e) {
-                const CPedigreeWalkEntry& got = again.entries[e];
-                const CPedigreeWalkEntry& want = fresh[k].entries[e];
-                const QString where = QStringLiteral("family %1 entry %2").arg(families[k]).arg(e);
-                QVERIFY2(got.node == want.node && got.generation == want.generation && got.deepest == want.deepest &&
-                             got.missingDepth == want.missingDepth && got.occurrences == want.occurrences,
-                         qPrintable(where));
-                QVERIFY2(again.links[e].sire == fresh[k].links[e].sire && again.links[e].dam == fresh[k].links[e].dam,
-                         qPrintable(where + " links"));
-                QVERIFY2(again.F[e] == fresh[k].F[e] && again.ancestralF[e] == fresh[k].ancestralF[e],
-                         qPrintable(where + " F"));
-            }
+            const QString difference = WalkDifference(again, fresh[k]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("family %1 %2").arg(families[k]).arg(difference)));
+        }
+    }
+
+    // A thread's walk over a larger record set than it walked before, and over the smaller one again, equal the
+    // same walks on fresh threads: the room a thread keeps for the records of one set grows for a larger one.
+    void walksOverLargerRecordSet_data() { walksAfterLargeWalk_data(); }
+    void walksOverLargerRecordSet()
+    {
+        QFETCH(int, limit);
+        CRecordSet sets[2];
+        QVERIFY(BuildTestPedigree(sets[0], AncestorTree(9)).isEmpty());
+        QVERIFY(BuildTestPedigree(sets[1], AncestorTree(16)).isEmpty());
+        const auto analyse = [limit](CRecordSet& set, CPedigreeAnalysis& analysis) {
+            CWorkProgressPacer pacer(nullptr);
+            const CRecordFamily* record = set.FamilyRecord(set.IndividualRecord(set.IndividualCount())->FamilyNumber());
+            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
+                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+        };
+        CPedigreeAnalysis fresh[2];
+        EPedigreeAnalysisOutcome outcomes[5] = {};
+        for (int k = 0; k < 2; ++k) {
+            SetFullDepthInbreeding(sets[k]);
+            std::thread([&, k] { outcomes[k] = analyse(sets[k], fresh[k]); }).join();
+        }
+        CPedigreeAnalysis again[3];
+        std::thread([&] {
+            for (int w = 0; w < 3; ++w)
+                outcomes[2 + w] = analyse(sets[w % 2], again[w]);
+        }).join();
+        for (EPedigreeAnalysisOutcome outcome : outcomes)
+            QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
+        QVERIFY2(fresh[1].entries.size() > 16 * fresh[0].entries.size(), "the larger walk is too small");
+        for (int w = 0; w < 3; ++w) {
+            const QString difference = WalkDifference(again[w], fresh[w % 2]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("walk %1 %2").arg(w).arg(difference)));
         }
     }
 };
