@@ -140,8 +140,7 @@ CMainWindow::~CMainWindow()
     // Stops and joins the work threads before the panes go; the records and the buffer are freed before the
     // window is.
     SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
-    if (releaseThread.joinable())
-        releaseThread.join();
+    releaseThreads.JoinAll();
 }
 
 void CMainWindow::CreatePanes()
@@ -677,18 +676,25 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
 void CMainWindow::ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::unique_ptr<CRecordSetWorkEngine> engine,
                                    bool withWorkBuffer)
 {
-    if (releaseThread.joinable())
-        releaseThread.join();
-    ReleasedDocument document;
-    if (withWorkBuffer)
-        std::swap(document.buffer, workBuffer);
-    document.recordSet = std::move(released);
-    document.engine = std::move(engine);
+    std::unique_ptr<ReleasedDocument> document;
     try {
-        releaseThread = std::thread([](ReleasedDocument) {}, std::move(document));
-    } catch (const std::exception&) {
+        document = std::make_unique<ReleasedDocument>();
+    } catch (const std::bad_alloc&) {
         // Freed here instead, in the same order.
+        engine.reset();
+        released.reset();
+        if (withWorkBuffer) {
+            CRecordSetWorkBuffer none;
+            std::swap(none, workBuffer);
+        }
+        return;
     }
+    if (withWorkBuffer)
+        std::swap(document->buffer, workBuffer);
+    document->recordSet = std::move(released);
+    document->engine = std::move(engine);
+    // Not after an earlier document still being freed: its threads may be ending a long step.
+    releaseThreads.Release(std::move(document));
 }
 
 void CMainWindow::CloseDocument()

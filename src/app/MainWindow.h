@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CmnMainWindowEx.h"
+#include "CmnReleaseThreads.h"
 #include "ConfigureRecordSet.h"
 #include "DocumentSettings.h"
 #include "PreferenceSettings.h"
@@ -13,7 +14,6 @@
 #include <QVector>
 
 #include <memory>
-#include <thread>
 
 class CCmnCheckBox;
 class CCmnComboBox;
@@ -181,7 +181,7 @@ private:
     CCmnProgressBar* progressBar = nullptr;
     QBasicTimer statusTimer;
     QSharedPointer<CRecordSet> recordSet;
-    std::thread releaseThread;
+    CCmnReleaseThreads releaseThreads;
     // The configuration pass's large buffer, lent to the work engine of the installed record set.
     CRecordSetWorkBuffer workBuffer;
     DocumentSettings documentSettings;

@@ -530,7 +530,7 @@ void TestDocumentRoad::closeQuestionTexts()
 
 void TestDocumentRoad::samplesOpen()
 {
-    for (const QString name : {QStringLiteral("smallkennel"), QStringLiteral("closedflock"),
+    for (const QString& name : {QStringLiteral("smallkennel"), QStringLiteral("closedflock"),
                                QStringLiteral("horsestud")}) {
         CMainWindow window;
         CmnModalAnswerer answerer;
