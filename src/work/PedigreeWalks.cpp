@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <type_traits>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -322,208 +319,98 @@ bool BuildLocalPedigree(const CRecordSet& recordSet, CLocalPedigree& pedigree, C
 
 namespace {
 
-// A record met by the pedigree analysis walk, at its shallowest generation. Its values within the generations
-// the limit leaves above it there (its budget) are its entry's. Kept small: a deep pedigree's walk writes tens
-// of thousands of them, each page afresh.
+// A record met by the pedigree analysis walk, at its shallowest generation, with the values within the
+// generations the limit leaves above it there (its budget): the height of its pedigree, the distance to the
+// nearest record lacking a parent, whether the limit cut a known parent, and the number of ancestor paths.
 struct CWalkNode
 {
     // Written when the record is met; the rest when it is walked.
-    qint32 record;
-    qint32 generation;
-    // Until ordered, the links to it from walked records not yet ordered (see the ordering pass); once
-    // entered, its entry plus 1 (not positive before).
-    qint32 childrenOrEntry;
-    // Its parents' positions among the nodes (-1 none): every link between walked records, also those of the
-    // records at the limit.
-    CParentsEntry links;
-    // Whether it has a known sire, and a known dam (walked or not).
-    bool sireKnown;
-    bool damKnown;
-};
-
-// Room for elements mapped from the system at once for as many as can ever be needed (the nodes of a walk over
-// every record), never moved nor initialised: the system gives a page only when it is first written, so that a
-// walk pays for the pages it writes and for no room it does not use, and a growing walk copies nothing. What
-// a large walk wrote beyond the first elements is given back, the room kept.
-template <typename T>
-class CReservedArray
-{
-    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
-                  "elements are neither constructed nor destroyed");
-
-public:
-    CReservedArray() = default;
-    CReservedArray(const CReservedArray&) = delete;
-    CReservedArray& operator=(const CReservedArray&) = delete;
-    ~CReservedArray() { Unmap(); }
-    // Room for elements 0..count-1; what was written before is lost when it grows.
-    void Reserve(size_t count)
-    {
-        if (count <= capacity)
-            return;
-        Unmap();
-        const size_t wanted = PageEnd(count);
-        // Without reserving swap for it: only the pages written count.
-        void* address =
-            mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (address == MAP_FAILED)
-            throw std::bad_alloc();
-        data = static_cast<T*>(address);
-        bytes = wanted;
-        capacity = count;
-    }
-    // Elements 0..count-1 (within the room) may be written from now on.
-    void Touch(size_t count) { touched = qMax(touched, qMin(count, capacity)); }
-    size_t Touched() const { return touched; }
-    // Gives back the pages written beyond the first kept bytes; they read as zeros when written again.
-    void Trim(size_t keptBytes)
-    {
-        const size_t kept = keptBytes / sizeof(T);
-        if (touched <= kept)
-            return;
-        const size_t from = PageEnd(kept);
-        const size_t to = PageEnd(touched);
-        if (to > from)
-            madvise(reinterpret_cast<char*>(data) + from, to - from, MADV_DONTNEED);
-        touched = kept;
-    }
-    T& operator[](size_t i) { return data[i]; }
-    const T& operator[](size_t i) const { return data[i]; }
-
-private:
-    static size_t PageEnd(size_t count)
-    {
-        constexpr size_t Page = 4096;
-        return (count * sizeof(T) + Page - 1) / Page * Page;
-    }
-    void Unmap()
-    {
-        if (data)
-            munmap(data, bytes);
-        data = nullptr;
-        bytes = capacity = touched = 0;
-    }
-
-    T* data = nullptr;
-    size_t bytes = 0;
-    size_t capacity = 0;
-    size_t touched = 0;
+    qint32 record = 0;
+    qint32 generation = 0;
+    // Links to it from walked records not yet ordered (see the ordering pass).
+    qint32 children = 0;
+    // Its parents' record numbers, and their positions among the nodes (-1 none): every link between walked
+    // records, also those of the records at the limit.
+    CParentsEntry parents;
+    CParentsEntry links{-1, -1};
+    qint32 height = 0;
+    qint32 missing = -1;
+    qint32 entry = -1;
+    qint64 paths = 0;
+    bool cut = false;
 };
 
 // The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
-// up in an array over all the records' numbers would miss the caches for nearly every record met. Positions are
-// given in the order the records are inserted, from 0. The table grows in place, within room reserved for all
-// the records, and writes no page beyond its size; the slots used are listed, so that forgetting the records
-// costs what inserting them did (most lookups insert a few records only).
+// up in an array over all the records' numbers would miss the caches for nearly every record met.
 class CWalkIndex
 {
 public:
-    // Forgets every record and makes room for up to count of them.
-    void Reset(size_t count)
+    // Forgets every record; only the table used are cleared.
+    void Reset()
     {
-        Forget();
-        if (count > reserved) {
-            size_t room = InitialSize;
-            while (3 * room < 4 * count)
-                room *= 2;
-            table.Reserve(room);
-            slotOf.Reserve(count);
-            reserved = count;
-        }
-        size = InitialSize;
-        table.Touch(size);
+        if (table.empty())
+            table.resize(1024);
+        for (quint32 slot : used)
+            table[slot] = Slot();
+        used.clear();
     }
-    // Gives back what lies beyond the first kept bytes of the table and of the list of its slots used.
-    void Trim(size_t keptBytes)
-    {
-        if (table.Touched() * sizeof(Slot) > keptBytes || slotOf.Touched() * sizeof(quint32) > keptBytes)
-            Forget();
-        table.Trim(keptBytes);
-        slotOf.Trim(keptBytes);
-    }
+    size_t Size() const { return table.size(); }
     // The position of a record (1..n), -1 when absent.
     qint32 Find(qint32 record) const
     {
-        for (size_t slot = Home(record);; slot = (slot + 1) & (size - 1)) {
+        for (size_t slot = Home(record);; slot = (slot + 1) & (table.size() - 1)) {
             if (table[slot].record == record)
                 return table[slot].position;
             if (table[slot].record == 0)
                 return -1;
         }
     }
-    // The position of a record, inserted at the next position when absent (inserted set).
-    qint32 FindOrInsert(qint32 record, bool* inserted)
+    // The position of a record, given the next position when it was absent (inserted set).
+    qint32 FindOrInsert(qint32 record, qint32 next, bool* inserted)
     {
         size_t slot = Home(record);
-        for (; table[slot].record != 0; slot = (slot + 1) & (size - 1)) {
+        for (; table[slot].record != 0; slot = (slot + 1) & (table.size() - 1)) {
             if (table[slot].record == record) {
                 *inserted = false;
                 return table[slot].position;
             }
         }
         *inserted = true;
-        if (4 * size_t(entries + 1) > 3 * size) {
+        table[slot] = {record, next};
+        used.push_back(quint32(slot));
+        if (2 * used.size() > table.size())
             Grow();
-            slot = Free(record);
-        }
-        table[slot] = {record, entries};
-        slotOf.Touch(size_t(entries) + 1);
-        slotOf[size_t(entries)] = quint32(slot);
-        return entries++;
+        return next;
     }
 
 private:
-    static constexpr size_t InitialSize = 1024;
-    // Empty when the record is 0: the pages never written read so.
     struct Slot
     {
-        qint32 record;
-        qint32 position;
+        qint32 record = 0;
+        qint32 position = -1;
     };
     size_t Home(qint32 record) const
     {
-        return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (size - 1);
+        return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (table.size() - 1);
     }
-    size_t Free(qint32 record) const
-    {
-        size_t slot = Home(record);
-        while (table[slot].record != 0)
-            slot = (slot + 1) & (size - 1);
-        return slot;
-    }
-    // Twice the size: every record is taken out, its number kept in its place in the list meanwhile, and put in
-    // again.
     void Grow()
     {
-        for (size_t p = 0; p < size_t(entries); ++p) {
-            Slot& slot = table[slotOf[p]];
-            slotOf[p] = quint32(slot.record);
-            slot.record = 0;
+        std::vector<Slot> old(2 * table.size());
+        old.swap(table);
+        used.clear();
+        for (const Slot& entry : old) {
+            if (entry.record == 0)
+                continue;
+            size_t slot = Home(entry.record);
+            while (table[slot].record != 0)
+                slot = (slot + 1) & (table.size() - 1);
+            table[slot] = entry;
+            used.push_back(quint32(slot));
         }
-        size *= 2;
-        table.Touch(size);
-        for (size_t p = 0; p < size_t(entries); ++p) {
-            const qint32 record = qint32(slotOf[p]);
-            const size_t slot = Free(record);
-            table[slot] = {record, qint32(p)};
-            slotOf[p] = quint32(slot);
-        }
-    }
-    // Empties the slots used; the rest of the table is empty already.
-    void Forget()
-    {
-        for (qint32 p = 0; p < entries; ++p)
-            table[slotOf[size_t(p)]].record = 0;
-        entries = 0;
     }
 
-    CReservedArray<Slot> table;
-    // The slot of each position.
-    CReservedArray<quint32> slotOf;
-    size_t size = 0;
-    qint32 entries = 0;
-    // The records there is room for.
-    size_t reserved = 0;
+    std::vector<Slot> table;
+    std::vector<quint32> used;
 };
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
@@ -539,10 +426,10 @@ qint64 SaturatingProduct(qint64 a, qint64 b)
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
 // (arrays of more than 128 KB even come fresh from the kernel each time, zeroed page by page). What a walk
-// of a large pedigree wrote is given back after it.
+// of a large pedigree grew is given back after it.
 struct CWalkScratch
 {
-    CReservedArray<CWalkNode> nodes;
+    std::vector<CWalkNode> nodes;
     CWalkIndex index;
     std::vector<qint32> order;
     std::vector<qint32> countStack;
@@ -566,32 +453,12 @@ struct CWalkScratch
     };
     std::vector<CFound> found;
 
-    // Each array keeps what a walk wrote up to a megabyte, like the arrays of a pedigree of some thousand
-    // records, and gives back the rest: the nodes and the index keep the room for every record.
     void Trim()
     {
-        constexpr size_t KeptBytes = 1 << 20;
-        // The path layers hold two counts per node.
-        if (nodes.Touched() * 2 * sizeof(qint64) > KeptBytes)
-            layers = CPathLayers();
-        nodes.Trim(KeptBytes);
-        index.Trim(KeptBytes);
-        const auto trim = [](auto& array) {
-            if (array.size() * sizeof(array[0]) > KeptBytes)
-                std::decay_t<decltype(array)>().swap(array);
-        };
-        trim(order);
-        trim(countStack);
-        trim(local);
-        trim(F);
-        trim(given);
-        trim(place);
-        trim(keys);
-        trim(D);
-        trim(carried);
-        trim(reached);
-        trim(arena);
-        trim(found);
+        constexpr size_t Kept = 1 << 16;
+        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
+            arena.capacity() > 4 * Kept || found.capacity() > Kept)
+            *this = CWalkScratch();
     }
 };
 
@@ -803,8 +670,7 @@ bool SummariseWanted(const CWholePedigrees& whole, CWorkProgressPacer& pacer, qi
     std::vector<CWalkScratch::CFound>& found = walkScratch.found;
     found.clear();
     CWalkIndex& index = walkScratch.index;
-    // At most every individual; node is the pair's.
-    index.Reset(size_t(node));
+    index.Reset();
     const auto visit = [&](CParentsEntry parents, qint32 generation) {
         for (qint32 parent : {parents.sire, parents.dam}) {
             if (!parent || index.Find(parent) >= 0 || !wanted(parent))
@@ -814,7 +680,7 @@ bool SummariseWanted(const CWholePedigrees& whole, CWorkProgressPacer& pacer, qi
             if (count < 0)
                 continue;
             bool inserted = false;
-            index.FindOrInsert(parent, &inserted);
+            index.FindOrInsert(parent, qint32(found.size()), &inserted);
             found.push_back({parent, generation, count});
         }
     };
@@ -928,28 +794,22 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // Breadth first, a generation at a time: every record is met first at its shallowest generation, so
         // it is walked once, and a generation's records lie one after the other. The loads of a generation's
         // parents, started when the records were met, overlap instead of each waiting for the one before.
-        CReservedArray<CWalkNode>& nodes = walkScratch.nodes;
+        std::vector<CWalkNode>& nodes = walkScratch.nodes;
         CWalkIndex& index = walkScratch.index;
-        // Every individual and the pair, and room to write one more parent after them.
-        nodes.Reserve(size_t(n) + 2);
-        index.Reset(size_t(n) + 1);
-        // The records walked are nodes 0..walked-1, the pair first (which is nobody's parent). Each parent is
-        // written after them and counted only when it is new, so that a generation writes at most two nodes per
-        // record walked.
+        index.Reset();
+        // The records walked are nodes 0..walked-1. Each parent is written after them and counted only when it
+        // is new, so that the array only grows between generations, by what a generation can add.
         size_t walked = 1;
-        nodes.Touch(1);
+        if (nodes.empty())
+            nodes.resize(64);
+        nodes[0] = CWalkNode();
         nodes[0].record = n + 1;
-        nodes[0].generation = 0;
-        nodes[0].childrenOrEntry = 0;
-        // In the index too, so that its positions are the nodes'.
-        bool inserted = false;
-        index.FindOrInsert(n + 1, &inserted);
         for (size_t begin = 0, end = 1; begin < end; begin = end, end = walked) {
             const qint32 generation = nodes[begin].generation;
             // The records at the limit only link to parents walked from elsewhere.
             const bool expand = unlimited || generation < limit;
-            if (expand)
-                nodes.Touch(end + 2 * (end - begin));
+            if (expand && nodes.size() < end + 2 * (end - begin))
+                nodes.resize(qMax(2 * nodes.size(), end + 2 * (end - begin)));
             for (size_t p = begin; p < end; ++p) {
                 if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                     return EPedigreeAnalysisOutcome::Stopped;
@@ -962,21 +822,26 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                     if (!expand) {
                         above[side] = index.Find(parent);
                     } else {
+                        bool inserted = false;
+                        above[side] = index.FindOrInsert(parent, qint32(walked), &inserted);
                         CWalkNode& fresh = nodes[walked];
                         fresh.record = parent;
                         fresh.generation = generation + 1;
-                        fresh.childrenOrEntry = 0;
-                        above[side] = index.FindOrInsert(parent, &inserted);
+                        fresh.children = 0;
                         walked += inserted ? 1 : 0;
                         view.Prefetch(parent);
                     }
                     if (above[side] >= 0)
-                        ++nodes[size_t(above[side])].childrenOrEntry;
+                        ++nodes[size_t(above[side])].children;
                 }
                 CWalkNode& walkedNode = nodes[p];
-                walkedNode.sireKnown = parents.sire != 0;
-                walkedNode.damKnown = parents.dam != 0;
+                walkedNode.parents = parents;
                 walkedNode.links = {above[0], above[1]};
+                walkedNode.height = 0;
+                walkedNode.missing = -1;
+                walkedNode.entry = -1;
+                walkedNode.paths = 0;
+                walkedNode.cut = false;
             }
         }
 
@@ -991,29 +856,25 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         order.resize(count + 2);
         for (size_t next = 0, taken = 0, forced = 0; taken < count;) {
             if (next == taken) {
-                while (nodes[forced].childrenOrEntry < 0)
+                while (nodes[forced].children < 0)
                     ++forced;
-                nodes[forced].childrenOrEntry = 0;
+                nodes[forced].children = 0;
                 order[taken++] = qint32(forced);
             }
             CWalkNode& node = nodes[size_t(order[next++])];
-            node.childrenOrEntry = -1;
+            node.children = -1;
             for (qint32 link : {node.links.sire, node.links.dam}) {
                 if (link >= 0) {
                     order[taken] = link;
-                    taken += --nodes[size_t(link)].childrenOrEntry == 0 ? 1 : 0;
+                    taken += --nodes[size_t(link)].children == 0 ? 1 : 0;
                 }
             }
         }
 
         // The values of a record within its budget follow from its parents' within theirs: a parent is at most
-        // one generation deeper, so it has at least the budget its offspring leaves it. They are its entry's: the
-        // height of its pedigree, the distance to the nearest record lacking a parent, whether the limit cut a
-        // known parent (its occurrences -1), else the number of ancestor paths. A record whose parent's pedigree
-        // was cut within its budget is cut too: the paths of a cut record count nowhere.
-        const auto budgetOf = [&](qint32 generation) { return unlimited ? NoLimit : limit - generation; };
-        const auto heightOf = [](const CPedigreeWalkEntry& entry) {
-            return entry.deepest >= 0 ? entry.deepest - entry.generation : 0;
+        // one generation deeper, so it has at least the budget its offspring leaves it.
+        const auto budgetOf = [&](const CWalkNode& node) {
+            return unlimited ? NoLimit : limit - node.generation;
         };
         result.entries.resize(count);
         result.links.resize(count);
@@ -1033,57 +894,45 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
             // Read below when the pedigree turns out uncut: loaded some entries ahead, so that the loads overlap.
             if (twinKnown && e + PrefetchAhead < count)
                 __builtin_prefetch(fullF + nodes[size_t(order[count - 1 - e - PrefetchAhead])].record);
-            const qint32 budget = budgetOf(node.generation);
+            const qint32 budget = budgetOf(node);
             qint32 parentEntries[2] = {-1, -1};
-            qint32 height = 0;
-            qint32 missing = -1;
-            bool cut = false;
-            qint64 paths = 0;
             for (int side = 0; side < 2; ++side) {
                 const qint32 link = side == 0 ? node.links.sire : node.links.dam;
                 if (link >= 0)
-                    parentEntries[side] = qMax(nodes[size_t(link)].childrenOrEntry, 0) - 1;
-                if (!(side == 0 ? node.sireKnown : node.damKnown)) {
-                    missing = 0;
+                    parentEntries[side] = nodes[size_t(link)].entry;
+                if (!(side == 0 ? node.parents.sire : node.parents.dam)) {
+                    node.missing = 0;
                     continue;
                 }
                 if (budget == 0) {
-                    cut = true;
+                    node.cut = true;
                     continue;
                 }
-                // A parent not entered yet (only where the pedigree loops) reads as having nothing above it.
-                static const CPedigreeWalkEntry unentered;
-                const CPedigreeWalkEntry& above =
-                    parentEntries[side] >= 0 ? result.entries[size_t(parentEntries[side])] : unentered;
-                const qint32 aboveBudget = budgetOf(nodes[size_t(link)].generation);
-                const qint32 aboveHeight = heightOf(above);
-                const qint32 aboveMissingAt =
-                    above.missingDepth >= 0 ? above.missingDepth - above.generation - 1 : -1;
+                const CWalkNode& above = nodes[size_t(link)];
                 const qint32 allowed = unlimited ? NoLimit : budget - 1;
-                const bool aboveCut = allowed >= aboveBudget ? above.occurrences < 0 : aboveHeight > allowed;
-                const qint32 aboveMissing = aboveMissingAt >= 0 && aboveMissingAt <= allowed ? aboveMissingAt : -1;
-                height = qMax(height, 1 + qMin(aboveHeight, allowed));
+                const bool aboveCut = allowed >= budgetOf(above) ? above.cut : above.height > allowed;
+                const qint32 aboveMissing = above.missing >= 0 && above.missing <= allowed ? above.missing : -1;
+                node.height = qMax(node.height, 1 + qMin(above.height, allowed));
                 if (aboveMissing >= 0)
-                    missing = missing < 0 ? aboveMissing + 1 : qMin(missing, aboveMissing + 1);
-                cut = cut || aboveCut;
-                paths = SaturatingAdd(paths, SaturatingAdd(above.occurrences, 1));
+                    node.missing = node.missing < 0 ? aboveMissing + 1 : qMin(node.missing, aboveMissing + 1);
+                node.cut = node.cut || aboveCut;
+                node.paths = SaturatingAdd(node.paths, SaturatingAdd(above.paths, 1));
             }
-            node.childrenOrEntry = qint32(e) + 1;
+            node.entry = qint32(e);
             CPedigreeWalkEntry& entry = result.entries[e];
             entry.node = node.record;
             entry.generation = node.generation;
-            entry.deepest = height > 0 ? node.generation + height : -1;
-            entry.missingDepth = missing >= 0 ? node.generation + 1 + missing : -1;
-            entry.occurrences = cut ? -1 : paths;
+            entry.deepest = node.height > 0 ? node.generation + node.height : -1;
+            entry.missingDepth = node.missing >= 0 ? node.generation + 1 + node.missing : -1;
+            entry.occurrences = node.cut ? -1 : node.paths;
             result.links[e] = {parentEntries[0], parentEntries[1]};
-            if (twinKnown && !cut) {
+            if (twinKnown && !node.cut) {
                 result.F[e] = fullF[e + 1 == count ? twin : node.record];
                 if (wantAncestralF)
                     result.ancestralF[e] = AncestralFOf(result, parentEntries[0], parentEntries[1]);
             }
         }
-        // The pair is nobody's parent: it comes last.
-        result.cut = result.entries.back().occurrences < 0;
+        result.cut = nodes[0].cut;
         result.ancestors = qint32(count) - 1;
 
         // The pair's occurrences under a cut: the paths within the limit, generation by generation. A record met
@@ -1091,12 +940,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // layers only carry paths through the records near the pair that the limit cuts.
         if (result.cut) {
             qint64 rootPaths = 0;
-            const auto entryAt = [&](qint32 position) -> const CPedigreeWalkEntry& {
-                return result.entries[size_t(nodes[size_t(position)].childrenOrEntry - 1)];
-            };
-            const auto whole = [&](qint32 position, qint32 generation) {
-                const CPedigreeWalkEntry& entry = entryAt(position);
-                return entry.occurrences >= 0 && heightOf(entry) <= limit - generation;
+            const auto whole = [&nodes, limit](qint32 position, qint32 generation) {
+                const CWalkNode& node = nodes[size_t(position)];
+                return !node.cut && node.height <= limit - generation;
             };
             CPathLayers& layers = walkScratch.layers;
             layers.Resize(count);
@@ -1113,8 +959,9 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
                 layers.Advance();
                 for (qint32 position : layers.Layer()) {
                     const qint64 paths = layers.Paths(position);
-                    const qint64 own = SaturatingAdd(entryAt(position).occurrences, 1);
-                    rootPaths = SaturatingAdd(rootPaths, whole(position, g + 1) ? SaturatingProduct(paths, own) : paths);
+                    rootPaths = SaturatingAdd(rootPaths, whole(position, g + 1)
+                                                             ? SaturatingProduct(paths, SaturatingAdd(nodes[size_t(position)].paths, 1))
+                                                             : paths);
                 }
             }
             result.entries.back().occurrences = rootPaths;
