@@ -26,7 +26,8 @@ public:
     CRecord(const CRecord&) = delete;
     CRecord& operator=(const CRecord&) = delete;
 
-    // Records live in the record memory blocks, beside their values (see CRecordMemoryBlocks).
+    // Records live in the record memory blocks, in blocks of their own apart from their values (see
+    // CRecordMemoryBlocks).
     static void* operator new(std::size_t bytes);
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
     static void operator delete(void* record, std::size_t bytes);
