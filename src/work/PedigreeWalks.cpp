@@ -1,5 +1,6 @@
 #include "PedigreeWalks.h"
 
+#include "CmnMappedArray.h"
 #include "Record.h"
 #include "RecordPositionIndex.h"
 #include "RecordSet.h"
@@ -341,27 +342,35 @@ struct CWalkNode
 };
 
 // The positions of the walked records, in a table small enough to stay in the fastest caches: looking them
-// up in an array over all the records' numbers would miss the caches for nearly every record met.
+// up in an array over all the records' numbers would miss the caches for nearly every record met. A walk over
+// a deep pedigree grows it to a megabyte: each larger table lies after the one before in the same mapping (all
+// of them within twice the last one's size), whose room reads as empty until written and whose slots are
+// emptied again as they are left, so that the tables of the next walks start at its beginning, on memory that
+// is already the thread's.
 class CWalkIndex
 {
 public:
-    // Forgets every record; only the table used are cleared.
+    // Forgets every record; only the slots used are cleared. The table keeps its size, unless a deep pedigree
+    // made it too large for the caches.
     void Reset()
     {
-        if (table.empty())
-            table.resize(1024);
         for (quint32 slot : used)
-            table[slot] = Slot();
+            tableAt[slot] = Slot{0, 0};
         used.clear();
+        if (size == 0 || size > MaxKeptSize)
+            size = InitialSize;
+        table.Reserve(size);
+        tableAt = &table[0];
     }
-    size_t Size() const { return table.size(); }
+    // The room taken, which is kept for the next walks.
+    size_t Bytes() const { return table.Capacity() * sizeof(Slot); }
     // The position of a record (1..n), -1 when absent.
     qint32 Find(qint32 record) const
     {
-        for (size_t slot = Home(record);; slot = (slot + 1) & (table.size() - 1)) {
-            if (table[slot].record == record)
-                return table[slot].position;
-            if (table[slot].record == 0)
+        for (size_t slot = Home(record);; slot = (slot + 1) & (size - 1)) {
+            if (tableAt[slot].record == record)
+                return tableAt[slot].position;
+            if (tableAt[slot].record == 0)
                 return -1;
         }
     }
@@ -369,47 +378,61 @@ public:
     qint32 FindOrInsert(qint32 record, qint32 next, bool* inserted)
     {
         size_t slot = Home(record);
-        for (; table[slot].record != 0; slot = (slot + 1) & (table.size() - 1)) {
-            if (table[slot].record == record) {
+        for (; tableAt[slot].record != 0; slot = (slot + 1) & (size - 1)) {
+            if (tableAt[slot].record == record) {
                 *inserted = false;
-                return table[slot].position;
+                return tableAt[slot].position;
             }
         }
         *inserted = true;
-        table[slot] = {record, next};
+        tableAt[slot] = {record, next};
         used.push_back(quint32(slot));
-        if (2 * used.size() > table.size())
+        if (2 * used.size() > size)
             Grow();
         return next;
     }
 
 private:
+    static constexpr size_t InitialSize = 1024;
+    static constexpr size_t MaxKeptSize = 1 << 16;
+    // Record 0: empty, as fresh room reads.
     struct Slot
     {
-        qint32 record = 0;
-        qint32 position = -1;
+        qint32 record;
+        qint32 position;
     };
     size_t Home(qint32 record) const
     {
-        return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (table.size() - 1);
+        return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (size - 1);
     }
+    // Into a table twice the size, right after this one.
     void Grow()
     {
-        std::vector<Slot> old(2 * table.size());
-        old.swap(table);
+        const size_t oldStart = size_t(tableAt - &table[0]);
+        const size_t oldSize = size;
+        const size_t start = oldStart + oldSize;
+        size *= 2;
+        table.Reserve(start + size);
+        Slot* const old = &table[oldStart];
+        tableAt = &table[start];
         used.clear();
-        for (const Slot& entry : old) {
+        for (size_t k = 0; k < oldSize; ++k) {
+            const Slot entry = old[k];
             if (entry.record == 0)
                 continue;
+            old[k] = Slot{0, 0};
             size_t slot = Home(entry.record);
-            while (table[slot].record != 0)
-                slot = (slot + 1) & (table.size() - 1);
-            table[slot] = entry;
+            while (tableAt[slot].record != 0)
+                slot = (slot + 1) & (size - 1);
+            tableAt[slot] = entry;
             used.push_back(quint32(slot));
         }
     }
 
-    std::vector<Slot> table;
+    CmnMappedArray<Slot> table;
+    Slot* tableAt = nullptr;
+    // The slots of the present table, a power of two.
+    size_t size = 0;
     std::vector<quint32> used;
 };
 
@@ -429,7 +452,7 @@ qint64 SaturatingProduct(qint64 a, qint64 b)
 // of a large pedigree grew is given back after it.
 struct CWalkScratch
 {
-    std::vector<CWalkNode> nodes;
+    CmnMappedArray<CWalkNode> nodes;
     CWalkIndex index;
     std::vector<qint32> order;
     std::vector<qint32> countStack;
@@ -456,8 +479,10 @@ struct CWalkScratch
     void Trim()
     {
         constexpr size_t Kept = 1 << 16;
-        if (nodes.capacity() > Kept / 4 || index.Size() > Kept || order.capacity() > Kept || carried.capacity() > 2 * Kept ||
-            arena.capacity() > 4 * Kept || found.capacity() > Kept)
+        // A deep pedigree's nodes, and its index, take a huge page each, which the next walks use.
+        constexpr size_t KeptBytes = size_t(2) << 20;
+        if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
+            carried.capacity() > 2 * Kept || arena.capacity() > 4 * Kept || found.capacity() > Kept)
             *this = CWalkScratch();
     }
 };
@@ -794,22 +819,21 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         // Breadth first, a generation at a time: every record is met first at its shallowest generation, so
         // it is walked once, and a generation's records lie one after the other. The loads of a generation's
         // parents, started when the records were met, overlap instead of each waiting for the one before.
-        std::vector<CWalkNode>& nodes = walkScratch.nodes;
+        CmnMappedArray<CWalkNode>& nodes = walkScratch.nodes;
         CWalkIndex& index = walkScratch.index;
         index.Reset();
         // The records walked are nodes 0..walked-1. Each parent is written after them and counted only when it
         // is new, so that the array only grows between generations, by what a generation can add.
         size_t walked = 1;
-        if (nodes.empty())
-            nodes.resize(64);
+        nodes.Reserve(64);
         nodes[0] = CWalkNode();
         nodes[0].record = n + 1;
         for (size_t begin = 0, end = 1; begin < end; begin = end, end = walked) {
             const qint32 generation = nodes[begin].generation;
             // The records at the limit only link to parents walked from elsewhere.
             const bool expand = unlimited || generation < limit;
-            if (expand && nodes.size() < end + 2 * (end - begin))
-                nodes.resize(qMax(2 * nodes.size(), end + 2 * (end - begin)));
+            if (expand)
+                nodes.Reserve(end + 2 * (end - begin));
             for (size_t p = begin; p < end; ++p) {
                 if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
                     return EPedigreeAnalysisOutcome::Stopped;

@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <cstring>
+#include <limits>
+
 #include <sys/mman.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -63,6 +67,48 @@ void* CmnMapAlignedBlock(quint64 bytes)
     if (bytes % kHugePageBytes == 0)
         madvise(reinterpret_cast<void*>(aligned), size_t(bytes), MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
+}
+
+void* CmnRemapArray(void* old, size_t oldBytes, size_t bytes, size_t* given)
+{
+    const size_t page = bytes >= CmnHugeArrayBytes ? size_t(kHugePageBytes) : size_t(sysconf(_SC_PAGESIZE));
+    if (bytes > std::numeric_limits<size_t>::max() - 2 * page)
+        return nullptr;
+    const size_t rounded = (bytes + page - 1) / page * page;
+    void* address = MAP_FAILED;
+    if (bytes >= CmnHugeArrayBytes) {
+        // Aligned, so that each huge page is faulted in at once. What the old mapping held is copied, which costs
+        // less than faulting its pages in anew.
+        const size_t mapped = rounded + size_t(kHugePageBytes);
+        void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start == MAP_FAILED)
+            return nullptr;
+        const auto first = reinterpret_cast<quintptr>(start);
+        const quintptr aligned = (first + kHugePageBytes - 1) & ~quintptr(kHugePageBytes - 1);
+        if (aligned > first)
+            munmap(start, aligned - first);
+        if (first + mapped > aligned + rounded)
+            munmap(reinterpret_cast<void*>(aligned + rounded), first + mapped - aligned - rounded);
+        address = reinterpret_cast<void*>(aligned);
+        madvise(address, rounded, MADV_HUGEPAGE);
+        if (old) {
+            std::memcpy(address, old, qMin(oldBytes, rounded));
+            munmap(old, oldBytes);
+        }
+    } else {
+        address = old ? mremap(old, oldBytes, rounded, MREMAP_MAYMOVE)
+                      : mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (address == MAP_FAILED)
+            return nullptr;
+    }
+    *given = rounded;
+    return address;
+}
+
+void CmnUnmapArray(void* data, size_t bytes)
+{
+    if (data)
+        munmap(data, bytes);
 }
 
 void CmnAdviseHugePages(void* data, quint64 bytes)

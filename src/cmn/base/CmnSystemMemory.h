@@ -14,6 +14,16 @@ quint64 CmnMemoryAvailable(bool withSwap = false);
 void* CmnMapAlignedBlock(quint64 bytes);
 void CmnUnmapAlignedBlock(void* block, quint64 bytes);
 
+// The memory of a work array that may grow large (see CmnMappedArray): a mapping of at least the bytes asked for
+// (the bytes given), holding what the old one (null: none) held, which is gone; room not written yet reads as
+// zeros. From CmnHugeArrayBytes on it is made of whole huge pages, each faulted in at once: written for the
+// first time, the small pages of a few hundred kilobytes cost a virtual machine several times what a huge page
+// does. Smaller ones grow by moving their pages, without copying them. Null when the system has no memory; the
+// old mapping then stays.
+constexpr size_t CmnHugeArrayBytes = size_t(64) << 10;
+void* CmnRemapArray(void* old, size_t oldBytes, size_t bytes, size_t* given);
+void CmnUnmapArray(void* data, size_t bytes);
+
 // Asks for huge pages for the whole huge pages inside a large array that is about to be filled for the first
 // time: the system then faults it in by the huge page instead of by the small page. Only an array of 32 MB or
 // more is advised, which the C library always maps on its own; nothing where the system has no huge pages.

@@ -1,3 +1,4 @@
+#include "CmnMappedArray.h"
 #include "CmnSystemMemory.h"
 
 #include <QFile>
@@ -20,6 +21,9 @@ private slots:
     void advisesHugePagesForBlocksOfWholeHugePages_data();
     void advisesHugePagesForBlocksOfWholeHugePages();
     void advisesHugePagesInsideALargeArray();
+    void mappedArrayKeepsItsElementsAsItGrows_data();
+    void mappedArrayKeepsItsElementsAsItGrows();
+    void mappedArrayMovesItsMemory();
 };
 
 namespace {
@@ -132,6 +136,66 @@ void TestCmnSystemMemory::advisesHugePagesInsideALargeArray()
     CmnAdviseHugePages(smaller.data(), smaller.size());
     const quintptr inside = (reinterpret_cast<quintptr>(smaller.data()) + hugePage - 1) & ~(hugePage - 1);
     QVERIFY(!MappingFlags(reinterpret_cast<void*>(inside)).split(' ').contains("hg"));
+}
+
+void TestCmnSystemMemory::mappedArrayKeepsItsElementsAsItGrows_data()
+{
+    QTest::addColumn<QVector<int>>("steps");
+    QTest::newRow("small pages") << QVector<int>{10, 1000, 5000};
+    QTest::newRow("into huge pages") << QVector<int>{1000, 20000, 600000};
+    QTest::newRow("from huge pages on") << QVector<int>{20000, 600000, 1100000};
+    QTest::newRow("a step at a time") << QVector<int>{1, 2, 3, 1025, 1026, 16385, 16386};
+}
+
+// Each element written stays through every growth, whether its pages moved or were copied, and the room gained
+// reads as zeros: callers rely on both (a hash table's fresh room is empty). Arrays of whole huge pages ask the
+// system for them.
+void TestCmnSystemMemory::mappedArrayKeepsItsElementsAsItGrows()
+{
+    QFETCH(QVector<int>, steps);
+    CmnMappedArray<quint32> array;
+    QCOMPARE(array.Capacity(), size_t(0));
+    size_t written = 0;
+    for (int count : steps) {
+        array.Reserve(size_t(count));
+        QVERIFY(array.Capacity() >= size_t(count));
+        size_t fresh = written;
+        while (fresh < array.Capacity() && array[fresh] == 0)
+            ++fresh;
+        QVERIFY2(fresh == array.Capacity(), qPrintable(QStringLiteral("element %1 of %2").arg(fresh).arg(array.Capacity())));
+        size_t kept = 0;
+        while (kept < written && array[kept] == quint32(kept * 2654435761u))
+            ++kept;
+        QVERIFY2(kept == written, qPrintable(QStringLiteral("element %1 of %2").arg(kept).arg(written)));
+        for (size_t i = written; i < size_t(count); ++i)
+            array[i] = quint32(i * 2654435761u);
+        written = size_t(count);
+        if (array.Capacity() * sizeof(quint32) >= CmnHugeArrayBytes &&
+            QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+            QCOMPARE(reinterpret_cast<quintptr>(&array[0]) % (quintptr(2) << 20), quintptr(0));
+            QVERIFY(MappingFlags(&array[0]).split(' ').contains("hg"));
+        }
+    }
+}
+
+void TestCmnSystemMemory::mappedArrayMovesItsMemory()
+{
+    CmnMappedArray<double> first;
+    first.Reserve(100);
+    first[99] = 2.5;
+    const double* const data = &first[0];
+    CmnMappedArray<double> second(std::move(first));
+    QCOMPARE(first.Capacity(), size_t(0));
+    QCOMPARE(&second[0], data);
+    QCOMPARE(second[99], 2.5);
+    // Given back, not leaked: the moved-to array's old mapping goes when it takes another.
+    CmnMappedArray<double> third;
+    third.Reserve(10);
+    const double* const old = &third[0];
+    third = std::move(second);
+    QCOMPARE(&third[0], data);
+    QVERIFY(MappingFlags(old).isEmpty());
+    QVERIFY(!MappingFlags(data).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCmnSystemMemory)
