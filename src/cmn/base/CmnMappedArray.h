@@ -10,10 +10,11 @@
 #include <utility>
 
 // An array of plain elements for work arrays that may grow large, in memory of its own from the system (see
-// CmnRemapArray): a std::vector copies its elements at each doubling and constructs all its new room, so that
-// one grown to a few megabytes wrote some three times its size of fresh small pages, whose first writes cost a
-// virtual machine far more than their filling. Elements are neither constructed nor destroyed; room not written
-// yet reads as zeros. Out of memory it throws std::bad_alloc, as the standard containers do.
+// CmnRemapArray). A std::vector constructs all the room it grows to, so that one grown to a few megabytes wrote
+// each of its small pages for the first time, and a first write costs a virtual machine far more than the
+// filling: this one writes only what its user writes, and from CmnHugeArrayBytes on it lies in whole huge pages.
+// Elements are neither constructed nor destroyed; room not written yet reads as zeros. Out of memory it throws
+// std::bad_alloc, as the standard containers do.
 template <typename T>
 class CmnMappedArray
 {
@@ -36,7 +37,7 @@ public:
     // The elements there is room for.
     size_t Capacity() const { return bytes / sizeof(T); }
     // Room for at least count elements, keeping those there; at least twice the room when it grows, so that a
-    // growing array moves its pages only a few times.
+    // growing array is copied only a few times.
     void Reserve(size_t count)
     {
         if (count <= Capacity())

@@ -71,35 +71,32 @@ void* CmnMapAlignedBlock(quint64 bytes)
 
 void* CmnRemapArray(void* old, size_t oldBytes, size_t bytes, size_t* given)
 {
-    const size_t page = bytes >= CmnHugeArrayBytes ? size_t(kHugePageBytes) : size_t(sysconf(_SC_PAGESIZE));
+    const bool huge = bytes >= CmnHugeArrayBytes;
+    const size_t page = huge ? size_t(kHugePageBytes) : size_t(sysconf(_SC_PAGESIZE));
     if (bytes > std::numeric_limits<size_t>::max() - 2 * page)
         return nullptr;
     const size_t rounded = (bytes + page - 1) / page * page;
-    void* address = MAP_FAILED;
-    if (bytes >= CmnHugeArrayBytes) {
-        // Aligned, so that each huge page is faulted in at once. What the old mapping held is copied, which costs
-        // less than faulting its pages in anew.
-        const size_t mapped = rounded + size_t(kHugePageBytes);
-        void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (start == MAP_FAILED)
-            return nullptr;
+    // Huge pages aligned, so that each is faulted in at once.
+    const size_t mapped = huge ? rounded + page : rounded;
+    void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return nullptr;
+    void* address = start;
+    if (huge) {
         const auto first = reinterpret_cast<quintptr>(start);
-        const quintptr aligned = (first + kHugePageBytes - 1) & ~quintptr(kHugePageBytes - 1);
+        const quintptr aligned = (first + page - 1) & ~quintptr(page - 1);
         if (aligned > first)
             munmap(start, aligned - first);
         if (first + mapped > aligned + rounded)
             munmap(reinterpret_cast<void*>(aligned + rounded), first + mapped - aligned - rounded);
         address = reinterpret_cast<void*>(aligned);
         madvise(address, rounded, MADV_HUGEPAGE);
-        if (old) {
-            std::memcpy(address, old, qMin(oldBytes, rounded));
-            munmap(old, oldBytes);
-        }
-    } else {
-        address = old ? mremap(old, oldBytes, rounded, MREMAP_MAYMOVE)
-                      : mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address == MAP_FAILED)
-            return nullptr;
+    }
+    // Copied rather than moved by remapping, which would spare the copy of a few small pages: the thread checker
+    // does not follow moved pages, and takes the next use of their old addresses by another thread for a race.
+    if (old) {
+        std::memcpy(address, old, qMin(oldBytes, rounded));
+        munmap(old, oldBytes);
     }
     *given = rounded;
     return address;

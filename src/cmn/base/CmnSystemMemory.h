@@ -18,8 +18,7 @@ void CmnUnmapAlignedBlock(void* block, quint64 bytes);
 // (the bytes given), holding what the old one (null: none) held, which is gone; room not written yet reads as
 // zeros. From CmnHugeArrayBytes on it is made of whole huge pages, each faulted in at once: written for the
 // first time, the small pages of a few hundred kilobytes cost a virtual machine several times what a huge page
-// does. Smaller ones grow by moving their pages, without copying them. Null when the system has no memory; the
-// old mapping then stays.
+// does. Null when the system has no memory; the old mapping then stays.
 constexpr size_t CmnHugeArrayBytes = size_t(64) << 10;
 void* CmnRemapArray(void* old, size_t oldBytes, size_t bytes, size_t* given);
 void CmnUnmapArray(void* data, size_t bytes);

@@ -147,8 +147,8 @@ void TestCmnSystemMemory::mappedArrayKeepsItsElementsAsItGrows_data()
     QTest::newRow("a step at a time") << QVector<int>{1, 2, 3, 1025, 1026, 16385, 16386};
 }
 
-// Each element written stays through every growth, whether its pages moved or were copied, and the room gained
-// reads as zeros: callers rely on both (a hash table's fresh room is empty). Arrays of whole huge pages ask the
+// Each element written stays through every growth, in small pages or huge ones, and the room gained reads as
+// zeros: callers rely on both (a hash table's fresh room is empty). Arrays of whole huge pages ask the
 // system for them.
 void TestCmnSystemMemory::mappedArrayKeepsItsElementsAsItGrows()
 {
