@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordSetExtendedWorkResults.h"
+#include "WorkObjectBlocks.h"
 #include "WorkTasks.h"
 
 #include <atomic>
@@ -12,7 +13,7 @@ class CRecordSetWorkItemStep;
 // sub-step, collects what the steps deliver and makes the final results. Every call on it runs under the
 // engine lock, so it needs no lock of its own; a completed item's state is deleted without the lock, so its
 // destructor touches nothing shared but through locks of its own.
-class CRecordSetWorkItemState
+class CRecordSetWorkItemState : public CWorkBlockObject
 {
 public:
     explicit CRecordSetWorkItemState(CRecordSet* recordSet);
@@ -40,7 +41,7 @@ public:
 // values and states under the lock while Work runs, and an abandoned item's state is deleted meanwhile: Work
 // reads only what CreateStep copied for it (or data that stays unchanged while the threads run), never its
 // state.
-class CRecordSetWorkItemStep
+class CRecordSetWorkItemStep : public CWorkBlockObject
 {
 public:
     CRecordSetWorkItemStep() = default;

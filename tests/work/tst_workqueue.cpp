@@ -10,11 +10,23 @@
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkNodeArena.h"
+#include "WorkObjectBlocks.h"
 #include "WorkTasks.h"
 
 #include "CmnBitArray.h"
 
 #include <QtTest>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_ASAN_POISONING
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ASAN_POISONING
+#endif
+#endif
+#ifdef TEST_ASAN_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -223,6 +235,9 @@ private slots:
     void nodeArenaFreesManyWhileAllocating();
     void nodeArenaAllocatesBesideAHeldLane();
     void nodeArenaFreesManyBesideAnEmptiedBlock();
+    void objectBlocksAreReusedByTheirThread_data();
+    void objectBlocksAreReusedByTheirThread();
+    void objectBlocksKeepABoundedNumber();
     void startingClearsComputedResultsWhenAsked_data();
     void startingClearsComputedResultsWhenAsked();
     void statsRecordOverManyAnimalsIsQueuedInSlices();
@@ -705,6 +720,88 @@ void TestWorkQueue::nodeArenaFreesManyBesideAnEmptiedBlock()
     }
     freeingMany.join();
     QCOMPARE(arena.Bytes(), qint64(0));
+}
+
+void TestWorkQueue::objectBlocksAreReusedByTheirThread_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("1 byte") << 1 << true;
+    QTest::newRow("16 bytes") << 16 << true;
+    QTest::newRow("17 bytes") << 17 << true;
+    QTest::newRow("136 bytes") << 136 << true;
+    QTest::newRow("largest class") << 384 << true;
+    QTest::newRow("beyond the classes") << 385 << false;
+}
+
+// A freed block is the next one of its size the thread gets, and never one for a larger size: each block is written
+// whole, so that a block too small for its size shows under ASan. Runs on a thread of its own, whose spare blocks
+// are its own; the thread's end gives them back (LSan would report them otherwise).
+void TestWorkQueue::objectBlocksAreReusedByTheirThread()
+{
+    QFETCH(int, size);
+    QFETCH(bool, kept);
+    QString error;
+    std::thread thread([&] {
+        const auto check = [&](bool ok, const QString& what) {
+            if (!ok && error.isEmpty())
+                error = what;
+        };
+        void* first = CWorkObjectBlocks::Allocate(size_t(size));
+        check(first != nullptr, "no block");
+        std::memset(first, 0x5a, size_t(size));
+        CWorkObjectBlocks::Free(first, size_t(size));
+        check(CWorkObjectBlocks::SpareCount() == (kept ? 1 : 0), "spare count after the free");
+#ifdef TEST_ASAN_POISONING
+        if (kept && size > int(sizeof(void*)))
+            check(__asan_address_is_poisoned(static_cast<char*>(first) + sizeof(void*)), "spare block not poisoned");
+#endif
+        // A larger size of another class gets a block of its own.
+        void* larger = CWorkObjectBlocks::Allocate(size_t(size) + 16);
+        std::memset(larger, 0x5b, size_t(size) + 16);
+        check(larger != first || !kept, "a smaller class's block given for a larger size");
+        void* again = CWorkObjectBlocks::Allocate(size_t(size));
+        std::memset(again, 0x5c, size_t(size));
+        check(!kept || again == first, "the spare block was not reused");
+        check(CWorkObjectBlocks::SpareCount() == 0, "spare count after reuse");
+        CWorkObjectBlocks::Free(larger, size_t(size) + 16);
+        CWorkObjectBlocks::Free(again, size_t(size));
+    });
+    thread.join();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// A thread keeps no more than a bounded number of blocks of a size, also when it frees blocks another thread
+// allocated; the others go back to malloc. A thread that only frees and takes spare blocks still gives them back
+// when it ends (LSan reports them otherwise).
+void TestWorkQueue::objectBlocksKeepABoundedNumber()
+{
+    constexpr int Extra = 50;
+    constexpr size_t Size = 48;
+    std::vector<void*> blocks;
+    std::thread allocating([&blocks] {
+        for (int i = 0; i < CWorkObjectBlocks::MaxSparePerClass + Extra; ++i)
+            blocks.push_back(CWorkObjectBlocks::Allocate(Size));
+    });
+    allocating.join();
+    QVERIFY(std::find(blocks.begin(), blocks.end(), nullptr) == blocks.end());
+    int kept = -1;
+    int reused = 0;
+    std::thread freeing([&] {
+        for (void* block : blocks)
+            CWorkObjectBlocks::Free(block, Size);
+        kept = CWorkObjectBlocks::SpareCount();
+        std::vector<void*> again;
+        for (int i = 0; i < CWorkObjectBlocks::MaxSparePerClass; ++i)
+            again.push_back(CWorkObjectBlocks::Allocate(Size));
+        for (void* block : again)
+            reused += std::find(blocks.begin(), blocks.end(), block) != blocks.end() ? 1 : 0;
+        for (void* block : again)
+            CWorkObjectBlocks::Free(block, Size);
+    });
+    freeing.join();
+    QCOMPARE(kept, CWorkObjectBlocks::MaxSparePerClass);
+    QCOMPARE(reused, CWorkObjectBlocks::MaxSparePerClass);
 }
 
 void TestWorkQueue::startingClearsComputedResultsWhenAsked_data()
