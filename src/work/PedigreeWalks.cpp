@@ -350,13 +350,18 @@ struct CWalkNode
 class CWalkIndex
 {
 public:
-    // Forgets every record; only the slots used are cleared. The table keeps its size, unless a deep pedigree
-    // made it too large for the caches.
+    // Forgets every record; only the slots used are cleared (the whole table when they were too many to list).
+    // The table keeps its size, unless a deep pedigree made it too large for the caches.
     void Reset()
     {
-        for (quint32 slot : used)
-            tableAt[slot] = Slot{0, 0};
+        if (count > used.size()) {
+            std::fill(tableAt, tableAt + size, Slot{0, 0});
+        } else {
+            for (quint32 slot : used)
+                tableAt[slot] = Slot{0, 0};
+        }
         used.clear();
+        count = 0;
         if (size == 0 || size > MaxKeptSize)
             size = InitialSize;
         table.Reserve(size);
@@ -386,8 +391,8 @@ public:
         }
         *inserted = true;
         tableAt[slot] = {record, next};
-        used.push_back(quint32(slot));
-        if (2 * used.size() > size)
+        List(slot);
+        if (2 * ++count > size)
             Grow();
         return next;
     }
@@ -395,6 +400,9 @@ public:
 private:
     static constexpr size_t InitialSize = 1024;
     static constexpr size_t MaxKeptSize = 1 << 16;
+    // Beyond so many records the table is at least a quarter full, and emptying it whole costs less than
+    // listing its slots: for a deep pedigree the list would be fresh memory, written for the first time.
+    static constexpr size_t MaxListed = 4096;
     // Record 0: empty, as fresh room reads.
     struct Slot
     {
@@ -425,14 +433,21 @@ private:
             while (tableAt[slot].record != 0)
                 slot = (slot + 1) & (size - 1);
             tableAt[slot] = entry;
-            used.push_back(quint32(slot));
+            List(slot);
         }
+    }
+    void List(size_t slot)
+    {
+        if (used.size() < MaxListed)
+            used.push_back(quint32(slot));
     }
 
     CmnMappedArray<Slot> table;
     Slot* tableAt = nullptr;
     // The slots of the present table, a power of two.
     size_t size = 0;
+    // The records in it, and the slots of the first ones.
+    size_t count = 0;
     std::vector<quint32> used;
 };
 

@@ -1365,6 +1365,51 @@ private slots:
         }
     }
 
+    // A thread's walks one after the other, each over thousands of ancestors that the one before also met at
+    // other positions, equal the same walks on fresh threads: every walk starts from an index emptied of the
+    // last one's records, also when they were too many to list one by one.
+    void walksAfterWalksOfThousands_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("no limit") << -1;
+        QTest::newRow("limit 40") << 40;
+    }
+    void walksAfterWalksOfThousands()
+    {
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(21, 40000)).isEmpty());
+        SetFullDepthInbreeding(set);
+        const auto analyse = [&](qint32 family, CPedigreeAnalysis& analysis) {
+            CWorkProgressPacer pacer(nullptr);
+            const CRecordFamily* record = set.FamilyRecord(family);
+            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
+                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+        };
+        // The last families, youngest first.
+        std::vector<qint32> families;
+        for (qint32 family = set.FamilyCount(); family >= 1 && families.size() < 6; --family) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            if (record->SireNumber() && record->DamNumber())
+                families.push_back(family);
+        }
+        std::vector<CPedigreeAnalysis> fresh(families.size()), again(families.size());
+        std::vector<EPedigreeAnalysisOutcome> outcomes(2 * families.size());
+        for (size_t k = 0; k < families.size(); ++k)
+            std::thread([&, k] { outcomes[k] = analyse(families[k], fresh[k]); }).join();
+        std::thread([&] {
+            for (size_t k = 0; k < families.size(); ++k)
+                outcomes[families.size() + k] = analyse(families[k], again[k]);
+        }).join();
+        for (EPedigreeAnalysisOutcome outcome : outcomes)
+            QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
+        QVERIFY2(fresh[0].entries.size() > 5000, qPrintable(QString::number(fresh[0].entries.size())));
+        for (size_t k = 0; k < families.size(); ++k) {
+            const QString difference = WalkDifference(again[k], fresh[k]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("family %1 %2").arg(families[k]).arg(difference)));
+        }
+    }
+
     // A thread's walk over a larger record set than it walked before, and over the smaller one again, equal the
     // same walks on fresh threads: the room a thread keeps for the records of one set grows for a larger one.
     void walksOverLargerRecordSet_data() { walksAfterLargeWalk_data(); }
