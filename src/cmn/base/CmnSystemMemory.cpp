@@ -46,52 +46,44 @@ constexpr quint64 kHugePageBytes = quint64(2) << 20;
 // itself, 32 MB on 64-bit systems, which CmnSetUpMemoryAllocator leaves alone).
 constexpr quint64 kOwnMappingBytes = quint64(32) << 20;
 
+// Memory mapped at an address that is a multiple of the alignment (a power of two, whole pages): the mapping is
+// larger by the alignment, and what lies outside the aligned bytes goes back at once. Whole huge pages are faulted
+// in by the huge page: the first touch of each small page of fresh memory costs a virtual machine far more than
+// filling it, and the memory is filled soon after it is mapped. Without the kernel's support it keeps small pages.
+void* MapAligned(size_t bytes, size_t alignment)
+{
+    const size_t mapped = bytes + alignment;
+    void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return nullptr;
+    const auto first = reinterpret_cast<quintptr>(start);
+    const quintptr aligned = (first + alignment - 1) & ~quintptr(alignment - 1);
+    if (aligned > first)
+        munmap(start, aligned - first);
+    if (first + mapped > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), first + mapped - aligned - bytes);
+    if (bytes % kHugePageBytes == 0 && aligned % kHugePageBytes == 0)
+        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
 } // namespace
 
 void* CmnMapAlignedBlock(quint64 bytes)
 {
-    // Twice the size, so that an aligned block lies inside; the rest goes back at once.
-    const size_t mapped = size_t(2 * bytes);
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<quintptr>(address);
-    const quintptr aligned = (start + bytes - 1) & ~quintptr(bytes - 1);
-    if (aligned > start)
-        munmap(address, aligned - start);
-    if (start + mapped > aligned + bytes)
-        munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
-    // A block of whole huge pages is faulted in by the huge page: the first touch of each small page of fresh
-    // memory costs the machine far more than filling it, and a block is filled soon after it is mapped. Without
-    // the kernel's support it keeps small pages.
-    if (bytes % kHugePageBytes == 0)
-        madvise(reinterpret_cast<void*>(aligned), size_t(bytes), MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    return MapAligned(size_t(bytes), size_t(bytes));
 }
 
 void* CmnRemapArray(void* old, size_t oldBytes, size_t bytes, size_t* given)
 {
-    const bool huge = bytes >= CmnHugeArrayBytes;
-    const size_t page = huge ? size_t(kHugePageBytes) : size_t(sysconf(_SC_PAGESIZE));
+    // From CmnHugeArrayBytes on, whole huge pages.
+    const size_t page = bytes >= CmnHugeArrayBytes ? size_t(kHugePageBytes) : size_t(sysconf(_SC_PAGESIZE));
     if (bytes > std::numeric_limits<size_t>::max() - 2 * page)
         return nullptr;
     const size_t rounded = (bytes + page - 1) / page * page;
-    // Huge pages aligned, so that each is faulted in at once.
-    const size_t mapped = huge ? rounded + page : rounded;
-    void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED)
+    void* const address = MapAligned(rounded, page);
+    if (!address)
         return nullptr;
-    void* address = start;
-    if (huge) {
-        const auto first = reinterpret_cast<quintptr>(start);
-        const quintptr aligned = (first + page - 1) & ~quintptr(page - 1);
-        if (aligned > first)
-            munmap(start, aligned - first);
-        if (first + mapped > aligned + rounded)
-            munmap(reinterpret_cast<void*>(aligned + rounded), first + mapped - aligned - rounded);
-        address = reinterpret_cast<void*>(aligned);
-        madvise(address, rounded, MADV_HUGEPAGE);
-    }
     // Copied rather than moved by remapping, which would spare the copy of a few small pages: the thread checker
     // does not follow moved pages, and takes the next use of their old addresses by another thread for a race.
     if (old) {
