@@ -400,8 +400,8 @@ public:
 private:
     static constexpr size_t InitialSize = 1024;
     static constexpr size_t MaxKeptSize = 1 << 16;
-    // Beyond so many records the table is at least a quarter full, and emptying it whole costs less than
-    // listing its slots: for a deep pedigree the list would be fresh memory, written for the first time.
+    // Beyond so many records, emptying the whole table costs little beside the walk that filled it, where
+    // listing every slot would write fresh memory for a deep pedigree.
     static constexpr size_t MaxListed = 4096;
     // Record 0: empty, as fresh room reads.
     struct Slot
@@ -413,14 +413,14 @@ private:
     {
         return size_t((quint32(record) * 0x9E3779B1u) >> 7) & (size - 1);
     }
-    // Into a table twice the size, right after this one.
+    // Into a table twice the size, right after this one. Out of memory it throws before changing anything.
     void Grow()
     {
         const size_t oldStart = size_t(tableAt - &table[0]);
         const size_t oldSize = size;
         const size_t start = oldStart + oldSize;
-        size *= 2;
-        table.Reserve(start + size);
+        table.Reserve(start + 2 * oldSize);
+        size = 2 * oldSize;
         Slot* const old = &table[oldStart];
         tableAt = &table[start];
         used.clear();
