@@ -1,21 +1,11 @@
 #include "RecordMemoryBlocks.h"
 
+#include "CmnAddressSanitizer.h"
 #include "CmnSystemMemory.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BRINDLOW_ASAN_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRINDLOW_ASAN_POISONING
-#endif
-#endif
-#ifdef BRINDLOW_ASAN_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -29,14 +19,6 @@ struct alignas(64) CMemoryBlock
     std::size_t carved = sizeof(CMemoryBlock);
 };
 
-#ifdef BRINDLOW_ASAN_POISONING
-void Poison(const void* address, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(address, bytes); }
-void Unpoison(const void* address, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(address, bytes); }
-#else
-void Poison(const void*, std::size_t) {}
-void Unpoison(const void*, std::size_t) {}
-#endif
-
 // A new block; null when the system has no memory for it.
 CMemoryBlock* MapBlock()
 {
@@ -45,7 +27,7 @@ CMemoryBlock* MapBlock()
         return nullptr;
     auto* block = new (address) CMemoryBlock;
     // The sanitizer sees a piece only once carved and until freed.
-    Poison(reinterpret_cast<char*>(block) + sizeof(CMemoryBlock), BlockBytes - sizeof(CMemoryBlock));
+    CmnPoisonMemory(reinterpret_cast<char*>(block) + sizeof(CMemoryBlock), BlockBytes - sizeof(CMemoryBlock));
     return block;
 }
 
@@ -54,7 +36,7 @@ void ReleaseBlock(CMemoryBlock* block)
     if (block->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     block->~CMemoryBlock();
-    Unpoison(block, BlockBytes);
+    CmnUnpoisonMemory(block, BlockBytes);
     CmnUnmapAlignedBlock(block, BlockBytes);
 }
 
@@ -84,7 +66,7 @@ public:
             if (!open)
                 return i;
             pieces[i] = reinterpret_cast<quint8*>(open) + open->carved;
-            Unpoison(pieces[i], pieceBytes);
+            CmnUnpoisonMemory(pieces[i], pieceBytes);
             open->carved += pieceBytes;
             open->users.fetch_add(1, std::memory_order_relaxed);
         }
@@ -118,6 +100,6 @@ void* CRecordMemoryBlocks::CarveOne(EUse use, std::size_t pieceBytes)
 
 void CRecordMemoryBlocks::Release(void* piece, std::size_t pieceBytes)
 {
-    Poison(piece, pieceBytes);
+    CmnPoisonMemory(piece, pieceBytes);
     ReleaseBlock(BlockOfPiece(piece));
 }

@@ -1,17 +1,8 @@
 #include "WorkObjectBlocks.h"
 
-#include <cstdlib>
+#include "CmnAddressSanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRINDLOW_ASAN_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRINDLOW_ASAN_POISONING
-#endif
-#endif
-#ifdef BRINDLOW_ASAN_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
+#include <cstdlib>
 
 namespace {
 
@@ -35,20 +26,15 @@ struct CSpareLists
 };
 thread_local CSpareLists spareLists = {};
 
-#ifdef BRINDLOW_ASAN_POISONING
 // A spare block stays poisoned but for its link, so that a state or step used after its deletion is still caught.
 void PoisonSpare(CSpareBlock* block, std::size_t bytes)
 {
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(CSpareBlock), bytes - sizeof(CSpareBlock));
+    CmnPoisonMemory(reinterpret_cast<char*>(block) + sizeof(CSpareBlock), bytes - sizeof(CSpareBlock));
 }
 void UnpoisonSpare(CSpareBlock* block, std::size_t bytes)
 {
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    CmnUnpoisonMemory(block, bytes);
 }
-#else
-void PoisonSpare(CSpareBlock*, std::size_t) {}
-void UnpoisonSpare(CSpareBlock*, std::size_t) {}
-#endif
 
 std::size_t ClassBytes(int sizeClass)
 {

@@ -409,6 +409,15 @@ private:
         step->ReleaseBuffers(&set);
     }
     qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
+    // The walk of a family's pair with F and ancestral F, its first offspring answering for the pair's.
+    static EPedigreeAnalysisOutcome AnalyseFamilyPair(const CRecordSet& set, qint32 family, int limit,
+                                                      CPedigreeAnalysis& analysis)
+    {
+        CWorkProgressPacer pacer(nullptr);
+        const CRecordFamily* record = set.FamilyRecord(family);
+        return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
+                               record->OffspringList(OffspringAll).value(0), true, true, analysis);
+    }
     // Where two walks differ in an entry's values, links or inbreeding ("" when they are the same).
     static QString WalkDifference(const CPedigreeAnalysis& got, const CPedigreeAnalysis& want)
     {
@@ -1343,10 +1352,7 @@ private slots:
         QVERIFY(BuildTestPedigree(set, AncestorTree(16)).isEmpty());
         SetFullDepthInbreeding(set);
         const auto analyse = [&](qint32 family, CPedigreeAnalysis& analysis) {
-            CWorkProgressPacer pacer(nullptr);
-            const CRecordFamily* record = set.FamilyRecord(family);
-            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
-                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+            return AnalyseFamilyPair(set, family, limit, analysis);
         };
         const qint32 families[2] = {FamilyOf(set, set.IndividualCount() - 20), FamilyOf(set, set.IndividualCount())};
         CPedigreeAnalysis fresh[2];
@@ -1381,10 +1387,7 @@ private slots:
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(21, 40000)).isEmpty());
         SetFullDepthInbreeding(set);
         const auto analyse = [&](qint32 family, CPedigreeAnalysis& analysis) {
-            CWorkProgressPacer pacer(nullptr);
-            const CRecordFamily* record = set.FamilyRecord(family);
-            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
-                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+            return AnalyseFamilyPair(set, family, limit, analysis);
         };
         // The last families, youngest first.
         std::vector<qint32> families;
@@ -1420,10 +1423,7 @@ private slots:
         QVERIFY(BuildTestPedigree(sets[0], AncestorTree(9)).isEmpty());
         QVERIFY(BuildTestPedigree(sets[1], AncestorTree(16)).isEmpty());
         const auto analyse = [limit](CRecordSet& set, CPedigreeAnalysis& analysis) {
-            CWorkProgressPacer pacer(nullptr);
-            const CRecordFamily* record = set.FamilyRecord(set.IndividualRecord(set.IndividualCount())->FamilyNumber());
-            return AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
-                                   record->OffspringList(OffspringAll).value(0), true, true, analysis);
+            return AnalyseFamilyPair(set, set.IndividualRecord(set.IndividualCount())->FamilyNumber(), limit, analysis);
         };
         CPedigreeAnalysis fresh[2];
         EPedigreeAnalysisOutcome outcomes[5] = {};
