@@ -433,6 +433,12 @@ void CRecordPropertyWriter::SetInt32Converted(quint8* buffer, qint32 value) cons
         StoreInteger(Slot{buffer, index, offset, type, options}, value);
 }
 
+void CRecordPropertyWriter::SetInt64Converted(quint8* buffer, qint64 value) const
+{
+    if (buffer && offset >= 0)
+        StoreInteger(Slot{buffer, index, offset, type, options}, value);
+}
+
 void CRecordPropertyWriter::SetFloatConverted(quint8* buffer, float value) const
 {
     if (buffer && offset >= 0)

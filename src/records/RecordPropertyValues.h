@@ -106,6 +106,16 @@ public:
             SetFloatConverted(buffer, value);
         }
     }
+    void SetInt64(quint8* buffer, qint64 value) const
+    {
+        if (buffer && plainType == PropertyTypeInt64) {
+            quint64 word;
+            std::memcpy(&word, &value, sizeof word);
+            StoreWord(buffer, word, value == 0 && zeroIsUnset);
+        } else {
+            SetInt64Converted(buffer, value);
+        }
+    }
     void SetAge(quint8* buffer, CCmnDateSpan age) const
     {
         if (buffer && plainType == PropertyTypeAge)
@@ -116,8 +126,9 @@ public:
     void SetState(quint8* buffer, ERecordPropertyState state) const;
 
 private:
-    // Stores a 4-byte value in state 3, or unsets the property (state 0).
-    void StoreWord(quint8* buffer, quint32 word, bool unset) const
+    // Stores a 4- or 8-byte value in state 3, or unsets the property (state 0).
+    template <typename Word>
+    void StoreWord(quint8* buffer, Word word, bool unset) const
     {
         quint8& states = buffer[index >> 2];
         const int shift = (index & 3) * 2;
@@ -129,6 +140,7 @@ private:
         states = quint8((states & ~(3u << shift)) | (unsigned(PropertyStatePresent) << shift));
     }
     void SetInt32Converted(quint8* buffer, qint32 value) const;
+    void SetInt64Converted(quint8* buffer, qint64 value) const;
     void SetFloatConverted(quint8* buffer, float value) const;
     void SetAgeConverted(quint8* buffer, CCmnDateSpan age) const;
 
@@ -155,10 +167,13 @@ void ApplyPropertyStateMask(CRecordPropertyValues& values, const QByteArray& mas
 ERecordPropertyState GetPropertyState(const CRecordPropertyValues& values, int index);
 // The same for an index of the values' own table, inline and unchecked: for the work that reads the states of
 // millions of records under the engine lock (0 for values without a buffer).
+inline ERecordPropertyState PropertyStateInBuffer(const quint8* buffer, int index)
+{
+    return buffer ? ERecordPropertyState((buffer[index >> 2] >> ((index & 3) * 2)) & 3) : PropertyStateNone;
+}
 inline ERecordPropertyState PropertyStateOfIndex(const CRecordPropertyValues& values, int index)
 {
-    const quint8* buffer = values.Buffer();
-    return buffer ? ERecordPropertyState((buffer[index >> 2] >> ((index & 3) * 2)) & 3) : PropertyStateNone;
+    return PropertyStateInBuffer(values.Buffer(), index);
 }
 // The first index from the given one on whose property is in a state, or -1: the quick way to visit a few
 // properties of many records, four states at a time.

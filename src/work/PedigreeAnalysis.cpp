@@ -31,6 +31,12 @@ bool Awaiting(const CRecordPropertyValues& values, int index)
     return index >= 0 && PropertyStateOfIndex(values, index) == PropertyStateAwaiting;
 }
 
+// The same through a buffer read once: the delivery looks at millions of states under the lock.
+bool AwaitingIn(const quint8* buffer, int index)
+{
+    return index >= 0 && PropertyStateInBuffer(buffer, index) == PropertyStateAwaiting;
+}
+
 void ResolveTarget(CPedigreeValueLayout::CTarget& target, const CRecordPropertyTable& table, int index)
 {
     target.index = index;
@@ -73,10 +79,8 @@ CCopiedValue ReadFamilyValue(const CRecordPropertyValues& family, int familyInde
 }
 
 // Stores a copied value as the setter of its type would, through the target's resolved slot.
-void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own,
-                      const CPedigreeValueLayout::CTarget& target)
+void WriteCopiedValue(const CCopiedValue& value, quint8* buffer, const CPedigreeValueLayout::CTarget& target)
 {
-    quint8* buffer = own.Buffer();
     if (value.state == PropertyStateError) {
         target.writer->SetState(buffer, PropertyStateError);
         return;
@@ -84,7 +88,7 @@ void WriteCopiedValue(const CCopiedValue& value, CRecordPropertyValues& own,
     const bool present = value.state == PropertyStatePresent;
     switch (present ? value.type : target.type) {
     case PropertyTypeFloat: target.writer->SetFloat(buffer, present ? value.floatValue : 0.0f); break;
-    case PropertyTypeInt64: SetPropertyInt64(own, target.index, present ? value.integerValue : 0); break;
+    case PropertyTypeInt64: target.writer->SetInt64(buffer, present ? value.integerValue : 0); break;
     default: target.writer->SetInt32(buffer, present ? qint32(value.integerValue) : 0); break;
     }
 }
@@ -111,9 +115,10 @@ struct CCopiedValues
 void CopyFamilyValues(const CCopiedValues& copied, CRecordPropertyValues& values,
                       const CPedigreeValueLayout::CTarget* targets)
 {
+    quint8* buffer = values.Buffer();
     for (int k = 0; k < PedigreeAnalysisCodeCount; ++k) {
-        if (Awaiting(values, targets[k].index))
-            WriteCopiedValue(copied.at[k], values, targets[k]);
+        if (AwaitingIn(buffer, targets[k].index))
+            WriteCopiedValue(copied.at[k], buffer, targets[k]);
     }
 }
 
@@ -382,7 +387,8 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
             if (Awaiting(values, indexes.at[k])) {
                 CPedigreeValueLayout::CTarget target;
                 ResolveTarget(target, table, indexes.at[k]);
-                WriteCopiedValue(ReadFamilyValue(values, full[k], PropertyValueTypeAt(table, full[k])), values, target);
+                WriteCopiedValue(ReadFamilyValue(values, full[k], PropertyValueTypeAt(table, full[k])), values.Buffer(),
+                                 target);
             }
         }
     }
@@ -594,8 +600,10 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverResults(CRecordSetWorkItemS
         resolvedHere.emplace().Resolve(*state->recordSet);
     const CPedigreeValueLayout& layout = work && work->layout ? *work->layout : *resolvedHere;
     DeliverToFamilies(*state->recordSet, layout);
-    CopyToMembers(*state->recordSet, family, work ? work->members : std::vector<const CRecord*>(),
-                  work ? work->individualMembers : 0, work && work->gathered, layout);
+    if (work)
+        CopyToMembers(*state->recordSet, family, work->members, work->individualMembers, work->gathered, layout);
+    else
+        CopyToMembers(*state->recordSet, family, {}, 0, false, layout);
 }
 
 void CRecordSetWorkItemStep_PedigreeAnalysis::DeliverToFamilies(CRecordSet& recordSet,
@@ -662,34 +670,35 @@ bool CRecordSetWorkItemStep_PedigreeAnalysis::FillFamily(CRecordSet& recordSet,
     const size_t count = entries.size();
     const CPedigreeWalkEntry& entry = entries[i];
     const bool last = i + 1 == count;
-    CRecordPropertyValues& values = recordSet.FamilyRecord(target)->PropertyValues();
-    bool awaiting = false;
-    for (int k = 0; k < PedigreeAnalysisCodeCount && !awaiting; ++k)
-        awaiting = Awaiting(values, targets[k].index);
-    if (!awaiting)
+    quint8* buffer = recordSet.FamilyRecord(target)->PropertyValues().Buffer();
+    const auto awaiting = [&](int k) { return AwaitingIn(buffer, targets[k].index); };
+    bool any = false;
+    for (int k = 0; k < PedigreeAnalysisCodeCount && !any; ++k)
+        any = awaiting(k);
+    if (!any)
         return false;
     const qint32 seen = qMax(entry.deepest - entry.generation, 0);
     const qint32 full = qMax(entry.missingDepth >= 0 ? entry.missingDepth - entry.generation - 1 : seen, 0);
     const qint32 L = limit >= 0 ? limit : seen;
-    const double places = L >= 1 && L <= 60 ? std::ldexp(1.0, L + 1) - 2.0 : 0.0;
+    // The places of L generations, 2^(L+1) - 2, exactly.
+    const double places = L >= 1 && L <= 60 ? double((quint64(1) << (L + 1)) - 2) : 0.0;
     const double completeness = places > 0.0 ? double(entry.occurrences) / places : 0.0;
-    quint8* buffer = values.Buffer();
-    if (Awaiting(values, targets[0].index) && !work->analysis.F.empty())
+    if (awaiting(0) && !work->analysis.F.empty())
         targets[0].writer->SetFloat(buffer, float(work->analysis.F[i]));
-    if (Awaiting(values, targets[1].index) && !work->analysis.ancestralF.empty())
+    if (awaiting(1) && !work->analysis.ancestralF.empty())
         targets[1].writer->SetFloat(buffer, float(work->analysis.ancestralF[i]));
-    if (Awaiting(values, targets[2].index))
+    if (awaiting(2))
         targets[2].writer->SetInt32(buffer, seen);
-    if (Awaiting(values, targets[3].index))
+    if (awaiting(3))
         targets[3].writer->SetInt32(buffer, full);
-    if (Awaiting(values, targets[4].index))
-        SetPropertyInt64(values, targets[4].index, entry.occurrences);
-    if (Awaiting(values, targets[5].index))
+    if (awaiting(4))
+        targets[4].writer->SetInt64(buffer, entry.occurrences);
+    if (awaiting(5))
         targets[5].writer->SetInt32(buffer, last                                 ? work->analysis.ancestors
                                             : !work->ancestorCounts.empty() && work->ancestorCounts[i] >= 0
                                                 ? work->ancestorCounts[i]
                                                 : CountWalkAncestors(work->analysis, i, work->marks));
-    if (Awaiting(values, targets[6].index))
+    if (awaiting(6))
         targets[6].writer->SetFloat(buffer, float(completeness));
     return true;
 }

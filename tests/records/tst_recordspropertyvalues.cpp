@@ -672,8 +672,8 @@ void TestRecordsPropertyValues::writerActsAsSetters_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("options");
-    for (int type : {PropertyTypeString, PropertyTypeInt8, PropertyTypeInt32, PropertyTypeFloat, PropertyTypeDouble,
-                     PropertyTypeAge}) {
+    for (int type : {PropertyTypeString, PropertyTypeInt8, PropertyTypeInt32, PropertyTypeInt64, PropertyTypeFloat,
+                     PropertyTypeDouble, PropertyTypeAge}) {
         for (int options : {0, int(PropertyOptionZeroIsUnset)})
             QTest::addRow("type %d options %d", type, options) << type << options;
     }
@@ -712,6 +712,10 @@ void TestRecordsPropertyValues::writerActsAsSetters()
     for (qint32 value : {0, 1, -5, 300, std::numeric_limits<qint32>::max()}) {
         check([&](CRecordPropertyValues& v) { SetPropertyInt32(v, 1, value); },
               [&](quint8* b) { writer.SetInt32(b, value); }, "int32");
+    }
+    for (qint64 value : {qint64(0), qint64(-1), qint64(1) << 40, std::numeric_limits<qint64>::max()}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyInt64(v, 1, value); },
+              [&](quint8* b) { writer.SetInt64(b, value); }, "int64");
     }
     for (float value : {0.0f, -0.0f, 1e-6f, 0.25f, -3.5f, std::numeric_limits<float>::infinity(),
                         std::numeric_limits<float>::quiet_NaN()}) {
