@@ -1,6 +1,7 @@
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 
+#include "CmnAddressSanitizer.h"
 #include "CmnDate.h"
 #include "CmnDateSpan.h"
 
@@ -11,17 +12,6 @@
 #include <limits>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TEST_ASAN_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEST_ASAN_POISONING
-#endif
-#endif
-#ifdef TEST_ASAN_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
 
 Q_DECLARE_METATYPE(QVector<int>)
 
@@ -598,7 +588,7 @@ void TestRecordsPropertyValues::buffersLiveUntilFreed()
         }
         for (int i = 0; i < Count; i += 3)
             values[size_t(i)].Free();
-#ifdef TEST_ASAN_POISONING
+#ifdef CMN_ADDRESS_SANITIZER
         // The neighbours keep the block: the freed buffer lies in mapped memory the sanitizer knows as freed.
         const quint8* freed = values[1].Buffer();
         values[1].Free();

@@ -13,20 +13,10 @@
 #include "WorkObjectBlocks.h"
 #include "WorkTasks.h"
 
+#include "CmnAddressSanitizer.h"
 #include "CmnBitArray.h"
 
 #include <QtTest>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TEST_ASAN_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEST_ASAN_POISONING
-#endif
-#endif
-#ifdef TEST_ASAN_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -752,7 +742,7 @@ void TestWorkQueue::objectBlocksAreReusedByTheirThread()
         std::memset(first, 0x5a, size_t(size));
         CWorkObjectBlocks::Free(first, size_t(size));
         check(CWorkObjectBlocks::SpareCount() == (kept ? 1 : 0), "spare count after the free");
-#ifdef TEST_ASAN_POISONING
+#ifdef CMN_ADDRESS_SANITIZER
         if (kept && size > int(sizeof(void*)))
             check(__asan_address_is_poisoned(static_cast<char*>(first) + sizeof(void*)), "spare block not poisoned");
 #endif
