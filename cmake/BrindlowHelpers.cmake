@@ -53,14 +53,20 @@ function(brindlow_add_qtest name source)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
 endfunction()
 
-# brindlow_add_qtests(LINKS <libs...>)
-# Registers every tst_*.cpp of the current folder as its own test program.
+# brindlow_add_qtests([RECURSE] LINKS <libs...>)
+# Registers every tst_*.cpp of the current folder (with RECURSE, of its subfolders too) as its own test
+# program; the current folder is an include folder for the helpers its tests share.
 function(brindlow_add_qtests)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "LINKS" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(source ${tests})
     get_filename_component(name ${source} NAME_WE)
     brindlow_add_qtest(${name} ${source} LINKS ${ARG_LINKS})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
 endfunction()
 

@@ -11,7 +11,7 @@
 #include "RecordSetWaitWorkCompleteDialog.h"
 #include "RecordSetWorkEngine.h"
 #include "RecordSetWorkQueue.h"
-#include "SiblingHelpers.h"
+#include "ColumnSetMasks.h"
 #include "StatsRecords.h"
 #include "ViewPropertyCodes.h"
 #include "WorkProgressPacer.h"

@@ -1,7 +1,7 @@
 #include "ViewPropertyCodes.h"
 
 #include "RelationshipName.h"
-#include "SiblingHelpers.h"
+#include "ColumnSetMasks.h"
 #include "StatisticCodes.h"
 
 #include "PropertyCodes.h"

@@ -4,7 +4,7 @@
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetWorkRequest.h"
-#include "SiblingHelpers.h"
+#include "ColumnSetMasks.h"
 #include "StatisticCodes.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "PropertyCodes.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
-#include "SiblingHelpers.h"
+#include "ColumnSetMasks.h"
 
 #include <QStringList>
 

@@ -7,7 +7,6 @@
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "RelationshipName.h"
-#include "SiblingHelpers.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"

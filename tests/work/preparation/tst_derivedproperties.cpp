@@ -1,6 +1,6 @@
 #include "DerivedProperties.h"
 #include "RecordPropertyValues.h"
-#include "SiblingHelpers.h"
+#include "Siblings.h"
 #include "Terminology.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"

@@ -7,7 +7,7 @@
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordPropertyValues.h"
-#include "SiblingHelpers.h"
+#include "Siblings.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
 #include "Terminology.h"

@@ -1,5 +1,5 @@
 #include "RecordPropertyValues.h"
-#include "SiblingHelpers.h"
+#include "ColumnSetMasks.h"
 #include "StatsRecords.h"
 #include "StatisticCodes.h"
 #include "Terminology.h"

@@ -5,7 +5,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkRequest.h"
 #include "RelationshipName.h"
-#include "SiblingHelpers.h"
+#include "Siblings.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Low.h"
+#include "Top.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Base.h"
+#include "High.h"
+#include "Low.h"
