@@ -141,7 +141,7 @@ void CConfigurationPass::AllocateWorkBuffer()
         size >>= 1;
     if (size == 0)
         buffer->Free();
-    if (auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine()))
+    if (auto* engine = WorkQueueOf(recordSet))
         engine->SetWorkBuffer(buffer->Data(), qint64(buffer->Size()));
     recordSet.ComputeSettings().workBufferSize = buffer->Size();
     if (size == 0)
@@ -154,7 +154,7 @@ void CConfigurationPass::AllocateWorkBuffer()
 
 void CConfigurationPass::DropStaleWork()
 {
-    auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine());
+    auto* engine = WorkQueueOf(recordSet);
     if (options.full) {
         if (engine) {
             engine->RemoveAllWorkItems(recordSet.MatchAnyTag());

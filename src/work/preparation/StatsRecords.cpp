@@ -70,7 +70,7 @@ void AddMember(CRecordStats& record, qint32 individual, quint32 flags)
 
 void ClearStatsRecords(CRecordSet& recordSet)
 {
-    if (auto* engine = dynamic_cast<CRecordSetWorkQueue*>(recordSet.WorkEngine())) {
+    if (auto* engine = WorkQueueOf(recordSet)) {
         engine->RemoveWorkItemsOfKind(RecordTypeStats, recordSet.MatchAnyTag());
         engine->RemoveCachedResultsOfType(RecordTypeStats);
     }

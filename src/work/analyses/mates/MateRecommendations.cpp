@@ -78,12 +78,6 @@ RankingSpec SpecOf(qint32 ranking)
     }
 }
 
-// Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
-void MarkExhausted(WorkBufferArena& arena)
-{
-    arena.ReserveArray<double>(~quint64(0));
-}
-
 template <class T>
 T* Reserve(WorkBufferArena& arena, qint64 count, bool zeroed = false)
 {

@@ -70,6 +70,17 @@ QVector<qint32> RealFounderPositions(const PopulationAnalysisContext& c)
     return positions;
 }
 
+void SetFounderSummary(PopulationFounderSummary& r, const PopulationAnalysisContext& c)
+{
+    r.fe = c.fe;
+    r.fg = c.fg;
+    r.fa = c.fa;
+    r.realFounderCount = c.realFounderCount;
+    r.nonFounderCount = c.nonFounderCount;
+    r.unknownParentCount = c.unknownParentCount;
+    r.N = c.N;
+}
+
 void BuildCurrentPopulation(CRecordSetExtendedWorkResults_CurrentPopulationMetrics& r,
                             const PopulationAnalysisContext& c)
 {
@@ -100,11 +111,8 @@ void BuildCurrentPopulation(CRecordSetExtendedWorkResults_CurrentPopulationMetri
     }
     FillRecordGroupResults(r, RecordTypeIndividual, ids, table, rows);
     const double count = c.referenceCount;
-    r.fe = c.fe;
-    r.fg = c.fg;
-    r.fa = c.fa;
+    SetFounderSummary(r, c);
     r.referenceCount = c.referenceCount;
-    r.nonFounderCount = c.nonFounderCount;
     if (count > 0) {
         r.meanMK = c.meanKinshipSum / count;
         r.meanKV = c.kvSum / count;
@@ -136,23 +144,13 @@ void BuildSummary(CRecordSetExtendedWorkResults_FounderMetricsSummary& r, const 
         ids.append(c.identities[c.founders[k]].record);
     }
     FillRecordGroupResults(r, RecordTypeIndividual, ids, table, rows);
-    r.fe = c.fe;
-    r.fg = c.fg;
-    r.fa = c.fa;
-    r.realFounderCount = c.realFounderCount;
-    r.unknownParentCount = c.unknownParentCount;
-    r.N = c.N;
+    SetFounderSummary(r, c);
 }
 
 void BuildDetail(CRecordSetExtendedWorkResults_FounderMetricsDetail& r, const PopulationAnalysisContext& c,
                  bool contribution)
 {
-    r.fe = c.fe;
-    r.fg = c.fg;
-    r.fa = c.fa;
-    r.realFounderCount = c.realFounderCount;
-    r.nonFounderCount = c.nonFounderCount;
-    r.N = c.N;
+    SetFounderSummary(r, c);
     const QVector<qint32> positions = RealFounderPositions(c);
     const bool unknownColumn = contribution && c.unknownParentCount > 0;
     QVector<qint32> rowIds{-1, -2};
@@ -210,11 +208,8 @@ void BuildInfluentialAncestors(CRecordSetExtendedWorkResults_InfluentialAncestor
         ids.append(c.identities[c.influentialAncestors[k].local].record);
     }
     FillRecordGroupResults(r, RecordTypeIndividual, ids, table, rows);
-    r.fe = c.fe;
-    r.fg = c.fg;
-    r.fa = c.fa;
+    SetFounderSummary(r, c);
     r.influentialAncestorCount = c.influentialAncestorCount;
-    r.N = c.N;
 }
 
 void BuildUnknownFounders(CRecordSetExtendedWorkResults_UnknownFounders& r, const PopulationAnalysisContext& c)
@@ -237,12 +232,7 @@ void BuildUnknownFounders(CRecordSetExtendedWorkResults_UnknownFounders& r, cons
         ids.append(child);
     }
     FillRecordGroupResults(r, RecordTypeNone, ids, table, rows);
-    r.fe = c.fe;
-    r.fg = c.fg;
-    r.fa = c.fa;
-    r.realFounderCount = c.realFounderCount;
-    r.unknownParentCount = c.unknownParentCount;
-    r.N = c.N;
+    SetFounderSummary(r, c);
 }
 
 CRecordSetExtendedWorkResults* CreateResults(ETask task, quint32 kind)

@@ -20,33 +20,37 @@
 // (0x60000000). A population without real founders or without non-founders gives empty results whose
 // message says why.
 
-class CRecordSetExtendedWorkResults_CurrentPopulationMetrics : public CRecordSetExtendedWorkResults_RecordGroup
+// The founder summary of the analysed pedigree that every population result carries: the effective numbers of
+// founders (fe), founder genomes (fg) and ancestors (fa), and the counts of real founders, non-founders,
+// unknown parents and individuals (N).
+struct PopulationFounderSummary
 {
-public:
-    double fe = 0.0, fg = 0.0, fa = 0.0;
-    double meanMK = 0.0, meanKV = 0.0, meanGU = 0.0, meanPU = 0.0;
-    qint32 referenceCount = 0;
-    qint32 nonFounderCount = 0;
-    double GD = 0.0, GV = 0.0;
-};
-
-class CRecordSetExtendedWorkResults_FounderMetricsSummary : public CRecordSetExtendedWorkResults_RecordGroup
-{
-public:
     double fe = 0.0, fg = 0.0, fa = 0.0;
     qint32 realFounderCount = 0;
+    qint32 nonFounderCount = 0;
     qint32 unknownParentCount = 0;
     qint32 N = 0;
 };
 
-class CRecordSetExtendedWorkResults_FounderMetricsDetail : public CRecordSetExtendedWorkResults_CoefficientMatrix
+class CRecordSetExtendedWorkResults_CurrentPopulationMetrics : public CRecordSetExtendedWorkResults_RecordGroup,
+                                                               public PopulationFounderSummary
+{
+public:
+    double meanMK = 0.0, meanKV = 0.0, meanGU = 0.0, meanPU = 0.0;
+    qint32 referenceCount = 0;
+    double GD = 0.0, GV = 0.0;
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsSummary : public CRecordSetExtendedWorkResults_RecordGroup,
+                                                            public PopulationFounderSummary
+{
+};
+
+class CRecordSetExtendedWorkResults_FounderMetricsDetail : public CRecordSetExtendedWorkResults_CoefficientMatrix,
+                                                           public PopulationFounderSummary
 {
 public:
     using CRecordSetExtendedWorkResults_CoefficientMatrix::CRecordSetExtendedWorkResults_CoefficientMatrix;
-    double fe = 0.0, fg = 0.0, fa = 0.0;
-    qint32 realFounderCount = 0;
-    qint32 nonFounderCount = 0;
-    qint32 N = 0;
 };
 
 class CRecordSetExtendedWorkResults_FounderMetricsContributionDetail
@@ -63,21 +67,16 @@ public:
     using CRecordSetExtendedWorkResults_FounderMetricsDetail::CRecordSetExtendedWorkResults_FounderMetricsDetail;
 };
 
-class CRecordSetExtendedWorkResults_InfluentialAncestors : public CRecordSetExtendedWorkResults_RecordGroup
+class CRecordSetExtendedWorkResults_InfluentialAncestors : public CRecordSetExtendedWorkResults_RecordGroup,
+                                                           public PopulationFounderSummary
 {
 public:
-    double fe = 0.0, fg = 0.0, fa = 0.0;
     qint32 influentialAncestorCount = 0;
-    qint32 N = 0;
 };
 
-class CRecordSetExtendedWorkResults_UnknownFounders : public CRecordSetExtendedWorkResults_RecordGroup
+class CRecordSetExtendedWorkResults_UnknownFounders : public CRecordSetExtendedWorkResults_RecordGroup,
+                                                      public PopulationFounderSummary
 {
-public:
-    double fe = 0.0, fg = 0.0, fa = 0.0;
-    qint32 realFounderCount = 0;
-    qint32 unknownParentCount = 0;
-    qint32 N = 0;
 };
 
 // The step shared by the population analyses; the task chooses the flag word and the results.

@@ -19,12 +19,6 @@
 
 namespace {
 
-// Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
-void MarkExhausted(WorkBufferArena& arena)
-{
-    arena.ReserveArray<double>(~quint64(0));
-}
-
 // xoshiro256** seeded through splitmix64, one bit per allele choice: a period far beyond any gene drop, so
 // that every round is an independent sample; the fixed seed keeps runs reproducible. Each draw gives the two
 // allele choices of 32 individuals in a row.
@@ -693,6 +687,11 @@ bool PedigreeUnknown(PopulationAnalysisContext& c, const std::atomic<bool>* aban
 }
 
 } // namespace
+
+void MarkExhausted(WorkBufferArena& arena)
+{
+    arena.ReserveArray<double>(~quint64(0));
+}
 
 bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecordSet& recordSet,
                           const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,

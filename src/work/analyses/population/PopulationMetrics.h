@@ -131,6 +131,9 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
                           const QVector<qint32>& requestedIds, qint32 generations, qint32 rounds, qint32 threshold,
                           quint32* flags);
 
+// Raises the arena's out-of-memory flag for a failure that needed more room than the buffer had.
+void MarkExhausted(WorkBufferArena& arena);
+
 // F of every local individual (entries 0..N, F[0] = 0): the record set's full-depth values when the analysed
 // pedigree is closed and they are there, else computed with the arena. False when stopped or out of room.
 bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecordSet& recordSet,

@@ -117,19 +117,9 @@ void AddResultDefinition(const CRecordSet& recordSet, ERecordType type, quint32 
 bool CompareRoleValuesByValueType(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<bool>* abandon,
                                   const std::atomic<bool>* stop)
 {
-    switch (step.valueType) {
-    case PropertyTypeString: return CompareTyped<QString>(step, abandon, stop);
-    case PropertyTypeBit: return CompareTyped<quint8>(step, abandon, stop);
-    case PropertyTypeInt8: return CompareTyped<qint8>(step, abandon, stop);
-    case PropertyTypeInt16: return CompareTyped<qint16>(step, abandon, stop);
-    case PropertyTypeInt32: return CompareTyped<qint32>(step, abandon, stop);
-    case PropertyTypeInt64: return CompareTyped<qint64>(step, abandon, stop);
-    case PropertyTypeFloat: return CompareTyped<float>(step, abandon, stop);
-    case PropertyTypeDouble: return CompareTyped<double>(step, abandon, stop);
-    case PropertyTypeDate: return CompareTyped<CCmnDate>(step, abandon, stop);
-    case PropertyTypeAge: return CompareTyped<CCmnDateSpan>(step, abandon, stop);
-    default: return true;
-    }
+    return VisitStatValueType(
+        step.valueType, [&](auto tag) { return CompareTyped<typename decltype(tag)::Type>(step, abandon, stop); },
+        [] { return true; });
 }
 
 void CRecordSetWorkItemStep_BaseStatWithResultsRow::DeliverResults(CRecordSetWorkItemState* state, ERecordType,

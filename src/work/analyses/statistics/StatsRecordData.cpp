@@ -125,6 +125,9 @@ struct StatTraits
 {
     static constexpr bool integer = std::is_integral<T>::value;
     static constexpr bool age = std::is_same<T, CCmnDateSpan>::value;
+    // The types that have statistics: integers (not bits, held as quint8), float, double and ages.
+    static constexpr bool numeric =
+        (integer && !std::is_same<T, quint8>::value) || std::is_floating_point<T>::value || age;
     static constexpr double tolerance =
         std::is_same<T, float>::value ? 1e-5 : (std::is_same<T, double>::value ? 1e-12 : 0.0);
 
@@ -373,10 +376,36 @@ bool ComputeNumeric(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<boo
     return true;
 }
 
-template <class T, class Getter>
+// A present value as the statistics hold it.
+template <class T>
+T ReadStatValue(const CRecordPropertyValues& values, int index)
+{
+    if constexpr (std::is_same<T, QString>::value)
+        return GetPropertyString(values, index);
+    else if constexpr (std::is_same<T, quint8>::value)
+        return quint8(GetPropertyBit(values, index));
+    else if constexpr (std::is_same<T, qint8>::value)
+        return GetPropertyInt8(values, index);
+    else if constexpr (std::is_same<T, qint16>::value)
+        return GetPropertyInt16(values, index);
+    else if constexpr (std::is_same<T, qint32>::value)
+        return GetPropertyInt32(values, index);
+    else if constexpr (std::is_same<T, qint64>::value)
+        return GetPropertyInt64(values, index);
+    else if constexpr (std::is_same<T, float>::value)
+        return GetPropertyFloat(values, index);
+    else if constexpr (std::is_same<T, double>::value)
+        return GetPropertyDouble(values, index);
+    else if constexpr (std::is_same<T, CCmnDate>::value)
+        return GetPropertyDate(values, index);
+    else
+        return GetPropertyAge(values, index);
+}
+
+// An absent value reads as T() (0, no text, no date, no age).
+template <class T>
 bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet, int index,
-                 const std::atomic<bool>* abandon, const std::atomic<bool>* stop, bool groups, T absent,
-                 Getter get)
+                 const std::atomic<bool>* abandon, const std::atomic<bool>* stop, bool groups)
 {
     std::vector<T>& values = step.gathered.Of<T>();
     values.reserve(size_t(step.members.size()));
@@ -391,9 +420,9 @@ bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& record
             step.memberGroups.append(SexGroupOf(flags));
         }
         if (!record || index < 0 || GetPropertyState(record->PropertyValues(), index) != PropertyStatePresent)
-            values.push_back(absent);
+            values.push_back(T());
         else
-            values.push_back(get(record->PropertyValues(), index));
+            values.push_back(ReadStatValue<T>(record->PropertyValues(), index));
     }
     return true;
 }
@@ -402,19 +431,7 @@ bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& record
 
 void StatTypedValues::Resize(ERecordPropertyType type, size_t size)
 {
-    switch (type) {
-    case PropertyTypeString: strings.resize(size); break;
-    case PropertyTypeBit: bits.resize(size); break;
-    case PropertyTypeInt8: int8.resize(size); break;
-    case PropertyTypeInt16: int16.resize(size); break;
-    case PropertyTypeInt32: int32.resize(size); break;
-    case PropertyTypeInt64: int64.resize(size); break;
-    case PropertyTypeFloat: floats.resize(size); break;
-    case PropertyTypeDouble: doubles.resize(size); break;
-    case PropertyTypeDate: dates.resize(size); break;
-    case PropertyTypeAge: ages.resize(size); break;
-    default: break;
-    }
+    VisitStatValueType(type, [&](auto tag) { Of<typename decltype(tag)::Type>().resize(size); }, [] {});
 }
 
 bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet,
@@ -438,41 +455,21 @@ bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& r
     step.memberGroups.clear();
     if (groups)
         step.memberGroups.reserve(step.members.size());
-    const int index = cursor.index;
-    switch (step.valueType) {
-    case PropertyTypeString:
-        return GatherTyped<QString>(step, recordSet, index, abandon, stop, groups, QString(), GetPropertyString);
-    case PropertyTypeBit:
-        return GatherTyped<quint8>(step, recordSet, index, abandon, stop, groups, 0,
-                                   [](const CRecordPropertyValues& v, int i) { return quint8(GetPropertyBit(v, i)); });
-    case PropertyTypeInt8:
-        return GatherTyped<qint8>(step, recordSet, index, abandon, stop, groups, 0, GetPropertyInt8);
-    case PropertyTypeInt16:
-        return GatherTyped<qint16>(step, recordSet, index, abandon, stop, groups, 0, GetPropertyInt16);
-    case PropertyTypeInt32:
-        return GatherTyped<qint32>(step, recordSet, index, abandon, stop, groups, 0, GetPropertyInt32);
-    case PropertyTypeInt64:
-        return GatherTyped<qint64>(step, recordSet, index, abandon, stop, groups, 0, GetPropertyInt64);
-    case PropertyTypeFloat:
-        return GatherTyped<float>(step, recordSet, index, abandon, stop, groups, 0.0f, GetPropertyFloat);
-    case PropertyTypeDouble:
-        return GatherTyped<double>(step, recordSet, index, abandon, stop, groups, 0.0, GetPropertyDouble);
-    case PropertyTypeDate:
-        return GatherTyped<CCmnDate>(step, recordSet, index, abandon, stop, groups, CCmnDate(),
-                                     [](const CRecordPropertyValues& v, int i) { return GetPropertyDate(v, i); });
-    case PropertyTypeAge:
-        return GatherTyped<CCmnDateSpan>(step, recordSet, index, abandon, stop, groups, CCmnDateSpan(),
-                                         GetPropertyAge);
-    default:
-        // An undefined property: the members still count their groups, and every value is absent.
-        if (groups) {
-            for (qint32 member : qAsConst(step.members)) {
-                const bool valid = member >= 1 && member <= recordSet.IndividualCount();
-                step.memberGroups.append(SexGroupOf(valid ? recordSet.IndividualRecord(member)->Flags() : 0));
+    return VisitStatValueType(
+        step.valueType,
+        [&](auto tag) {
+            return GatherTyped<typename decltype(tag)::Type>(step, recordSet, cursor.index, abandon, stop, groups);
+        },
+        [&] {
+            // An undefined property: the members still count their groups, and every value is absent.
+            if (groups) {
+                for (qint32 member : qAsConst(step.members)) {
+                    const bool valid = member >= 1 && member <= recordSet.IndividualCount();
+                    step.memberGroups.append(SexGroupOf(valid ? recordSet.IndividualRecord(member)->Flags() : 0));
+                }
             }
-        }
-        return true;
-    }
+            return true;
+        });
 }
 
 bool PrepareStatResultSlots(CRecordSetWorkItemStep_BaseStat& step)
@@ -501,16 +498,16 @@ bool PrepareStatResultSlots(CRecordSetWorkItemStep_BaseStat& step)
 bool ComputeStatsByValueType(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<bool>* abandon,
                              const std::atomic<bool>* stop)
 {
-    switch (step.valueType) {
-    case PropertyTypeInt8: return ComputeNumeric<qint8>(step, abandon, stop);
-    case PropertyTypeInt16: return ComputeNumeric<qint16>(step, abandon, stop);
-    case PropertyTypeInt32: return ComputeNumeric<qint32>(step, abandon, stop);
-    case PropertyTypeInt64: return ComputeNumeric<qint64>(step, abandon, stop);
-    case PropertyTypeFloat: return ComputeNumeric<float>(step, abandon, stop);
-    case PropertyTypeDouble: return ComputeNumeric<double>(step, abandon, stop);
-    case PropertyTypeAge: return ComputeNumeric<CCmnDateSpan>(step, abandon, stop);
-    default: return true;
-    }
+    return VisitStatValueType(
+        step.valueType,
+        [&](auto tag) {
+            using T = typename decltype(tag)::Type;
+            if constexpr (StatTraits<T>::numeric)
+                return ComputeNumeric<T>(step, abandon, stop);
+            else
+                return true;
+        },
+        [] { return true; });
 }
 
 void WriteStatResults(CRecordPropertyValues& values, const QVector<quint32>& codes,

@@ -70,6 +70,34 @@ std::vector<T>& StatTypedValues::Of()
         return dates;
 }
 
+// A C++ type that holds values of a property value type, handed as a tag to a generic lambda.
+template <class T>
+struct StatValueTag
+{
+    using Type = T;
+};
+
+// Calls typed(StatValueTag<T>()) with the C++ type T that holds the values of a value type (the type Of<T>()
+// takes) and returns what it returns; for no value type, untyped(). The one switch through which the statistics
+// reach their per-type templates; the calls inline into it as the cases of a switch written out would.
+template <class Typed, class Untyped>
+auto VisitStatValueType(ERecordPropertyType type, Typed&& typed, Untyped&& untyped)
+{
+    switch (type) {
+    case PropertyTypeString: return typed(StatValueTag<QString>());
+    case PropertyTypeBit: return typed(StatValueTag<quint8>());
+    case PropertyTypeInt8: return typed(StatValueTag<qint8>());
+    case PropertyTypeInt16: return typed(StatValueTag<qint16>());
+    case PropertyTypeInt32: return typed(StatValueTag<qint32>());
+    case PropertyTypeInt64: return typed(StatValueTag<qint64>());
+    case PropertyTypeFloat: return typed(StatValueTag<float>());
+    case PropertyTypeDouble: return typed(StatValueTag<double>());
+    case PropertyTypeDate: return typed(StatValueTag<CCmnDate>());
+    case PropertyTypeAge: return typed(StatValueTag<CCmnDateSpan>());
+    default: return untyped();
+    }
+}
+
 // A result code's value type, state (0 none, 2 error, 3 present) and index in the vector of its type (-1 when
 // the result table lacks the code).
 struct StatResultSlot
