@@ -28,11 +28,11 @@
 inline void BuildHerdbook(CRecordSet& set, int count)
 {
     CRecordPropertyTable& table = set.PropertyTable(RecordTypeIndividual);
-    AddPropertyDefinition(table, FirstUserFieldCode + 0x00000, PropertyTypeString, "Colour", 0, 1);
-    AddPropertyDefinition(table, FirstUserFieldCode + 0x10000, PropertyTypeString, "Breeder", 0, 1);
-    AddPropertyDefinition(table, FirstUserFieldCode + 0x20000, PropertyTypeInt32, "Score", 0, 0);
-    AddPropertyDefinition(table, FirstUserFieldCode + 0x30000, PropertyTypeInt32, "Weight", 0, 0);
-    AddPropertyDefinition(table, FirstUserFieldCode + 0x40000, PropertyTypeDate, "Registered", 0, 0);
+    AddPropertyDefinition(table, FirstUserFieldCode, PropertyTypeString, "Colour", 0, 1);
+    AddPropertyDefinition(table, FirstUserFieldCode + PropertyCodeGroupStep, PropertyTypeString, "Breeder", 0, 1);
+    AddPropertyDefinition(table, FirstUserFieldCode + 2 * PropertyCodeGroupStep, PropertyTypeInt32, "Score", 0, 0);
+    AddPropertyDefinition(table, FirstUserFieldCode + 3 * PropertyCodeGroupStep, PropertyTypeInt32, "Weight", 0, 0);
+    AddPropertyDefinition(table, FirstUserFieldCode + 4 * PropertyCodeGroupStep, PropertyTypeDate, "Registered", 0, 0);
     ComputePropertyLayout(table);
 
     set.ReserveRecords(RecordTypeIndividual, count);

@@ -179,7 +179,7 @@ bool WriteHostileDocument(const QString& path, const CHostileDocument& document)
     WriteEmptySection(out);
     out << quint8(0x81) << quint8(0) << quint32(document.definitions.size());
     for (int i = 0; i < document.definitions.size(); ++i) {
-        out << FirstUserFieldCode + quint32(i) * 0x10000 << quint8(document.definitions.at(i).first)
+        out << FirstUserFieldCode + quint32(i) * PropertyCodeGroupStep << quint8(document.definitions.at(i).first)
             << document.definitions.at(i).second;
         WriteZeros(compressor, document.definitions.at(i).second);
         out << quint8(0) << qint32(0) << quint32(0);
@@ -234,7 +234,8 @@ QVector<QPair<const char*, CHostileDocument>> HostileDocuments(QVector<std::shar
     CHostileDocument wide;
     auto wideTable = std::make_shared<CRecordPropertyTable>();
     for (int i = 0; i < 10000; ++i)
-        AddPropertyDefinition(*wideTable, FirstUserFieldCode + quint32(i) * 0x10000, PropertyTypeDouble, QString(), 0, 0);
+        AddPropertyDefinition(*wideTable, FirstUserFieldCode + quint32(i) * PropertyCodeGroupStep, PropertyTypeDouble,
+                              QString(), 0, 0);
     tables.append(wideTable);
     wide.identifiers = 40001;
     for (int i = 0; i < 10000; ++i)

@@ -315,7 +315,7 @@ QVector<double> BestOfTurns(const char* label, const QVector<int>& ways, int rep
 void AddPedigreeProperties(CRecordSet& set, ERecordType type)
 {
     CRecordPropertyTable& table = set.PropertyTable(type);
-    for (quint32 code = 0x520000; code <= 0x580000; code += 0x10000)
+    for (quint32 code = PedigreeInbreedingCode; code <= CompletenessCode; code += PropertyCodeGroupStep)
         AddPropertyDefinition(table, code, PropertyTypeFloat, "P", 0, 0);
     ComputePropertyLayout(table);
 }

@@ -131,9 +131,12 @@ ConfigRun MeasureConfigurationPass(int n)
     options.full = true;
     options.showMessages = false;
     for (int type = 0; type <= RecordTypeLitter; ++type) {
-        for (quint32 code : {0x400000u, 0x410000u, 0x420000u, 0x430000u, 0x450000u, 0x460000u, 0x470000u, 0x480000u,
-                             0x490000u, 0x4A0000u, 0x4B0000u, 0x4C0000u, 0x4D0000u, 0x4E0000u, 0x4F0000u, 0x500000u,
-                             0x510000u, 0x700u, 0x701u, 0x702u, 0x703u, 0x704u, 0x705u})
+        for (quint32 code :
+             {OffspringCountCode, MaleOffspringCountCode, FemaleOffspringCountCode, UnknownSexOffspringCountCode,
+              FamilyCountCode, LitterCountCode, GenerationMaxCode, GenerationAvgCode, GenerationalAgeCode,
+              AgeAtDeathCode, AgeIfLivingCode, AgeAtFirstOffspringCode, AgeAtLastOffspringCode, SireAgeAtBirthCode,
+              DamAgeAtBirthCode, InbreedingCode, AncestralInbreedingCode, SiblingCountCode, FullSiblingCountCode,
+              LitterSiblingCountCode, HalfSiblingCountCode, PaternalSiblingCountCode, MaternalSiblingCountCode})
             options.enabled.append(CRecordCodePair(type, code));
     }
     DocumentGeneralSettings general;

@@ -33,7 +33,8 @@
 
 namespace {
 
-const QVector<quint32> AnalysisCodes{0x520000, 0x530000, 0x540000, 0x550000, 0x560000, 0x570000, 0x580000};
+const QVector<quint32> AnalysisCodes{PedigreeInbreedingCode, PedigreeAncestralInbreedingCode, GenerationsSeenCode,
+                                     FullGenerationsCode, AncestorsSeenCode, UniqueAncestorsCode, CompletenessCode};
 
 // A record set of the herdbook with families and litters, its engine and work buffer, configured with the
 // inbreeding to maximum depth and the pedigree analysis columns awaiting computation in every kind.
@@ -57,7 +58,7 @@ std::unique_ptr<BenchRecordSet> MakeRecordSet(const Herdbook& book, qint32 limit
     options.showMessages = false;
     options.workBuffer = &bench->buffer;
     for (int type = 0; type <= RecordTypeLitter; ++type) {
-        for (quint32 code : AnalysisCodes + QVector<quint32>{0x500000, 0x510000})
+        for (quint32 code : AnalysisCodes + QVector<quint32>{InbreedingCode, AncestralInbreedingCode})
             options.enabled.append(CRecordCodePair(type, code));
     }
     DocumentGeneralSettings general;
@@ -254,7 +255,7 @@ void MeasureDescendants(BenchRecordSet& bench, const char* size, qint64& maxGapM
         const CTypedRecordGroup& typed = *group->typedGroup;
         // The rows and the group's index, plus the texts of the "Where" column.
         qint64 bytes = results->MemoryUsage();
-        const int where = typed.columns->IndexOfCode(0x501);
+        const int where = typed.columns->IndexOfCode(ResultWhereCode);
         for (const CRecordPropertyValues& row : *typed.rows)
             bytes += 24 + 2 * qint64(GetPropertyString(row, where).capacity());
         std::fprintf(stderr, "%d descendants\n", typed.group.Count());

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr quint32 ScoreField = FirstUserFieldCode;
-constexpr quint32 WeightField = FirstUserFieldCode + 0x10000;
+constexpr quint32 WeightField = FirstUserFieldCode + PropertyCodeGroupStep;
 
 // The herdbook's animals with their sexes and birth years, an int32 score and a float weight, families and
 // litters, the work engine and the statistics records by year with every statistic of both fields.
@@ -52,7 +52,7 @@ void BuildRecordSet(CRecordSet& set, const Herdbook& book)
 
     set.ComputeSettings().enabledStatistics = StatisticAll;
     CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-    for (quint32 code = 0x10000; code <= 0x10003; ++code)
+    for (quint32 code = StatsCountCode; code <= StatsUnknownSexCountCode; ++code)
         AddPropertyDefinition(statsTable, code, PropertyTypeInt32, QString(), 0, 0);
     for (quint32 field : {ScoreField, WeightField}) {
         for (quint32 code : set.PropertyCodesOfGroup(RecordTypeStats, TaskStatsRecordData | field))

@@ -29,6 +29,7 @@
 #include "CmnSettingsGroup.h"
 #include "CmnTextUtils.h"
 #include "DocumentFile.h"
+#include "PropertyCodes.h"
 #include "RecordSet.h"
 #include "Terminology.h"
 
@@ -307,33 +308,37 @@ void CMainWindow::BuildComputeLists(const DocumentGeneralSettings& general, quin
     };
     const bool offspring = mask & DocumentRoleOffspringCount;
     const bool gender = general.OffspringGenderSpecificMetrics;
-    add({{1, 0x400000}}, offspring);
-    add({{0, 0x400000}, {2, 0x400000}}, true);
-    for (quint32 code : {0x410000u, 0x420000u, 0x430000u}) {
+    add({{1, OffspringCountCode}}, offspring);
+    add({{0, OffspringCountCode}, {2, OffspringCountCode}}, true);
+    for (quint32 code : {MaleOffspringCountCode, FemaleOffspringCountCode, UnknownSexOffspringCountCode}) {
         add({{1, code}}, offspring && gender);
         add({{0, code}, {2, code}}, gender);
     }
-    add({{1, 0x450000}}, mask & DocumentRoleFamilyCount);
-    add({{1, 0x460000}}, mask & DocumentRoleLitterCount);
-    add({{0, 0x460000}}, hasLitters);
+    add({{1, FamilyCountCode}}, mask & DocumentRoleFamilyCount);
+    add({{1, LitterCountCode}}, mask & DocumentRoleLitterCount);
+    add({{0, LitterCountCode}}, hasLitters);
     const bool sibs = mask & DocumentRoleSibCounts;
-    add({{1, 0x701}, {1, 0x702}, {1, 0x703}}, sibs);
-    add({{1, 0x704}, {1, 0x705}}, sibs && general.SeparatedMaternalPaternalMetrics);
-    add({{1, 0x700}}, sibs);
+    add({{1, FullSiblingCountCode}, {1, LitterSiblingCountCode}, {1, HalfSiblingCountCode}}, sibs);
+    add({{1, PaternalSiblingCountCode}, {1, MaternalSiblingCountCode}},
+        sibs && general.SeparatedMaternalPaternalMetrics);
+    add({{1, SiblingCountCode}}, sibs);
     const bool generations = mask & DocumentRoleGenerationNumbers;
-    add({{1, 0x480000}}, generations && general.GenerationNumbersAvgParents);
-    add({{0, 0x480000}, {2, 0x480000}}, general.GenerationNumbersAvgParents);
-    add({{1, 0x470000}}, generations && general.GenerationNumbersMaxParents);
-    add({{0, 0x470000}, {2, 0x470000}}, general.GenerationNumbersMaxParents);
+    add({{1, GenerationAvgCode}}, generations && general.GenerationNumbersAvgParents);
+    add({{0, GenerationAvgCode}, {2, GenerationAvgCode}}, general.GenerationNumbersAvgParents);
+    add({{1, GenerationMaxCode}}, generations && general.GenerationNumbersMaxParents);
+    add({{0, GenerationMaxCode}, {2, GenerationMaxCode}}, general.GenerationNumbersMaxParents);
     const bool inbreeding = mask & DocumentRoleInbreedingCoefficientAndRelatedMetrics;
     const bool limited = general.InbreedingGens != -1;
-    add({{0, 0x520000}, {1, 0x520000}, {2, 0x520000}}, inbreeding && limited);
-    add({{0, 0x530000}, {1, 0x530000}, {2, 0x530000}}, inbreeding && general.AncestralInbreeding && limited);
-    for (quint32 code : {0x540000u, 0x550000u, 0x560000u, 0x570000u, 0x580000u})
+    add({{0, PedigreeInbreedingCode}, {1, PedigreeInbreedingCode}, {2, PedigreeInbreedingCode}}, inbreeding && limited);
+    add({{0, PedigreeAncestralInbreedingCode}, {1, PedigreeAncestralInbreedingCode},
+         {2, PedigreeAncestralInbreedingCode}},
+        inbreeding && general.AncestralInbreeding && limited);
+    for (quint32 code :
+         {GenerationsSeenCode, FullGenerationsCode, AncestorsSeenCode, UniqueAncestorsCode, CompletenessCode})
         add({{0, code}, {1, code}, {2, code}}, inbreeding && general.PedigreeMetrics);
-    add({{1, 0x4A0000}}, mask & DocumentRoleAgeAtDeath);
-    add({{1, 0x4C0000}, {1, 0x4D0000}, {1, 0x490000}, {1, 0x4E0000}, {1, 0x4F0000}, {2, 0x490000}, {2, 0x4E0000},
-         {2, 0x4F0000}},
+    add({{1, AgeAtDeathCode}}, mask & DocumentRoleAgeAtDeath);
+    add({{1, AgeAtFirstOffspringCode}, {1, AgeAtLastOffspringCode}, {1, GenerationalAgeCode}, {1, SireAgeAtBirthCode},
+         {1, DamAgeAtBirthCode}, {2, GenerationalAgeCode}, {2, SireAgeAtBirthCode}, {2, DamAgeAtBirthCode}},
         mask & DocumentRoleGenerationalAges);
 }
 
@@ -384,8 +389,8 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         // Living status and generation numbers depend on today's date.
         // A new record set reaches the panes only below.
         QueueDocumentTasks(progress, recomputeAll, dropCache,
-                           {CRecordCodePair(RecordTypeIndividual, 0x04000000),
-                            CRecordCodePair(RecordTypeIndividual, 0x48000000)},
+                           {CRecordCodePair(RecordTypeIndividual, PropertyGroupLivingStatus),
+                            CRecordCodePair(RecordTypeIndividual, PropertyGroupAgeIfLiving)},
                            wasOpen && !replaced);
         const CCmnBitArray& tags = documentSettings.tags[RecordTypeIndividual];
         BuildStatsRecords(*recordSet, documentSettings.statsRecordsDateGrouping, tags,

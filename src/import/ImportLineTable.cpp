@@ -20,8 +20,8 @@
 
 namespace {
 
-// At most this many user fields: their codes run from 0x1000000 in steps of 0x10000 up to 0x1FFFFFF.
-constexpr int MaxUserFields = int((LastUserFieldCode - FirstUserFieldCode + 1) / 0x10000);
+// At most this many user fields, whose codes lie a group step apart from FirstUserFieldCode to LastUserFieldCode.
+constexpr int MaxUserFields = int((LastUserFieldCode - FirstUserFieldCode + 1) / PropertyCodeGroupStep);
 // The scan stops before the system has less memory left than this for the phases after it.
 constexpr quint64 MemoryReserveBytes = 128ull << 20;
 // Lines between two looks at the free memory.
@@ -175,14 +175,14 @@ void CColumnChecks::AddUserFields()
                 firstIgnored = column;
             continue;
         }
-        const quint32 code = FirstUserFieldCode + quint32(count) * 0x10000;
+        const quint32 code = FirstUserFieldCode + quint32(count) * PropertyCodeGroupStep;
         const int index = AddPropertyDefinition(table, code, UserFieldValueType(spec.type), spec.label, 0,
                                                 PropertyOptionZeroIsUnset);
         build.places.userFields.append(qMakePair(column, index));
     }
-    QVector<quint32> computed = {0x500000, 0x510000};
+    QVector<quint32> computed = {InbreedingCode, AncestralInbreedingCode};
     if (recordSet.HasLitters())
-        computed.append(0x4B0000);
+        computed.append(AgeIfLivingCode);
     for (quint32 code : computed)
         AddPropertyDefinition(table, code, recordSet.PropertyValueTypeOfCode(code), QString(),
                               recordSet.PropertyDisplayFormatOfCode(code), recordSet.PropertyOptionsOfCode(code),

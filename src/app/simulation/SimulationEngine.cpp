@@ -6,6 +6,7 @@
 #include "DerivedRecords.h"
 #include "DocumentFile.h"
 #include "InbreedingAheadWorker.h"
+#include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -28,7 +29,7 @@ namespace {
 const char* const kCancelled = "Cancelled";
 
 // Properties that every simulated individual carries: inbreeding, ancestral inbreeding and age if living.
-const quint32 kIndividualCodes[] = {0x500000, 0x510000, 0x4B0000};
+const quint32 kIndividualCodes[] = {InbreedingCode, AncestralInbreedingCode, AgeIfLivingCode};
 
 constexpr int kFoundersPerCheck = 20;
 constexpr int kStepsPerCheck = 100;

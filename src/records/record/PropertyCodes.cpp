@@ -239,26 +239,30 @@ QString StandardPropertyHeading(quint32 code, bool symbolic, bool concise)
 QString StatisticHeading(quint32 modifier, bool concise)
 {
     QString name;
-    if ((modifier & 0xFFC) == 0xC) {
+    if ((modifier & 0xFFC) == StatisticPartSampleCount) {
         name = QStringLiteral("#Samples");
     } else {
         switch (modifier & 0xF00) {
-        case 0x000: name = concise ? QStringLiteral("Val") : QStringLiteral("Value"); break;
-        case 0x100: name = QStringLiteral("Min"); break;
-        case 0x200: name = QStringLiteral("Max"); break;
-        case 0x300: name = QStringLiteral("Mean"); break;
-        case 0x400: name = QStringLiteral("Median"); break;
-        case 0x500: name = QStringLiteral("Mode"); break;
-        case 0x600: name = concise ? QStringLiteral("Std. Dev.") : QStringLiteral("Standard^Deviation"); break;
-        case 0x700: name = concise ? QStringLiteral("Var.") : QStringLiteral("Variance"); break;
-        case 0x800: name = concise ? QStringLiteral("C.V.") : QStringLiteral("Coefficient^of Variation"); break;
-        case 0x900: name = QStringLiteral("Total"); break;
+        case StatisticPartValue: name = concise ? QStringLiteral("Val") : QStringLiteral("Value"); break;
+        case StatisticPartMinimum: name = QStringLiteral("Min"); break;
+        case StatisticPartMaximum: name = QStringLiteral("Max"); break;
+        case StatisticPartMean: name = QStringLiteral("Mean"); break;
+        case StatisticPartMedian: name = QStringLiteral("Median"); break;
+        case StatisticPartMode: name = QStringLiteral("Mode"); break;
+        case StatisticPartStandardDeviation:
+            name = concise ? QStringLiteral("Std. Dev.") : QStringLiteral("Standard^Deviation");
+            break;
+        case StatisticPartVariance: name = concise ? QStringLiteral("Var.") : QStringLiteral("Variance"); break;
+        case StatisticPartCoefficientOfVariation:
+            name = concise ? QStringLiteral("C.V.") : QStringLiteral("Coefficient^of Variation");
+            break;
+        case StatisticPartTotal: name = QStringLiteral("Total"); break;
         default: break;
         }
-        switch (modifier & 0xC) {
-        case 0x4: name += concise ? QStringLiteral(" With") : QStringLiteral(" Seen With"); break;
-        case 0x8: name += QStringLiteral(" #Times Seen"); break;
-        case 0xC: name += QStringLiteral(" Sample Count"); break;
+        switch (modifier & (StatisticPartSeenWith | StatisticPartTimesSeen)) {
+        case StatisticPartSeenWith: name += concise ? QStringLiteral(" With") : QStringLiteral(" Seen With"); break;
+        case StatisticPartTimesSeen: name += QStringLiteral(" #Times Seen"); break;
+        case StatisticPartSampleCount: name += QStringLiteral(" Sample Count"); break;
         default: break;
         }
     }
@@ -287,22 +291,57 @@ QString ReplaceCaretWithNewline(const QString& text)
     return result.replace(QStringLiteral(", "), QStringLiteral("\n"));
 }
 
+EFixedPropertyHolders FixedPropertyHolders(quint32 code)
+{
+    switch (code) {
+    case PropertyCodeRecordName:
+    case PropertyCodeRecordNumber:
+        return FixedPropertyOfAllRecords;
+    case PropertyCodeSequenceNumber:
+    case PropertyCodeSex:
+    case PropertyCodeId:
+    case PropertyCodeLiving:
+    case PropertyCodeDateOfBirth:
+    case PropertyCodeDateOfDeath:
+        return FixedPropertyOfIndividuals;
+    case PropertyCodeSire:
+    case PropertyCodeDam:
+        return FixedPropertyOfParentedRecords;
+    case PropertyCodeLitterDateOfBirth:
+        return FixedPropertyOfLitters;
+    default:
+        return FixedPropertyNotFixed;
+    }
+}
+
+bool HoldsFixedProperty(ERecordType type, EFixedPropertyHolders holders)
+{
+    switch (holders) {
+    case FixedPropertyOfAllRecords: return true;
+    case FixedPropertyOfIndividuals: return type == RecordTypeIndividual;
+    case FixedPropertyOfParentedRecords: return IsParentedType(type);
+    case FixedPropertyOfLitters: return type == RecordTypeLitter;
+    case FixedPropertyNotFixed: break;
+    }
+    return false;
+}
+
 quint32 PropertyGroupOfCode(ERecordType type, quint32 code)
 {
-    if (IsUserFieldCode(code) || (type == RecordTypeStats && code >= 0x400000 && code < 0x2000000))
+    if (IsUserFieldCode(code) || (type == RecordTypeStats && code >= OffspringCountCode && code <= LastUserFieldCode))
         return (code & PropertyCodeGroupMask) | PropertyGroupStatistics;
     if (IsParentedType(type)) {
-        if (code == 0x470000)
+        if (code == GenerationMaxCode)
             return PropertyGroupGenerationMax;
-        if (code == 0x480000)
+        if (code == GenerationAvgCode)
             return PropertyGroupGenerationAvg;
-        if ((code & 0xFFFF) == 0 && (code == 0x520000 || code == 0x530000 || InRange(code, 0x540000, 0x580000)))
+        if ((code & 0xFFFF) == 0 && InRange(code, PedigreeInbreedingCode, CompletenessCode))
             return PropertyGroupPedigreeAnalysis;
     }
     if (type == RecordTypeIndividual) {
-        if (code == 0x4A0000)
+        if (code == AgeAtDeathCode)
             return PropertyGroupAgeAtDeath;
-        if (code == 0x4B0000)
+        if (code == AgeIfLivingCode)
             return PropertyGroupAgeIfLiving;
     }
     return PropertyGroupNone;
@@ -340,21 +379,21 @@ ERecordPropertyType StatisticValueType(ERecordPropertyType base, quint32 code)
     const bool real = base == PropertyTypeFloat || base == PropertyTypeDouble;
     const bool age = base == PropertyTypeAge;
     switch (code & 0xF00) {
-    case 0x000:
+    case StatisticPartValue:
         return base;
-    case 0x100:
-    case 0x200:
+    case StatisticPartMinimum:
+    case StatisticPartMaximum:
         return integer || real || age ? base : PropertyTypeNone;
-    case 0x300:
-    case 0x400:
-    case 0x600:
-    case 0x700:
+    case StatisticPartMean:
+    case StatisticPartMedian:
+    case StatisticPartStandardDeviation:
+    case StatisticPartVariance:
         return integer ? PropertyTypeDouble : real || age ? base : PropertyTypeNone;
-    case 0x500:
+    case StatisticPartMode:
         return integer ? base : PropertyTypeNone;
-    case 0x800:
+    case StatisticPartCoefficientOfVariation:
         return integer || real || age ? PropertyTypeDouble : PropertyTypeNone;
-    case 0x900:
+    case StatisticPartTotal:
         return integer ? PropertyTypeInt64 : real ? PropertyTypeDouble : PropertyTypeNone;
     default:
         return PropertyTypeNone;

@@ -1,33 +1,15 @@
 #pragma once
 
+#include "PropertyCodeNames.h"
 #include "RecordTypes.h"
 
 #include <QString>
 #include <QVector>
 
-// Property codes of the fixed record fields.
-enum EFixedPropertyCode : quint32 {
-    PropertyCodeRecordName = 32,
-    PropertyCodeRecordNumber = 33,
-    PropertyCodeSequenceNumber = 34,
-    PropertyCodeSire = 35,
-    PropertyCodeDam = 36,
-    PropertyCodeSex = 37,
-    PropertyCodeId = 38,
-    PropertyCodeLiving = 39,
-    PropertyCodeDateOfBirth = 40,
-    PropertyCodeDateOfDeath = 41,
-    PropertyCodeLitterDateOfBirth = 42
-};
-
-constexpr quint32 FirstUserFieldCode = 0x1000000;
-constexpr quint32 LastUserFieldCode = 0x1FFFFFF;
-// Codes of a statistic, a modifier and a sex selection share their high 16 bits with their base property.
-constexpr quint32 PropertyCodeGroupMask = 0xFFFF0000;
-
 // Recompute groups (the task that computes a derived property).
 enum EPropertyGroup : quint32 {
     PropertyGroupNone = 0,
+    PropertyGroupLivingStatus = 0x04000000,
     PropertyGroupPedigreeAnalysis = 0x06000000,
     PropertyGroupGenerationMax = 0x42000000,
     PropertyGroupGenerationAvg = 0x44000000,
@@ -37,6 +19,19 @@ enum EPropertyGroup : quint32 {
 };
 
 inline bool IsUserFieldCode(quint32 code) { return code >= FirstUserFieldCode && code <= LastUserFieldCode; }
+
+// The records that hold a fixed field.
+enum EFixedPropertyHolders {
+    FixedPropertyNotFixed,
+    FixedPropertyOfAllRecords,      // name and number
+    FixedPropertyOfIndividuals,
+    FixedPropertyOfParentedRecords, // families, individuals and litters: sire and dam
+    FixedPropertyOfLitters
+};
+// The holders of a fixed field; FixedPropertyNotFixed for any other code.
+EFixedPropertyHolders FixedPropertyHolders(quint32 code);
+// Whether records of a kind hold the fields of those holders (fields of all records: whatever the kind).
+bool HoldsFixedProperty(ERecordType type, EFixedPropertyHolders holders);
 
 // Resolves the heading notation: "[long:short]" by the concise flag, "{symbol|text}" by the symbolic flag.
 // A group that lacks its separator or closer is left unchanged from there on.

@@ -129,10 +129,11 @@ QString SexLetter(quint32 flags)
     return QString();
 }
 
-// A statistic's own code: from 0x10000 with bits 2 and 3 clear (they mark the seen-with and times-seen values).
+// A statistic's own code: one with a group, with bits 2 and 3 clear (they mark the seen-with and times-seen
+// values).
 bool IsStatisticsCode(quint32 code)
 {
-    return code >= 0x10000 && (code & 0xC) == 0;
+    return code >= PropertyCodeGroupStep && (code & (StatisticPartSeenWith | StatisticPartTimesSeen)) == 0;
 }
 
 // An integer value; -1 when the index is outside the table or the value is not present.
@@ -164,8 +165,8 @@ void StatisticsTooltip(QVariant& data, const CRecord& record, const CRecordSet& 
 {
     const CRecordPropertyTable& table = recordSet.PropertyTable(record.RecordType());
     const CRecordPropertyValues& values = record.PropertyValues();
-    const quint32 samplesCode = (code & ~quint32(0xFF0)) | 0xC;
-    const bool hasSeenWith = table.HasCode(code | 0x4);
+    const quint32 samplesCode = (code & ~quint32(0xFF0)) | StatisticPartSampleCount;
+    const bool hasSeenWith = table.HasCode(code | StatisticPartSeenWith);
     qint64 seenWith = 0;
     qint64 timesSeen = -1;
     qint64 samples = -1;
@@ -173,8 +174,8 @@ void StatisticsTooltip(QVariant& data, const CRecord& record, const CRecordSet& 
         QMutexLocker lock(&recordSet.EngineMutex());
         samples = IntegerValueOfCode(values, table, samplesCode);
         if (hasSeenWith) {
-            seenWith = IntegerValueOfCode(values, table, code | 0x4);
-            timesSeen = IntegerValueOfCode(values, table, code | 0x8);
+            seenWith = IntegerValueOfCode(values, table, code | StatisticPartSeenWith);
+            timesSeen = IntegerValueOfCode(values, table, code | StatisticPartTimesSeen);
         }
     }
     if (!hasSeenWith) {
@@ -754,15 +755,9 @@ void CRecordIndividual::HeaderData(QVariant& data, int role, const CRecordSet& r
 {
     if (code == PropertyCodeRecordName && role == Qt::DisplayRole && !recordSet.HasIdDisplayTexts())
         code = PropertyCodeId;
-    switch (code) {
-    case PropertyCodeSequenceNumber:
-    case PropertyCodeSex:
-    case PropertyCodeId:
-    case PropertyCodeLiving:
-    case PropertyCodeDateOfBirth:
-    case PropertyCodeDateOfDeath:
-        break;
-    default: CRecordWithParents::HeaderData(data, role, recordSet, code); return;
+    if (FixedPropertyHolders(code) != FixedPropertyOfIndividuals) {
+        CRecordWithParents::HeaderData(data, role, recordSet, code);
+        return;
     }
     switch (role) {
     case Qt::DisplayRole: data = ReplaceCaretWithNewline(recordSet.GetPropertyHeading(code)); break;

@@ -93,8 +93,8 @@ private:
         quint32 code = 0;
         int index = -1;
     };
-    // Codes often differ only in their upper half (0x520000, 0x530000, ...): the product's high bits are
-    // folded down, or all of them would start probing at slot 0.
+    // Codes often differ only in their upper half (base properties a group step apart): the product's high bits
+    // are folded down, or all of them would start probing at slot 0.
     static int CodeSlotOf(quint32 code, int mask)
     {
         const quint32 h = code * 0x9E3779B1u;

@@ -2,6 +2,7 @@
 
 #include "DocumentFile.h"
 
+#include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPresentation.h"
 #include "RecordPropertyTable.h"
@@ -24,7 +25,7 @@ namespace {
 const char* const kCancelled = "Cancelled";
 
 // Inbreeding coefficient and ancestral inbreeding coefficient: families and litters carry both.
-const quint32 kPairInbreedingCodes[] = {0x500000, 0x510000};
+const quint32 kPairInbreedingCodes[] = {InbreedingCode, AncestralInbreedingCode};
 
 // The progress of one pass: step texts and ranges, and a value and cancel check every 2000 records, so that
 // the dialog repaints and its cancel button is seen without slowing the pass. Does nothing without a progress.

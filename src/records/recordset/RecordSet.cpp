@@ -30,8 +30,9 @@ bool InRange(quint32 code, quint32 first, quint32 last) { return code >= first &
 bool IsCountGroup(quint32 group)
 {
     switch (group) {
-    case 0x10000: case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x450000: case 0x460000:
-    case 0x540000: case 0x550000: case 0x560000: case 0x570000:
+    case StatsCountCode: case OffspringCountCode: case MaleOffspringCountCode: case FemaleOffspringCountCode:
+    case UnknownSexOffspringCountCode: case FamilyCountCode: case LitterCountCode:
+    case GenerationsSeenCode: case FullGenerationsCode: case AncestorsSeenCode: case UniqueAncestorsCode:
         return true;
     default:
         return false;
@@ -263,25 +264,10 @@ void CRecordSet::AskWorkThreadsToStop()
 
 bool CRecordSet::HasProperty(ERecordType type, quint32 code) const
 {
-    switch (code) {
-    case PropertyCodeRecordName:
-    case PropertyCodeRecordNumber:
-        return true;
-    case PropertyCodeSequenceNumber:
-    case PropertyCodeSex:
-    case PropertyCodeId:
-    case PropertyCodeLiving:
-    case PropertyCodeDateOfBirth:
-    case PropertyCodeDateOfDeath:
-        return type == RecordTypeIndividual;
-    case PropertyCodeSire:
-    case PropertyCodeDam:
-        return IsParentedType(type);
-    case PropertyCodeLitterDateOfBirth:
-        return type == RecordTypeLitter;
-    default:
-        return IsValidRecordType(type) && tables[type].HasCode(code);
-    }
+    const EFixedPropertyHolders holders = FixedPropertyHolders(code);
+    if (holders != FixedPropertyNotFixed)
+        return HoldsFixedProperty(type, holders);
+    return IsValidRecordType(type) && tables[type].HasCode(code);
 }
 
 bool CRecordSet::StoresPropertyOfCode(ERecordType type, quint32 code) const
@@ -292,31 +278,29 @@ bool CRecordSet::StoresPropertyOfCode(ERecordType type, quint32 code) const
         return true;
     const bool individual = type == RecordTypeIndividual;
     const bool individualOrLitter = individual || type == RecordTypeLitter;
+    if (code == PropertyCodeRecordName)
+        return type != RecordTypeStats;
+    const EFixedPropertyHolders holders = FixedPropertyHolders(code);
+    if (holders != FixedPropertyNotFixed)
+        return HoldsFixedProperty(type, holders);
     switch (code) {
-    case PropertyCodeRecordName: return type != RecordTypeStats;
-    case PropertyCodeRecordNumber: return true;
-    case PropertyCodeSequenceNumber:
-    case PropertyCodeSex:
-    case PropertyCodeId:
-    case PropertyCodeLiving:
-    case PropertyCodeDateOfBirth:
-    case PropertyCodeDateOfDeath:
-    case 0x700: case 0x701: case 0x703: case 0x704: case 0x705:
-    case 0x450000:
+    case SiblingCountCode: case FullSiblingCountCode: case HalfSiblingCountCode: case PaternalSiblingCountCode:
+    case MaternalSiblingCountCode:
+    case FamilyCountCode:
         return individual;
-    case 0x702: return individual && hasLitters;
-    case PropertyCodeSire:
-    case PropertyCodeDam:
-    case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x470000: case 0x480000:
-    case 0x500000: case 0x510000: case 0x520000: case 0x530000: case 0x540000: case 0x550000:
-    case 0x560000: case 0x570000: case 0x580000:
+    case LitterSiblingCountCode: return individual && hasLitters;
+    case OffspringCountCode: case MaleOffspringCountCode: case FemaleOffspringCountCode:
+    case UnknownSexOffspringCountCode: case GenerationMaxCode: case GenerationAvgCode:
+    case InbreedingCode: case AncestralInbreedingCode: case PedigreeInbreedingCode:
+    case PedigreeAncestralInbreedingCode: case GenerationsSeenCode: case FullGenerationsCode:
+    case AncestorsSeenCode: case UniqueAncestorsCode: case CompletenessCode:
         return IsParentedType(type);
-    case PropertyCodeLitterDateOfBirth: return type == RecordTypeLitter;
-    case 0x10000: case 0x10001: case 0x10002: case 0x10003: return type == RecordTypeStats;
-    case 0x460000: return (type == RecordTypeFamily || individual) && hasLitters;
-    case 0x490000: case 0x4E0000: case 0x4F0000: return individualOrLitter && hasLitters;
-    case 0x4B0000: case 0x4C0000: case 0x4D0000: return individual && hasLitters;
-    case 0x4A0000: return individual && hasLitters && hasDatesOfDeath;
+    case StatsCountCode: case StatsMaleCountCode: case StatsFemaleCountCode: case StatsUnknownSexCountCode:
+        return type == RecordTypeStats;
+    case LitterCountCode: return (type == RecordTypeFamily || individual) && hasLitters;
+    case GenerationalAgeCode: case SireAgeAtBirthCode: case DamAgeAtBirthCode: return individualOrLitter && hasLitters;
+    case AgeIfLivingCode: case AgeAtFirstOffspringCode: case AgeAtLastOffspringCode: return individual && hasLitters;
+    case AgeAtDeathCode: return individual && hasLitters && hasDatesOfDeath;
     default: return false;
     }
 }
@@ -377,7 +361,7 @@ QString CRecordSet::GetPropertyHeading(quint32 code) const
 {
     if (HasStandardPropertyHeading(code))
         return StandardPropertyHeading(code, computeSettings.symbolicLabels, computeSettings.conciseLabels);
-    if (code < 0x10000)
+    if (code < PropertyCodeGroupStep)
         return QString();
     if (code & 0xFFFF) {
         QString heading = GetPropertyHeading(code & PropertyCodeGroupMask);
@@ -405,23 +389,25 @@ const CRecordPropertyDefinition* CRecordSet::UserFieldDefinition(quint32 code) c
 
 ERecordPropertyType CRecordSet::PropertyValueTypeOfCode(quint32 code) const
 {
-    if (InRange(code, 0x700, 0x705))
+    if (InRange(code, SiblingCountCode, MaternalSiblingCountCode))
         return PropertyTypeInt32;
-    if (code < 0x10000)
+    if (code < PropertyCodeGroupStep)
         return PropertyTypeNone;
-    if (code & 12)
+    if (code & (StatisticPartSeenWith | StatisticPartTimesSeen))
         return PropertyTypeInt32;
     const quint32 group = code & PropertyCodeGroupMask;
-    if (IsCountGroup(group) && group != 0x560000)
+    if (IsCountGroup(group) && group != AncestorsSeenCode)
         return StatisticValueType(PropertyTypeInt32, code);
     switch (group) {
-    case 0x470000:
+    case GenerationMaxCode:
         return StatisticValueType(PropertyTypeInt32, code);
-    case 0x560000:
+    case AncestorsSeenCode:
         return StatisticValueType(PropertyTypeInt64, code);
-    case 0x480000: case 0x500000: case 0x510000: case 0x520000: case 0x530000: case 0x580000:
+    case GenerationAvgCode: case InbreedingCode: case AncestralInbreedingCode: case PedigreeInbreedingCode:
+    case PedigreeAncestralInbreedingCode: case CompletenessCode:
         return StatisticValueType(PropertyTypeFloat, code);
-    case 0x490000: case 0x4A0000: case 0x4B0000: case 0x4C0000: case 0x4D0000: case 0x4E0000: case 0x4F0000:
+    case GenerationalAgeCode: case AgeAtDeathCode: case AgeIfLivingCode: case AgeAtFirstOffspringCode:
+    case AgeAtLastOffspringCode: case SireAgeAtBirthCode: case DamAgeAtBirthCode:
         return StatisticValueType(PropertyTypeAge, code);
     default:
         break;
@@ -432,27 +418,29 @@ ERecordPropertyType CRecordSet::PropertyValueTypeOfCode(quint32 code) const
 
 quint8 CRecordSet::PropertyDisplayFormatOfCode(quint32 code) const
 {
-    if (InRange(code, 0x700, 0x705))
+    if (InRange(code, SiblingCountCode, MaternalSiblingCountCode))
         return PropertyFormatGrouped;
-    if (code < 0x10000)
+    if (code < PropertyCodeGroupStep)
         return PropertyFormatPlain;
-    if ((code & 12) == 4)
+    if ((code & (StatisticPartSeenWith | StatisticPartTimesSeen)) == StatisticPartSeenWith)
         return quint8(PropertyFormatRecordNumber + int(RecordTypeIndividual));
-    if (code & 12)
+    if (code & (StatisticPartSeenWith | StatisticPartTimesSeen))
         return PropertyFormatGrouped;
-    if ((code & 0xF00) == 0x800)
+    if ((code & 0xF00) == StatisticPartCoefficientOfVariation)
         return PropertyFormatPercent1;
     const quint32 group = code & PropertyCodeGroupMask;
-    if (IsCountGroup(group) || group == 0x470000) {
+    if (IsCountGroup(group) || group == GenerationMaxCode) {
         const ERecordPropertyType type = PropertyValueTypeOfCode(code);
         return type >= PropertyTypeInt8 && type <= PropertyTypeInt64 ? PropertyFormatGrouped : PropertyFormatPlain;
     }
     switch (group) {
-    case 0x500000: case 0x510000: case 0x520000: case 0x530000: return PropertyFormatPercent3;
-    case 0x580000: return PropertyFormatPercent1;
+    case InbreedingCode: case AncestralInbreedingCode:
+    case PedigreeInbreedingCode: case PedigreeAncestralInbreedingCode:
+        return PropertyFormatPercent3;
+    case CompletenessCode: return PropertyFormatPercent1;
     default: break;
     }
-    if (InRange(group, 0x480000, 0x4F0000))
+    if (InRange(group, GenerationAvgCode, DamAgeAtBirthCode))
         return PropertyFormatPlain;
     const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
     return definition ? definition->displayFormat : quint8(PropertyFormatPlain);
@@ -461,9 +449,9 @@ quint8 CRecordSet::PropertyDisplayFormatOfCode(quint32 code) const
 qint32 CRecordSet::PropertyOptionsOfCode(quint32 code) const
 {
     const qint32 countOptions = PropertyOptionZeroIsUnset | PropertyOptionComputed;
-    if (InRange(code, 0x700, 0x705))
+    if (InRange(code, SiblingCountCode, MaternalSiblingCountCode))
         return countOptions;
-    if (code >= 0x10000 && IsCountGroup(code & PropertyCodeGroupMask))
+    if (code >= PropertyCodeGroupStep && IsCountGroup(code & PropertyCodeGroupMask))
         return countOptions;
     const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
     return PropertyOptionComputed | (definition ? definition->options : 0);
@@ -481,23 +469,24 @@ QVector<quint32> CRecordSet::PropertyCodesOfGroup(ERecordType type, quint32 grou
         return workEngine ? workEngine->StatisticCodesOfGroup(type, group) : QVector<quint32>();
     if (IsParentedType(type)) {
         if (group == PropertyGroupGenerationMax)
-            return {0x470000};
+            return {GenerationMaxCode};
         if (group == PropertyGroupGenerationAvg)
-            return {0x480000};
+            return {GenerationAvgCode};
         if (group == PropertyGroupPedigreeAnalysis) {
-            QVector<quint32> codes{0x520000};
+            QVector<quint32> codes{PedigreeInbreedingCode};
             if (computeSettings.ancestralInbreeding)
-                codes.append(0x530000);
+                codes.append(PedigreeAncestralInbreedingCode);
             if (computeSettings.pedigreeMetrics)
-                codes << 0x540000 << 0x550000 << 0x560000 << 0x570000 << 0x580000;
+                codes << GenerationsSeenCode << FullGenerationsCode << AncestorsSeenCode << UniqueAncestorsCode
+                      << CompletenessCode;
             return codes;
         }
     }
     if (type == RecordTypeIndividual) {
         if (group == PropertyGroupAgeAtDeath)
-            return {0x4A0000};
+            return {AgeAtDeathCode};
         if (group == PropertyGroupAgeIfLiving)
-            return {0x4B0000};
+            return {AgeIfLivingCode};
     }
     return QVector<quint32>();
 }

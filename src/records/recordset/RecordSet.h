@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSetComputeSettings.h"
@@ -220,7 +221,7 @@ public:
     void SetHasLitters(bool value) { hasLitters = value; }
     bool HasDatesOfDeath() const { return hasDatesOfDeath; }
     void SetHasDatesOfDeath(bool value) { hasDatesOfDeath = value; }
-    bool HasUserFields() const { return tables[RecordTypeIndividual].HasCode(0x1000000); }
+    bool HasUserFields() const { return tables[RecordTypeIndividual].HasCode(FirstUserFieldCode); }
     bool IsModified() const { return modified; }
     void SetModified(bool value) { modified = value; }
 

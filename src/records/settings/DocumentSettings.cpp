@@ -1,5 +1,6 @@
 #include "DocumentSettings.h"
 
+#include "PropertyCodeNames.h"
 #include "RecordSet.h"
 #include "SettingsBlock.h"
 
@@ -20,7 +21,7 @@ constexpr quint8 kColumnWidthsTag = 0x92;
 constexpr quint8 kShortHashTag = 0x93;
 constexpr quint8 kGeneralTag = 0x99;
 constexpr quint8 kRolesTag = 0x9A;
-constexpr quint32 kDefaultOrderingCode = 33;
+constexpr quint32 kDefaultOrderingCode = PropertyCodeRecordNumber;
 constexpr quint8 kMaxDateGrouping = 5;
 
 // (field, flag bit) of the GENERAL block's flags word.

@@ -53,12 +53,12 @@ void CRecordGroupSummaryModel::RebuildColumns()
         return;
     }
     const CTypedRecordGroup& group = *results->typedGroup;
-    QVector<quint32> codes{kResultNumberCode};
+    QVector<quint32> codes{ResultNumberCode};
     for (const QVector<quint32>& list : codeLists)
         codes += RecordSet()->ApplicableCodes(group.recordType, list, group.columns.data());
     SetColumnPropertyCodes(codes);
     if (ColumnOfProperty(SortPropertyCode()) < 0)
-        SetSortKey(kResultNumberCode, SortOrder());
+        SetSortKey(ResultNumberCode, SortOrder());
 }
 
 ERecordType CRecordGroupSummaryModel::RecordType() const
@@ -110,7 +110,7 @@ bool CRecordGroupSummaryModel::MakeRowsSpec(CRecordRowsSpec& spec) const
     spec.descending = SortOrder() == Qt::DescendingOrder;
     spec.results = results->typedGroup;
     // Without a column of its own, "Result#" is the result's own order.
-    if (spec.sortCode == kResultNumberCode && !ResultColumn(kResultNumberCode)) {
+    if (spec.sortCode == ResultNumberCode && !ResultColumn(ResultNumberCode)) {
         spec.sortCode = 0;
         if (spec.descending)
             std::reverse(spec.candidates.begin(), spec.candidates.end());
@@ -121,7 +121,7 @@ bool CRecordGroupSummaryModel::MakeRowsSpec(CRecordRowsSpec& spec) const
 void CRecordGroupSummaryModel::HeaderCell(QVariant& result, int role, quint32 code) const
 {
     const CRecordPropertyDefinition* column = ResultColumn(code);
-    if (!column && code != kResultNumberCode) {
+    if (!column && code != ResultNumberCode) {
         RecordTypeHeader(result, role, RecordType(), code);
         return;
     }
@@ -149,7 +149,7 @@ void CRecordGroupSummaryModel::Cell(QVariant& result, const QModelIndex& index, 
         ResultCell(result, index, role, *row, code);
         return;
     }
-    if (code == kResultNumberCode) {
+    if (code == ResultNumberCode) {
         if (role == Qt::DisplayRole || role == RecordPlainTextRole)
             result = results->typedGroup->group.IndexOfId(recordNumber) + 1;
         return;
@@ -165,7 +165,7 @@ void CRecordGroupSummaryModel::ResultCell(QVariant& result, const QModelIndex& i
     if (role == Qt::ToolTipRole) {
         if (TooltipFromDisplay(result, index))
             return;
-        if (code < 0x10000 || (code & 0xC) != 0)
+        if (code < PropertyCodeGroupStep || (code & (StatisticPartSeenWith | StatisticPartTimesSeen)) != 0)
             return;
         const auto intValue = [&](quint32 other) -> qint64 {
             const int i = columns.IndexOfCode(other);
@@ -180,13 +180,13 @@ void CRecordGroupSummaryModel::ResultCell(QVariant& result, const QModelIndex& i
             }
         };
         const auto clamp = [](qint64 value) { return int(qBound<qint64>(0, value, 0x7FFFFFFF)); };
-        const quint32 samplesCode = (code & ~0xFF0u) | 12;
-        if (columns.IndexOfCode(code | 4) < 0) {
+        const quint32 samplesCode = (code & ~0xFF0u) | StatisticPartSampleCount;
+        if (columns.IndexOfCode(code | StatisticPartSeenWith) < 0) {
             const QString text = SampleCountText(clamp(intValue(samplesCode)));
             if (!text.isEmpty())
                 result = text;
-        } else if (const qint64 seenWith = intValue(code | 4)) {
-            result = DescribeRecordGroup(*RecordSet(), clamp(seenWith), clamp(intValue(code | 8)),
+        } else if (const qint64 seenWith = intValue(code | StatisticPartSeenWith)) {
+            result = DescribeRecordGroup(*RecordSet(), clamp(seenWith), clamp(intValue(code | StatisticPartTimesSeen)),
                                          clamp(intValue(samplesCode)));
         }
         return;

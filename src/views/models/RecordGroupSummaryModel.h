@@ -17,8 +17,6 @@ class CRecordGroupSummaryModel : public CRecordSummaryModel
 {
     Q_OBJECT
 public:
-    static constexpr quint32 kResultNumberCode = 0x500;
-
     using CRecordSummaryModel::CRecordSummaryModel;
 
     // Resets the model onto a record set (null: none), dropping the results.

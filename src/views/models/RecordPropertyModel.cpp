@@ -130,13 +130,13 @@ void CRecordPropertyModel::BuildPropertyRows(const QVector<quint32>& codes)
     QVector<quint32> qualifiers;
     for (quint32 code : codes) {
         quint32 qualifier = 0;
-        if (code >= 0x10000) {
+        if (code >= PropertyCodeGroupStep) {
             qualifier = code & 0xFFC;
             bool allowed = true;
-            switch (code & 0xC) {
-            case 0x4: allowed = viewMask & DocumentRoleMinMaxRecord; break;
-            case 0x8: allowed = viewMask & DocumentRoleMinMaxTimes; break;
-            case 0xC: allowed = viewMask & DocumentRoleSampleCount; break;
+            switch (code & (StatisticPartSeenWith | StatisticPartTimesSeen)) {
+            case StatisticPartSeenWith: allowed = viewMask & DocumentRoleMinMaxRecord; break;
+            case StatisticPartTimesSeen: allowed = viewMask & DocumentRoleMinMaxTimes; break;
+            case StatisticPartSampleCount: allowed = viewMask & DocumentRoleSampleCount; break;
             default: break;
             }
             if (!allowed)
@@ -153,15 +153,16 @@ void CRecordPropertyModel::BuildPropertyRows(const QVector<quint32>& codes)
         headerLabels.append(StatisticHeading(qualifier, concise));
     QHash<quint32, int> rowOfBase;
     for (quint32 code : taken) {
-        const quint32 base = code >= 0x10000 ? code & ~0xFFCu : code;
+        const quint32 base = code >= PropertyCodeGroupStep ? code & ~0xFFCu : code;
         int row = rowOfBase.value(base, -1);
         if (row < 0) {
             row = rowCodes.size();
             rowOfBase.insert(base, row);
             rowCodes.append(base);
         }
-        const int column = 1 + int(std::lower_bound(qualifiers.begin(), qualifiers.end(), code >= 0x10000 ? code & 0xFFC : 0)
-                                   - qualifiers.begin());
+        const quint32 qualifier = code >= PropertyCodeGroupStep ? code & 0xFFC : 0;
+        const int column =
+            1 + int(std::lower_bound(qualifiers.begin(), qualifiers.end(), qualifier) - qualifiers.begin());
         cellCodes.insert(qMakePair(row, column), code);
         cellOfCode.insert(code, qMakePair(row, column));
     }

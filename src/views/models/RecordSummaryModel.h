@@ -2,6 +2,7 @@
 
 #include "OurModel.h"
 
+#include "PropertyCodeNames.h"
 #include "RecordGroup.h"
 
 #include <QHash>
@@ -111,7 +112,7 @@ private:
     QVector<quint32> columnCodes;
     QHash<quint32, int> columnOfCode;
     int layoutChangeCounter = 0;
-    quint32 sortCode = 33;
+    quint32 sortCode = PropertyCodeRecordNumber;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     quint32 filterWord = 0;
     QModelIndexList savedIndexes;

@@ -12,26 +12,27 @@ namespace {
 void AddInbreedingCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
 {
     const bool allGenerations = settings.InbreedingGens == -1;
-    codes << (allGenerations ? 0x500000u : 0x520000u);
+    codes << (allGenerations ? InbreedingCode : PedigreeInbreedingCode);
     if (settings.AncestralInbreeding)
-        codes << (allGenerations ? 0x510000u : 0x530000u);
+        codes << (allGenerations ? AncestralInbreedingCode : PedigreeAncestralInbreedingCode);
     if (settings.PedigreeMetrics)
-        codes << 0x540000u << 0x550000u << 0x560000u << 0x570000u << 0x580000u;
+        codes << GenerationsSeenCode << FullGenerationsCode << AncestorsSeenCode << UniqueAncestorsCode
+              << CompletenessCode;
 }
 
 void AddGenerationNumberCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
 {
     if (settings.GenerationNumbersAvgParents)
-        codes << 0x480000u;
+        codes << GenerationAvgCode;
     if (settings.GenerationNumbersMaxParents)
-        codes << 0x470000u;
+        codes << GenerationMaxCode;
 }
 
 void AddOffspringCountCodes(QVector<quint32>& codes, const DocumentGeneralSettings& settings)
 {
-    codes << 0x400000u;
+    codes << OffspringCountCode;
     if (settings.OffspringGenderSpecificMetrics)
-        codes << 0x410000u << 0x420000u << 0x430000u;
+        codes << MaleOffspringCountCode << FemaleOffspringCountCode << UnknownSexOffspringCountCode;
 }
 
 // The columns of an individual (also the basis of the statistics records' columns).
@@ -47,32 +48,34 @@ void CollectIndividualCodes(const CRecordSet& recordSet, const DocumentGeneralSe
         stored << PropertyCodeLiving;
 
     if ((mask & DocumentRoleDateOfBirth) && (mask & DocumentRoleAgeIfLiving))
-        computed << 0x4B0000u;
+        computed << AgeIfLivingCode;
     if (mask & DocumentRoleDateOfDeath)
         computed << PropertyCodeDateOfDeath;
     if ((mask & DocumentRoleDateOfBirth) && (mask & DocumentRoleDateOfDeath) && (mask & DocumentRoleAgeAtDeath))
-        computed << 0x4A0000u;
+        computed << AgeAtDeathCode;
     if (mask & DocumentRoleGenerationNumbers)
         AddGenerationNumberCodes(computed, settings);
     if (mask & DocumentRoleInbreedingCoefficientAndRelatedMetrics)
         AddInbreedingCodes(computed, settings);
     if (mask & DocumentRoleGenerationalAges)
-        computed << 0x4C0000u << 0x4D0000u << 0x490000u << 0x4E0000u << 0x4F0000u;
+        computed << AgeAtFirstOffspringCode << AgeAtLastOffspringCode << GenerationalAgeCode << SireAgeAtBirthCode
+                 << DamAgeAtBirthCode;
     if (mask & DocumentRoleOffspringCount)
         AddOffspringCountCodes(computed, settings);
     if (mask & DocumentRoleFamilyCount)
-        computed << 0x450000u;
+        computed << FamilyCountCode;
     if (mask & DocumentRoleLitterCount)
-        computed << 0x460000u;
+        computed << LitterCountCode;
     if (mask & DocumentRoleSibCounts) {
-        computed << 0x701u << 0x702u << 0x703u;
+        computed << FullSiblingCountCode << LitterSiblingCountCode << HalfSiblingCountCode;
         if (settings.SeparatedMaternalPaternalMetrics)
-            computed << 0x704u << 0x705u;
-        computed << 0x700u;
+            computed << PaternalSiblingCountCode << MaternalSiblingCountCode;
+        computed << SiblingCountCode;
     }
     if (mask & DocumentRoleUserFields) {
         const CRecordPropertyTable& table = recordSet.IndividualPropertyTable();
-        for (quint32 code = FirstUserFieldCode; code <= LastUserFieldCode && table.HasCode(code); code += 0x10000)
+        for (quint32 code = FirstUserFieldCode; code <= LastUserFieldCode && table.HasCode(code);
+             code += PropertyCodeGroupStep)
             computed << code;
     }
 }
@@ -102,7 +105,10 @@ void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneral
     case RecordTypeFamily: identity << PropertyCodeSire << PropertyCodeDam; break;
     case RecordTypeIndividual: identity << names; break;
     case RecordTypeLitter: identity << PropertyCodeSire << PropertyCodeDam << PropertyCodeLitterDateOfBirth; break;
-    case RecordTypeStats: identity << PropertyCodeRecordName << 0x10000u << 0x10001u << 0x10002u << 0x10003u; break;
+    case RecordTypeStats:
+        identity << PropertyCodeRecordName << StatsCountCode << StatsMaleCountCode << StatsFemaleCountCode
+                 << StatsUnknownSexCountCode;
+        break;
     default: break;
     }
     if (context == 0)
@@ -115,14 +121,14 @@ void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneral
         AddInbreedingCodes(computed, settings);
         AddOffspringCountCodes(computed, settings);
         if (recordSet.HasLitters())
-            computed << 0x460000u;
+            computed << LitterCountCode;
         break;
     case RecordTypeLitter:
         AddOffspringCountCodes(computed, settings);
         AddGenerationNumberCodes(computed, settings);
         AddInbreedingCodes(computed, settings);
         if (mask & DocumentRoleGenerationalAges)
-            computed << 0x490000u << 0x4E0000u << 0x4F0000u;
+            computed << GenerationalAgeCode << SireAgeAtBirthCode << DamAgeAtBirthCode;
         break;
     case RecordTypeStats: {
         CollectIndividualCodes(recordSet, settings, context, mask, stored, computed);
@@ -134,7 +140,7 @@ void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneral
             QVector<quint32> groups;
             for (quint32 code : joined) {
                 const quint32 group = code & PropertyCodeGroupMask;
-                if (code < 0x400000 || code > LastUserFieldCode || groups.contains(group))
+                if (code < OffspringCountCode || code > LastUserFieldCode || groups.contains(group))
                     continue;
                 groups << group;
                 const bool bySex = StatsOptionsForProperty(recordSet, RecordTypeIndividual, group, enabled)

@@ -39,28 +39,30 @@ quint32 ParseStatisticKeywords(const QString& text)
 quint32 StatsOptionsForProperty(const CRecordSet& recordSet, ERecordType type, quint32 code,
                                 quint32 enabledStatistics)
 {
-    if (code < 0x10000)
+    if (code < PropertyCodeGroupStep)
         return 0;
     const quint32 sexSpecific = type == RecordTypeIndividual ? quint32(StatisticSexSpecific) : 0u;
     quint32 options = 0;
     switch (code) {
-    case 0x400000: case 0x410000: case 0x420000: case 0x430000: case 0x450000: case 0x460000:
+    case OffspringCountCode: case MaleOffspringCountCode: case FemaleOffspringCountCode:
+    case UnknownSexOffspringCountCode: case FamilyCountCode: case LitterCountCode:
         options = sexSpecific + 0x7F;
         break;
-    case 0x470000: case 0x480000:
+    case GenerationMaxCode: case GenerationAvgCode:
         options = 0x77;
         break;
-    case 0x490000: case 0x4A0000: case 0x4C0000: case 0x4D0000:
+    case GenerationalAgeCode: case AgeAtDeathCode: case AgeAtFirstOffspringCode: case AgeAtLastOffspringCode:
         options = sexSpecific + 0x77;
         break;
-    case 0x4B0000:
+    case AgeIfLivingCode:
         options = 0;
         break;
-    case 0x4E0000: case 0x4F0000: case 0x500000: case 0x510000: case 0x520000: case 0x530000:
-    case 0x560000: case 0x570000: case 0x580000:
+    case SireAgeAtBirthCode: case DamAgeAtBirthCode: case InbreedingCode: case AncestralInbreedingCode:
+    case PedigreeInbreedingCode: case PedigreeAncestralInbreedingCode: case AncestorsSeenCode: case UniqueAncestorsCode:
+    case CompletenessCode:
         options = 0x77;
         break;
-    case 0x540000: case 0x550000:
+    case GenerationsSeenCode: case FullGenerationsCode:
         options = 0x7F;
         break;
     default:

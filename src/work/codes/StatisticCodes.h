@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PropertyCodeNames.h"
 #include "RecordTypes.h"
 
 #include <QString>
@@ -19,25 +20,6 @@ enum EStatisticOption : quint32 {
     StatisticCoefficientOfVariation = 0x40,
     StatisticAll = 0x7F,
     StatisticSexSpecific = 0x1000
-};
-
-// Statistic parts of a result code (low 16 bits; bits 0-1 select the sex group: 0 all, 1 males, 2 females,
-// 3 unknown sex).
-enum EStatisticPart : quint32 {
-    StatisticPartMinimum = 0x100,
-    StatisticPartMinimumRecord = 0x104,
-    StatisticPartMinimumCount = 0x108,
-    StatisticPartMaximum = 0x200,
-    StatisticPartMaximumRecord = 0x204,
-    StatisticPartMaximumCount = 0x208,
-    StatisticPartMean = 0x300,
-    StatisticPartMedian = 0x400,
-    StatisticPartMode = 0x500,
-    StatisticPartStandardDeviation = 0x600,
-    StatisticPartVariance = 0x700,
-    StatisticPartCoefficientOfVariation = 0x800,
-    StatisticPartTotal = 0x900,
-    StatisticPartSampleCount = 0x00C
 };
 
 // The seven statistic bits that the document's settings switch on.

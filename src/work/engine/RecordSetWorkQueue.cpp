@@ -250,7 +250,7 @@ private:
     // Animals or members gone through between two looks at the clock.
     static constexpr qint32 MembersPerClockCheck = 256;
 
-    static quint32 MemberCode(ETask task) { return task & TaskParameterMask & 0xFFFF0000; }
+    static quint32 MemberCode(ETask task) { return task & TaskParameterMask & PropertyCodeGroupMask; }
 
     // The keys under way: whose they are, and the next member to look at (-1 once complete).
     struct KeysBuild

@@ -1,5 +1,6 @@
 #include "WorkTasks.h"
 
+#include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
@@ -103,7 +104,7 @@ void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 
         if (!ValidRecord(recordSet, RecordTypeFamily, family))
             return;
         const CRecordPropertyTable& familyTable = recordSet.FamilyPropertyTable();
-        for (quint32 code = 0x520000; code <= 0x580000; code += 0x10000) {
+        for (quint32 code = PedigreeInbreedingCode; code <= CompletenessCode; code += PropertyCodeGroupStep) {
             if (familyTable.HasCode(code))
                 keys.append({RecordTypeFamily, family, code});
         }
@@ -112,7 +113,7 @@ void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 
     case TaskStatsRecordData: {
         if (type != RecordTypeStats || !ValidRecord(recordSet, type, recordNumber))
             return;
-        const quint32 code = task & TaskParameterMask & 0xFFFF0000;
+        const quint32 code = task & TaskParameterMask & PropertyCodeGroupMask;
         for (qint32 member : recordSet.StatsRecord(recordNumber)->MemberList(OffspringAll))
             keys.append({RecordTypeIndividual, member, code});
         return;

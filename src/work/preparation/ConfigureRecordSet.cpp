@@ -45,7 +45,8 @@ bool IsComputedByWorkItem(ERecordType type, quint32 code)
 // Generation numbers and inbreeding: computed from the parents' values, so in parents-first order only.
 bool DependsOnParentsFirst(quint32 code)
 {
-    return code == 0x470000 || code == 0x480000 || code == 0x500000 || code == 0x510000;
+    return code == GenerationMaxCode || code == GenerationAvgCode || code == InbreedingCode
+        || code == AncestralInbreedingCode;
 }
 
 bool ContainsSorted(const CRecordCodePairs& sorted, ERecordType type, quint32 code)
@@ -224,14 +225,16 @@ void CConfigurationPass::RelayTables()
         QVector<quint32> add;
         for (const CRecordCodePair& pair : wanted) {
             const quint32 code = pair.second;
-            if (pair.first == type && ((code >= 0x700 && code <= 0x7FF) || (code >= 0x400000 && code <= 0x1FFFFFF))
+            if (pair.first == type
+                && ((code & ~0xFFu) == SiblingCountCode || (code >= OffspringCountCode && code <= LastUserFieldCode))
                 && !table.HasCode(code))
                 add.append(code);
         }
         QVector<quint32> remove;
         for (const CRecordCodePair& pair : options.disabled) {
             const quint32 code = pair.second;
-            const bool kept = code == 0x500000 || code == 0x530000 || code == 0x4B0000 || (code >= 32 && code <= 42);
+            const bool kept = code == InbreedingCode || code == PedigreeAncestralInbreedingCode
+                || code == AgeIfLivingCode || (code >= PropertyCodeRecordName && code <= PropertyCodeLitterDateOfBirth);
             if (pair.first == type && !kept && table.HasCode(code))
                 remove.append(code);
         }
@@ -240,11 +243,11 @@ void CConfigurationPass::RelayTables()
     }
 
     // Statistics: the counts, then the statistics of every derived or user column of the individuals.
-    QVector<quint32> statsCodes{0x10000, 0x10001, 0x10002, 0x10003};
+    QVector<quint32> statsCodes{StatsCountCode, StatsMaleCountCode, StatsFemaleCountCode, StatsUnknownSexCountCode};
     QVector<quint32> halves;
     for (quint32 code : recordSet.IndividualPropertyTable().Codes()) {
         const quint32 half = code & PropertyCodeGroupMask;
-        if (code >= 0x400000 && code <= 0x1FFFFFF && !halves.contains(half)) {
+        if (code >= OffspringCountCode && code <= LastUserFieldCode && !halves.contains(half)) {
             halves.append(half);
             statsCodes += recordSet.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | half);
         }
@@ -265,7 +268,7 @@ void CConfigurationPass::RelayTables()
         for (int k = 1; k <= recordSet.StatsCount(); ++k) {
             CRecordStats* record = recordSet.StatsRecord(k);
             for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-                SetPropertyInt32ByCode(record->PropertyValues(), 0x10000 + quint32(list),
+                SetPropertyInt32ByCode(record->PropertyValues(), StatsCountCode + quint32(list),
                                        record->MemberList(EOffspringList(list)).size());
         }
     }
@@ -275,7 +278,7 @@ void CConfigurationPass::RelayTables()
 void CConfigurationPass::ComputeInbreedingAhead()
 {
     // As ShouldRun will decide once the tables are laid out.
-    const CRecordCodePair pair(RecordTypeIndividual, 0x500000);
+    const CRecordCodePair pair(RecordTypeIndividual, InbreedingCode);
     const bool present = recordSet.IndividualPropertyTable().HasCode(pair.second);
     const bool added = !present && WantedCodes().contains(pair);
     if (orderProblem.isEmpty() && (added || (present && options.full)))
@@ -337,27 +340,27 @@ bool CConfigurationPass::ComputeDerivedProperties()
         bool littersOnly;
     };
     static const Row rows[] = {
-        {RecordTypeIndividual, 0x500000, false}, {RecordTypeIndividual, 0x510000, false},
-        {RecordTypeIndividual, 0x470000, false}, {RecordTypeIndividual, 0x480000, false},
-        {RecordTypeFamily, 0x470000, false},     {RecordTypeFamily, 0x480000, false},
-        {RecordTypeLitter, 0x470000, true},      {RecordTypeLitter, 0x480000, true},
-        {RecordTypeIndividual, 0x4A0000, false}, {RecordTypeIndividual, 0x4B0000, false},
-        {RecordTypeIndividual, 0x4C0000, false}, {RecordTypeIndividual, 0x4D0000, false},
-        {RecordTypeIndividual, 0x490000, false}, {RecordTypeIndividual, 0x4E0000, false},
-        {RecordTypeIndividual, 0x4F0000, false}, {RecordTypeLitter, 0x490000, true},
-        {RecordTypeLitter, 0x4E0000, true},      {RecordTypeLitter, 0x4F0000, true},
-        {RecordTypeIndividual, 0x450000, false}, {RecordTypeIndividual, 0x400000, false},
-        {RecordTypeIndividual, 0x410000, false}, {RecordTypeIndividual, 0x420000, false},
-        {RecordTypeIndividual, 0x430000, false}, {RecordTypeFamily, 0x400000, false},
-        {RecordTypeFamily, 0x410000, false},     {RecordTypeFamily, 0x420000, false},
-        {RecordTypeFamily, 0x430000, false},     {RecordTypeIndividual, 0x701, false},
-        {RecordTypeIndividual, 0x704, false},    {RecordTypeIndividual, 0x705, false},
-        {RecordTypeIndividual, 0x703, false},    {RecordTypeIndividual, 0x700, false},
-        {RecordTypeIndividual, 0x702, true},     {RecordTypeIndividual, 0x460000, true},
-        {RecordTypeFamily, 0x460000, true},      {RecordTypeLitter, 0x400000, true},
-        {RecordTypeLitter, 0x410000, true},      {RecordTypeLitter, 0x420000, true},
-        {RecordTypeLitter, 0x430000, true},      {RecordTypeLitter, 0x500000, true},
-        {RecordTypeLitter, 0x510000, true},
+        {RecordTypeIndividual, InbreedingCode, false}, {RecordTypeIndividual, AncestralInbreedingCode, false},
+        {RecordTypeIndividual, GenerationMaxCode, false}, {RecordTypeIndividual, GenerationAvgCode, false},
+        {RecordTypeFamily, GenerationMaxCode, false}, {RecordTypeFamily, GenerationAvgCode, false},
+        {RecordTypeLitter, GenerationMaxCode, true}, {RecordTypeLitter, GenerationAvgCode, true},
+        {RecordTypeIndividual, AgeAtDeathCode, false}, {RecordTypeIndividual, AgeIfLivingCode, false},
+        {RecordTypeIndividual, AgeAtFirstOffspringCode, false}, {RecordTypeIndividual, AgeAtLastOffspringCode, false},
+        {RecordTypeIndividual, GenerationalAgeCode, false}, {RecordTypeIndividual, SireAgeAtBirthCode, false},
+        {RecordTypeIndividual, DamAgeAtBirthCode, false}, {RecordTypeLitter, GenerationalAgeCode, true},
+        {RecordTypeLitter, SireAgeAtBirthCode, true}, {RecordTypeLitter, DamAgeAtBirthCode, true},
+        {RecordTypeIndividual, FamilyCountCode, false}, {RecordTypeIndividual, OffspringCountCode, false},
+        {RecordTypeIndividual, MaleOffspringCountCode, false}, {RecordTypeIndividual, FemaleOffspringCountCode, false},
+        {RecordTypeIndividual, UnknownSexOffspringCountCode, false}, {RecordTypeFamily, OffspringCountCode, false},
+        {RecordTypeFamily, MaleOffspringCountCode, false}, {RecordTypeFamily, FemaleOffspringCountCode, false},
+        {RecordTypeFamily, UnknownSexOffspringCountCode, false}, {RecordTypeIndividual, FullSiblingCountCode, false},
+        {RecordTypeIndividual, PaternalSiblingCountCode, false},
+        {RecordTypeIndividual, MaternalSiblingCountCode, false}, {RecordTypeIndividual, HalfSiblingCountCode, false},
+        {RecordTypeIndividual, SiblingCountCode, false}, {RecordTypeIndividual, LitterSiblingCountCode, true},
+        {RecordTypeIndividual, LitterCountCode, true}, {RecordTypeFamily, LitterCountCode, true},
+        {RecordTypeLitter, OffspringCountCode, true}, {RecordTypeLitter, MaleOffspringCountCode, true},
+        {RecordTypeLitter, FemaleOffspringCountCode, true}, {RecordTypeLitter, UnknownSexOffspringCountCode, true},
+        {RecordTypeLitter, InbreedingCode, true}, {RecordTypeLitter, AncestralInbreedingCode, true},
     };
     // Values computed from the parents' values in record order would silently take a parent listed after its
     // offspring as unknown: with such a parent they are all errors, told once.
@@ -374,7 +377,7 @@ bool CConfigurationPass::ComputeDerivedProperties()
             // The individuals' inbreeding passes fill the families' values too.
             if (entry.type == RecordTypeIndividual)
                 SetStates(RecordTypeFamily, {entry.code}, PropertyStateError);
-            if (entry.code == 0x500000) {
+            if (entry.code == InbreedingCode) {
                 recordSet.FullDepthInbreeding() = QVector<double>();
                 recordSet.SetWholePedigrees(nullptr);
             }
@@ -464,7 +467,7 @@ CConfigureRecordSetResult CConfigurationPass::Run()
         ComputeInbreedingAhead();
         RelayTables();
         Step(6);
-        const bool livingStep = options.full || ContainsSorted(groups, RecordTypeIndividual, 0x04000000);
+        const bool livingStep = options.full || ContainsSorted(groups, RecordTypeIndividual, PropertyGroupLivingStatus);
         result.cancelled = !((!livingStep || AssumeLivingStatus()) && ComputeDerivedProperties());
         // Whatever still awaits computation here, stopped or not, no work item would ever compute.
         MarkUncomputedAsErrors();
@@ -512,8 +515,8 @@ QVector<quint32> GroupCodesOfRecordType(ERecordType type)
     case RecordTypeLitter:
         return {PropertyGroupPedigreeAnalysis, PropertyGroupGenerationMax, PropertyGroupGenerationAvg};
     case RecordTypeIndividual:
-        return {PropertyGroupPedigreeAnalysis, PropertyGroupGenerationMax, PropertyGroupGenerationAvg, 0x04000000,
-                PropertyGroupAgeAtDeath, PropertyGroupAgeIfLiving};
+        return {PropertyGroupPedigreeAnalysis, PropertyGroupGenerationMax, PropertyGroupGenerationAvg,
+                PropertyGroupLivingStatus, PropertyGroupAgeAtDeath, PropertyGroupAgeIfLiving};
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #include "DerivedProperties.h"
 
 #include "Inbreeding.h"
+#include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
@@ -163,22 +164,26 @@ enum ESweep { SweepIndividuals, SweepLitters, SweepFamilies, SweepIndividualsAga
 ESweep SweepOf(ERecordType type, quint32 code)
 {
     const bool individual = type == RecordTypeIndividual;
+    const bool offspringCount = code >= OffspringCountCode && code <= UnknownSexOffspringCountCode;
+    const bool generation = code == GenerationMaxCode || code == GenerationAvgCode;
+    const bool birthAge = code == GenerationalAgeCode || code == SireAgeAtBirthCode || code == DamAgeAtBirthCode;
+    const bool inbreeding = code == InbreedingCode || code == AncestralInbreedingCode;
     // Each code is computed for the kinds that carry it.
-    const bool carried = code >= 0x400000 && code <= 0x430000 ? type == RecordTypeIndividual || type == RecordTypeFamily || type == RecordTypeLitter
-        : code == 0x470000 || code == 0x480000            ? type == RecordTypeIndividual || type == RecordTypeFamily || type == RecordTypeLitter
-        : code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? individual || type == RecordTypeLitter
-        : code == 0x460000                                 ? individual || type == RecordTypeFamily
-        : code == 0x500000 || code == 0x510000             ? individual || type == RecordTypeLitter
-        : code == 0x450000 || (code >= 0x4A0000 && code <= 0x4D0000) || (code >= 0x700 && code <= 0x705) ? individual
-                                                           : false;
+    const bool carried = offspringCount || generation
+        ? individual || type == RecordTypeFamily || type == RecordTypeLitter
+        : birthAge || inbreeding ? individual || type == RecordTypeLitter
+        : code == LitterCountCode ? individual || type == RecordTypeFamily
+        : code == FamilyCountCode || (code >= AgeAtDeathCode && code <= AgeAtLastOffspringCode)
+            || (code >= SiblingCountCode && code <= MaternalSiblingCountCode)
+        ? individual
+        : false;
     if (!carried)
         return SweepNone;
     if (type == RecordTypeLitter)
-        return code == 0x490000 || code == 0x4E0000 || code == 0x4F0000 ? SweepLitterAges : SweepLitters;
+        return birthAge ? SweepLitterAges : SweepLitters;
     if (type == RecordTypeFamily)
         return SweepFamilies;
-    const bool first = code == 0x500000 || code == 0x510000 || code == 0x470000 || code == 0x480000 || code == 0x4A0000
-        || code == 0x4B0000 || (code >= 0x400000 && code <= 0x430000);
+    const bool first = inbreeding || generation || code == AgeAtDeathCode || code == AgeIfLivingCode || offspringCount;
     return first ? SweepIndividuals : SweepIndividualsAgain;
 }
 
@@ -329,7 +334,7 @@ float CDerivedBatch::ParentGeneration(qint32 parent, bool average, bool computed
         return 0.0f;
     if (computed && (!ownKind || parent < record))
         return average ? generationAverage[size_t(parent)] : float(generationMax[size_t(parent)]);
-    const int index = recordSet.IndividualPropertyTable().IndexOfCode(average ? 0x480000 : 0x470000);
+    const int index = recordSet.IndividualPropertyTable().IndexOfCode(average ? GenerationAvgCode : GenerationMaxCode);
     if (index < 0)
         return 0.0f;
     const CRecordPropertyValues& values = recordSet.IndividualRecord(parent)->PropertyValues();
@@ -359,15 +364,15 @@ void CDerivedBatch::Individuals()
 {
     CKindWriter out(recordSet, RecordTypeIndividual);
     const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? out.Add(code) : -1; };
-    const int inbreedingSlot = slot(0x500000);
-    const int ancestralSlot = slot(0x510000);
-    const int maxSlot = slot(0x470000);
-    const int averageSlot = slot(0x480000);
-    const int deathSlot = slot(0x4A0000);
-    const int livingSlot = slot(0x4B0000);
+    const int inbreedingSlot = slot(InbreedingCode);
+    const int ancestralSlot = slot(AncestralInbreedingCode);
+    const int maxSlot = slot(GenerationMaxCode);
+    const int averageSlot = slot(GenerationAvgCode);
+    const int deathSlot = slot(AgeAtDeathCode);
+    const int livingSlot = slot(AgeIfLivingCode);
     int countSlots[4];
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
+        countSlots[list] = slot(OffspringCountCode + (quint32(list) << 16));
     if (out.Empty())
         return;
     // The inbreeding, computed ahead of the batch or here; none when stopped before.
@@ -390,8 +395,8 @@ void CDerivedBatch::Individuals()
     };
     // The parents' inbreeding for the ancestral one: this batch's when it computes it first, else the stored
     // value and state.
-    const bool inbreedingFirst = ComputedBefore(0x500000, RecordTypeIndividual, 0x510000);
-    const int inbreedingIndex = recordSet.IndividualPropertyTable().IndexOfCode(0x500000);
+    const bool inbreedingFirst = ComputedBefore(InbreedingCode, RecordTypeIndividual, AncestralInbreedingCode);
+    const int inbreedingIndex = recordSet.IndividualPropertyTable().IndexOfCode(InbreedingCode);
     std::vector<double> A;
     std::vector<bool> ancestralFailed;
     if (ancestralSlot >= 0) {
@@ -405,8 +410,11 @@ void CDerivedBatch::Individuals()
     // The individuals' inbreeding goes into their families too: every member of a family has its parents.
     // Families take their members' values, in member order, so that the last member's stands.
     CKindWriter families(recordSet, RecordTypeFamily);
-    const int familyInbreeding = inbreedingSlot >= 0 && recordSet.FamilyPropertyTable().HasCode(0x500000) ? families.Add(0x500000) : -1;
-    const int familyAncestral = ancestralSlot >= 0 && recordSet.FamilyPropertyTable().HasCode(0x510000) ? families.Add(0x510000) : -1;
+    const CRecordPropertyTable& familyTable = recordSet.FamilyPropertyTable();
+    const int familyInbreeding =
+        inbreedingSlot >= 0 && familyTable.HasCode(InbreedingCode) ? families.Add(InbreedingCode) : -1;
+    const int familyAncestral =
+        ancestralSlot >= 0 && familyTable.HasCode(AncestralInbreedingCode) ? families.Add(AncestralInbreedingCode) : -1;
     const int familyCount = recordSet.FamilyCount();
     std::vector<bool> reached;
     int reachedCount = 0;
@@ -531,9 +539,9 @@ void CDerivedBatch::Individuals()
         }
     }
     if (!families.Empty() && reachedCount == familyCount) {
-        for (int code : {0x500000, 0x510000}) {
-            if ((code == 0x500000 ? familyInbreeding : familyAncestral) >= 0)
-                alsoWritten.append(CDerivedPropertyRow{RecordTypeFamily, quint32(code)});
+        for (quint32 code : {InbreedingCode, AncestralInbreedingCode}) {
+            if ((code == InbreedingCode ? familyInbreeding : familyAncestral) >= 0)
+                alsoWritten.append(CDerivedPropertyRow{RecordTypeFamily, code});
         }
     }
     if (F && F->outcome == EDerivedInbreedingOutcome::Done)
@@ -547,25 +555,25 @@ void CDerivedBatch::Litters()
     const int count = recordSet.LitterCount();
     CKindWriter out(recordSet, RecordTypeLitter);
     const auto slot = [&](quint32 code) { return Computes(RecordTypeLitter, code) ? out.Add(code) : -1; };
-    const int maxSlot = slot(0x470000);
-    const int averageSlot = slot(0x480000);
+    const int maxSlot = slot(GenerationMaxCode);
+    const int averageSlot = slot(GenerationAvgCode);
     int countSlots[4];
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
-    const int inbreedingSlot = slot(0x500000);
-    const int ancestralSlot = slot(0x510000);
-    const bool perFamily = Computes(RecordTypeFamily, 0x460000);
-    const bool perParent = Computes(RecordTypeIndividual, 0x460000);
+        countSlots[list] = slot(OffspringCountCode + (quint32(list) << 16));
+    const int inbreedingSlot = slot(InbreedingCode);
+    const int ancestralSlot = slot(AncestralInbreedingCode);
+    const bool perFamily = Computes(RecordTypeFamily, LitterCountCode);
+    const bool perParent = Computes(RecordTypeIndividual, LitterCountCode);
     if (out.Empty() && !perFamily && !perParent)
         return;
     if (!BeginSweep(SweepLitters, count) && out.Empty())
         return;
-    const bool maxComputed = ComputedBefore(0x470000, RecordTypeLitter, 0x470000);
-    const bool averageComputed = ComputedBefore(0x480000, RecordTypeLitter, 0x480000);
+    const bool maxComputed = ComputedBefore(GenerationMaxCode, RecordTypeLitter, GenerationMaxCode);
+    const bool averageComputed = ComputedBefore(GenerationAvgCode, RecordTypeLitter, GenerationAvgCode);
     // Litter copies of the family values, which the individuals' sweep wrote: the family's value, or its
     // state when it has none to give; no family: 0.
-    const int familyIndexes[2] = {recordSet.FamilyPropertyTable().IndexOfCode(0x500000),
-                                  recordSet.FamilyPropertyTable().IndexOfCode(0x510000)};
+    const int familyIndexes[2] = {recordSet.FamilyPropertyTable().IndexOfCode(InbreedingCode),
+                                  recordSet.FamilyPropertyTable().IndexOfCode(AncestralInbreedingCode)};
     const bool copies = inbreedingSlot >= 0 || ancestralSlot >= 0;
     if (perFamily && !stopped)
         Fill(littersOfFamily, size_t(recordSet.FamilyCount()) + 1, 0);
@@ -656,19 +664,19 @@ void CDerivedBatch::Families()
     const int count = recordSet.FamilyCount();
     CKindWriter out(recordSet, RecordTypeFamily);
     const auto slot = [&](quint32 code) { return Computes(RecordTypeFamily, code) ? out.Add(code) : -1; };
-    const int maxSlot = slot(0x470000);
-    const int averageSlot = slot(0x480000);
+    const int maxSlot = slot(GenerationMaxCode);
+    const int averageSlot = slot(GenerationAvgCode);
     int countSlots[4];
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-        countSlots[list] = slot(0x400000 + (quint32(list) << 16));
-    const int littersSlot = slot(0x460000);
-    const bool perParent = Computes(RecordTypeIndividual, 0x450000);
+        countSlots[list] = slot(OffspringCountCode + (quint32(list) << 16));
+    const int littersSlot = slot(LitterCountCode);
+    const bool perParent = Computes(RecordTypeIndividual, FamilyCountCode);
     if (out.Empty() && !perParent)
         return;
     if (!BeginSweep(SweepFamilies, count) && out.Empty())
         return;
-    const bool maxComputed = ComputedBefore(0x470000, RecordTypeFamily, 0x470000);
-    const bool averageComputed = ComputedBefore(0x480000, RecordTypeFamily, 0x480000);
+    const bool maxComputed = ComputedBefore(GenerationMaxCode, RecordTypeFamily, GenerationMaxCode);
+    const bool averageComputed = ComputedBefore(GenerationAvgCode, RecordTypeFamily, GenerationAvgCode);
     if (perParent && !stopped)
         Fill(familiesOfParent, size_t(n) + 1, 0);
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeFamily);
@@ -718,16 +726,16 @@ void CDerivedBatch::IndividualsAgain()
 {
     CKindWriter out(recordSet, RecordTypeIndividual);
     const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? out.Add(code) : -1; };
-    const int generationalSlot = slot(0x490000);
-    const int sireAgeSlot = slot(0x4E0000);
-    const int damAgeSlot = slot(0x4F0000);
-    const int firstOffspringSlot = slot(0x4C0000);
-    const int lastOffspringSlot = slot(0x4D0000);
+    const int generationalSlot = slot(GenerationalAgeCode);
+    const int sireAgeSlot = slot(SireAgeAtBirthCode);
+    const int damAgeSlot = slot(DamAgeAtBirthCode);
+    const int firstOffspringSlot = slot(AgeAtFirstOffspringCode);
+    const int lastOffspringSlot = slot(AgeAtLastOffspringCode);
     int siblingSlots[6];
     for (int k = 0; k < 6; ++k)
-        siblingSlots[k] = slot(0x700 + quint32(k));
-    const int familiesSlot = slot(0x450000);
-    const int littersSlot = slot(0x460000);
+        siblingSlots[k] = slot(SiblingCountCode + quint32(k));
+    const int familiesSlot = slot(FamilyCountCode);
+    const int littersSlot = slot(LitterCountCode);
     if (out.Empty() || !BeginSweep(SweepIndividualsAgain, n)) {
         // Nothing computed from here on: in error, never left awaiting.
         for (int i = 1; i <= n && !out.Empty(); ++i) {
@@ -743,8 +751,8 @@ void CDerivedBatch::IndividualsAgain()
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     // Every individual's birth and offspring count, gathered first: offspring and parents come from anywhere.
     // The births serve the litters' ages after.
-    const bool litterAges = Computes(RecordTypeLitter, 0x490000) || Computes(RecordTypeLitter, 0x4E0000)
-        || Computes(RecordTypeLitter, 0x4F0000);
+    const bool litterAges = Computes(RecordTypeLitter, GenerationalAgeCode)
+        || Computes(RecordTypeLitter, SireAgeAtBirthCode) || Computes(RecordTypeLitter, DamAgeAtBirthCode);
     if (ages || offspringAges || litterAges || siblings)
         GatherBirths(siblings);
     const bool litters = recordSet.HasLitters();
@@ -941,9 +949,9 @@ void CDerivedBatch::LitterAges()
     const int count = recordSet.LitterCount();
     CKindWriter out(recordSet, RecordTypeLitter);
     const auto slot = [&](quint32 code) { return Computes(RecordTypeLitter, code) ? out.Add(code) : -1; };
-    const int generationalSlot = slot(0x490000);
-    const int sireAgeSlot = slot(0x4E0000);
-    const int damAgeSlot = slot(0x4F0000);
+    const int generationalSlot = slot(GenerationalAgeCode);
+    const int sireAgeSlot = slot(SireAgeAtBirthCode);
+    const int damAgeSlot = slot(DamAgeAtBirthCode);
     if (out.Empty())
         return;
     if (BeginSweep(SweepLitterAges, count) && births.empty()) {
@@ -1105,6 +1113,7 @@ bool ComputeDerivedProperty(CRecordSet& recordSet, ERecordType type, quint32 cod
 EDerivedInbreedingOutcome ComputeInbreedingToMaximumDepth(CRecordSet& recordSet, CWorkProgressPacer& pacer,
                                                           WorkBufferArena* arena)
 {
-    return ComputeDerivedProperties(recordSet, {CDerivedPropertyRow{RecordTypeIndividual, 0x500000}}, pacer, arena)
+    return ComputeDerivedProperties(recordSet, {CDerivedPropertyRow{RecordTypeIndividual, InbreedingCode}}, pacer,
+                                    arena)
         .inbreeding;
 }

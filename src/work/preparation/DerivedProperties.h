@@ -24,20 +24,21 @@ class WorkBufferArena;
 enum class EDerivedInbreedingOutcome { Done, Stopped, OutOfMemory, ParentsOutOfOrder };
 
 // One derived property of a kind. The codes (individuals unless said otherwise):
-// - 0x470000 (families, individuals, litters): 1 + the larger of the parents' generation numbers; 0x480000:
-//   1 + their average. A parent's value is that of this batch when it computes the individuals' values (so
-//   parents must come before their offspring), else the stored one; 0 for an unknown or absent parent.
-// - Ages: 0x4A0000 at death, 0x4B0000 if living (birth to today unless dead), 0x4C0000 and 0x4D0000 at the
-//   first and last offspring born after the individual, 0x490000 generational age (both parents born
-//   earlier), 0x4E0000 and 0x4F0000 of the sire and the dam at birth; for litters 0x490000, 0x4E0000 and
-//   0x4F0000 from the litter's date.
-// - Counts: 0x400000 to 0x430000 (families, individuals, litters) the sizes of the offspring lists (all,
-//   male, female, unknown sex); 0x450000 and 0x460000 the families and litters in which an individual is
-//   sire or dam; family 0x460000 the family's litters; 0x700 siblings, 0x701 full, 0x702 litter mates, 0x703
-//   half, 0x704 paternal and 0x705 maternal siblings, from the parents' offspring counts.
-// - 0x500000: inbreeding to maximum depth, also written into the individual's family; 0x510000: ancestral
-//   inbreeding from the parents' 0x500000 in record order (an individual whose parent's inbreeding is in
-//   error is in error too), also into the family; litter 0x500000 and 0x510000 copy their family's value.
+// - GenerationMaxCode (families, individuals, litters): 1 + the larger of the parents' generation numbers;
+//   GenerationAvgCode: 1 + their average. A parent's value is that of this batch when it computes the
+//   individuals' values (so parents must come before their offspring), else the stored one; 0 for an unknown or
+//   absent parent.
+// - Ages: AgeAtDeathCode, AgeIfLivingCode (birth to today unless dead), AgeAtFirstOffspringCode and
+//   AgeAtLastOffspringCode (offspring born after the individual), GenerationalAgeCode (both parents born
+//   earlier), SireAgeAtBirthCode and DamAgeAtBirthCode; for litters the last three from the litter's date.
+// - Counts: OffspringCountCode to UnknownSexOffspringCountCode (families, individuals, litters) the sizes of
+//   the offspring lists (all, male, female, unknown sex); FamilyCountCode and LitterCountCode the families and
+//   litters in which an individual is sire or dam; family LitterCountCode the family's litters; the sibling
+//   counts (SiblingCountCode to MaternalSiblingCountCode) from the parents' offspring counts.
+// - InbreedingCode: inbreeding to maximum depth, also written into the individual's family;
+//   AncestralInbreedingCode: ancestral inbreeding from the parents' inbreeding in record order (an individual
+//   whose parent's inbreeding is in error is in error too), also into the family; litters copy both from their
+//   family.
 struct CDerivedPropertyRow
 {
     ERecordType type;

@@ -162,7 +162,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
             CRecordStats* record = recordSet.StatsRecord(k);
             record->SqueezeLists();
             for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-                SetPropertyInt32ByCode(record->PropertyValues(), 0x10000 + quint32(list),
+                SetPropertyInt32ByCode(record->PropertyValues(), StatsCountCode + quint32(list),
                                        record->MemberList(EOffspringList(list)).size());
         }
         pacer.Poll(individuals);

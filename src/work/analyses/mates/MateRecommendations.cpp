@@ -21,23 +21,6 @@
 
 namespace {
 
-enum : quint32 {
-    OffspringInbreedingCode = 0x504,
-    ParentalMKCode = 0x50C,
-    ParentalKVCode = 0x50F,
-    ParentalGUCode = 0x512,
-    ParentalMKDeltaCode = 0x518,
-    OffspringGDDeltaCode = 0x519,
-    MatingValueCode = 0x51A,
-    CompositeParentalMKCode = 0x51B,
-    CompositeParentalKVCode = 0x51C,
-    CompositeParentalGUCode = 0x51D,
-    CompositeParentalPUCode = 0x51E,
-    SireMarkedKinshipCode = 0x51F,
-    DamMarkedKinshipCode = 0x520,
-    OffspringGVDeltaCode = 0x523
-};
-
 // A per-parent measure: sire and dam codes and display format.
 struct ParentMeasure
 {
@@ -47,11 +30,11 @@ struct ParentMeasure
     quint32 format;
 };
 
-constexpr ParentMeasure MeasureMK{ParentMeasure::MK, 0x50D, 0x50E, 2};
-constexpr ParentMeasure MeasureKV{ParentMeasure::KV, 0x510, 0x511, 2};
-constexpr ParentMeasure MeasureGU{ParentMeasure::GU, 0x513, 0x514, 2};
-constexpr ParentMeasure MeasurePU{ParentMeasure::PU, 0x516, 0x517, 2};
-constexpr ParentMeasure MeasureKVWeight{ParentMeasure::KVWeight, 0x521, 0x522, 0};
+constexpr ParentMeasure MeasureMK{ParentMeasure::MK, SireMeanKinshipCode, DamMeanKinshipCode, 2};
+constexpr ParentMeasure MeasureKV{ParentMeasure::KV, SireKinshipValueCode, DamKinshipValueCode, 2};
+constexpr ParentMeasure MeasureGU{ParentMeasure::GU, SireGenomeUniquenessCode, DamGenomeUniquenessCode, 2};
+constexpr ParentMeasure MeasurePU{ParentMeasure::PU, SirePedigreeUnknownCode, DamPedigreeUnknownCode, 2};
+constexpr ParentMeasure MeasureKVWeight{ParentMeasure::KVWeight, SireWeightingCode, DamWeightingCode, 0};
 
 struct RankingSpec
 {
@@ -71,9 +54,9 @@ RankingSpec SpecOf(qint32 ranking)
     case 2: return {0x2000, OffspringGDDeltaCode, true, {MeasureMK}};
     case 3: return {0x5000, OffspringGVDeltaCode, true, {MeasureKV}};
     case 4: return {0x2000, ParentalMKDeltaCode, false, {MeasureMK}};
-    case 5: return {0x4, ParentalGUCode, true, {MeasureGU}};
-    case 6: return {0x2000, ParentalMKCode, false, {MeasureMK}};
-    case 7: return {0x7000, ParentalKVCode, false, {MeasureKV, MeasureKVWeight, MeasureMK}};
+    case 5: return {0x4, GenomeUniquenessCode, true, {MeasureGU}};
+    case 6: return {0x2000, MeanKinshipCode, false, {MeasureMK}};
+    case 7: return {0x7000, KinshipValueCode, false, {MeasureKV, MeasureKVWeight, MeasureMK}};
     default: return {0, 0, false, {}};
     }
 }

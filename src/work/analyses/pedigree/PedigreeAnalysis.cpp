@@ -12,7 +12,7 @@
 
 namespace {
 
-quint32 CodeAt(int k) { return PedigreeAnalysisFirstCode + quint32(k) * 0x10000; }
+quint32 CodeAt(int k) { return PedigreeInbreedingCode + quint32(k) * PropertyCodeGroupStep; }
 
 // The indexes of the seven codes in a table (-1 absent).
 struct CodeIndexes
@@ -382,7 +382,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_PedigreeAnalysis::CreateStep(ETa
     if (recordSet->ComputeSettings().inbreedingGens < 0) {
         // Without a limit, F and ancestral F are the configuration pass's values to maximum depth.
         const CRecordPropertyTable& table = recordSet->FamilyPropertyTable();
-        const int full[2] = {table.IndexOfCode(0x500000), table.IndexOfCode(0x510000)};
+        const int full[2] = {table.IndexOfCode(InbreedingCode), table.IndexOfCode(AncestralInbreedingCode)};
         for (int k = 0; k < 2; ++k) {
             if (Awaiting(values, indexes.at[k])) {
                 CPedigreeValueLayout::CTarget target;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PedigreeWalks.h"
+#include "PropertyCodeNames.h"
 #include "RecordPositionIndex.h"
 #include "RecordPropertyValues.h"
 #include "RecordSetWorkItemState.h"
@@ -28,9 +29,8 @@ public:
     }
 };
 
-// The pedigree analysis codes 0x520000 to 0x580000.
-constexpr quint32 PedigreeAnalysisFirstCode = 0x520000;
-constexpr int PedigreeAnalysisCodeCount = 7;
+// The pedigree analysis codes: PedigreeInbreedingCode to CompletenessCode, a group step apart.
+constexpr int PedigreeAnalysisCodeCount = int((CompletenessCode - PedigreeInbreedingCode) / PropertyCodeGroupStep) + 1;
 
 // Where the seven values lie in the tables of families, individuals and litters, resolved in Work (the tables are
 // structure): the delivery under the lock then only reads and stores values, where looking up each code and

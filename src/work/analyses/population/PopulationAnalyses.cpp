@@ -19,20 +19,6 @@
 
 namespace {
 
-constexpr quint32 AgeIfLivingCode = 0x4B0000;
-
-enum : quint32 {
-    ContributionCode = 0x507,
-    AllelesRetainedCode = 0x508,
-    FounderGenomeUniquenessCode = 0x509,
-    MarginalContributionCode = 0x50A,
-    MissingParentCode = 0x50B,
-    MeanKinshipCode = 0x50C,
-    KinshipValueCode = 0x50F,
-    GenomeUniquenessCode = 0x512,
-    PedigreeUnknownCode = 0x515
-};
-
 quint32 FlagsOfTask(ETask task)
 {
     switch (task) {

@@ -28,13 +28,14 @@ struct AncestorStatistic
     quint8 format;
 };
 
-constexpr AncestorStatistic Nearest{0x180000, 0x1A0000, 0x190000, PropertyTypeInt32, PropertyFormatPlain};
-constexpr AncestorStatistic Furthest{0x1B0000, 0x1D0000, 0x1C0000, PropertyTypeInt32, PropertyFormatPlain};
-constexpr AncestorStatistic Occurrences{0x1F0000, 0x210000, 0x200000, PropertyTypeInt64, PropertyFormatGrouped};
-constexpr AncestorStatistic Blood{0x220000, 0x240000, 0x230000, PropertyTypeFloat, PropertyFormatPercent1};
-constexpr quint32 PathLengthCode = 0x1E0000;
-constexpr quint32 KinshipCode = 0x250000;
-constexpr quint32 PartialInbreedingCode = 0x260000;
+constexpr AncestorStatistic Nearest{NearestGenerationCode, MaternalNearestGenerationCode,
+                                    PaternalNearestGenerationCode, PropertyTypeInt32, PropertyFormatPlain};
+constexpr AncestorStatistic Furthest{FurthestGenerationCode, MaternalFurthestGenerationCode,
+                                     PaternalFurthestGenerationCode, PropertyTypeInt32, PropertyFormatPlain};
+constexpr AncestorStatistic Occurrences{OccurrencesCode, MaternalOccurrencesCode, PaternalOccurrencesCode,
+                                        PropertyTypeInt64, PropertyFormatGrouped};
+constexpr AncestorStatistic Blood{BloodCode, MaternalBloodCode, PaternalBloodCode, PropertyTypeFloat,
+                                  PropertyFormatPercent1};
 
 // The codes of a statistic in column order: both sides, then maternal and paternal when shown apart.
 QVector<quint32> CodesOf(const AncestorStatistic& statistic, bool separated)
@@ -231,13 +232,13 @@ void CRecordSetWorkItemStep_Ancestors_SingleID::Work(CRecordSet* recordSet, cons
     }
     AddPropertyDefinition(*table, PathLengthCode, PropertyTypeInt32, QString(), PropertyFormatPlain, 3);
     if (coefficients.kinshipComputed)
-        AddPropertyDefinition(*table, KinshipCode, PropertyTypeFloat, QString(), PropertyFormatPercent3, 3);
+        AddPropertyDefinition(*table, KinshipCoefficientCode, PropertyTypeFloat, QString(), PropertyFormatPercent3, 3);
     if (coefficients.partialComputed)
         AddPropertyDefinition(*table, PartialInbreedingCode, PropertyTypeFloat, QString(), PropertyFormatPercent3, 3);
     ComputePropertyLayout(*table);
     const int where = table->IndexOfCode(ResultWhereCode);
     const int pathLength = table->IndexOfCode(PathLengthCode);
-    const int kinship = table->IndexOfCode(KinshipCode);
+    const int kinship = table->IndexOfCode(KinshipCoefficientCode);
     const int partial = table->IndexOfCode(PartialInbreedingCode);
 
     CWorkProgressPacer pacer(nullptr, abandon, stop);
@@ -389,21 +390,21 @@ void CRecordSetWorkItemState_Ancestors_MultipleIDs::BuildRows(ERecordType source
     AddPropertyDefinition(*table, ResultNumberCode, PropertyTypeInt32, QString(), 0, 0);
     AddPropertyDefinition(*table, ResultTimesSeenCode, PropertyTypeInt32, QString(), 0, 3);
     const auto addExtremes = [&](quint32 code, ERecordPropertyType type, quint8 format) {
-        AddMergedColumns(*table, code, MergedMinimum, type, format, sourceType);
-        AddMergedColumns(*table, code, MergedMaximum, type, format, sourceType);
+        AddMergedColumns(*table, code, StatisticPartMinimum, type, format, sourceType);
+        AddMergedColumns(*table, code, StatisticPartMaximum, type, format, sourceType);
     };
     const AncestorStatistic statistics[] = {Nearest, Furthest, Occurrences, Blood};
     for (const AncestorStatistic& statistic : statistics) {
         for (quint32 code : CodesOf(statistic, separated)) {
             addExtremes(code, statistic.type, statistic.format);
             if (statistic.both == Occurrences.both)
-                AddPropertyDefinition(*table, code | MergedTotal, PropertyTypeInt64, QString(), PropertyFormatGrouped,
-                                      3);
+                AddPropertyDefinition(*table, code | StatisticPartTotal, PropertyTypeInt64, QString(),
+                                      PropertyFormatGrouped, 3);
         }
     }
     addExtremes(PathLengthCode, PropertyTypeInt32, PropertyFormatPlain);
     if (parameters.includeKinship)
-        addExtremes(KinshipCode, PropertyTypeFloat, PropertyFormatPercent3);
+        addExtremes(KinshipCoefficientCode, PropertyTypeFloat, PropertyFormatPercent3);
     if (parameters.includePartialInbreeding)
         addExtremes(PartialInbreedingCode, PropertyTypeFloat, PropertyFormatPercent3);
     ComputePropertyLayout(*table);
@@ -425,26 +426,26 @@ void CRecordSetWorkItemState_Ancestors_MultipleIDs::BuildRows(ERecordType source
         };
         for (int s = 0; s < codes[0].size(); ++s) {
             const KindAccumulator& c = a.kinds[s];
-            setInt(codes[0].at(s) | MergedMinimum, c.nearestMinimum);
-            setInt(codes[0].at(s) | MergedMaximum, c.nearestMaximum);
-            setInt(codes[1].at(s) | MergedMinimum, c.furthestMinimum);
-            setInt(codes[1].at(s) | MergedMaximum, c.furthestMaximum);
-            setInt(codes[2].at(s) | MergedMinimum, c.occurrencesMinimum);
-            setInt(codes[2].at(s) | MergedMaximum, c.occurrencesMaximum);
-            SetPropertyInt64(row, table->IndexOfCode(codes[2].at(s) | MergedTotal), c.occurrencesTotal);
+            setInt(codes[0].at(s) | StatisticPartMinimum, c.nearestMinimum);
+            setInt(codes[0].at(s) | StatisticPartMaximum, c.nearestMaximum);
+            setInt(codes[1].at(s) | StatisticPartMinimum, c.furthestMinimum);
+            setInt(codes[1].at(s) | StatisticPartMaximum, c.furthestMaximum);
+            setInt(codes[2].at(s) | StatisticPartMinimum, c.occurrencesMinimum);
+            setInt(codes[2].at(s) | StatisticPartMaximum, c.occurrencesMaximum);
+            SetPropertyInt64(row, table->IndexOfCode(codes[2].at(s) | StatisticPartTotal), c.occurrencesTotal);
             const bool reached = c.nearestMinimum.value > 0;
-            setDouble(codes[3].at(s) | MergedMinimum, c.bloodMinimum, reached);
-            setDouble(codes[3].at(s) | MergedMaximum, c.bloodMaximum, reached);
+            setDouble(codes[3].at(s) | StatisticPartMinimum, c.bloodMinimum, reached);
+            setDouble(codes[3].at(s) | StatisticPartMaximum, c.bloodMaximum, reached);
         }
-        setInt(PathLengthCode | MergedMinimum, a.pathMinimum);
-        setInt(PathLengthCode | MergedMaximum, a.pathMaximum);
+        setInt(PathLengthCode | StatisticPartMinimum, a.pathMinimum);
+        setInt(PathLengthCode | StatisticPartMaximum, a.pathMaximum);
         if (parameters.includeKinship) {
-            setDouble(KinshipCode | MergedMinimum, a.kinshipMinimum, a.kinshipHeld);
-            setDouble(KinshipCode | MergedMaximum, a.kinshipMaximum, a.kinshipHeld);
+            setDouble(KinshipCoefficientCode | StatisticPartMinimum, a.kinshipMinimum, a.kinshipHeld);
+            setDouble(KinshipCoefficientCode | StatisticPartMaximum, a.kinshipMaximum, a.kinshipHeld);
         }
         if (parameters.includePartialInbreeding) {
-            setDouble(PartialInbreedingCode | MergedMinimum, a.partialMinimum, a.partialHeld);
-            setDouble(PartialInbreedingCode | MergedMaximum, a.partialMaximum, a.partialHeld);
+            setDouble(PartialInbreedingCode | StatisticPartMinimum, a.partialMinimum, a.partialHeld);
+            setDouble(PartialInbreedingCode | StatisticPartMaximum, a.partialMaximum, a.partialHeld);
         }
     }
     auto* group = new CRecordSetExtendedWorkResults_RecordGroup;

@@ -525,19 +525,19 @@ void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, co
     QSharedPointer<CRecordPropertyTable> table(new CRecordPropertyTable);
     AddPropertyDefinition(*table, ResultNumberCode, PropertyTypeInt32, QString(), 0, 0);
     AddPropertyDefinition(*table, ResultWhereCode, PropertyTypeString, QStringLiteral("Where"), 0, 3);
-    AddPropertyDefinition(*table, 0x180000, PropertyTypeInt32, QString(), 0, 3);
-    AddPropertyDefinition(*table, 0x1B0000, PropertyTypeInt32, QString(), 0, 3);
-    AddPropertyDefinition(*table, 0x1F0000, PropertyTypeInt64, QString(), PropertyFormatGrouped, 3);
-    AddPropertyDefinition(*table, 0x220000, PropertyTypeFloat, QString(), PropertyFormatPercent1, 3);
+    AddPropertyDefinition(*table, NearestGenerationCode, PropertyTypeInt32, QString(), 0, 3);
+    AddPropertyDefinition(*table, FurthestGenerationCode, PropertyTypeInt32, QString(), 0, 3);
+    AddPropertyDefinition(*table, OccurrencesCode, PropertyTypeInt64, QString(), PropertyFormatGrouped, 3);
+    AddPropertyDefinition(*table, BloodCode, PropertyTypeFloat, QString(), PropertyFormatPercent1, 3);
     if (otherParent)
         AddPropertyDefinition(*table, ResultOtherParentCode, PropertyTypeInt32, otherParentHeading,
                               quint8(PropertyFormatRecordNumber + RecordTypeIndividual), 2);
     ComputePropertyLayout(*table);
     const int where = table->IndexOfCode(ResultWhereCode);
-    const int nearest = table->IndexOfCode(0x180000);
-    const int furthest = table->IndexOfCode(0x1B0000);
-    const int occurrences = table->IndexOfCode(0x1F0000);
-    const int blood = table->IndexOfCode(0x220000);
+    const int nearest = table->IndexOfCode(NearestGenerationCode);
+    const int furthest = table->IndexOfCode(FurthestGenerationCode);
+    const int occurrences = table->IndexOfCode(OccurrencesCode);
+    const int blood = table->IndexOfCode(BloodCode);
     const int other = table->IndexOfCode(ResultOtherParentCode);
 
     // The descendants the filter lets through, by position in the order. The records are read only for a
@@ -695,17 +695,18 @@ void CRecordSetWorkItemState_Descendants_MultipleIDs::BuildRows(ERecordType sour
     QSharedPointer<CRecordPropertyTable> table(new CRecordPropertyTable);
     AddPropertyDefinition(*table, ResultNumberCode, PropertyTypeInt32, QString(), 0, 0);
     AddPropertyDefinition(*table, ResultTimesSeenCode, PropertyTypeInt32, QString(), 0, 3);
-    for (quint32 code : {0x180000u, 0x1B0000u}) {
-        AddMergedColumns(*table, code, MergedMinimum, PropertyTypeInt32, PropertyFormatGrouped, sourceType);
-        AddMergedColumns(*table, code, MergedMaximum, PropertyTypeInt32, PropertyFormatGrouped, sourceType);
+    for (quint32 code : {NearestGenerationCode, FurthestGenerationCode}) {
+        AddMergedColumns(*table, code, StatisticPartMinimum, PropertyTypeInt32, PropertyFormatGrouped, sourceType);
+        AddMergedColumns(*table, code, StatisticPartMaximum, PropertyTypeInt32, PropertyFormatGrouped, sourceType);
     }
-    AddMergedColumns(*table, 0x1F0000, MergedMinimum, PropertyTypeInt64, PropertyFormatGrouped, sourceType);
-    AddMergedColumns(*table, 0x1F0000, MergedMaximum, PropertyTypeInt64, PropertyFormatGrouped, sourceType);
-    AddPropertyDefinition(*table, 0x1F0000 | MergedTotal, PropertyTypeInt64, QString(), PropertyFormatGrouped, 3);
-    AddMergedColumns(*table, 0x220000, MergedMinimum, PropertyTypeFloat, PropertyFormatPercent1, sourceType);
-    AddMergedColumns(*table, 0x220000, MergedMaximum, PropertyTypeFloat, PropertyFormatPercent1, sourceType);
+    for (quint32 extreme : {StatisticPartMinimum, StatisticPartMaximum})
+        AddMergedColumns(*table, OccurrencesCode, extreme, PropertyTypeInt64, PropertyFormatGrouped, sourceType);
+    AddPropertyDefinition(*table, OccurrencesCode | StatisticPartTotal, PropertyTypeInt64, QString(),
+                          PropertyFormatGrouped, 3);
+    AddMergedColumns(*table, BloodCode, StatisticPartMinimum, PropertyTypeFloat, PropertyFormatPercent1, sourceType);
+    AddMergedColumns(*table, BloodCode, StatisticPartMaximum, PropertyTypeFloat, PropertyFormatPercent1, sourceType);
     ComputePropertyLayout(*table);
-    const int total = table->IndexOfCode(0x1F0000 | MergedTotal);
+    const int total = table->IndexOfCode(OccurrencesCode | StatisticPartTotal);
     QSharedPointer<CRecordPropertyRows> rows(new CRecordPropertyRows);
     rows->reserve(size_t(found.size()));
     for (int k = 0; k < found.size(); ++k) {
@@ -716,18 +717,18 @@ void CRecordSetWorkItemState_Descendants_MultipleIDs::BuildRows(ERecordType sour
         const auto setInt = [&](quint32 code, const auto& e) {
             SetMergedValues(row, *table, code, qint64(e.value), e.source, e.count, e.value > 0);
         };
-        setInt(0x180000 | MergedMinimum, a.nearestMinimum);
-        setInt(0x180000 | MergedMaximum, a.nearestMaximum);
-        setInt(0x1B0000 | MergedMinimum, a.furthestMinimum);
-        setInt(0x1B0000 | MergedMaximum, a.furthestMaximum);
-        setInt(0x1F0000 | MergedMinimum, a.occurrencesMinimum);
-        setInt(0x1F0000 | MergedMaximum, a.occurrencesMaximum);
+        setInt(NearestGenerationCode | StatisticPartMinimum, a.nearestMinimum);
+        setInt(NearestGenerationCode | StatisticPartMaximum, a.nearestMaximum);
+        setInt(FurthestGenerationCode | StatisticPartMinimum, a.furthestMinimum);
+        setInt(FurthestGenerationCode | StatisticPartMaximum, a.furthestMaximum);
+        setInt(OccurrencesCode | StatisticPartMinimum, a.occurrencesMinimum);
+        setInt(OccurrencesCode | StatisticPartMaximum, a.occurrencesMaximum);
         SetPropertyInt64(row, total, a.occurrencesTotal);
         const bool bloodSet = a.nearestMinimum.value > 0;
-        SetMergedValues(row, *table, 0x220000 | MergedMinimum, float(a.bloodMinimum.value), a.bloodMinimum.source,
-                        a.bloodMinimum.count, bloodSet);
-        SetMergedValues(row, *table, 0x220000 | MergedMaximum, float(a.bloodMaximum.value), a.bloodMaximum.source,
-                        a.bloodMaximum.count, bloodSet);
+        SetMergedValues(row, *table, BloodCode | StatisticPartMinimum, float(a.bloodMinimum.value),
+                        a.bloodMinimum.source, a.bloodMinimum.count, bloodSet);
+        SetMergedValues(row, *table, BloodCode | StatisticPartMaximum, float(a.bloodMaximum.value),
+                        a.bloodMaximum.source, a.bloodMaximum.count, bloodSet);
     }
     auto* group = new CRecordSetExtendedWorkResults_RecordGroup;
     results.reset(group);

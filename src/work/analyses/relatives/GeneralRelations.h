@@ -26,13 +26,11 @@ bool FindGeneralRelations(CWorkProgressPacer& pacer, qint32 generations, const C
                           qint32 subject, QVector<Relationship>& relationships, QVector<qint32>& records,
                           RecordPositionIndex& index);
 
-// Result columns of the relatives of several individuals.
+// The parts of the closest and furthest relationship columns of several individuals (ResultClosestCode,
+// ResultFurthestCode): the subject it was found with, and how many subjects found it.
 enum : quint32 {
-    ResultRelationshipCode = 0x600,
-    ResultClosestCode = 0x100000,
-    ResultFurthestCode = 0x110000,
-    ResultRelationshipSubject = 0x4,
-    ResultRelationshipCount = 0x8
+    ResultRelationshipSubject = StatisticPartSeenWith,
+    ResultRelationshipCount = StatisticPartTimesSeen
 };
 
 // What several subjects found of one relative: with how many, the closest and the furthest relationship with

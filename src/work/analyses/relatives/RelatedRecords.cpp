@@ -138,9 +138,10 @@ void AddMergedColumns(CRecordPropertyTable& table, quint32 code, quint32 extreme
                       quint8 valueFormat, ERecordType sourceType)
 {
     AddPropertyDefinition(table, code | extreme, valueType, QString(), valueFormat, 3);
-    AddPropertyDefinition(table, code | extreme | MergedSeenWith, PropertyTypeInt32, QString(),
+    AddPropertyDefinition(table, code | extreme | StatisticPartSeenWith, PropertyTypeInt32, QString(),
                           quint8(PropertyFormatRecordNumber + sourceType), 2);
-    AddPropertyDefinition(table, code | extreme | MergedCount, PropertyTypeInt32, QString(), PropertyFormatGrouped, 2);
+    AddPropertyDefinition(table, code | extreme | StatisticPartTimesSeen, PropertyTypeInt32, QString(),
+                          PropertyFormatGrouped, 2);
 }
 
 namespace {
@@ -148,8 +149,8 @@ namespace {
 void SetSourceAndCount(CRecordPropertyValues& row, const CRecordPropertyTable& table, quint32 code, qint32 source,
                        qint32 count, bool isSet)
 {
-    const int seenWith = table.IndexOfCode(code | MergedSeenWith);
-    const int times = table.IndexOfCode(code | MergedCount);
+    const int seenWith = table.IndexOfCode(code | StatisticPartSeenWith);
+    const int times = table.IndexOfCode(code | StatisticPartTimesSeen);
     if (seenWith >= 0)
         SetPropertyInt32(row, seenWith, isSet ? source : 0);
     if (times >= 0)

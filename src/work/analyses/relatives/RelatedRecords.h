@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PropertyCodeNames.h"
 #include "RecordPositionIndex.h"
 #include "RecordSetWorkItemState.h"
 
@@ -54,19 +55,6 @@ CRecordPropertyValues& AllocateRowValues(const QSharedPointer<CRecordPropertyTab
 void FillRecordGroupResults(CRecordSetExtendedWorkResults_RecordGroup& results, ERecordType type,
                             QVector<qint32> records, const QSharedPointer<CRecordPropertyTable>& table,
                             const QSharedPointer<CRecordPropertyRows>& rows);
-
-// Shared result column codes.
-enum : quint32 {
-    ResultNumberCode = 0x500,
-    ResultWhereCode = 0x501,
-    ResultOtherParentCode = 0x502,
-    ResultTimesSeenCode = 0x503,
-    MergedMinimum = 0x100,
-    MergedMaximum = 0x200,
-    MergedTotal = 0x900,
-    MergedSeenWith = 0x4,
-    MergedCount = 0x8
-};
 
 // One merged statistic: the extreme value, the source record at which it was first reached (0: none yet) and
 // how many sources reached it.

@@ -98,7 +98,7 @@ void AddResultDefinition(const CRecordSet& recordSet, ERecordType type, quint32 
 {
     if ((code & 0xFFFC) == 0) {
         const CRecordPropertyTable& source = recordSet.PropertyTable(type);
-        const int index = source.IndexOfCode(code & 0xFFFF0000);
+        const int index = source.IndexOfCode(code & PropertyCodeGroupMask);
         if (index >= 0) {
             const CRecordPropertyDefinition& definition = source.DefinitionAt(index);
             AddPropertyDefinition(table, code, definition.valueType, QString(), definition.displayFormat,
@@ -151,7 +151,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_BaseStatWithResultsRow::CreateSt
                   : new CRecordSetWorkItemStep_MultiRecRoleStats);
     step->task = task;
     step->memberType = type;
-    step->propertyCode = request ? request->discriminator & 0xFFFF0000 : 0;
+    step->propertyCode = request ? request->discriminator & PropertyCodeGroupMask : 0;
     step->sampleStatistics = recordSet->ComputeSettings().useSampleMean;
     if (!IsValidRecordType(type))
         return step.release();

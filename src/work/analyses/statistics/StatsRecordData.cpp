@@ -444,7 +444,7 @@ bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& r
     if (step.memberType == RecordTypeIndividual) {
         for (int g = 1; g <= 3; ++g) {
             for (quint32 resultCode : qAsConst(step.resultCodes)) {
-                if (resultCode >= 0x10000 && int(resultCode & 3) == g) {
+                if (resultCode >= PropertyCodeGroupStep && int(resultCode & 3) == g) {
                     step.sexGroups.append(g);
                     break;
                 }
@@ -485,9 +485,9 @@ bool PrepareStatResultSlots(CRecordSetWorkItemStep_BaseStat& step)
             slot.index = counts[slot.type]++;
         step.resultSlots.append(slot);
         const quint32 part = code & 0xF00;
-        if (part == 0x400)
+        if (part == StatisticPartMedian)
             step.medianWanted = true;
-        else if (part == 0x500)
+        else if (part == StatisticPartMode)
             step.modeWanted = true;
     }
     for (int type = 0; type < PropertyTypeNone; ++type)
@@ -573,7 +573,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_StatsRecordData::CreateStep(ETas
     step->task = task;
     step->statsRecord = recordNumber;
     step->memberType = RecordTypeIndividual;
-    step->propertyCode = task & TaskParameterMask & 0xFFFF0000;
+    step->propertyCode = task & TaskParameterMask & PropertyCodeGroupMask;
     step->sampleStatistics = recordSet->ComputeSettings().useSampleMean;
     step->resultTable = &recordSet->StatsPropertyTable();
     if (type != RecordTypeStats || recordNumber < 1 || recordNumber > recordSet->StatsCount())
@@ -583,7 +583,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_StatsRecordData::CreateStep(ETas
     // Other steps write record values under the engine lock, which is held here.
     if (!step->resultCodes.isEmpty())
         step->gatheredAll =
-            GatherStatValues(*step, *recordSet, nullptr, nullptr, step->resultCodes.first() & 0xFFFF0000);
+            GatherStatValues(*step, *recordSet, nullptr, nullptr, step->resultCodes.first() & PropertyCodeGroupMask);
     return step.release();
 }
 
