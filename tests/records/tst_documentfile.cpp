@@ -592,6 +592,30 @@ QString DiskFullText(const QString& path)
     return QStringLiteral("The disk is full: %1 was not saved; the previous version is unchanged.").arg(path);
 }
 
+// The documents of the full-disk tests: a small one saved first, and a big one that then finds too little room.
+struct FullDiskDocuments
+{
+    CRecordSet small;
+    CRecordSet big;
+    // The small document's size, and the room left for the big one, in the test's units.
+    qint64 smallUnits = 0;
+    qint64 bigRoom = 0;
+};
+
+// Builds both documents and saves each once, to learn their sizes in units of `unit` bytes: the big one's room
+// is `unitsShort` units short of its size, or its size divided by -unitsShort when negative (-2: half).
+void SetUpFullDisk(FullDiskDocuments& documents, const std::function<void(CRecordSet&)>& buildBig,
+                   const QString& smallPath, const QString& bigPath, qint64 unit, int unitsShort)
+{
+    BuildSmallSet(documents.small, false);
+    buildBig(documents.big);
+    QVERIFY(SaveDocumentFile(documents.small, nullptr, smallPath, SampleViewSettings()).isEmpty());
+    QVERIFY(SaveDocumentFile(documents.big, nullptr, bigPath, CViewSettingsHash()).isEmpty());
+    const qint64 bigUnits = (QFileInfo(bigPath).size() + unit - 1) / unit;
+    documents.smallUnits = (QFileInfo(smallPath).size() + unit - 1) / unit;
+    documents.bigRoom = unitsShort < 0 ? bigUnits / -unitsShort : bigUnits - unitsShort;
+}
+
 } // namespace
 
 class TestDocumentFile : public QObject
@@ -1115,23 +1139,19 @@ void TestDocumentFile::fileFullKeepsFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("herd.brw"));
     const QString sizing = dir.filePath(QStringLiteral("sizing.brw"));
-    CRecordSet small;
-    BuildSmallSet(small, false);
-    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    FullDiskDocuments documents;
+    SetUpFullDisk(documents, [](CRecordSet& big) { BuildImportedPedigree(big, 400); }, path, sizing, 1, bytesShort);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray before = FileBytes(path);
-    CRecordSet big;
-    BuildImportedPedigree(big, 400);
-    QVERIFY(SaveDocumentFile(big, nullptr, sizing, CViewSettingsHash()).isEmpty());
-    const qint64 size = QFileInfo(sizing).size();
-    const qint64 limit = bytesShort < 0 ? size / -bytesShort : size - bytesShort;
 
     rlimit unlimited{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
     rlimit limited = unlimited;
-    limited.rlim_cur = rlim_t(limit);
+    limited.rlim_cur = rlim_t(documents.bigRoom);
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const QString result = SaveDocumentFile(big, nullptr, path, CViewSettingsHash());
+    const QString result = SaveDocumentFile(documents.big, nullptr, path, CViewSettingsHash());
     setrlimit(RLIMIT_FSIZE, &unlimited);
     std::signal(SIGXFSZ, handler);
     // The same words whether the file's buffer, the compressor or the stream met the limit.
@@ -1362,18 +1382,14 @@ void TestDocumentFile::fullDisk()
     QFETCH(int, pagesShort);
     QTemporaryDir sizing;
     QVERIFY(sizing.isValid());
-    CRecordSet small;
-    BuildSmallSet(small, false);
-    CRecordSet big;
-    BuildFounders(big, 20000);
-    const QString smallPath = sizing.filePath(QStringLiteral("small.brw"));
-    const QString bigPath = sizing.filePath(QStringLiteral("big.brw"));
-    QVERIFY(SaveDocumentFile(small, nullptr, smallPath, SampleViewSettings()).isEmpty());
-    QVERIFY(SaveDocumentFile(big, nullptr, bigPath, CViewSettingsHash()).isEmpty());
     constexpr qint64 kPage = 4096;
-    const qint64 smallPages = (QFileInfo(smallPath).size() + kPage - 1) / kPage;
-    const qint64 bigPages = (QFileInfo(bigPath).size() + kPage - 1) / kPage;
-    const qint64 pages = smallPages + (pagesShort < 0 ? bigPages / -pagesShort : bigPages - pagesShort);
+    FullDiskDocuments documents;
+    SetUpFullDisk(documents, [](CRecordSet& big) { BuildFounders(big, 20000); },
+                  sizing.filePath(QStringLiteral("small.brw")), sizing.filePath(QStringLiteral("big.brw")), kPage,
+                  pagesShort);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 pages = documents.smallUnits + documents.bigRoom;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1388,14 +1404,14 @@ void TestDocumentFile::fullDisk()
         QCOMPARE(CmnSaveFailureText(path, true, full), DiskFullText(path));
         return;
     }
-    QVERIFY(SaveDocumentFile(small, nullptr, path, SampleViewSettings()).isEmpty());
+    QVERIFY(SaveDocumentFile(documents.small, nullptr, path, SampleViewSettings()).isEmpty());
     const QByteArray before = FileBytes(path);
-    QCOMPARE(SaveDocumentFile(big, nullptr, path, CViewSettingsHash()), DiskFullText(path));
+    QCOMPARE(SaveDocumentFile(documents.big, nullptr, path, CViewSettingsHash()), DiskFullText(path));
     QCOMPARE(FileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.brw")});
     // A new file on the full disk: there is no previous version to keep.
     const QString other = dir.filePath(QStringLiteral("other.brw"));
-    QCOMPARE(SaveDocumentFile(big, nullptr, other, CViewSettingsHash()),
+    QCOMPARE(SaveDocumentFile(documents.big, nullptr, other, CViewSettingsHash()),
              QStringLiteral("The disk is full: %1 was not saved.").arg(other));
     QVERIFY(!QFile::exists(other));
 }

@@ -10,6 +10,7 @@
 
 #include "CmnDate.h"
 
+#include <QMetaType>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
@@ -22,6 +23,9 @@ struct CTestIndividual
     CCmnDate birth;
     CCmnDate death;
 };
+
+// Data-driven tests take whole pedigrees as a column.
+Q_DECLARE_METATYPE(CTestIndividual)
 
 inline CCmnDate Day(int day, int month, int year)
 {

@@ -6,6 +6,7 @@
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
+#include "StandInWork.h"
 #include "SystemSettings.h"
 
 #include <QElapsedTimer>
@@ -30,108 +31,45 @@ namespace {
 // the stand-in runs out of memory (0: nowhere).
 constexpr int RequesterShift = 20;
 constexpr int FailureShift = 28;
-enum EFailure : quint32 { NoFailure, FailInCreateStep, FailInWork, FailInDeliverResults, FailInResultsReady };
 
-EFailure FailureOf(const CRecordSetWorkRequestPtr& request)
+// Stand-in work of random durations that runs out of memory where its discriminator says.
+struct CStressWork
 {
-    return EFailure(request ? request->discriminator >> FailureShift : 0);
-}
+    static EStandInFailure FailureOf(quint32 discriminator) { return EStandInFailure(discriminator >> FailureShift); }
 
-// Busy for a while, as a computation is, polling the flags as real steps do.
-void Compute(quint32 discriminator, const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
-{
-    static const int microseconds[] = {0, 20, 200, 2000};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds[discriminator % 4]);
-    while (std::chrono::steady_clock::now() < end && !*abandon && !*stop) {
-    }
-}
-
-class CStressStep : public CRecordSetWorkItemStep
-{
-public:
-    explicit CStressStep(quint32 newDiscriminator)
-        : discriminator(newDiscriminator)
+    // Busy for a while, as a computation is, polling the flags as real steps do.
+    static bool Work(const CStandInItem& item, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+                     void* buffer, qint64 size, quint64* peakUse)
     {
-    }
-
-    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer,
-              qint64 size, quint64* peakUse) override
-    {
-        Compute(discriminator, abandon, stop);
-        if (EFailure(discriminator >> FailureShift) == FailInWork)
+        static const int microseconds[] = {0, 20, 200, 2000};
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds[item.discriminator % 4]);
+        while (std::chrono::steady_clock::now() < end && !*abandon && !*stop) {
+        }
+        if (FailureOf(item.discriminator) == StandInFailInWork)
             throw std::bad_alloc();
         // Only one step at a time holds the buffer: writing it all shows overlapping users to the checkers.
         if (buffer) {
-            memset(buffer, int(discriminator), size_t(size));
+            memset(buffer, int(item.discriminator), size_t(size));
             *peakUse = quint64(size);
         }
-        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
+        return true;
     }
 
-    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 number, ETask task,
-                        const CRecordSetWorkRequestPtr& request, qint64 elapsed, void* buffer, qint64 size,
-                        quint64* peak) override
-    {
-        if (FailureOf(request) == FailInDeliverResults)
-            throw std::bad_alloc();
-        CRecordSetWorkItemStep::DeliverResults(state, type, number, task, request, elapsed, buffer, size, peak);
-    }
-
-    quint32 discriminator;
+    static void ResultsReady() {}
 };
-
-class CStressState : public CRecordSetWorkItemState
-{
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-
-    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
-                                       int) override
-    {
-        if (FailureOf(request) == FailInCreateStep)
-            throw std::bad_alloc();
-        return new CStressStep(request->discriminator);
-    }
-
-    void ResultsReady(ERecordType type, qint32 number, ETask task, const CRecordSetWorkRequestPtr& request,
-                      qint64 elapsed, void* buffer, qint64 size, quint64* peak) override
-    {
-        if (FailureOf(request) == FailInResultsReady)
-            throw std::bad_alloc();
-        CRecordSetWorkItemState::ResultsReady(type, number, task, request, elapsed, buffer, size, peak);
-    }
-};
-
-CRecordSetWorkItemState* CreateStressState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                           const CRecordSetWorkRequestPtr&)
-{
-    return new CStressState(recordSet);
-}
-
-const ETask StressTasks[] = {TaskDescendants, TaskRelationshipMatrices};
 
 } // namespace
 
 // A view: asks for work under its tag and counts the completions of its own requests.
-class CStressRequester : public QObject
+class CStressRequester : public CStandInRequester
 {
     Q_OBJECT
 
 public:
     CStressRequester(CRecordSetWorkQueue& newQueue, quint8 newTag, quint32 newId)
-        : queue(newQueue), tag(newTag), id(newId)
+        : CStandInRequester(newQueue, newTag), id(newId)
     {
-    }
-    ~CStressRequester() override { queue.SetWorkPriorityHint(tag, {}); }
-
-    CRecordSetWorkPriorityHintPtr Hint(qint32 value) const
-    {
-        auto* hint = new CRecordSetWorkPriorityHint;
-        hint->SetReceiver(const_cast<CStressRequester*>(this), "Slot_WorkCompleted");
-        hint->SetRecordType(RecordTypeIndividual);
-        hint->SetIdPair(0, value);
-        hint->SetTasks(StressTasks, 2);
-        return CRecordSetWorkPriorityHintPtr(hint);
     }
 
     void Ask(QRandomGenerator& random)
@@ -143,7 +81,7 @@ public:
         const quint32 failure = random.bounded(20) == 0 ? quint32(random.bounded(1, 5)) : 0u;
         request->discriminator = (failure << FailureShift) | (id << RequesterShift) | ++counter;
         const CRecordSetWorkRequestPtr shared(request);
-        const ETask task = StressTasks[random.bounded(10) == 0 ? 1 : 0];
+        const ETask task = StandInTasks[random.bounded(10) == 0 ? 1 : 0];
         queue.RequestWork(tag, RecordTypeIndividual, task, shared, 0, Hint(hintValue));
         asked.insert(request->discriminator, {task, shared});
     }
@@ -180,8 +118,6 @@ public:
         return {};
     }
 
-    CRecordSetWorkQueue& queue;
-    quint8 tag;
     quint32 id;
     quint32 counter = 0;
     qint32 hintValue = 0;
@@ -203,16 +139,14 @@ public slots:
 std::vector<std::atomic<int>>* smallItemRuns = nullptr;
 int smallItemIterations = 0;
 
-class CSmallStep : public CRecordSetWorkItemStep
+struct CSmallWork
 {
-public:
-    explicit CSmallStep(qint32 newFamily)
-        : family(newFamily)
-    {
-    }
+    static EStandInFailure FailureOf(quint32) { return StandInNoFailure; }
 
-    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>*, void*, qint64, quint64*) override
+    static bool Work(const CStandInItem& item, const std::atomic<bool>* abandon, const std::atomic<bool>*, void*,
+                     qint64, quint64*)
     {
+        const qint32 family = item.number;
         quint64 value = 88172645463325252ull + quint64(family);
         for (int i = 0; i < smallItemIterations && !*abandon; ++i) {
             value ^= value << 13;
@@ -221,28 +155,11 @@ public:
         }
         if (value != 0 && !*abandon)
             ++(*smallItemRuns)[size_t(family)];
+        return false;
     }
 
-    qint32 family;
+    static void ResultsReady() {}
 };
-
-class CSmallState : public CRecordSetWorkItemState
-{
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-
-    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32 number, const CRecordSetWorkRequestPtr&, int,
-                                       int) override
-    {
-        return new CSmallStep(number);
-    }
-};
-
-CRecordSetWorkItemState* CreateSmallState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                          const CRecordSetWorkRequestPtr&)
-{
-    return new CSmallState(recordSet);
-}
 
 class TestWorkStress : public QObject
 {
@@ -260,8 +177,8 @@ void TestWorkStress::initTestCase()
 {
     SystemSettings::CreateInstance();
     SystemSettings::SetInstance(8, 0);
-    for (ETask task : StressTasks)
-        RegisterWorkItemStateCreator(task, &CreateStressState);
+    for (ETask task : StandInTasks)
+        RegisterWorkItemStateCreator(task, &CreateStandInState<CStressWork>);
 }
 
 void TestWorkStress::cleanupTestCase()
@@ -274,15 +191,13 @@ void TestWorkStress::requestsSurviveEverything()
     constexpr int Requesters = 4;
     constexpr int Operations = 3000;
     QRandomGenerator random(20261212);
-    auto set = std::make_unique<CRecordSet>();
-    CRecordSetWorkQueue& queue = InstallWorkQueue(*set);
-    QByteArray buffer(4096, 0);
-    queue.SetWorkBuffer(buffer.data(), buffer.size());
+    auto engine = std::make_unique<CEngine>(8, 4096);
+    CRecordSetWorkQueue& queue = engine->queue;
     quint8 tags[Requesters];
     std::unique_ptr<CStressRequester> requesters[Requesters];
     quint32 nextId = 1;
     for (int slot = 0; slot < Requesters; ++slot) {
-        tags[slot] = quint8(set->RegisterRequesterTag(QStringLiteral("stress %1").arg(slot)));
+        tags[slot] = quint8(engine->set.RegisterRequesterTag(QStringLiteral("stress %1").arg(slot)));
         requesters[slot] = std::make_unique<CStressRequester>(queue, tags[slot], nextId++);
     }
     queue.StartWorkThreads(false, nullptr);
@@ -329,7 +244,7 @@ void TestWorkStress::requestsSurviveEverything()
         requesters[count % Requesters]->Ask(random);
     for (auto& requester : requesters)
         requester.reset();
-    set.reset();
+    engine.reset();
 }
 
 void TestWorkStress::manySmallItems_data()
@@ -348,7 +263,7 @@ void TestWorkStress::manySmallItems()
     QFETCH(int, iterations);
     smallItemIterations = iterations;
     constexpr int Families = 100000;
-    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateSmallState);
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState<CSmallWork>);
     std::vector<std::atomic<int>> runs(Families + 1);
     smallItemRuns = &runs;
     auto set = std::make_unique<CRecordSet>();
@@ -396,4 +311,5 @@ void TestWorkStress::manySmallItems()
 }
 
 QTEST_GUILESS_MAIN(TestWorkStress)
+#include "moc_StandInWork.cpp"
 #include "tst_workstress.moc"

@@ -1,292 +1,16 @@
 #include "RecordSet.h"
-#include "RecordSetWaitWorkCompleteDialog.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
+#include "StandInWork.h"
 #include "SystemSettings.h"
 
-// The wait dialog needs the widgets of the offscreen platform, whose screen objects are never freed.
-
-#include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <new>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-namespace {
-
-// What a stand-in step does, chosen by the thousands of its request's discriminator.
-enum EBehaviour : quint32 {
-    Quick = 0,
-    // Waits in Work until the gate opens or a flag is set.
-    Gated = 1,
-    // Waits in Work until two steps have run at the same time.
-    Pair = 2,
-    ThrowInCreateStep = 3,
-    ThrowInWork = 4,
-    ThrowInDeliverResults = 5,
-    ThrowInResultsReady = 6,
-    // Does nothing but note when it started, without a lock: short beside its turns under the engine lock.
-    Bare = 7,
-    // Waits in Work until the latch opens (or a flag is set): a gate of its own.
-    Latched = 8,
-    // Waits in Work until the gate opens, deaf to the flags: a step still busy long after the stop.
-    Deaf = 9
-};
-
-// Long enough never to end a correct test; only a broken engine makes a wait run out.
-constexpr auto Patience = std::chrono::seconds(20);
-
-// What the stand-in steps did, shared with the test thread.
-struct CStandInLog
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool gateOpen = false;
-    bool latchOpen = false;
-    int started = 0;
-    int running = 0;
-    int maxRunning = 0;
-    int bufferUsers = 0;
-    int maxBufferUsers = 0;
-    int resultsReady = 0;
-    // The nice value of the thread that ran the last Work call.
-    int workNice = 0;
-    // "discriminator/sub-step" of every Work call, in order.
-    QStringList starts;
-
-    void Reset()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        gateOpen = latchOpen = false;
-        started = running = maxRunning = bufferUsers = maxBufferUsers = resultsReady = 0;
-        starts.clear();
-    }
-
-    void OpenGate()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        gateOpen = true;
-        changed.notify_all();
-    }
-
-    void OpenLatch()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        latchOpen = true;
-        changed.notify_all();
-    }
-
-    // The starts so far, read while workers may still be appending.
-    QStringList Starts()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return starts;
-    }
-
-    // Whether so many Work calls have started before the patience ran out.
-    bool WaitForStarts(int count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, Patience, [&] { return started >= count; });
-    }
-};
-
-CStandInLog standIn;
-
-// When each Bare item started, by its number: 1 for the first one, 0 not yet.
-constexpr quint32 BareCount = 1000;
-std::atomic<int> bareStarted{0};
-std::atomic<int> bareStart[BareCount];
-
-void ResetBare()
-{
-    bareStarted = 0;
-    for (std::atomic<int>& start : bareStart)
-        start = 0;
-}
-
-int CurrentThreadNice()
-{
-    errno = 0;
-    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-}
-
-EBehaviour BehaviourOf(const CRecordSetWorkRequestPtr& request)
-{
-    return EBehaviour(request ? request->discriminator / 1000 : 0);
-}
-
-class CStandInStep : public CRecordSetWorkItemStep
-{
-public:
-    CStandInStep(quint32 newDiscriminator, int newSubStep)
-        : discriminator(newDiscriminator), subStep(newSubStep)
-    {
-    }
-
-    void Work(CRecordSet*, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer, qint64,
-              quint64*) override
-    {
-        const EBehaviour behaviour = EBehaviour(discriminator / 1000);
-        if (behaviour == Bare) {
-            if (discriminator % 1000 < BareCount)
-                bareStart[discriminator % 1000] = ++bareStarted;
-            return;
-        }
-        const int nice = CurrentThreadNice();
-        std::unique_lock<std::mutex> lock(standIn.mutex);
-        standIn.workNice = nice;
-        ++standIn.started;
-        standIn.maxRunning = qMax(standIn.maxRunning, ++standIn.running);
-        if (buffer)
-            standIn.maxBufferUsers = qMax(standIn.maxBufferUsers, ++standIn.bufferUsers);
-        standIn.starts.append(QStringLiteral("%1/%2").arg(discriminator).arg(subStep));
-        standIn.changed.notify_all();
-        const auto deadline = std::chrono::steady_clock::now() + Patience;
-        // Steps poll the flags, as real ones do.
-        const auto released = [&] {
-            if (*abandon || *stop)
-                return true;
-            return behaviour == Pair      ? standIn.maxRunning >= 2
-                   : behaviour == Latched ? standIn.latchOpen
-                                          : standIn.gateOpen;
-        };
-        if (behaviour == Gated || behaviour == Pair || behaviour == Latched) {
-            while (!released() && std::chrono::steady_clock::now() < deadline)
-                standIn.changed.wait_for(lock, std::chrono::milliseconds(1));
-        }
-        if (behaviour == Deaf)
-            standIn.changed.wait_until(lock, deadline, [] { return standIn.gateOpen; });
-        --standIn.running;
-        standIn.changed.notify_all();
-        if (buffer)
-            --standIn.bufferUsers;
-        if (behaviour == ThrowInWork)
-            throw std::bad_alloc();
-        results = CRecordSetExtendedWorkResultsPtr(new CRecordSetExtendedWorkResults_Bool);
-    }
-
-    void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 number, ETask task,
-                        const CRecordSetWorkRequestPtr& request, qint64 elapsed, void* buffer, qint64 size,
-                        quint64* peak) override
-    {
-        if (BehaviourOf(request) == ThrowInDeliverResults)
-            throw std::bad_alloc();
-        CRecordSetWorkItemStep::DeliverResults(state, type, number, task, request, elapsed, buffer, size, peak);
-    }
-
-    quint32 discriminator;
-    int subStep;
-};
-
-class CStandInState : public CRecordSetWorkItemState
-{
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-
-    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
-                                       int subStep) override
-    {
-        if (BehaviourOf(request) == ThrowInCreateStep)
-            throw std::bad_alloc();
-        return new CStandInStep(request ? request->discriminator : 0, subStep);
-    }
-
-    void ResultsReady(ERecordType type, qint32 number, ETask task, const CRecordSetWorkRequestPtr& request,
-                      qint64 elapsed, void* buffer, qint64 size, quint64* peak) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(standIn.mutex);
-            ++standIn.resultsReady;
-        }
-        if (BehaviourOf(request) == ThrowInResultsReady)
-            throw std::bad_alloc();
-        CRecordSetWorkItemState::ResultsReady(type, number, task, request, elapsed, buffer, size, peak);
-    }
-};
-
-CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                            const CRecordSetWorkRequestPtr&)
-{
-    return new CStandInState(recordSet);
-}
-
-CRecordSetWorkRequestPtr Request(EBehaviour behaviour, quint32 number, int identifiers = 1)
-{
-    auto* request = new CRecordSetWorkRequest;
-    for (int id = 1; id <= identifiers; ++id)
-        request->recordIds.append(id);
-    request->discriminator = behaviour * 1000 + number;
-    return CRecordSetWorkRequestPtr(request);
-}
-
-} // namespace
-
-// Stands in for a view: asks for work, is told of completed work and of quiet moments, and drops its hint
-// when it goes.
-class CRequester : public QObject
-{
-    Q_OBJECT
-
-public:
-    CRequester(CRecordSetWorkQueue& newQueue, CRecordSet& set)
-        : queue(newQueue), tag(quint8(set.RegisterRequesterTag(QStringLiteral("R%1").arg(++count))))
-    {
-    }
-    ~CRequester() override { queue.SetWorkPriorityHint(tag, {}); }
-
-    CRecordSetExtendedWorkResultsPtr Ask(ETask task, const CRecordSetWorkRequestPtr& request, bool withHint = true)
-    {
-        if (!withHint)
-            return queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, {});
-        auto* hint = new CRecordSetWorkPriorityHint;
-        hint->SetReceiver(this, "Slot_WorkCompleted");
-        hint->SetRecordType(RecordTypeIndividual);
-        hint->SetIdPair(0, 0);
-        // One hint for every task of the test, as a view that shows several analyses has.
-        const ETask tasks[] = {TaskDescendants, TaskRelationshipMatrices};
-        hint->SetTasks(tasks, 2);
-        return queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, CRecordSetWorkPriorityHintPtr(hint));
-    }
-
-    CRecordSetWorkQueue& queue;
-    quint8 tag;
-    QVector<quint32> completed;
-    int allComplete = 0;
-    static int count;
-
-public slots:
-    void Slot_WorkCompleted(ERecordType, int, ETask, quint32 discriminator) { completed.append(discriminator); }
-    void Slot_AllWorkComplete() { ++allComplete; }
-};
-
-int CRequester::count = 0;
-
-// A record set with its engine and work threads of a given count.
-struct CEngine
-{
-    explicit CEngine(int threadCount)
-        : queue(InstallWorkQueue(set))
-    {
-        SystemSettings::SetInstance(threadCount, 0);
-        queue.SetWorkBuffer(buffer, sizeof buffer);
-    }
-
-    CRecordSet set;
-    CRecordSetWorkQueue& queue;
-    char buffer[64] = {};
-};
 
 class TestWorkThreads : public QObject
 {
@@ -309,8 +33,6 @@ private slots:
     void bufferItemsNeverOverlap();
     void stopAndRestartRerunsRunningWork();
     void oneAllWorkCompletePerQuietMoment();
-    void waitDialog_data();
-    void waitDialog();
     void receiverDestroyedWhileItsWorkRuns();
     void outOfMemoryGivesFlaggedResults_data();
     void outOfMemoryGivesFlaggedResults();
@@ -322,8 +44,8 @@ private slots:
 void TestWorkThreads::initTestCase()
 {
     SystemSettings::CreateInstance();
-    RegisterWorkItemStateCreator(TaskDescendants, &CreateStandInState);
-    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateStandInState);
+    for (ETask task : StandInTasks)
+        RegisterWorkItemStateCreator(task, &CreateStandInState<CGatedWork>);
 }
 
 void TestWorkThreads::cleanupTestCase()
@@ -628,43 +350,6 @@ void TestWorkThreads::oneAllWorkCompletePerQuietMoment()
     engine.queue.UnregisterAllWorkCompleteListener(&requester);
 }
 
-void TestWorkThreads::waitDialog_data()
-{
-    QTest::addColumn<bool>("cancel");
-    QTest::addColumn<int>("result");
-
-    QTest::newRow("work completes") << false << 1;
-    QTest::newRow("cancel first") << true << 0;
-}
-
-void TestWorkThreads::waitDialog()
-{
-    QFETCH(bool, cancel);
-    QFETCH(int, result);
-
-    CEngine engine(2);
-    CRequester requester(engine.queue, engine.set);
-    requester.Ask(TaskDescendants, Request(Gated, 1, 3));
-    engine.queue.StartWorkThreads(false, nullptr);
-    CRecordSetWaitWorkCompleteDialog dialog(&engine.set);
-    QCOMPARE(dialog.labelText(), QStringLiteral("Waiting for calculations to complete..."));
-    QCOMPARE(dialog.maximum(), 3);
-    // Runs once the dialog's own event loop is going.
-    QTimer::singleShot(0, &dialog, [&] {
-        if (cancel) {
-            QPushButton* button = dialog.findChild<QPushButton*>();
-            QVERIFY(button);
-            QCOMPARE(button->text(), QStringLiteral("Cancel"));
-            button->click();
-        } else {
-            standIn.OpenGate();
-        }
-    });
-    QCOMPARE(dialog.RunModal(), result);
-    QCOMPARE(engine.queue.OutstandingWorkUnits() == 0, !cancel);
-    standIn.OpenGate();
-}
-
 void TestWorkThreads::receiverDestroyedWhileItsWorkRuns()
 {
     CEngine engine(2);
@@ -786,5 +471,6 @@ void TestWorkThreads::takenEngineJoinsItsThreadsWhenFreed()
     QCOMPARE(standIn.resultsReady, 0);
 }
 
-QTEST_MAIN(TestWorkThreads)
+QTEST_GUILESS_MAIN(TestWorkThreads)
+#include "moc_StandInWork.cpp"
 #include "tst_workthreads.moc"

@@ -1,10 +1,10 @@
+#include "../PopulationTestFixture.h"
+
 #include "MateRecommendations.h"
 #include "PopulationAnalyses.h"
 #include "PopulationMetrics.h"
 #include "RecordSetWorkRequest.h"
-#include "WorkBufferArena.h"
 #include "WorkTasks.h"
-#include "WorkTestPedigree.h"
 
 #include <QtTest>
 
@@ -19,28 +19,14 @@ namespace {
 
 using Results = CRecordSetExtendedWorkResults_MateRecommendations;
 
-const CCmnDate Born = Day(1, 1, 2000);
-
-CTestIndividual Male(qint32 sire = 0, qint32 dam = 0)
-{
-    return {sire, dam, IndividualMaleGiven, Born, {}};
-}
-
-CTestIndividual Female(qint32 sire = 0, qint32 dam = 0)
-{
-    return {sire, dam, IndividualFemaleGiven, Born, {}};
-}
-
 // The tabular reference: the engine run with the full relationship matrix in doubles (flag 0x800), so that
 // the offspring operations sum a(i, m) over the reference members pair by pair.
-struct TabularRun
+struct TabularRun : PopulationRun
 {
-    explicit TabularRun(quint64 bytes = 64u << 20) : buffer(bytes), arena(buffer.data(), bytes) {}
     bool Run(const CRecordSet& set, const QVector<qint32>& ids, quint32 flags, const QString& kvText = QString())
     {
         context.kvWeightingsText = kvText;
-        quint32 word = flags | PopulationCoefficients;
-        if (!RunPopulationMetrics(context, set, nullptr, nullptr, arena, ids, -1, 1000, 0, &word))
+        if (!PopulationRun::Run(set, ids, flags | PopulationCoefficients, 1000, 0))
             return false;
         for (qint32 i = 1; i <= context.N; ++i)
             localOf[context.identities[i].record] = i;
@@ -77,15 +63,9 @@ struct TabularRun
     }
     double NonFounder(const double* values, qint32 record) const
     {
-        for (qint32 j = 0; j < context.nonFounderCount; ++j) {
-            if (context.identities[context.nonFounders[j]].record == record)
-                return values[j];
-        }
-        return 0.0;
+        const qint32 j = NonFounderOf(record);
+        return j < 0 ? 0.0 : values[j];
     }
-    std::vector<char> buffer;
-    WorkBufferArena arena;
-    PopulationAnalysisContext context;
     std::map<qint32, qint32> localOf;
 };
 
@@ -118,7 +98,6 @@ QString Text(double a, double b)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CTestIndividual)
 Q_DECLARE_METATYPE(MatingValueSettings)
 
 class tst_MateRecommendations : public QObject
@@ -129,9 +108,7 @@ class tst_MateRecommendations : public QObject
 
     void Build(const QVector<CTestIndividual>& individuals)
     {
-        const QString error = BuildTestPedigree(set, individuals);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        set.ComputeSettings().matrixDataRepresentation = CoefficientDouble;
+        BuildPopulationTestSet(set, individuals);
         set.ComputeSettings().matingValues = MatingValueSettings();
     }
 
@@ -139,11 +116,8 @@ class tst_MateRecommendations : public QObject
     QSharedPointer<Results> Run(const QVector<qint32>& ids, int ranking, qint32 marked = 0,
                                 quint64 bytes = 16u << 20)
     {
-        auto* request = new CRecordSetWorkRequest;
-        request->recordIds = ids;
+        const QSharedPointer<CRecordSetWorkRequest> request = PopulationTestRequest(ids);
         request->options = marked;
-        request->parameters.insert(QStringLiteral("ANCESTORGENERATIONS"), -1);
-        request->parameters.insert(QStringLiteral("GENEDROPROUNDS"), 1000);
         request->parameters.insert(QStringLiteral("MATERANKING"), ranking);
         const CRecordSetWorkRequestPtr shared(request);
         std::unique_ptr<CRecordSetWorkItemState> state(

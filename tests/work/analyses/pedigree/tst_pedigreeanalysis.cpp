@@ -24,8 +24,6 @@
 #include <new>
 #include <thread>
 
-Q_DECLARE_METATYPE(CTestIndividual)
-
 namespace {
 
 // While set, every scalar allocation fails.

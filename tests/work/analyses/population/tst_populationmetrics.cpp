@@ -1,10 +1,11 @@
+#include "../PopulationTestFixture.h"
+
 #include "CoefficientCalculations.h"
 #include "PopulationAnalyses.h"
 #include "PopulationMetrics.h"
 #include "RecordSetWorkRequest.h"
 #include "Terminology.h"
 #include "WorkBufferArena.h"
-#include "WorkTestPedigree.h"
 
 #include <QtTest>
 
@@ -14,52 +15,6 @@
 #include <vector>
 
 namespace {
-
-const CCmnDate Born = Day(1, 1, 2000);
-
-CTestIndividual Male(qint32 sire = 0, qint32 dam = 0)
-{
-    return {sire, dam, IndividualMaleGiven, Born, {}};
-}
-
-CTestIndividual Female(qint32 sire = 0, qint32 dam = 0)
-{
-    return {sire, dam, IndividualFemaleGiven, Born, {}};
-}
-
-// One run of the engine in a heap buffer of its own.
-struct PopulationRun
-{
-    explicit PopulationRun(quint64 bytes = 64u << 20) : buffer(bytes), arena(buffer.data(), bytes) {}
-    bool Run(const CRecordSet& set, const QVector<qint32>& ids, quint32 flags, qint32 rounds = 1000,
-             qint32 threshold = 1, qint32 generations = -1)
-    {
-        flagsOut = flags;
-        return RunPopulationMetrics(context, set, nullptr, nullptr, arena, ids, generations, rounds, threshold,
-                                    &flagsOut);
-    }
-    // Founder position of a record.
-    qint32 FounderOf(qint32 record) const
-    {
-        for (qint32 k = 0; k < context.founderCount; ++k) {
-            if (context.identities[context.founders[k]].record == record)
-                return k;
-        }
-        return -1;
-    }
-    qint32 NonFounderOf(qint32 record) const
-    {
-        for (qint32 j = 0; j < context.nonFounderCount; ++j) {
-            if (context.identities[context.nonFounders[j]].record == record)
-                return j;
-        }
-        return -1;
-    }
-    std::vector<char> buffer;
-    WorkBufferArena arena;
-    PopulationAnalysisContext context;
-    quint32 flagsOut = 0;
-};
 
 // The genome share from unknown ancestors by walking every path.
 double PathWalkingPU(const PopulationAnalysisContext& c, qint32 local, double weight)
@@ -97,11 +52,7 @@ QVector<CTestIndividual> ManyFounders(int founders, int offspring, quint32 seed)
 template <class Results>
 QSharedPointer<Results> RunTask(CRecordSet& set, ETask task, const QVector<qint32>& ids, quint64 bytes = 32u << 20)
 {
-    auto* request = new CRecordSetWorkRequest;
-    request->recordIds = ids;
-    request->parameters.insert(QStringLiteral("ANCESTORGENERATIONS"), -1);
-    request->parameters.insert(QStringLiteral("GENEDROPROUNDS"), 1000);
-    CRecordSetWorkItemStep_PopulationMetrics step(set, task, CRecordSetWorkRequestPtr(request));
+    CRecordSetWorkItemStep_PopulationMetrics step(set, task, PopulationTestRequest(ids));
     std::vector<char> buffer(bytes);
     quint64 peak = 0;
     step.Work(&set, nullptr, nullptr, buffer.data(), qint64(bytes), &peak);
@@ -130,20 +81,13 @@ void CheckNamedAnalysis(CRecordSet& set, ETask task, const QVector<qint32>& ids)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CTestIndividual)
-
 class tst_PopulationMetrics : public QObject
 {
     Q_OBJECT
 
     CRecordSet set;
 
-    void Build(const QVector<CTestIndividual>& individuals)
-    {
-        const QString error = BuildTestPedigree(set, individuals);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        set.ComputeSettings().matrixDataRepresentation = CoefficientDouble;
-    }
+    void Build(const QVector<CTestIndividual>& individuals) { BuildPopulationTestSet(set, individuals); }
 
 private slots:
     void initTestCase() { RegisterPopulationAnalyses(); }

@@ -2,14 +2,12 @@
 // searches against a walk of every path on random pedigrees with loops, and the listings of one and several
 // individuals with their merge in the request's order.
 
+#include "RelativesTestFixture.h"
+
 #include "GeneralRelations.h"
 #include "RecordAnalyses.h"
-#include "RecordSetWorkQueue.h"
-#include "RecordSetWorkRequest.h"
-#include "RelationshipName.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
-#include "WorkTestPedigree.h"
 
 #include <QtTest>
 
@@ -19,16 +17,6 @@
 #include <thread>
 
 namespace {
-
-using CParameterMap = QMap<QString, QVariant>;
-
-CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, const CParameterMap& parameters = {})
-{
-    auto* request = new CRecordSetWorkRequest;
-    request->recordIds = ids;
-    request->parameters = parameters;
-    return CRecordSetWorkRequestPtr(request);
-}
 
 QString RelationText(qint32 record, const Relationship& r)
 {
@@ -193,24 +181,10 @@ QVector<CTestIndividual> HandPedigree()
             {14, 13, F, Day(1, 1, 2005), {}}};
 }
 
-QStringList Rows(const CTypedRecordGroup& group)
+// The rows with each relationship by its name.
+QStringList NamedRows(const CTypedRecordGroup& group)
 {
-    QStringList rows;
-    const CRecordPropertyTable& table = *group.columns;
-    for (int r = 0; r < group.group.Count(); ++r) {
-        const CRecordPropertyValues& values = group.rows->at(size_t(r));
-        QStringList cells{QString::number(group.group.RecordNumbers().at(r))};
-        for (int c = 0; c < table.Count(); ++c) {
-            if (GetPropertyState(values, c) != PropertyStatePresent)
-                cells << QStringLiteral("-");
-            else if (PropertyValueTypeAt(table, c) == PropertyTypeInt64)
-                cells << RelationshipName(GetPropertyInt64(values, c), true);
-            else
-                cells << QString::number(GetPropertyInt32(values, c));
-        }
-        rows << cells.join(QLatin1Char(' '));
-    }
-    return rows;
+    return Rows(group, ELongCells::RelationshipNames);
 }
 
 } // namespace
@@ -218,27 +192,6 @@ QStringList Rows(const CTypedRecordGroup& group)
 class TestGeneralRelations : public QObject
 {
     Q_OBJECT
-
-private:
-    bool Prepare(CRecordSet& set, const QVector<CTestIndividual>& individuals)
-    {
-        if (!BuildTestPedigree(set, individuals).isEmpty())
-            return false;
-        InstallWorkQueue(set);
-        return true;
-    }
-    QSharedPointer<CTypedRecordGroup> RunRequest(CRecordSet& set, ETask task, const CRecordSetWorkRequestPtr& request)
-    {
-        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-        const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("test")));
-        CRecordSetExtendedWorkResultsPtr results = queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, {});
-        if (!results) {
-            queue.RunQueuedWork();
-            results = queue.RequestWork(tag, RecordTypeIndividual, task, request, 0, {});
-        }
-        auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
-        return group ? group->typedGroup : QSharedPointer<CTypedRecordGroup>();
-    }
 
 private slots:
     void initTestCase() { RegisterRecordAnalyses(); }
@@ -308,7 +261,7 @@ private slots:
         QFETCH(int, generations);
         QFETCH(QStringList, found);
         CRecordSet set;
-        QVERIFY(Prepare(set, HandPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, HandPedigree()));
         QCOMPARE(Search(set, ETask(task), subject, generations), found);
     }
 
@@ -332,7 +285,7 @@ private slots:
         QFETCH(int, generations);
         QFETCH(int, size);
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(seed, size)));
+        QVERIFY(PrepareRelativesTestSet(set, RandomTestPedigree(seed, size)));
         int relatives = 0;
         for (qint32 subject : {size, size - 15, size - 30, size / 2}) {
             for (quint32 task = 0x22000000; task <= 0x3C000000; task += 0x02000000) {
@@ -347,7 +300,7 @@ private slots:
     void stopsOnTheFlag()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(3, 200)));
+        QVERIFY(PrepareRelativesTestSet(set, RandomTestPedigree(3, 200)));
         std::atomic<bool> stop{true};
         CWorkProgressPacer pacer(nullptr, &stop, &stop);
         pacer.PollNow(0);
@@ -389,10 +342,11 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, otherHeading);
         CRecordSet set;
-        QVERIFY(Prepare(set, HandPedigree()));
-        const QSharedPointer<CTypedRecordGroup> group = RunRequest(set, ETask(task), Request({subject}, parameters));
+        QVERIFY(PrepareRelativesTestSet(set, HandPedigree()));
+        const QSharedPointer<CTypedRecordGroup> group =
+            RunRequest(set, RecordTypeIndividual, ETask(task), Request({subject}, parameters));
         QVERIFY(group);
-        QCOMPARE(Rows(*group), rows);
+        QCOMPARE(NamedRows(*group), rows);
         const int other = group->columns->IndexOfCode(ResultOtherParentCode);
         QCOMPARE(other >= 0, !otherHeading.isNull());
         if (other >= 0) {
@@ -411,19 +365,11 @@ private slots:
     void otherRecordTypesHaveNoRelatives()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, HandPedigree()));
-        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-        const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("test")));
-        const CRecordSetWorkRequestPtr request = Request({1});
-        CRecordSetExtendedWorkResultsPtr results = queue.RequestWork(tag, RecordTypeFamily, TaskGeneralRelationsFirst,
-                                                                     request, 0, {});
-        if (!results) {
-            queue.RunQueuedWork();
-            results = queue.RequestWork(tag, RecordTypeFamily, TaskGeneralRelationsFirst, request, 0, {});
-        }
-        auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
+        QVERIFY(PrepareRelativesTestSet(set, HandPedigree()));
+        const QSharedPointer<CTypedRecordGroup> group =
+            RunRequest(set, RecordTypeFamily, TaskGeneralRelationsFirst, Request({1}));
         QVERIFY(group);
-        QCOMPARE(group->typedGroup->group.Count(), 0);
+        QCOMPARE(group->group.Count(), 0);
     }
 
     void mergeEntries()
@@ -457,13 +403,13 @@ private slots:
     void multipleListing()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, HandPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, HandPedigree()));
         // Cousins of 11 and of 13 (full siblings): 12 and 14 are found from both at equal relationships; of 14:
         // 11, 13 and 12, the last as a half cousin.
         const QSharedPointer<CTypedRecordGroup> group =
-            RunRequest(set, ETask(0x32000000), Request({11, 13, 14}, {{"GENERATIONS", -1}}));
+            RunRequest(set, RecordTypeIndividual, ETask(0x32000000), Request({11, 13, 14}, {{"GENERATIONS", -1}}));
         QVERIFY(group);
-        QCOMPARE(Rows(*group),
+        QCOMPARE(NamedRows(*group),
                  (QStringList{"12 1 3 Full 1st Cousin 11 2 Half 1st Cousin 14 1",
                               "14 2 2 Half 1st Cousin 11 2 Half 1st Cousin 11 2",
                               "11 3 1 Half 1st Cousin 14 1 Half 1st Cousin 14 1",
@@ -477,19 +423,20 @@ private slots:
     void multipleSexFilterDoesNotCount()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, HandPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, HandPedigree()));
         const QSharedPointer<CTypedRecordGroup> group =
-            RunRequest(set, ETask(0x32000000), Request({11, 14}, {{"GENERATIONS", -1}, {"SEXSELECT", 1}}));
+            RunRequest(set, RecordTypeIndividual, ETask(0x32000000),
+                       Request({11, 14}, {{"GENERATIONS", -1}, {"SEXSELECT", 1}}));
         QVERIFY(group);
-        QCOMPARE(Rows(*group), (QStringList{"14 1 1 Half 1st Cousin 11 1 Half 1st Cousin 11 1",
-                                            "11 2 1 Half 1st Cousin 14 1 Half 1st Cousin 14 1"}));
+        QCOMPARE(NamedRows(*group), (QStringList{"14 1 1 Half 1st Cousin 11 1 Half 1st Cousin 11 1",
+                                                 "11 2 1 Half 1st Cousin 14 1 Half 1st Cousin 14 1"}));
     }
 
     // Steps run on four threads and deliver in any order: the rows stay those of the request's order.
     void mergeIdenticalOnFourThreads()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(7, 300)));
+        QVERIFY(PrepareRelativesTestSet(set, RandomTestPedigree(7, 300)));
         QVector<qint32> sources;
         for (qint32 r = 300; r > 280; --r)
             sources.append(r);
@@ -527,7 +474,7 @@ private slots:
             state->ResultsReady(RecordTypeIndividual, 0, task, request, 0, nullptr, 0, nullptr);
             auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(state->results.data());
             QVERIFY(group);
-            const QStringList rows = Rows(*group->typedGroup);
+            const QStringList rows = NamedRows(*group->typedGroup);
             QVERIFY(rows.size() > 20);
             if (run == 0)
                 first = rows;

@@ -2,18 +2,17 @@
 // source records in the request's order, descendants against a walk over every line of descent, and the
 // families, litters and statistics-record individuals.
 
+#include "RelativesTestFixture.h"
+
 #include "Descendants.h"
 #include "PedigreeWalks.h"
 #include "RecordAnalyses.h"
 #include "RecordPositionIndex.h"
-#include "RecordSetWorkQueue.h"
-#include "RecordSetWorkRequest.h"
 #include "RelatedRecords.h"
 #include "SimpleRelatedRecords.h"
 #include "SystemSettings.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
-#include "WorkTestPedigree.h"
 
 #include <QThread>
 #include <QtTest>
@@ -22,59 +21,7 @@
 #include <map>
 #include <random>
 
-Q_DECLARE_METATYPE(CTestIndividual)
-
 namespace {
-
-using CParameterMap = QMap<QString, QVariant>;
-
-CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, const QMap<QString, QVariant>& parameters = {})
-{
-    auto* request = new CRecordSetWorkRequest;
-    request->recordIds = ids;
-    request->parameters = parameters;
-    return CRecordSetWorkRequestPtr(request);
-}
-
-// Runs a request through the engine and returns its record group.
-QSharedPointer<CTypedRecordGroup> RunRequest(CRecordSet& set, ERecordType type, ETask task,
-                                             const CRecordSetWorkRequestPtr& request)
-{
-    CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("test")));
-    CRecordSetExtendedWorkResultsPtr results = queue.RequestWork(tag, type, task, request, 0, {});
-    if (!results) {
-        queue.RunQueuedWork();
-        results = queue.RequestWork(tag, type, task, request, 0, {});
-    }
-    auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
-    return group ? group->typedGroup : QSharedPointer<CTypedRecordGroup>();
-}
-
-// One row as text: the record, then each column's value ("-" unset).
-QStringList Rows(const CTypedRecordGroup& group)
-{
-    QStringList rows;
-    const CRecordPropertyTable& table = *group.columns;
-    for (int r = 0; r < group.group.Count(); ++r) {
-        const CRecordPropertyValues& values = group.rows->at(size_t(r));
-        QStringList cells{QString::number(group.group.RecordNumbers().at(r))};
-        for (int c = 0; c < table.Count(); ++c) {
-            if (GetPropertyState(values, c) != PropertyStatePresent) {
-                cells << QStringLiteral("-");
-                continue;
-            }
-            switch (PropertyValueTypeAt(table, c)) {
-            case PropertyTypeString: cells << GetPropertyString(values, c); break;
-            case PropertyTypeFloat: cells << QString::number(GetPropertyFloat(values, c)); break;
-            case PropertyTypeInt64: cells << QString::number(GetPropertyInt64(values, c)); break;
-            default: cells << QString::number(GetPropertyInt32(values, c)); break;
-            }
-        }
-        rows << cells.join(QLatin1Char(' '));
-    }
-    return rows;
-}
 
 // Every line of descent walked as written, children in list order.
 void OracleDescendants(const CRecordSet& set, qint32 limit, const QVector<qint32>& children, QVector<qint32>& order,
@@ -118,15 +65,6 @@ QVector<CTestIndividual> SmallPedigree()
 class TestRelatedRecords : public QObject
 {
     Q_OBJECT
-
-private:
-    bool Prepare(CRecordSet& set, const QVector<CTestIndividual>& individuals)
-    {
-        if (!BuildTestPedigree(set, individuals).isEmpty())
-            return false;
-        InstallWorkQueue(set);
-        return true;
-    }
 
 private slots:
     void initTestCase() { RegisterRecordAnalyses(); }
@@ -230,7 +168,7 @@ private slots:
         QFETCH(quint32, task);
         QFETCH(QVector<qint32>, kept);
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         CWorkProgressPacer pacer(nullptr);
         RecordPositionIndex map(set, set.IndividualCount());
         QVector<AncestorGenerationCounts> paths;
@@ -408,7 +346,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(CParameterMap, parameters);
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         const QSharedPointer<CTypedRecordGroup> group =
             RunRequest(set, RecordTypeIndividual, TaskDescendants, Request({source}, parameters));
         QVERIFY(group);
@@ -420,7 +358,7 @@ private slots:
     void otherParentHeading()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         const QSharedPointer<CTypedRecordGroup> sire =
             RunRequest(set, RecordTypeIndividual, TaskDescendants, Request({4}, {{"GENERATIONS", 1}}));
         QCOMPARE(sire->columns->DefinitionAt(sire->columns->IndexOfCode(ResultOtherParentCode)).heading, TermWord(TermDam));
@@ -433,7 +371,7 @@ private slots:
     void descendantsOfSeveral()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         const QSharedPointer<CTypedRecordGroup> group =
             RunRequest(set, RecordTypeIndividual, TaskDescendants, Request({1, 2}, {{"GENERATIONS", -1}}));
         QVERIFY(group);
@@ -453,7 +391,7 @@ private slots:
     void mergeOrderIsTheRequests()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(11, 200)));
+        QVERIFY(PrepareRelativesTestSet(set, RandomTestPedigree(11, 200)));
         QVector<qint32> sources;
         for (qint32 r = 1; r <= 12; ++r)
             sources.append(r);
@@ -488,7 +426,7 @@ private slots:
     void mergeOnThreadsIsTheSame()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, RandomTestPedigree(11, 200)));
+        QVERIFY(PrepareRelativesTestSet(set, RandomTestPedigree(11, 200)));
         CRecordSetWorkQueue& queue = *WorkQueueOf(set);
         SystemSettings::CreateInstance();
         SystemSettings::SetInstance(4, 0);
@@ -525,7 +463,7 @@ private slots:
     void familiesAndLitters()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         // Individual 4 sires three litters: with 5 (one date) and with 3 (two dates).
         const QVector<qint32> litters = set.IndividualRecord(4)->LitterList();
         QCOMPARE(litters.size(), 3);
@@ -549,7 +487,7 @@ private slots:
     void statsRecordIndividuals()
     {
         CRecordSet set;
-        QVERIFY(Prepare(set, SmallPedigree()));
+        QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         auto* stats = static_cast<CRecordStats*>(CreateRecordOfType(RecordTypeStats));
         stats->SetAllRecords(true);
         set.AppendRecord(stats);
