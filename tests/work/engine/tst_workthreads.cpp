@@ -3,6 +3,7 @@
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordSetWorkQueuePrivate.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
 #include "SystemSettings.h"
