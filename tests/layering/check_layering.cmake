@@ -1,5 +1,6 @@
-# Fails when a source file includes a header of a layer its own layer does not link, or, inside a layer that
-# orders its folders, a header of a folder above its own. Run with
+# Fails when a source file includes a header of a layer its own layer does not link, inside a layer that
+# orders its folders, a header of a folder above its own, or a private header (named *Private.h) of another
+# folder: such a header is for the files of its own folder alone. Run with
 #   cmake -DLAYERS=<layers file> -DSOURCE_ROOT=<folder> -P check_layering.cmake
 # The layers file sets `layers` (the library names) and, for each library L, `layer_L_dir` (its folder),
 # `layer_L_below` (every library it links, directly or not) and `layer_L_order` (its folders from lowest
@@ -92,6 +93,14 @@ foreach(file ${files})
     owner_of("${header_${name}}" other other_folder)
     if(NOT other)
       continue()
+    endif()
+    if(name MATCHES "Private\\.h$")
+      get_filename_component(file_dir "${file}" DIRECTORY)
+      get_filename_component(header_dir "${header_${name}}" DIRECTORY)
+      if(NOT file_dir STREQUAL header_dir)
+        file(RELATIVE_PATH header_shown "${SOURCE_ROOT}" "${header_dir}")
+        string(APPEND failures "${shown} includes \"${name}\", private to the files of ${header_shown}\n")
+      endif()
     endif()
     if(NOT other STREQUAL layer)
       list(FIND layer_${layer}_below ${other} linked)

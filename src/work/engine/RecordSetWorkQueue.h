@@ -5,9 +5,9 @@
 #include "RecordSetWorkEngine.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "WorkChain.h"
+#include "WorkEngineMutex.h"
 #include "WorkTasks.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QSet>
@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstddef>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -27,177 +26,12 @@ class CAwaitingMembers;
 class CRecordPropertyValues;
 class CRecordSet;
 class CRecordSetWorkThread;
-class CRecordSetWorkItemState;
-class CRecordSetWorkItemStep;
+// The engine's nodes and workers, which only its own files see (RecordSetWorkQueuePrivate.h).
+struct CRecordSetQueuedWorkItem;
+struct CRecordSetRunningWorkItem;
+struct CRecordSetWorker;
+struct CRecordSetWorkerSlot;
 struct CWorkPrerequisiteLink;
-
-// One unit of queued work: the task on a record (number 0 for requests not tied to a record).
-struct CRecordSetQueuedWorkItem
-{
-    enum EPlace : quint8 { InPool, Waiting, Queued, Running, Detached };
-    // Linking: a waiting item whose prerequisites are still being linked, which nothing may release yet.
-    // Hinted: a queued item that a priority hint moved to the queue's head.
-    enum EFlag : quint8 { Hinted = 0x10, Linking = 0x20, UsesWorkBuffer = 0x40, Handled = 0x80 };
-
-    // Links in the queue or the pool. Waiting items are in no list: they are reached through their records' work
-    // lists and their prerequisites, so that releasing one touches no neighbours.
-    CRecordSetQueuedWorkItem* next = nullptr;
-    CRecordSetQueuedWorkItem* prev = nullptr;
-    // Links in the work list of its record.
-    CRecordSetQueuedWorkItem* recordNext = nullptr;
-    CRecordSetQueuedWorkItem* recordPrev = nullptr;
-    CRecordSetWorkRequestPtr request;
-    // The unfinished work this item waits for (null exactly when it is not waiting, unless it is still being
-    // linked), and the items that wait for it.
-    CWorkPrerequisiteLink* prerequisites = nullptr;
-    CWorkPrerequisiteLink* dependents = nullptr;
-    ETask task = TaskNone;
-    qint32 recordNumber = 0;
-    qint32 units = 0;
-    quint8 tag = 0;
-    quint8 recordType = RecordTypeNone;
-    quint8 flags = 0;
-    quint8 place = InPool;
-
-    // Items live in a node arena of their own.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* node);
-    // Frees the memory of count destroyed items at once.
-    static void FreeMany(void* const* nodes, int count);
-};
-
-// A waiting item's link to one of its prerequisites; it sits in both items' chains.
-struct CWorkPrerequisiteLink
-{
-    CWorkPrerequisiteLink* waiterNext = nullptr;
-    CWorkPrerequisiteLink* waiterPrev = nullptr;
-    CWorkPrerequisiteLink* dependentNext = nullptr;
-    CWorkPrerequisiteLink* dependentPrev = nullptr;
-    CRecordSetQueuedWorkItem* waiter = nullptr;
-    CRecordSetQueuedWorkItem* prerequisite = nullptr;
-
-    static void* operator new(std::size_t size);
-    static void operator delete(void* node);
-    static void FreeMany(void* const* nodes, int count);
-};
-
-// An item while it runs: its state, its stage plan and how far its sub-steps got.
-struct CRecordSetRunningWorkItem
-{
-    CRecordSetRunningWorkItem();
-    ~CRecordSetRunningWorkItem();
-
-    // Sets the plan of the item's task (see WorkStagePlan) with nothing finished, at stage 0, sub-step 0; an
-    // empty plan when it cannot be allocated. A recycled running item keeps its vectors' memory.
-    void StartStagePlan(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
-
-    CRecordSetRunningWorkItem* next = nullptr;
-    CRecordSetRunningWorkItem* prev = nullptr;
-    // One bit per worker running one of its sub-steps.
-    quint32 threadMask = 0;
-    CRecordSetQueuedWorkItem* item = nullptr;
-    QVector<int> stagePlan;
-    QVector<int> finishedPerStage;
-    qint64 finishedTotal = 0;
-    int currentStage = 0;
-    int nextSubStep = 0;
-    std::unique_ptr<CRecordSetWorkItemState> state;
-    // When its first sub-step was taken: nanoseconds of the steady clock.
-    qint64 startedNanoseconds = 0;
-    // A step or the state ran out of memory: the item completes with results that say so.
-    bool outOfMemory = false;
-    // The large work buffer while the item (and not one of its workers) holds it.
-    bool holdsWorkBuffer = false;
-    void* workBuffer = nullptr;
-    qint64 workBufferSize = 0;
-};
-
-// One sub-step that a worker has taken: its running item and step, and what became of them.
-struct CRecordSetWorkerSlot
-{
-    std::atomic<bool> abandon{false};
-    CRecordSetRunningWorkItem* current = nullptr;
-    std::unique_ptr<CRecordSetWorkItemStep> step;
-    int stepStage = 0;
-    // The large work buffer while the step holds it, and what the step used of it.
-    bool holdsWorkBuffer = false;
-    void* workBuffer = nullptr;
-    qint64 workBufferSize = 0;
-    quint64 peakUse = 0;
-    // The step's Work ran out of memory.
-    bool outOfMemory = false;
-};
-
-// What one worker (a work thread, or the caller of RunQueuedWork) keeps between engine calls. Short sub-steps
-// are taken several at a time, so that the workers meet at the engine lock once per batch instead of twice
-// per sub-step; long ones one at a time, so that a priority hint never waits behind a batch of them.
-struct CRecordSetWorker
-{
-    static constexpr int MaxBatch = 32;
-
-    explicit CRecordSetWorker(int index);
-    ~CRecordSetWorker();
-
-    quint32 Bit() const { return 1u << (index % 32); }
-
-    // Deletes the steps and states that the last batch finished with; called without the engine lock, so that
-    // the workers do not free memory while the others wait for it.
-    void DeleteSpent();
-
-    int index = 0;
-    std::atomic<bool> stop{false};
-    // The slots in use are the first ones; changed under the engine lock only.
-    CRecordSetWorkerSlot batch[MaxBatch];
-    int taken = 0;
-    // The mean time of the last batch's Work calls; unknown (long) at first, unless the engine already knows
-    // its short sub-steps.
-    qint64 meanWorkNanoseconds = std::numeric_limits<qint64>::max();
-    // Whether it runs a batch of several short sub-steps (counted in the engine's short runners), or a long one
-    // (counted in its long runners).
-    bool runsShortBatch = false;
-    bool runsLong = false;
-    // Whether its long sub-step is one it took from the head in place of standing back (see RunWorkLoop).
-    bool helpsHead = false;
-    // Finished steps and completed items' states, put here under the lock, deleted by DeleteSpent. Room for a
-    // batch is reserved, so that putting them here allocates nothing.
-    std::vector<std::unique_ptr<CRecordSetWorkItemStep>> spentSteps;
-    std::vector<std::unique_ptr<CRecordSetWorkItemState>> spentStates;
-};
-
-// Tries to take the mutex for up to a millisecond or so; returns whether it has it.
-bool SpinToLock(std::mutex& mutex);
-
-// The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
-// value lock, under which the views read computed values while the engine writes them. The engine's own
-// mutex is always taken first, and holders of the value lock alone never call the engine.
-class CWorkEngineMutex
-{
-public:
-    explicit CWorkEngineMutex(QMutex& valueLock)
-        : values(valueLock)
-    {
-    }
-
-    // Tries a while before it sleeps: the workers hold the lock for microseconds at a time, and a sleeping
-    // waiter makes every unlock a system call and a wake-up on another core.
-    void lock()
-    {
-        if (!SpinToLock(own))
-            own.lock();
-        values.lock();
-    }
-    void unlock()
-    {
-        values.unlock();
-        own.unlock();
-    }
-
-private:
-    std::mutex own;
-    QMutex& values;
-};
-
-using CWorkEngineLocker = std::unique_lock<CWorkEngineMutex>;
 
 // The work engine of one record set: requests answered from the results cache or queued behind the
 // per-record property work they need, priority hints, removal, and the run loop's steps. Everything is
@@ -313,12 +147,14 @@ private:
     // The work threads run the loop's steps below.
     friend class CRecordSetWorkThread;
 
-    using ItemList = TWorkList<CRecordSetQueuedWorkItem, &CRecordSetQueuedWorkItem::next,
-                               &CRecordSetQueuedWorkItem::prev>;
-    using RunningList = TWorkList<CRecordSetRunningWorkItem, &CRecordSetRunningWorkItem::next,
-                                  &CRecordSetRunningWorkItem::prev>;
-    using LinkPool = TWorkList<CWorkPrerequisiteLink, &CWorkPrerequisiteLink::waiterNext,
-                               &CWorkPrerequisiteLink::waiterPrev>;
+    // The lists' chains, defined beside the nodes: the lists stay members, with no pointer to follow on the
+    // per-item paths, while the nodes stay private to the engine.
+    struct QueueChain;
+    struct RunningChain;
+    struct WaiterChain;
+    using ItemList = TWorkList<CRecordSetQueuedWorkItem, QueueChain>;
+    using RunningList = TWorkList<CRecordSetRunningWorkItem, RunningChain>;
+    using LinkPool = TWorkList<CWorkPrerequisiteLink, WaiterChain>;
     using ItemPointers = QVarLengthArray<CRecordSetQueuedWorkItem*, 16>;
     struct HintNode
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSetWorkQueue.h"
+#include "RecordSetWorkQueuePrivate.h"
 
 #include <thread>
 

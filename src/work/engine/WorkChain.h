@@ -66,12 +66,11 @@ struct TWorkChain
     }
 };
 
-// A chain with its length.
-template <typename Node, Node* Node::*Next, Node* Node::*Prev>
+// A chain with its length. Chain is the nodes' TWorkChain or a type derived from it, which a list member needs
+// only declared: a class may then hold lists of nodes whose definitions its users never see.
+template <typename Node, typename Chain>
 struct TWorkList
 {
-    using Chain = TWorkChain<Node, Next, Prev>;
-
     Node* head = nullptr;
     int count = 0;
 

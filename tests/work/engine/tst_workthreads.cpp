@@ -2,6 +2,7 @@
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordSetWorkQueuePrivate.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
 #include "StandInWork.h"

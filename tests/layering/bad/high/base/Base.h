@@ -1,4 +1,5 @@
 #pragma once
 
+#include "BasePrivate.h"
 #include "Low.h"
 #include "Top.h"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMutex>
+
+#include <mutex>
+
+// Tries to take the mutex for up to a millisecond or so; returns whether it has it.
+bool SpinToLock(std::mutex& mutex);
+
+// The engine lock: a standard mutex, which thread checkers see through, held together with the record set's
+// value lock, under which the views read computed values while the engine writes them. The engine's own
+// mutex is always taken first, and holders of the value lock alone never call the engine.
+class CWorkEngineMutex
+{
+public:
+    explicit CWorkEngineMutex(QMutex& valueLock)
+        : values(valueLock)
+    {
+    }
+
+    // Tries a while before it sleeps: the workers hold the lock for microseconds at a time, and a sleeping
+    // waiter makes every unlock a system call and a wake-up on another core.
+    void lock()
+    {
+        if (!SpinToLock(own))
+            own.lock();
+        values.lock();
+    }
+    void unlock()
+    {
+        values.unlock();
+        own.unlock();
+    }
+
+private:
+    std::mutex own;
+    QMutex& values;
+};
+
+using CWorkEngineLocker = std::unique_lock<CWorkEngineMutex>;

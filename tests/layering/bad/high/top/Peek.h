@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Base.h"
+#include "BasePrivate.h"
