@@ -3,7 +3,8 @@
 // What the relatives tests share: a pedigree made ready for the engine, requests with parameters run through
 // the engine's queue, and the listings they answer with as rows of text.
 
-#include "../../WorkTestPedigree.h"
+#include "WorkTestPedigree.h"
+#include "WorkTestRequests.h"
 
 #include "RecordGroup.h"
 #include "RecordSetExtendedWorkResults.h"
@@ -39,13 +40,7 @@ inline CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, const CParam
 inline QSharedPointer<CTypedRecordGroup> RunRequest(CRecordSet& set, ERecordType type, ETask task,
                                                     const CRecordSetWorkRequestPtr& request)
 {
-    CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("test")));
-    CRecordSetExtendedWorkResultsPtr results = queue.RequestWork(tag, type, task, request, 0, {});
-    if (!results) {
-        queue.RunQueuedWork();
-        results = queue.RequestWork(tag, type, task, request, 0, {});
-    }
+    const CRecordSetExtendedWorkResultsPtr results = RunWorkRequest(set, type, task, request);
     auto* group = dynamic_cast<CRecordSetExtendedWorkResults_RecordGroup*>(results.data());
     return group ? group->typedGroup : QSharedPointer<CTypedRecordGroup>();
 }

@@ -13,6 +13,7 @@
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
+#include "WorkTestRequests.h"
 
 #include "CmnBitArray.h"
 #include "PropertyCodes.h"
@@ -135,20 +136,6 @@ CRecordSetWorkRequestPtr Request(const QVector<qint32>& ids, quint32 discriminat
     request->recordIds = ids;
     request->discriminator = discriminator;
     return CRecordSetWorkRequestPtr(request);
-}
-
-// Runs a request through the engine.
-CRecordSetExtendedWorkResultsPtr Run(CRecordSet& set, ERecordType type, ETask task,
-                                     const CRecordSetWorkRequestPtr& request)
-{
-    CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("test")));
-    CRecordSetExtendedWorkResultsPtr results = queue.RequestWork(tag, type, task, request, 0, {});
-    if (!results) {
-        queue.RunQueuedWork();
-        results = queue.RequestWork(tag, type, task, request, 0, {});
-    }
-    return results;
 }
 
 // The row's values of the codes: "-" absent, "E" error, else the value as text.
@@ -351,7 +338,7 @@ private slots:
         QVector<qint32> ids;
         for (qint32 r = 1; r <= values.size(); ++r)
             ids.append(r);
-        const auto row = Run(set, RecordTypeIndividual, TaskMultiRecRoleValuesIdentical, Request(ids, Field))
+        const auto row = RunWorkRequest(set, RecordTypeIndividual, TaskMultiRecRoleValuesIdentical, Request(ids, Field))
                              .dynamicCast<CRecordSetExtendedWorkResults_Row>();
         QVERIFY(row);
         const QString text = RowTexts(*row, {Field, Field + 0x00C});
@@ -365,7 +352,7 @@ private slots:
         CRecordSet set;
         const quint32 M = IndividualMaleGiven, F = IndividualFemaleGiven;
         QVERIFY(PrepareField(set, PropertyTypeInt32, {5, 6, 5, 7}, {M, F, M, 0}));
-        const auto row = Run(set, RecordTypeIndividual, TaskMultiRecRoleValuesIdentical, Request({1, 2, 3, 4}, Field))
+        const auto row = RunWorkRequest(set, RecordTypeIndividual, TaskMultiRecRoleValuesIdentical, Request({1, 2, 3, 4}, Field))
                              .dynamicCast<CRecordSetExtendedWorkResults_Row>();
         QVERIFY(row);
         QCOMPARE(RowTexts(*row, {Field, Field + 0xC, Field + 1, Field + 0xD, Field + 2, Field + 0xE, Field + 3,
@@ -378,7 +365,7 @@ private slots:
         CRecordSet set;
         const quint32 M = IndividualMaleGiven, F = IndividualFemaleGiven;
         QVERIFY(PrepareField(set, PropertyTypeInt32, {2, 4, 4, 6}, {M, F, M, F}));
-        const auto row = Run(set, RecordTypeIndividual, TaskMultiRecRoleStats, Request({1, 2, 3, 4}, Field))
+        const auto row = RunWorkRequest(set, RecordTypeIndividual, TaskMultiRecRoleStats, Request({1, 2, 3, 4}, Field))
                              .dynamicCast<CRecordSetExtendedWorkResults_Row>();
         QVERIFY(row);
         // Range with records and counts, mean, standard deviation (the document's defaults), the sample count.
@@ -393,7 +380,7 @@ private slots:
         CRecordSet set;
         QVERIFY(PrepareField(set, PropertyTypeInt32, {2, 4}));
         set.ComputeSettings().offspringGenderSpecificMetrics = false;
-        const auto row = Run(set, RecordTypeIndividual, TaskMultiRecRoleStats, Request({}, Field))
+        const auto row = RunWorkRequest(set, RecordTypeIndividual, TaskMultiRecRoleStats, Request({}, Field))
                              .dynamicCast<CRecordSetExtendedWorkResults_Row>();
         QVERIFY(row);
         QVERIFY(row->table.Count() > 1);
