@@ -116,13 +116,16 @@ CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecor
 // The tasks that stand-in work is registered for: the first runs without the work buffer, the second with it.
 constexpr ETask StandInTasks[] = {TaskDescendants, TaskRelationshipMatrices};
 
-// Stands in for a view: asks for work under its tag and drops its hint when it goes. The class that derives
-// from it has the slot Slot_WorkCompleted(ERecordType, int, ETask, quint32) that its hints name.
+// Stands in for a view: asks for work under its tag. The class that derives from it has the slot
+// Slot_WorkCompleted(ERecordType, int, ETask, quint32) that its hints name, and drops its hint in its own
+// destructor: dropped here, after the derived part is gone, a worker could still call the slot of a
+// half-destroyed object.
 class CStandInRequester : public QObject
 {
 public:
     CStandInRequester(CRecordSetWorkQueue& newQueue, quint8 newTag) : queue(newQueue), tag(newTag) {}
-    ~CStandInRequester() override { queue.SetWorkPriorityHint(tag, {}); }
+
+    void DropHint() { queue.SetWorkPriorityHint(tag, {}); }
 
     // A hint on a row of every stand-in task, as a view that shows several analyses has.
     CRecordSetWorkPriorityHintPtr Hint(qint32 value) const
@@ -333,6 +336,7 @@ public:
         : CStandInRequester(newQueue, quint8(set.RegisterRequesterTag(QStringLiteral("R%1").arg(++count))))
     {
     }
+    ~CRequester() override { DropHint(); }
 
     CRecordSetExtendedWorkResultsPtr Ask(ETask task, const CRecordSetWorkRequestPtr& request, bool withHint = true)
     {

@@ -71,6 +71,7 @@ public:
         : CStandInRequester(newQueue, newTag), id(newId)
     {
     }
+    ~CStressRequester() override { DropHint(); }
 
     void Ask(QRandomGenerator& random)
     {
