@@ -10,7 +10,7 @@
 
 #include "ImportAncestralOrder.h"
 #include "ImportBuild.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "ImportIdentifiers.h"
 #include "ImportLineTable.h"
 #include "ImportRecordBuilder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 
 #include <QString>
 #include <QStringList>

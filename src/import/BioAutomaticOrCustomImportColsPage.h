@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CmnWizardPanelPage.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 
 #include <QList>
 #include <QStringList>

@@ -12,7 +12,7 @@
 #include "CmnPushButton.h"
 #include "CmnWidgetUtils.h"
 #include "ImportColumnDeduction.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "ImportColumnValidation.h"
 
 #include <QBoxLayout>

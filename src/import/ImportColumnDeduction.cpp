@@ -1,6 +1,6 @@
 #include "ImportColumnDeduction.h"
 
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "ImportValueRules.h"
 
 #include "CmnDate.h"

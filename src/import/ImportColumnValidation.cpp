@@ -1,6 +1,6 @@
 #include "ImportColumnValidation.h"
 
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ImportRecordFields.h"
 
 #include "ImportBuild.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "ImportValueRules.h"
 
 #include "Record.h"

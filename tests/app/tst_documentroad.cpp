@@ -20,7 +20,7 @@
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 #include "DocumentFile.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "RecordSet.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "CmnControls.h"
 #include "CmnImportCSVWizard.h"
 #include "CmnSettingsGroup.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "Terminology.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 #include "ImportColumnDeduction.h"
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 #include "ImportColumnValidation.h"
 
 #include "CmnAppSettings.h"

@@ -1,4 +1,4 @@
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 
 #include "CmnAppSettings.h"
 #include "Terminology.h"

@@ -1,4 +1,4 @@
-#include "ImportColumnSpec.h"
+#include "ImportColumns.h"
 
 #include "CmnAppSettings.h"
 #include "Terminology.h"
@@ -318,4 +318,4 @@ void TestImportColumnSpec::roundTrip()
 }
 
 QTEST_GUILESS_MAIN(TestImportColumnSpec)
-#include "tst_importcolumnspec.moc"
+#include "tst_importcolumns.moc"
