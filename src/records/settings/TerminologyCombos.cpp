@@ -6,26 +6,6 @@
 
 namespace {
 
-CCmnComboBox* CreateValueCombo(const QVector<int>& values, int lastDefault, QWidget* parent,
-                               QString (*text)(int value, int mode), int mode)
-{
-    auto* combo = new CCmnComboBox(parent);
-    QVector<int> list = values;
-    if (list.isEmpty()) {
-        for (int value = 0; value <= lastDefault; ++value)
-            list.append(value);
-    }
-    for (int value : list) {
-        const QString itemText = text(value, mode);
-        if (!itemText.isEmpty())
-            combo->addItem(itemText, value);
-    }
-    combo->setMaxVisibleItems(qMin(combo->count(), 20));
-    return combo;
-}
-
-QString PresetText(int preset, int) { return TerminologyPresetText(preset); }
-
 int CurrentValueWithin(const QComboBox* combo, int last)
 {
     if (!combo || combo->currentIndex() < 0)
@@ -34,6 +14,24 @@ int CurrentValueWithin(const QComboBox* combo, int last)
 }
 
 } // namespace
+
+CCmnComboBox* CreateEnumValueCombo(const QVector<int>& values, int last, const std::function<QString(int)>& text,
+                                   QWidget* parent)
+{
+    auto* combo = new CCmnComboBox(parent);
+    QVector<int> list = values;
+    if (list.isEmpty()) {
+        for (int value = 0; value <= last; ++value)
+            list.append(value);
+    }
+    for (int value : list) {
+        const QString itemText = text(value);
+        if (!itemText.isEmpty())
+            combo->addItem(itemText, value);
+    }
+    combo->setMaxVisibleItems(qMin(combo->count(), 20));
+    return combo;
+}
 
 QString TermFilterText(int value, int wordingMode)
 {
@@ -62,12 +60,13 @@ QString TerminologyPresetText(int preset)
 
 CCmnComboBox* CreateTermFilterCombo(const QVector<int>& values, int wordingMode, QWidget* parent)
 {
-    return CreateValueCombo(values, 3, parent, TermFilterText, wordingMode);
+    return CreateEnumValueCombo(values, 3, [wordingMode](int value) { return TermFilterText(value, wordingMode); },
+                                parent);
 }
 
 CCmnComboBox* CreateTerminologyPresetCombo(const QVector<int>& presets, QWidget* parent)
 {
-    return CreateValueCombo(presets, TerminologyCustom, parent, PresetText, 0);
+    return CreateEnumValueCombo(presets, TerminologyCustom, TerminologyPresetText, parent);
 }
 
 void SetComboIndexIfValid(QComboBox* combo, int index)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class CCmnComboBox;
 class QComboBox;
 class QWidget;
@@ -14,6 +16,10 @@ QString TermFilterText(int value, int wordingMode);
 // The combo text of a terminology preset; "??" for any other value.
 QString TerminologyPresetText(int preset);
 
+// A combo with one item per value (0 to last when the list is empty) whose text is not empty, the value as item
+// data; at most 20 items visible at once.
+CCmnComboBox* CreateEnumValueCombo(const QVector<int>& values, int last, const std::function<QString(int)>& text,
+                                   QWidget* parent);
 // A sex-filter combo with one item per value (0 to 3 when the list is empty), the value as item data.
 CCmnComboBox* CreateTermFilterCombo(const QVector<int>& values, int wordingMode, QWidget* parent);
 // A preset combo with one item per preset (0 to 7 when the list is empty), the preset as item data.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class CCmnComboBox;
+class QWidget;
+
+// The enumerations the inspector's panes offer as request parameters, each with its texts ("??" for a value
+// outside) and a combo of its values (all of them when the list is empty), the value as item data.
+
+// 0 "Living + Dead", 1 "Living", 2 "Dead".
+QString LivingStatusText(int value);
+// 0 "With/Without <offspring>", 1 "With <offspring>", 2 "Without <offspring>", in the terminology's words.
+QString OffspringStatusText(int value);
+
+CCmnComboBox* CreateLivingStatusCombo(const QVector<int>& values, QWidget* parent);
+CCmnComboBox* CreateOffspringStatusCombo(const QVector<int>& values, QWidget* parent);
+// The kinds of MateValueKindText.
+CCmnComboBox* CreateMateValueKindCombo(const QVector<int>& values, QWidget* parent);
