@@ -11,6 +11,7 @@
 #include "RecordSetWaitWorkCompleteDialog.h"
 #include "RecordSetWorkEngine.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordsInspectorWidget.h"
 #include "ColumnSetMasks.h"
 #include "StatsRecords.h"
 #include "ViewPropertyCodes.h"
@@ -173,6 +174,8 @@ void CMainWindow::CreatePanes()
                 &CMainWindow::Slot_OrderedIDsChanged_MainWindowRecordTypePane);
         connect(pane, &CMainWindowRecordTypePane::SignalFindStateChanged, this,
                 &CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane);
+        connect(pane, &CMainWindowRecordTypePane::SignalTagResults, this,
+                &CMainWindow::Slot_TagResults_MainWindowRecordTypePane);
     }
     setCentralWidget(tabWidget);
     connect(tabWidget, &QTabWidget::currentChanged, this, &CMainWindow::Slot_currentChanged_TabWidget_Main);
@@ -1002,6 +1005,20 @@ void CMainWindow::Slot_OrderedIDsChanged_MainWindowRecordTypePane(ERecordType)
 void CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType)
 {
     UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_TagResults_MainWindowRecordTypePane(ERecordType)
+{
+    auto* pane = qobject_cast<CMainWindowRecordListingPane*>(tabWidget->currentWidget());
+    if (!pane)
+        return;
+    const ERecordType type = pane->Inspector()->CurrentResultsRecordType();
+    const QVector<qint32> results = pane->Inspector()->CurrentResultsIds();
+    CMainWindowRecordListingPane* target = IsValidRecordType(type) ? ListingPaneOfType(type) : nullptr;
+    if (!target || results.isEmpty())
+        return;
+    target->TagRecords(results, true);
+    tabWidget->setCurrentWidget(target);
 }
 
 void CMainWindow::Slot_currentIndexChanged_StatsDateGrouping(int)

@@ -132,6 +132,8 @@ public slots:
     void Slot_OrderedTaggedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType);
     void Slot_OrderedIDsChanged_MainWindowRecordTypePane(ERecordType eRecordType);
     void Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType eRecordType);
+    // Tags the results of the current inspector pane in the listing of their type and shows that listing.
+    void Slot_TagResults_MainWindowRecordTypePane(ERecordType eRecordType);
     void Slot_currentIndexChanged_StatsDateGrouping(int nIndex);
     void Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState);
 

@@ -2,6 +2,7 @@
 
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
+#include "RecordsInspectorWidget.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
 
@@ -35,7 +36,13 @@ CMainWindowRecordListingPane::CMainWindowRecordListingPane(ERecordType type, con
             &CMainWindowRecordListingPane::Slot_OrderedIDsChanged_TableWidget);
     connect(tableWidget, &CRecordSetTableWidget::SignalFindStateChanged, this,
             &CMainWindowRecordListingPane::Slot_FindStateChanged_TableWidget);
+    inspector = new CRecordsInspectorWidget(settingsPrefix + QStringLiteral("_inspector"),
+                                            type == RecordTypeStats ? 0u : quint32(CRecordsInspectorWidget::ModeTaggedSource),
+                                            splitter);
+    connect(inspector, &CRecordsInspectorWidget::SignalTagResults, this,
+            &CMainWindowRecordListingPane::Slot_TagResults_InspectorWidget);
     splitter->addWidget(tableWidget);
+    splitter->addWidget(inspector);
     if (const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings()) {
         const QByteArray state = hidden->value(settingsPrefix + QStringLiteral("_splitterstate")).toByteArray();
         if (!state.isEmpty())
@@ -74,6 +81,7 @@ QString CMainWindowRecordListingPane::PaneName() const
 void CMainWindowRecordListingPane::ApplyPreferences(const PreferenceAndHighlightSettings& preferences)
 {
     tableWidget->ApplyPreferences(preferences);
+    inspector->ApplyPreferences(preferences);
 }
 
 void CMainWindowRecordListingPane::ApplyDocumentSettings(CCmnProgressDialog*, const DocumentSettings& settings)
@@ -81,6 +89,7 @@ void CMainWindowRecordListingPane::ApplyDocumentSettings(CCmnProgressDialog*, co
     enableFamilyRecords = settings.general.EnableFamilyRecords;
     enableLitterRecords = settings.general.EnableLitterRecords;
     tableWidget->ApplyDocumentSettings(settings.general);
+    inspector->ApplyDocumentSettings(settings.general);
 }
 
 void CMainWindowRecordListingPane::StoreViewSettings(DocumentSettings* settings) const
@@ -113,6 +122,26 @@ void CMainWindowRecordListingPane::SetRecordSet(const QSharedPointer<CRecordSet>
     enableFamilyRecords = settings.general.EnableFamilyRecords;
     enableLitterRecords = settings.general.EnableLitterRecords;
     tableWidget->SetRecordSet(newRecordSet, settings);
+    inspector->SetRecordSet(recordType, newRecordSet, settings.general);
+    PushListingToInspector();
+}
+
+void CMainWindowRecordListingPane::PushListingToInspector()
+{
+    inspector->SetSelectedRecord(tableWidget->CurrentRecord());
+    inspector->SetTaggedRecords(TaggedIDs());
+    inspector->SetListedRecords(OrderedIDs());
+    inspector->SetMarkerRecord(tableWidget->Model()->Marker());
+}
+
+bool CMainWindowRecordListingPane::IsSidePaneVisible() const
+{
+    return inspector->isVisibleTo(splitter);
+}
+
+void CMainWindowRecordListingPane::SetSidePaneVisible(bool visible)
+{
+    inspector->setVisible(visible);
 }
 
 void CMainWindowRecordListingPane::ActivateListing()
@@ -123,11 +152,14 @@ void CMainWindowRecordListingPane::ActivateListing()
 void CMainWindowRecordListingPane::DetachListing()
 {
     tableWidget->DetachListing();
+    inspector->ClearSources();
+    PushListingToInspector();
 }
 
 void CMainWindowRecordListingPane::ReattachListing()
 {
     tableWidget->ReattachListing();
+    inspector->RepassSource();
 }
 
 bool CMainWindowRecordListingPane::AllowsTagging() const
@@ -221,11 +253,13 @@ void CMainWindowRecordListingPane::focusInEvent(QFocusEvent* event)
 void CMainWindowRecordListingPane::Slot_SelectionChanged_TableWidget()
 {
     emit SignalSelectionChanged(recordType);
+    inspector->SetSelectedRecord(tableWidget->CurrentRecord());
 }
 
 void CMainWindowRecordListingPane::Slot_MarkerChanged_TableWidget()
 {
     emit SignalMarkerChanged(recordType);
+    inspector->SetMarkerRecord(tableWidget->Model()->Marker());
 }
 
 void CMainWindowRecordListingPane::Slot_TaggedIDsChanged_TableWidget()
@@ -236,14 +270,21 @@ void CMainWindowRecordListingPane::Slot_TaggedIDsChanged_TableWidget()
 void CMainWindowRecordListingPane::Slot_OrderedTaggedIDsChanged_TableWidget()
 {
     emit SignalOrderedTaggedIDsChanged(recordType);
+    inspector->SetTaggedRecords(TaggedIDs());
 }
 
 void CMainWindowRecordListingPane::Slot_OrderedIDsChanged_TableWidget()
 {
     emit SignalOrderedIDsChanged(recordType);
+    inspector->SetListedRecords(OrderedIDs());
 }
 
 void CMainWindowRecordListingPane::Slot_FindStateChanged_TableWidget()
 {
     emit SignalFindStateChanged(recordType);
+}
+
+void CMainWindowRecordListingPane::Slot_TagResults_InspectorWidget()
+{
+    emit SignalTagResults(recordType);
 }

@@ -11,6 +11,7 @@ class CCmnProgressDialog;
 class CCmnSettingsGroup;
 class CRecordSet;
 class CRecordSetTableWidget;
+class CRecordsInspectorWidget;
 class PreferenceAndHighlightSettings;
 struct DocumentSettings;
 
@@ -96,7 +97,7 @@ protected:
     ERecordType recordType;
 };
 
-// The listing of one record type in a splitter; the records inspector joins it on the right.
+// The listing of one record type and its records inspector, side by side in a splitter.
 class CMainWindowRecordListingPane : public CMainWindowRecordTypePane
 {
     Q_OBJECT
@@ -117,6 +118,9 @@ public:
     void ActivateListing() override;
     void DetachListing() override;
     void ReattachListing() override;
+    bool HasSidePane() const override { return true; }
+    bool IsSidePaneVisible() const override;
+    void SetSidePaneVisible(bool visible) override;
 
     bool AllowsTagging() const override;
     void TagSelection(bool tag, bool toMarker) override;
@@ -136,6 +140,7 @@ public:
     void TagRecords(const QVector<qint32>& numbers, bool tag);
 
     CRecordSetTableWidget* TableWidget() const { return tableWidget; }
+    CRecordsInspectorWidget* Inspector() const { return inspector; }
     CCmnSplitter* Splitter() const { return splitter; }
 
 protected:
@@ -148,11 +153,16 @@ private slots:
     void Slot_OrderedTaggedIDsChanged_TableWidget();
     void Slot_OrderedIDsChanged_TableWidget();
     void Slot_FindStateChanged_TableWidget();
+    void Slot_TagResults_InspectorWidget();
 
 private:
+    // Hands the listing's current record, tags, listing and marker to the inspector.
+    void PushListingToInspector();
+
     QString settingsPrefix;
     CCmnSplitter* splitter = nullptr;
     CRecordSetTableWidget* tableWidget = nullptr;
+    CRecordsInspectorWidget* inspector = nullptr;
     // The document's choice of family and litter records.
     bool enableFamilyRecords = true;
     bool enableLitterRecords = true;

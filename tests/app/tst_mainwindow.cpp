@@ -269,7 +269,8 @@ void TestMainWindow::recordMenuEnabling()
     for (int i = 0; i < CMainWindow::ActionCount; ++i)
         actual += window.RecordAction(CMainWindow::ERecordAction(i))->isEnabled() ? '1' : '0';
     QCOMPARE(actual, enabled);
-    QCOMPARE(window.SidePaneAction()->isEnabled(), false);
+    // Every listing has its inspector beside it once a document is open.
+    QCOMPARE(window.SidePaneAction()->isEnabled(), document);
     const QList<QAction*> menu = window.RecordMenu()->actions();
     QCOMPARE(menu.size(), 13);
     QCOMPARE(menu.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("Find"));
