@@ -113,7 +113,7 @@ AncestorGenerationCounts Counts(const QVector<QPair<int, bool>>& occurrences)
     return counts;
 }
 
-// The record whose parents are 9 and 10 among a kind's records.
+// The first record of a kind with these parents, 0 when none.
 qint32 RecordOfParents(const CRecordSet& set, ERecordType type, qint32 sire, qint32 dam)
 {
     for (qint32 n = 1; n <= set.RecordCount(type); ++n) {
