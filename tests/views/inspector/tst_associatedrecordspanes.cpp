@@ -212,6 +212,18 @@ void TestAssociatedRecordsPanes::sameSourceIssuesNoNewRequest()
     QCOMPARE(pane.SummaryModel()->Results(), results);
     QCOMPARE(pane.CaptionLabel()->text(), caption);
     QCOMPARE(Queue().OutstandingWorkUnits(), 0);
+    // New document settings rebuild the columns over the same results.
+    DocumentGeneralSettings settings;
+    settings.OffspringGenderSpecificMetrics = false;
+    pane.ApplyDocumentSettings(settings);
+    QCOMPARE(pane.SummaryModel()->Results(), results);
+    QCOMPARE(pane.CaptionLabel()->text(), caption);
+    QCOMPARE(Queue().OutstandingWorkUnits(), 0);
+    Codes identity, stored, computed;
+    pane.BuildResultColumns(1, pane.TaskParameters(), RecordTypeLitter, identity, stored, computed);
+    QVERIFY(stored.contains(OffspringCountCode));
+    QVERIFY(!stored.contains(MaleOffspringCountCode));
+    resets.clear();
     // Another source drops them and asks again.
     pane.SetSourceRecords(QStringLiteral("Selected Record"), {3}, 0);
     QCOMPARE(resets.count(), 1);
