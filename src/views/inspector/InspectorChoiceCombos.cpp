@@ -4,6 +4,8 @@
 #include "Terminology.h"
 #include "TerminologyCombos.h"
 
+#include <QComboBox>
+
 QString LivingStatusText(int value)
 {
     switch (value) {
@@ -37,4 +39,14 @@ CCmnComboBox* CreateOffspringStatusCombo(const QVector<int>& values, QWidget* pa
 CCmnComboBox* CreateMateValueKindCombo(const QVector<int>& values, QWidget* parent)
 {
     return CreateEnumValueCombo(values, 7, MateValueKindText, parent);
+}
+
+void FillGenerationsCombo(QComboBox* combo)
+{
+    static const int values[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, -1};
+    combo->clear();
+    for (int value : values)
+        combo->addItem(value < 0 ? QStringLiteral("All") : QStringLiteral("%1 G").arg(value), value);
+    combo->setMaxVisibleItems(30);
+    combo->setCurrentIndex(combo->findData(8));
 }

@@ -4,6 +4,7 @@
 #include <QVector>
 
 class CCmnComboBox;
+class QComboBox;
 class QWidget;
 
 // The enumerations the inspector's panes offer as request parameters, each with its texts ("??" for a value
@@ -18,3 +19,6 @@ CCmnComboBox* CreateLivingStatusCombo(const QVector<int>& values, QWidget* paren
 CCmnComboBox* CreateOffspringStatusCombo(const QVector<int>& values, QWidget* parent);
 // The kinds of MateValueKindText.
 CCmnComboBox* CreateMateValueKindCombo(const QVector<int>& values, QWidget* parent);
+
+// The generations to follow: 1 to 10, 12 to 20 by 2, 24 to 40 by 4 ("8 G"), then "All" (-1); 8 is chosen.
+void FillGenerationsCombo(QComboBox* combo);

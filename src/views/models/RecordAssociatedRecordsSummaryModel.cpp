@@ -43,19 +43,36 @@ void CRecordAssociatedRecordsSummaryModel::SetRecordSet(const QSharedPointer<CRe
 void CRecordAssociatedRecordsSummaryModel::SetRequest(ETask newTask, ERecordType type,
                                                       const CRecordSetWorkRequest& newRequest)
 {
-    if (RecordSet() && requesterTag >= 0 && task != TaskNone) {
-        if (CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet()))
-            queue->RemoveRequestedWork(quint8(requesterTag), requestType, task, request);
+    if (newTask == task && type == requestType && request && *request == newRequest) {
+        ApplyColumnCodeLists();
+        return;
     }
+    CRecordSetWorkQueue* queue = RecordSet() && requesterTag >= 0 ? WorkQueueOf(*RecordSet()) : nullptr;
+    if (queue && task != TaskNone)
+        queue->RemoveRequestedWork(quint8(requesterTag), requestType, task, request);
     task = newTask;
     requestType = type;
     request = CRecordSetWorkRequestPtr(new CRecordSetWorkRequest(newRequest));
+    SetResults(QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>());
+    // Nothing to ask: the earlier request's completions need not reach this model.
+    if (queue && !IsAskable())
+        queue->SetWorkPriorityHint(quint8(requesterTag), CRecordSetWorkPriorityHintPtr());
     Slot_WorkCompleted(type, 0, newTask, newRequest.discriminator);
+}
+
+bool CRecordAssociatedRecordsSummaryModel::IsAskable() const
+{
+    return RecordSet() && requesterTag >= 0 && task != TaskNone && request && !request->recordIds.isEmpty();
+}
+
+bool CRecordAssociatedRecordsSummaryModel::AwaitsResults() const
+{
+    return IsAskable() && IsValidRecordType(requestType) && !Results();
 }
 
 void CRecordAssociatedRecordsSummaryModel::Slot_WorkCompleted(ERecordType, int, ETask, quint32)
 {
-    if (!RecordSet() || requesterTag < 0 || task == TaskNone || !request || request->recordIds.isEmpty())
+    if (!IsAskable())
         return;
     CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet());
     if (!queue)

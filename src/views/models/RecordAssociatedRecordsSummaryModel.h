@@ -16,9 +16,14 @@ public:
 
     // Resets onto a record set (null: none); the requests of this model on the old one are withdrawn.
     void SetRecordSet(const QSharedPointer<CRecordSet>& recordSet);
-    // The request the owning pane wants answered: task (TaskNone: none), record type and request.
+    // The request the owning pane wants answered: task (TaskNone: none), record type and request. The same
+    // request again keeps the held results and only applies the column lists; another one drops them and
+    // asks the engine.
     void SetRequest(ETask task, ERecordType type, const CRecordSetWorkRequest& request);
     int RequesterTag() const { return requesterTag; }
+    ETask Task() const { return task; }
+    // Whether a request was made whose results have not arrived.
+    bool AwaitsResults() const;
 
 public slots:
     void Slot_WorkCompleted(ERecordType eRecordType, int nID, ETask eTask, quint32 u32Discriminator);
@@ -26,6 +31,7 @@ public slots:
 private:
     // Withdraws the hint and the queued work of this model.
     void Withdraw();
+    bool IsAskable() const;
 
     QString requesterName;
     int requesterTag = -1;

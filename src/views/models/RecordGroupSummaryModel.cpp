@@ -46,18 +46,39 @@ void CRecordGroupSummaryModel::TakeResults(
     RebuildColumns();
 }
 
-void CRecordGroupSummaryModel::RebuildColumns()
+void CRecordGroupSummaryModel::ApplyColumnCodeLists()
 {
-    if (!RecordSet() || !results || !results->typedGroup) {
-        SetColumnPropertyCodes({});
-        return;
+    QVector<quint32> codes = ResultColumnCodes();
+    // Duplicates go as SetColumnPropertyCodes drops them, so that equal columns compare equal.
+    QVector<quint32> unique;
+    for (quint32 code : codes) {
+        if (!unique.contains(code))
+            unique.append(code);
     }
+    if (unique == ColumnPropertyCodes())
+        return;
+    beginResetModel();
+    ClearRows();
+    RebuildColumns();
+    endResetModel();
+}
+
+QVector<quint32> CRecordGroupSummaryModel::ResultColumnCodes() const
+{
+    if (!RecordSet() || !results || !results->typedGroup)
+        return {};
     const CTypedRecordGroup& group = *results->typedGroup;
     QVector<quint32> codes{ResultNumberCode};
     for (const QVector<quint32>& list : codeLists)
         codes += RecordSet()->ApplicableCodes(group.recordType, list, group.columns.data());
-    SetColumnPropertyCodes(codes);
-    if (ColumnOfProperty(SortPropertyCode()) < 0)
+    return codes;
+}
+
+void CRecordGroupSummaryModel::RebuildColumns()
+{
+    SetColumnPropertyCodes(ResultColumnCodes());
+    // Without results the owner's sort stays for the next ones.
+    if (!ColumnPropertyCodes().isEmpty() && ColumnOfProperty(SortPropertyCode()) < 0)
         SetSortKey(ResultNumberCode, SortOrder());
 }
 

@@ -24,6 +24,8 @@ public:
     // The owner's three column lists (CollectViewPropertyCodes); applied with the next results.
     void SetColumnCodeLists(const QVector<quint32>& identity, const QVector<quint32>& stored,
                             const QVector<quint32>& computed);
+    // Applies the column lists to the results held now: a reset only when the columns change.
+    void ApplyColumnCodeLists();
     // Resets the model onto new results (null: none) and rebuilds the columns.
     void SetResults(const QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>& results);
     const QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>& Results() const { return results; }
@@ -45,6 +47,7 @@ protected:
 
 private:
     void RebuildColumns();
+    QVector<quint32> ResultColumnCodes() const;
     // The definition of a result column, or null.
     const CRecordPropertyDefinition* ResultColumn(quint32 code) const;
     // The result row of a record, or null.

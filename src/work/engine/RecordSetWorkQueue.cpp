@@ -282,6 +282,16 @@ void CRecordSetWorkQueue::RemoveAllWorkItems(quint8 tag)
     EndRoundWhenIdle();
 }
 
+CRecordSetWorkPriorityHintPtr CRecordSetWorkQueue::WorkPriorityHint(quint8 tag) const
+{
+    CWorkEngineLocker locker(mutex);
+    for (const HintNode& node : hints) {
+        if (node.tag == tag)
+            return node.hint;
+    }
+    return CRecordSetWorkPriorityHintPtr();
+}
+
 qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
 {
     CWorkEngineLocker locker(mutex);

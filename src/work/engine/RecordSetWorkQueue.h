@@ -55,6 +55,8 @@ public:
                                                  const CRecordSetWorkPriorityHintPtr& hint);
     // Installs or replaces the requester's hint (null removes it) and moves matching work ahead.
     void SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // The requester's installed hint, or null (requesters and tests check that a withdrawal took).
+    CRecordSetWorkPriorityHintPtr WorkPriorityHint(quint8 tag) const;
     // Holds requests and hint changes while the records are being re-laid (the configuration pass processes
     // events, so queued completion calls ask again meanwhile): they are only noted, without reading records,
     // and replayed in their order when the last hold ends. Requests the cache answers are still answered at
