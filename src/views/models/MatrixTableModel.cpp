@@ -24,7 +24,8 @@
 
 namespace {
 
-// Values of at most this magnitude show blank when the results ask so (display flag bit 0).
+// Display flag bit 0: values of at most this magnitude show blank.
+constexpr qint32 kBlankTinyValuesFlag = 0x1;
 constexpr double kBlankMagnitude = 1e-12;
 // Display flag bit 1: the whole matrix is computed data.
 constexpr qint32 kComputedMatrixFlag = 0x2;
@@ -202,7 +203,7 @@ QVariant CRecordSetMatrixTableModel::CellData(const QModelIndex& index, int role
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if ((results->displayFlags & 0x1) && std::fabs(value) <= kBlankMagnitude)
+        if ((results->displayFlags & kBlankTinyValuesFlag) && std::fabs(value) <= kBlankMagnitude)
             return QString();
         return FormatPreferenceValue(settings.preferences, value, results->valueFormat);
     case RecordPlainTextRole: return CmnDoubleToString(value, settings.preferences.floatingPointDecimals);
