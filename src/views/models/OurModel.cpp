@@ -104,7 +104,7 @@ void CRecordModel::RecordVerticalHeader(QVariant& result, int role, int row, ERe
         result = CmnFormatIntGrouped(row + 1);
 }
 
-bool CRecordModel::TooltipFromDisplay(QVariant& result, const QModelIndex& index) const
+bool COurModel::TooltipFromDisplay(QVariant& result, const QModelIndex& index) const
 {
     if (IsShownInFull(index))
         return false;

@@ -34,6 +34,9 @@ signals:
     void SignalLayoutChangeComplete();
 
 protected:
+    // The display text of a cell as its tooltip, unless the cell's text was shown whole.
+    bool TooltipFromDisplay(QVariant& result, const QModelIndex& index) const;
+
     PreferenceAndHighlightSettings settings;
     QFont font;
 };
@@ -78,8 +81,6 @@ protected:
     void RecordTypeHeader(QVariant& result, int role, ERecordType type, quint32 code) const;
     // The row heading: the record's name with "showrecordnameinhorzheader", else the grouped row number.
     void RecordVerticalHeader(QVariant& result, int role, int row, ERecordType type, qint32 number) const;
-    // The display text of a cell as its tooltip, unless the cell's text was shown whole.
-    bool TooltipFromDisplay(QVariant& result, const QModelIndex& index) const;
 
 private:
     QSharedPointer<CRecordSet> recordSet;

@@ -1,5 +1,7 @@
 #include "RecordAssociatedRecordsSummaryModel.h"
 
+#include "WorkRequester.h"
+
 #include "RecordSetExtendedWorkResults.h"
 #include "RecordSetWorkPriorityHint.h"
 #include "RecordSetWorkQueue.h"
@@ -20,14 +22,8 @@ CRecordAssociatedRecordsSummaryModel::~CRecordAssociatedRecordsSummaryModel()
 
 void CRecordAssociatedRecordsSummaryModel::Withdraw()
 {
-    if (!RecordSet() || requesterTag < 0)
-        return;
-    if (CRecordSetWorkQueue* queue = WorkQueueOf(*RecordSet())) {
-        // The hint first: once it is gone no completion is queued for this model.
-        queue->SetWorkPriorityHint(quint8(requesterTag), CRecordSetWorkPriorityHintPtr());
-        for (int type = 0; type < RecordTypeCount; ++type)
-            queue->RemoveWorkItemsOfKind(ERecordType(type), quint8(requesterTag));
-    }
+    if (RecordSet())
+        WithdrawWorkRequester(*RecordSet(), requesterTag);
 }
 
 void CRecordAssociatedRecordsSummaryModel::SetRecordSet(const QSharedPointer<CRecordSet>& recordSet)

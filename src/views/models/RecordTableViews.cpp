@@ -3,6 +3,7 @@
 #include "OurDelegate.h"
 #include "RecordPropertyModel.h"
 #include "RecordSummaryModel.h"
+#include "WorkRequester.h"
 
 #include "RecordSetWorkQueue.h"
 
@@ -38,14 +39,8 @@ CRecordModelTableView::~CRecordModelTableView()
 
 void CRecordModelTableView::Withdraw()
 {
-    if (recordSet && requesterTag >= 0) {
-        if (CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet)) {
-            // The hint first: once it is gone no completion is queued for this view.
-            queue->SetWorkPriorityHint(quint8(requesterTag), CRecordSetWorkPriorityHintPtr());
-            for (int type = 0; type < RecordTypeCount; ++type)
-                queue->RemoveWorkItemsOfKind(ERecordType(type), quint8(requesterTag));
-        }
-    }
+    if (recordSet)
+        WithdrawWorkRequester(*recordSet, requesterTag);
     currentHint.reset();
 }
 

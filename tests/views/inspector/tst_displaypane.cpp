@@ -33,6 +33,7 @@ public:
 
 protected:
     void Refresh() override { feeds.append({Caption(), SourceRecords(), SourceRecordType(), CurrentRecord()}); }
+    void ClearResults() override {}
 };
 
 } // namespace
