@@ -5,6 +5,7 @@
 // hint, and tagging every record. --quick lists 20,000 individuals.
 
 #include "BenchGuiPauseMeter.h"
+#include "BenchPaintWatch.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
 
@@ -24,19 +25,6 @@
 #include <cstring>
 
 namespace {
-
-// Whether the viewport has painted since it was last cleared.
-class CPaintWatch : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-    bool painted = false;
-};
 
 // Waits for the model's new rows; returns the seconds taken.
 double WaitForRows(CRecordSetSummaryModel& model, const std::function<void()>& change)
@@ -92,8 +80,7 @@ int main(int argc, char** argv)
     model.SetColumnPropertyCodes(columns);
     view.SetRecordSet(set);
     watch.painted = false;
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watch.WaitForPaint();
     std::printf("listing_reset_%s_ms=%.1f\n", label, timer.nsecsElapsed() / 1e6);
 
     CGuiPauseMeter meter;

@@ -128,6 +128,9 @@ private slots:
     void propertyModelKeepsItsRow();
     void combinedModeShowsMultiValued();
     void restoreColumnWidths();
+    void propertyHintPairsTheColumnsInView_data();
+    void propertyHintPairsTheColumnsInView();
+    void restoringWidthsByIndexTouchesOnlyStoredColumns();
 
 private:
     CRecordSetWorkQueue& Queue() { return *WorkQueueOf(*set); }
@@ -394,6 +397,61 @@ void TestRecordTableViews::restoreColumnWidths()
     CRecordModelTableView::RestoreColumnWidthsByIndex(view, {{1, 77}, {0, 0}});
     QCOMPARE(view->columnWidth(1), 77);
     QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+void TestRecordTableViews::propertyHintPairsTheColumnsInView_data()
+{
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<QVector<CWorkIdPair>>("pairs");
+    QTest::newRow("field and the first two") << 0 << 2 << QVector<CWorkIdPair>{{2, 0}, {9, 0}};
+    QTest::newRow("the middle two") << 2 << 3 << QVector<CWorkIdPair>{{2, 0}, {5, 0}};
+    QTest::newRow("the last, twice") << 4 << 5 << QVector<CWorkIdPair>{{7, 0}};
+    QTest::newRow("past the end") << 5 << 9 << QVector<CWorkIdPair>{{7, 0}};
+}
+
+// With a column per record only the records of the columns in view are paired, and headings come from them.
+void TestRecordTableViews::propertyHintPairsTheColumnsInView()
+{
+    QFETCH(int, firstColumn);
+    QFETCH(int, lastColumn);
+    QFETCH(QVector<CWorkIdPair>, pairs);
+    CRecordSetPropertyModel properties(QStringLiteral("columns_in_view"));
+    properties.SetRecordSet(set);
+    properties.SetRecords(RecordTypeIndividual, {9, 2, 5, 7, 7}, {PropertyCodeRecordName, kComputedCode});
+    QCOMPARE(properties.columnCount(), 6);
+    QCOMPARE(properties.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("I7"));
+    QCOMPARE(properties.headerData(3, Qt::Horizontal, RecordPlainTextRole).toString(), QStringLiteral("I5"));
+    QSharedPointer<CRecordSetWorkPriorityHint> hint;
+    QVERIFY(properties.BuildPriorityHint(hint, CRecordSetWorkPriorityHintPtr(), 0, firstColumn, 1, lastColumn));
+    QVERIFY(hint);
+    QCOMPARE(hint->IdPairs(), pairs);
+    QCOMPARE(hint->Tasks(), QVector<ETask>{TaskPedigreeAnalysis});
+    QVERIFY(!properties.BuildPriorityHint(hint, hint, 0, firstColumn, 1, lastColumn));
+    // A completion names the cells of those columns only.
+    const int last = qMin(lastColumn, 5);
+    QCOMPARE(properties.IndexesOfCode(kComputedCode, firstColumn, lastColumn).size(),
+             last - qMax(1, firstColumn) + 1);
+}
+
+void TestRecordTableViews::restoringWidthsByIndexTouchesOnlyStoredColumns()
+{
+    CRecordSetPropertyModel properties(QStringLiteral("widths"));
+    properties.SetRecordSet(set);
+    properties.SetRecords(RecordTypeIndividual, {9, 2, 5}, {PropertyCodeRecordName});
+    CRecordPropertyModelTableView propertyView(QStringLiteral("widths_view"));
+    propertyView.setModel(&properties);
+    QHeaderView* header = propertyView.horizontalHeader();
+    QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
+    // A mode the header was given stays: restoring sets no mode of its own on any column.
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int defaultWidth = propertyView.columnWidth(1);
+    CRecordModelTableView::RestoreColumnWidthsByIndex(&propertyView, {{2, 81}, {1, 0}, {-1, 50}, {4, 60}, {99, 70}});
+    QCOMPARE(propertyView.columnWidth(2), 81);
+    QCOMPARE(propertyView.columnWidth(1), defaultWidth);
+    QCOMPARE(propertyView.columnWidth(3), defaultWidth);
+    for (int column = 0; column < properties.columnCount(); ++column)
+        QCOMPARE(header->sectionResizeMode(column), QHeaderView::Fixed);
 }
 
 QTEST_MAIN(TestRecordTableViews)

@@ -19,11 +19,11 @@ CCmnPushButton* CmnPrintButtonSet::Create(QWidget* parent, QObject* receiver, co
                                           const char* previewSlot)
 {
     printAction = new QAction(tr("Print..."), parent);
-    previewAction = new QAction(tr("Print Preview..."), parent);
-    if (receiver) {
+    if (receiver && printSlot)
         QObject::connect(printAction, SIGNAL(triggered()), receiver, printSlot);
+    previewAction = new QAction(tr("Print Preview..."), parent);
+    if (receiver && previewSlot)
         QObject::connect(previewAction, SIGNAL(triggered()), receiver, previewSlot);
-    }
     auto* menu = new QMenu(parent);
     menu->addAction(printAction);
     menu->addAction(previewAction);

@@ -15,8 +15,8 @@ struct CmnPrintButtonSet
     QAction* printAction = nullptr;
     QAction* previewAction = nullptr;
 
-    // The slots are Qt slot signatures (SLOT(...)) of the receiver; without a receiver the actions are left
-    // unconnected (a caller that has nothing to print yet keeps the set disabled). Returns the button for the caller's
+    // The slots are Qt slot signatures (SLOT(...)) of the receiver; no receiver or a null slot leaves its action
+    // unconnected, for a window that offers printing before it can print. Returns the button for the caller's
     // layout or tool bar; it has no text until SetTexts or SetButtonText.
     CCmnPushButton* Create(QWidget* parent, QObject* receiver, const char* printSlot, const char* previewSlot);
     // "Print <word>" on the button and status tips naming the word in lower case.

@@ -21,13 +21,14 @@ quint32 CRecordPropertyModel::CellCode(int row, int column) const
     return cellCodes.value(qMakePair(row, ColumnKind(column)), 0);
 }
 
-QVector<QModelIndex> CRecordPropertyModel::IndexesOfCode(quint32 code) const
+QVector<QModelIndex> CRecordPropertyModel::IndexesOfCode(quint32 code, int firstColumn, int lastColumn) const
 {
     QVector<QModelIndex> indexes;
     const auto cell = cellOfCode.constFind(code);
     if (cell == cellOfCode.constEnd())
         return indexes;
-    for (int column = 1; column < ColumnCount(); ++column) {
+    const int last = qMin(lastColumn, ColumnCount() - 1);
+    for (int column = qMax(1, firstColumn); column <= last; ++column) {
         if (ColumnKind(column) == cell->second)
             indexes.append(index(cell->first, column));
     }
@@ -204,11 +205,12 @@ void CRecordPropertyModel::FieldCell(QVariant& result, const QModelIndex& index,
     }
 }
 
-QVector<ETask> CRecordPropertyModel::TasksOfRows(ERecordType type, int firstRow, int lastRow, int lastColumn) const
+QVector<ETask> CRecordPropertyModel::TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow,
+                                                int lastColumn) const
 {
     QVector<quint32> codes;
     for (int row = qMax(0, firstRow); row <= lastRow && row < rowCodes.size(); ++row) {
-        for (int column = 1; column <= lastColumn && column < ColumnCount(); ++column) {
+        for (int column = qMax(1, firstColumn); column <= lastColumn && column < ColumnCount(); ++column) {
             const quint32 code = CellCode(row, column);
             if (code != 0 && RecordSet()->HasProperty(type, code) && !codes.contains(code))
                 codes.append(code);

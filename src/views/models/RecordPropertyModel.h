@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <climits>
+
 // Models with one row per property: a first column "Field" with the property's heading, then value columns
 // (one per statistic of the rows' codes, or one per record). The selection stays on its property through
 // every change of the rows.
@@ -23,8 +25,9 @@ public:
     int ColumnCount() const override { return headerLabels.size(); }
     // The code a cell shows; 0 for the "Field" column and outside the table.
     quint32 CellCode(int row, int column) const;
-    // The cells that show a code.
-    QVector<QModelIndex> IndexesOfCode(quint32 code) const;
+    // The cells of columns firstColumn..lastColumn that show a code: a view repaints only the columns in view,
+    // which matters with a column per record of a million.
+    QVector<QModelIndex> IndexesOfCode(quint32 code, int firstColumn = 1, int lastColumn = INT_MAX) const;
     // The priority hint for the visible block: false when the current hint still fits, else true with the new
     // hint (null: none).
     virtual bool BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
@@ -57,8 +60,8 @@ protected:
     void RestorePropertySelection();
     // "Field": the heading of a row's code for a record type, or of a result column.
     void FieldCell(QVariant& result, const QModelIndex& index, int role, const QString& heading) const;
-    // The tasks that fill the codes of visible rows the record type has.
-    QVector<ETask> TasksOfRows(ERecordType type, int firstRow, int lastRow, int lastColumn) const;
+    // The tasks that fill the codes of the visible block's cells that the record type has.
+    QVector<ETask> TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow, int lastColumn) const;
 
     QStringList headerLabels;
     QVector<quint32> rowCodes;

@@ -66,13 +66,13 @@ int CRecordSetExtendedWorkResultsPropertyModel::PropertyDisplayFormat(quint32 co
 
 bool CRecordSetExtendedWorkResultsPropertyModel::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
                                                                    const CRecordSetWorkPriorityHintPtr& current,
-                                                                   int firstRow, int, int lastRow,
+                                                                   int firstRow, int firstColumn, int lastRow,
                                                                    int lastColumn) const
 {
     const ERecordType type = RecordType();
     if (!RecordSet() || !IsValidRecordType(type))
         return false;
-    QVector<ETask> tasks = TasksOfRows(type, firstRow, lastRow, lastColumn);
+    QVector<ETask> tasks = TasksOfRows(type, firstRow, firstColumn, lastRow, lastColumn);
     if (task != TaskNone && !tasks.contains(task))
         tasks.prepend(task);
     std::sort(tasks.begin(), tasks.end());

@@ -58,16 +58,6 @@ void CRecordSetPropertyModel::SetRecords(ERecordType type, const QVector<qint32>
         std::sort(recordNumbers.begin(), recordNumbers.end());
     combinedEntries.clear();
     BuildPropertyRows(codes);
-    sectionHeadings.clear();
-    if (!ShowsCombined()) {
-        for (int i = 0; i < recordNumbers.size(); ++i) {
-            const qint32 number = recordNumbers.at(i);
-            if (IsRecordOfType(type, number))
-                sectionHeadings.insert(i + 1, RecordSet()->Record(type, number)->IdText(*RecordSet()));
-            if (!ShowsRecordColumns())
-                break;
-        }
-    }
     RestorePropertySelection();
     if (RowCount() > 0 && ColumnCount() > 1)
         emit dataChanged(index(0, 1), index(RowCount() - 1, ColumnCount() - 1));
@@ -80,6 +70,21 @@ int CRecordSetPropertyModel::ColumnCount() const
     if (ShowsRecordColumns() && RecordSet())
         return recordNumbers.size() + 1;
     return CRecordPropertyModel::ColumnCount();
+}
+
+void CRecordSetPropertyModel::HorizontalHeader(QVariant& result, int role, int section) const
+{
+    // A record's column is headed by its name, read when asked: a million records cost no million headings.
+    const bool named = section >= 1 && !ShowsCombined() && (ShowsRecordColumns() || section == 1);
+    const int recordIndex = section - 1;
+    if (named && (role == Qt::DisplayRole || role == RecordPlainTextRole) && recordIndex < recordNumbers.size()) {
+        const qint32 number = recordNumbers.at(recordIndex);
+        if (IsRecordOfType(recordType, number)) {
+            result = RecordSet()->Record(recordType, number)->IdText(*RecordSet());
+            return;
+        }
+    }
+    CRecordPropertyModel::HorizontalHeader(result, role, section);
 }
 
 int CRecordSetPropertyModel::ColumnKind(int column) const
@@ -136,16 +141,25 @@ void CRecordSetPropertyModel::Slot_WorkCompleted(ERecordType eRecordType, int, E
 }
 
 bool CRecordSetPropertyModel::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
-                                                const CRecordSetWorkPriorityHintPtr& current, int firstRow, int,
-                                                int lastRow, int lastColumn) const
+                                                const CRecordSetWorkPriorityHintPtr& current, int firstRow,
+                                                int firstColumn, int lastRow, int lastColumn) const
 {
     if (!RecordSet() || !IsValidRecordType(recordType))
         return false;
-    const QVector<ETask> tasks = TasksOfRows(recordType, firstRow, lastRow, lastColumn);
+    const QVector<ETask> tasks = TasksOfRows(recordType, firstRow, firstColumn, lastRow, lastColumn);
+    // With a column per record only the records in view: the engine matches its queue against the pairs under
+    // its lock, and a million of them held the work threads up at every scroll step.
     QVector<CWorkIdPair> pairs;
-    for (qint32 number : recordNumbers)
-        pairs.append(qMakePair(number, 0));
+    if (ShowsRecordColumns()) {
+        const int last = qMin(lastColumn, recordNumbers.size());
+        for (int column = qMax(1, firstColumn); column <= last; ++column)
+            pairs.append(qMakePair(recordNumbers.at(column - 1), 0));
+    } else {
+        for (qint32 number : recordNumbers)
+            pairs.append(qMakePair(number, 0));
+    }
     std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     if (current && current->RecordType() == recordType && current->Tasks() == tasks && current->IdPairs() == pairs)
         return false;
     if (tasks.isEmpty() || pairs.isEmpty()) {

@@ -38,6 +38,7 @@ public slots:
 protected:
     void Cell(QVariant& result, const QModelIndex& index, int role, int column, quint32 rowCode,
               quint32 cellCode) const override;
+    void HorizontalHeader(QVariant& result, int role, int section) const override;
     int ColumnKind(int column) const override;
 
 private:

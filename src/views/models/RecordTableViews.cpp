@@ -121,11 +121,13 @@ void CRecordModelTableView::RestoreColumnWidthsByIndex(QTableView* view, const Q
 {
     if (!view->model())
         return;
-    for (int column = 0; column < view->model()->columnCount(); ++column) {
-        view->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
-        const qint16 width = widths.value(column, 0);
-        if (width > 0)
-            view->setColumnWidth(column, width);
+    // Only the stored widths, and no resize mode per column: a table with a column per record may have a
+    // million columns, and the header keeps every section that is not like the others through each change of
+    // the model's layout. The header's own mode is interactive.
+    const int columns = view->model()->columnCount();
+    for (auto width = widths.cbegin(); width != widths.cend(); ++width) {
+        if (width.key() >= 0 && width.key() < columns && width.value() > 0)
+            view->setColumnWidth(width.key(), width.value());
     }
 }
 
@@ -213,6 +215,9 @@ CRecordPropertyModelTableView::CRecordPropertyModelTableView(const QString& sett
 {
     verticalHeader()->hide();
     verticalHeader()->setSectionsClickable(false);
+    // Columns of the default width that the user may resize, set once for the header: with a column per record
+    // there may be a million sections, none of which may cost a call or a measurement of its own.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 bool CRecordPropertyModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
@@ -229,8 +234,13 @@ void CRecordPropertyModelTableView::UpdateCompletedCells(ERecordType type, int i
     const auto* properties = qobject_cast<const CRecordPropertyModel*>(model());
     if (!properties || properties->RecordType() != type)
         return;
+    // Only the columns in view repaint (a column per record may make a million); the others paint the new
+    // values when they are scrolled to.
+    const int firstColumn = qMax(0, columnAt(0));
+    const int lastVisible = columnAt(viewport()->width() - 1);
+    const int lastColumn = lastVisible >= 0 ? lastVisible : properties->columnCount() - 1;
     for (quint32 code : properties->PropertyCodesOfTask(type, id, task, discriminator)) {
-        for (const QModelIndex& cell : properties->IndexesOfCode(code))
+        for (const QModelIndex& cell : properties->IndexesOfCode(code, firstColumn, lastColumn))
             update(cell);
     }
 }

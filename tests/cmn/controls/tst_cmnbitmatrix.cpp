@@ -13,6 +13,7 @@ private slots:
     void firstWriteGrowsByTheStep();
     void bitsSurviveGrowth();
     void growthIsBounded();
+    void wideTablesGrowByColumnsToo();
 };
 
 void TestCmnBitMatrix::negativeIndexesReadAsSet()
@@ -71,6 +72,33 @@ void TestCmnBitMatrix::growthIsBounded()
     QCOMPARE(matrix.RowCount(), 1);
     QVERIFY(matrix.ColumnCount() > (1 << 30));
     QVERIFY(qint64(matrix.RowCount()) * (matrix.ColumnCount() / 8) <= CCmnBitMatrix::kMaxBytes);
+}
+
+// A table of a column per record, thirty rows and a million columns, painted column by column: the columns grow
+// in steps as large as the rows', and the spare rows are not carried into rows a million columns wide.
+void TestCmnBitMatrix::wideTablesGrowByColumnsToo()
+{
+    CCmnBitMatrix matrix;
+    for (int row = 0; row < 30; ++row)
+        matrix.SetBit(row, 3, row % 2 == 0);
+    QCOMPARE(matrix.RowCount(), 1000 + 1);
+    matrix.SetBit(2, 500000, true);
+    const int wide = matrix.ColumnCount();
+    QVERIFY(wide > 500000);
+    matrix.SetBit(29, wide, true);
+    QVERIFY(matrix.ColumnCount() >= 2 * wide);
+    QVERIFY(matrix.RowCount() >= 30);
+    QVERIFY(qint64(matrix.RowCount()) * (matrix.ColumnCount() / 8) <= 4 * (qint64(30) * matrix.ColumnCount() / 8));
+    for (int row = 0; row < 30; ++row)
+        QCOMPARE(matrix.TestBit(row, 3), row % 2 == 0);
+    QVERIFY(matrix.TestBit(2, 500000));
+    QVERIFY(matrix.TestBit(29, wide));
+    QVERIFY(!matrix.TestBit(29, wide - 1));
+    // Rows dropped while they were clear read clear, and are there again when asked for.
+    QVERIFY(!matrix.TestBit(900, 5));
+    matrix.SetBit(900, 5, true);
+    QVERIFY(matrix.TestBit(900, 5));
+    QVERIFY(matrix.TestBit(29, wide));
 }
 
 QTEST_GUILESS_MAIN(TestCmnBitMatrix)

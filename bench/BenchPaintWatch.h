@@ -1,0 +1,26 @@
+#pragma once
+
+// Whether a widget has painted since the watch was last cleared: the benchmarks time a change until the user
+// sees it.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+class CPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    // Processes events until the watched widget has painted.
+    void WaitForPaint()
+    {
+        while (!painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    bool painted = false;
+};
