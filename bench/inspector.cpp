@@ -1,8 +1,7 @@
 // The records inspector over a simulated pedigree of a million individuals, offscreen, beside the listing of all
 // of them: what the user waits for when "Record Details" shows "All Records", and whether the GUI thread keeps
 // ticking meanwhile (the largest gap between the ticks of a 5 ms timer). Each figure is measured by a function
-// of its own over the shared CInspectorBench; a further pane's figures (a pedigree chart, say) are one more
-// such function called from main. --quick uses 20,000 individuals.
+// of its own over the shared CInspectorBench. --quick uses 20,000 individuals.
 //
 // Figures:
 //   details_all_<n>_open_ms         a details pane made, shown with all records as its source, until painted
@@ -12,9 +11,11 @@
 //   inspector_source_change_<n>_ms  the longest single SetSourceRecords, from one record to all and back, until
 //                                   painted
 //   inspector_gui_max_block_ms      the longest pause of the GUI thread over all of the above
+//   pedigree_chart_6g_populate_ms   the slowest six-generation pedigree chart with repeat ancestors coloured
 
 #include "BenchGuiPauseMeter.h"
 #include "BenchPaintWatch.h"
+#include "BenchPedigreeChart.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
 #include "RecordsInspectorDetailsPane.h"
@@ -182,5 +183,6 @@ int main(int argc, char** argv)
     std::printf("inspector_gui_max_block_ms=%lld\n", guiBlock);
     std::fflush(stdout);
     bench.details.reset();
+    ReportPedigreeChartFigures(bench.set, quick);
     return 0;
 }

@@ -9,11 +9,15 @@
 #include "RecordSetTableWidget.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordTableViews.h"
+#include "RecordsInspectorAssociatedRecordsPane.h"
+#include "RecordsInspectorWidget.h"
 
 #include "CmnAppInfo.h"
 #include "CmnControls.h"
 #include "CmnDataExchange.h"
+#include "CmnLabel.h"
 #include "CmnMessageBox.h"
+#include "CmnPushButton.h"
 #include "CmnSetup.h"
 #include "CmnTextUtils.h"
 #include "Inbreeding.h"
@@ -112,6 +116,9 @@ private slots:
     void closingWindowDuringFirstSimulationIsRefused();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
+    void sidePaneTogglesTheInspector();
+    void tagResultsTagsThemInTheirListing();
+    void tagRecordsDropsNumbersOutsideTheListing();
 
 private:
     QTemporaryDir settingsDir;
@@ -808,6 +815,92 @@ void TestMainWindow::emptyRecordSetDisablesEveryTab()
     window.UpdateStatusBar();
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
     QVERIFY(window.StatusProgressBar()->isHidden());
+}
+
+void TestMainWindow::sidePaneTogglesTheInspector()
+{
+    CMainWindow window;
+    window.show();
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    QVERIFY(window.SidePaneAction()->isEnabled());
+    QVERIFY(window.SidePaneAction()->isChecked());
+    QVERIFY(animals->Inspector()->isVisible());
+    QVERIFY(!animals->Inspector()->PaneCombo()->currentText().isEmpty());
+
+    window.SidePaneAction()->trigger();
+    QVERIFY(!animals->Inspector()->isVisible());
+    QVERIFY(!window.SidePaneAction()->isChecked());
+    // Each listing has its own side pane: the families' is still shown.
+    window.TabWidget()->setCurrentWidget(window.ListingPaneOfType(RecordTypeFamily));
+    QVERIFY(window.SidePaneAction()->isChecked());
+    window.TabWidget()->setCurrentWidget(animals);
+    QVERIFY(!window.SidePaneAction()->isChecked());
+
+    window.SidePaneAction()->trigger();
+    QVERIFY(animals->Inspector()->isVisible());
+    QVERIFY(window.SidePaneAction()->isChecked());
+}
+
+void TestMainWindow::tagResultsTagsThemInTheirListing()
+{
+    CMainWindow window;
+    window.show();
+    QVERIFY(SimulateAndSettle(window));
+    const CRecordSet& set = *window.RecordSet();
+    qint32 parent = 0;
+    qint32 childless = 0;
+    for (qint32 number = 1; number <= set.IndividualCount() && (!parent || !childless); ++number) {
+        const bool families = !set.IndividualRecord(number)->FamilyList().isEmpty();
+        (families ? parent : childless) = number;
+    }
+    QVERIFY(parent && childless);
+
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    CRecordsInspectorWidget* inspector = animals->Inspector();
+    const int familiesPane = inspector->PaneKeys().indexOf(QStringLiteral("individualfamilies"));
+    QVERIFY(familiesPane >= 0);
+    inspector->PaneCombo()->setCurrentIndex(familiesPane);
+    emit inspector->PaneCombo()->activated(familiesPane);
+    auto* pane = qobject_cast<CRecordsInspectorAssociatedRecordsPane*>(inspector->CurrentPane());
+    QVERIFY(pane);
+    CRecordSetTableWidget* listing = animals->TableWidget();
+
+    // No results: the button is disabled and the command tags nothing.
+    listing->View()->selectRow(listing->Model()->RowOfRecord(childless));
+    QTRY_VERIFY(pane->CaptionLabel()->text().endsWith(QStringLiteral(": 0 found")));
+    QVERIFY(!pane->TagResultsButton()->isEnabled());
+    emit pane->SignalTagResults();
+    QCOMPARE(window.TabWidget()->currentWidget(), animals);
+
+    listing->View()->selectRow(listing->Model()->RowOfRecord(parent));
+    QTRY_VERIFY(pane->TagResultsButton()->isEnabled());
+    QVector<qint32> expected = set.IndividualRecord(parent)->FamilyList();
+    QVector<qint32> results = inspector->CurrentResultsIds();
+    std::sort(expected.begin(), expected.end());
+    std::sort(results.begin(), results.end());
+    QCOMPARE(results, expected);
+    QCOMPARE(inspector->CurrentResultsRecordType(), RecordTypeFamily);
+
+    QTest::mouseClick(pane->TagResultsButton(), Qt::LeftButton);
+    CMainWindowRecordListingPane* families = window.ListingPaneOfType(RecordTypeFamily);
+    QCOMPARE(window.TabWidget()->currentWidget(), families);
+    QCOMPARE(families->TaggedSet().SetCount(), expected.size());
+    for (qint32 family : expected)
+        QVERIFY(families->TaggedSet().TestBit(family));
+}
+
+void TestMainWindow::tagRecordsDropsNumbersOutsideTheListing()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    const qint32 count = window.RecordSet()->IndividualCount();
+    animals->TagRecords({0, -7, count + 1, std::numeric_limits<qint32>::max(), 1, count}, true);
+    QCOMPARE(animals->TaggedSet().SetCount(), 2);
+    QCOMPARE(animals->TaggedIDs().size(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)
