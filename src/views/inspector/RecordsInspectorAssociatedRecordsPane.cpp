@@ -93,11 +93,12 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
     resultsLayout->setContentsMargins(0, 0, 0, 0);
     captionLabel = new CCmnLabel(results);
     summaryModel = new CRecordAssociatedRecordsSummaryModel(settingsPrefix, this);
-    summaryModel->SetSortKey(ResultNumberCode, Qt::AscendingOrder);
     summaryView = new CRecordSummaryModelTableView(settingsPrefix + QStringLiteral("_summaryview"), results);
     summaryView->setObjectName(settingsPrefix + QStringLiteral("_summaryview"));
     summaryView->setModel(summaryModel);
     summaryView->setSortingEnabled(true);
+    // Enabling sorting sorts by the header's initial indicator, descending: the results start in their order.
+    summaryModel->SetSortKey(ResultNumberCode, Qt::AscendingOrder);
     summaryView->setSelectionBehavior(QAbstractItemView::SelectRows);
     summaryView->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(summaryModel, &QAbstractItemModel::layoutChanged, this,

@@ -35,10 +35,11 @@ void CRecordSetExtendedWorkResultsPropertyModel::SetResults(
     results = newResults;
     task = newTask;
     recordNumber = number;
-    const CRecordPropertyTable* columns = Columns();
+    // Without a result record there is nothing to show: no rows of empty fields.
+    const CRecordPropertyTable* columns = IsRecordOfType(RecordType(), number) ? Columns() : nullptr;
     BuildPropertyRows(columns ? columns->Codes() : QVector<quint32>());
     sectionHeadings.clear();
-    if (IsRecordOfType(RecordType(), number) && ColumnCount() > 1)
+    if (columns && ColumnCount() > 1)
         sectionHeadings.insert(1, RecordSet()->Record(RecordType(), number)->IdText(*RecordSet()));
     RestorePropertySelection();
     if (RowCount() > 0 && ColumnCount() > 1)

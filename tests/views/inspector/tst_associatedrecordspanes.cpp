@@ -140,10 +140,12 @@ void TestAssociatedRecordsPanes::littersOfSeveralAnimals()
     QCOMPARE(stored.mid(stored.indexOf(OffspringCountCode)),
              (Codes{OffspringCountCode, MaleOffspringCountCode, FemaleOffspringCountCode,
                     UnknownSexOffspringCountCode}));
-    // The first result is chosen and its details shown.
+    // The results come in their own order, result #1 first, and the first is chosen and its details shown.
+    QCOMPARE(pane.SummaryModel()->SortPropertyCode(), ResultNumberCode);
+    QCOMPARE(pane.SummaryModel()->SortOrder(), Qt::AscendingOrder);
+    QCOMPARE(pane.SummaryModel()->data(pane.SummaryModel()->index(0, 0), Qt::DisplayRole).toInt(), 1);
     QCOMPARE(pane.SelectedResult(), pane.SummaryModel()->RecordNumberAt(0));
-    QCOMPARE(pane.DetailsCaptionLabel()->text(),
-             QStringLiteral("Result #%1:").arg(pane.SummaryModel()->data(pane.SummaryModel()->index(0, 0), Qt::DisplayRole).toInt()));
+    QCOMPARE(pane.DetailsCaptionLabel()->text(), QStringLiteral("Result #1:"));
     // Choosing another result row shows it.
     QSignalSpy selection(&pane, &CRecordsInspectorAssociatedRecordsPane::SignalResultSelectionChanged);
     pane.SummaryView()->selectRow(1);
@@ -172,6 +174,8 @@ void TestAssociatedRecordsPanes::emptyResultCannotBeTagged()
     QVERIFY(pane.ResultRecordIDs().isEmpty());
     QCOMPARE(pane.ResultsRecordType(), RecordTypeNone);
     QVERIFY(pane.DetailsCaptionLabel()->text().isEmpty());
+    // Nothing chosen, nothing detailed: no rows of empty fields.
+    QCOMPARE(pane.DetailsModel()->rowCount(), 0);
     // An empty source asks nothing and shows no caption.
     pane.SetSourceRecords(QStringLiteral("Selected Record"), {}, 0);
     QVERIFY(pane.CaptionLabel()->text().isEmpty());
