@@ -508,8 +508,16 @@ void CRecordsInspectorAssociatedRecordsPane::ShowResultDetails()
         detailsCaptionLabel->setText(tr("Result #%1:").arg(resultNumber));
     else
         detailsCaptionLabel->clear();
+    // "Result#", then the columns of the results and the properties of the chosen record.
+    QVector<quint32> codes;
+    if (HasResultRows()) {
+        QVector<quint32> identity, stored, computed;
+        BuildResultColumns(ViewContextDetails, TaskParameters(), ResultsRecordType(), identity, stored, computed);
+        codes = QVector<quint32>{ResultNumberCode} + identity + stored + computed;
+    }
     ++busy;
-    detailsModel->SetResults(summaryModel->Results(), summaryModel->Task(), HasResultRows() ? selectedResult : 0);
+    detailsModel->SetResults(summaryModel->Results(), summaryModel->Task(), HasResultRows() ? selectedResult : 0,
+                             codes);
     --busy;
     CRecordModelTableView::RestoreColumnWidthsByIndex(detailsView, detailsWidths);
 }

@@ -27,7 +27,8 @@ const CRecordPropertyTable* CRecordSetExtendedWorkResultsPropertyModel::Columns(
 }
 
 void CRecordSetExtendedWorkResultsPropertyModel::SetResults(
-    const QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>& newResults, ETask newTask, qint32 number)
+    const QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>& newResults, ETask newTask, qint32 number,
+    const QVector<quint32>& codes)
 {
     if (!RecordSet())
         return;
@@ -37,7 +38,16 @@ void CRecordSetExtendedWorkResultsPropertyModel::SetResults(
     recordNumber = number;
     // Without a result record there is nothing to show: no rows of empty fields.
     const CRecordPropertyTable* columns = IsRecordOfType(RecordType(), number) ? Columns() : nullptr;
-    BuildPropertyRows(columns ? columns->Codes() : QVector<quint32>());
+    QVector<quint32> rows;
+    if (columns && codes.isEmpty()) {
+        rows = columns->Codes();
+    } else if (columns) {
+        for (quint32 code : RecordSet()->ApplicableCodes(RecordType(), codes, columns)) {
+            if (!rows.contains(code))
+                rows.append(code);
+        }
+    }
+    BuildPropertyRows(rows);
     sectionHeadings.clear();
     if (columns && ColumnCount() > 1)
         sectionHeadings.insert(1, RecordSet()->Record(RecordType(), number)->IdText(*RecordSet()));

@@ -14,9 +14,11 @@ public:
 
     // Resets onto a record set (null: none), dropping the results.
     void SetRecordSet(const QSharedPointer<CRecordSet>& recordSet);
-    // Shows the row of a record (0: none) of results produced by a task, keeping the selected property.
+    // Shows the row of a record (0: none) of results produced by a task, keeping the selected property: one row
+    // per code that the results' columns or their record type hold, in order and once each (the results' own
+    // columns when there are no codes).
     void SetResults(const QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup>& results, ETask task,
-                    qint32 recordNumber);
+                    qint32 recordNumber, const QVector<quint32>& codes = QVector<quint32>());
 
     ERecordType RecordType() const override;
     ERecordPropertyType PropertyValueType(quint32 code) const override;

@@ -191,6 +191,13 @@ void TestAssociatedRecordsPanes::familiesOfAnIndividual()
     QVERIFY(pane.CaptionLabel()->text().startsWith(RecordTypeName(RecordTypeFamily, true) + " of I7: "));
     QCOMPARE(pane.ResultsRecordType(), RecordTypeFamily);
     QVERIFY(!pane.ResultRecordIDs().isEmpty());
+    // The details show the chosen family's own properties, its parents among them, under "Result#".
+    const CRecordSetExtendedWorkResultsPropertyModel* details = pane.DetailsModel();
+    QVERIFY(details->rowCount() > 3);
+    QCOMPARE(details->CellCode(0, 1), ResultNumberCode);
+    QVERIFY(!details->IndexesOfCode(PropertyCodeSire).isEmpty());
+    const QModelIndex dam = details->IndexesOfCode(PropertyCodeDam).value(0);
+    QCOMPARE(details->data(dam, Qt::DisplayRole).toString(), QStringLiteral("I7"));
     // Set F1: the offspring counts and, with litters, the litter count.
     Codes identity, stored, computed;
     pane.BuildResultColumns(1, pane.TaskParameters(), RecordTypeFamily, identity, stored, computed);
