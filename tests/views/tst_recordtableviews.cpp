@@ -350,7 +350,7 @@ void TestRecordTableViews::propertyModelKeepsItsRow()
     propertyView.setModel(&properties);
     propertyView.SetRecordSet(set);
     properties.SetRecords(RecordTypeIndividual, {9, 2}, codes);
-    propertyView.resize(300, 200);
+    propertyView.resize(600, 200);
     propertyView.show();
     QVERIFY(QTest::qWaitForWindowExposed(&propertyView));
     Settle();

@@ -218,6 +218,8 @@ CRecordPropertyModelTableView::CRecordPropertyModelTableView(const QString& sett
     // Columns of the default width that the user may resize, set once for the header: with a column per record
     // there may be a million sections, none of which may cost a call or a measurement of its own.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Wide enough for most headings and names, which a fitted column could not afford to measure.
+    horizontalHeader()->setDefaultSectionSize(fontMetrics().averageCharWidth() * 22);
 }
 
 bool CRecordPropertyModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
