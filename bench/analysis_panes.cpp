@@ -6,6 +6,7 @@
 
 #include "BenchGuiPauseMeter.h"
 #include "BenchHerdbook.h"
+#include "BenchPaintWatch.h"
 #include "MatrixTableModel.h"
 #include "MatrixTableView.h"
 
@@ -64,19 +65,6 @@ private:
     MatrixRecordList records;
 };
 
-// Whether the viewport has painted since it was last cleared.
-class CPaintWatch : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-    bool painted = false;
-};
-
 // Milliseconds from a change until the view has painted.
 double UntilPainted(CPaintWatch& watch, const std::function<void()>& change)
 {
@@ -84,8 +72,7 @@ double UntilPainted(CPaintWatch& watch, const std::function<void()>& change)
     timer.start();
     watch.painted = false;
     change();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watch.WaitForPaint();
     return timer.nsecsElapsed() / 1e6;
 }
 

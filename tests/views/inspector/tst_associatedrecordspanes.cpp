@@ -1,6 +1,7 @@
 #include "RecordsInspectorAssociatedRecordsPane.h"
 
 #include "ViewTestFixture.h"
+#include "inspector/ChooseComboItem.h"
 #include "../work/WorkTestRequests.h"
 
 #include "RecordAssociatedRecordsSummaryModel.h"
@@ -28,16 +29,6 @@
 using Codes = QVector<quint32>;
 
 namespace {
-
-bool Choose(QComboBox* combo, int data)
-{
-    const int index = combo->findData(data);
-    if (index < 0)
-        return false;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-    return true;
-}
 
 QVector<qint32> Sorted(QVector<qint32> numbers)
 {
@@ -421,7 +412,7 @@ void TestAssociatedRecordsPanes::individualsOfStatisticsRecord()
     QCOMPARE(pane.ResultsRecordType(), RecordTypeIndividual);
     QVERIFY(pane.SummaryModel()->ColumnPropertyCodes().contains(PropertyCodeSex));
 
-    QVERIFY(Choose(pane.SexFilterCombo(), 2));
+    QVERIFY(ChooseComboItem(pane.SexFilterCombo(), 2));
     QCOMPARE(pane.CaptionLabel()->text(), name + QStringLiteral("..."));
     RunWork();
     const QVector<qint32> females = pane.ResultRecordIDs();
@@ -431,7 +422,7 @@ void TestAssociatedRecordsPanes::individualsOfStatisticsRecord()
     QCOMPARE(pane.CaptionLabel()->text(), name + QStringLiteral(": %1 found").arg(females.size()));
     QVERIFY(!pane.SummaryModel()->ColumnPropertyCodes().contains(PropertyCodeSex));
 
-    QVERIFY(Choose(pane.LivingFilterCombo(), 2));
+    QVERIFY(ChooseComboItem(pane.LivingFilterCombo(), 2));
     RunWork();
     QCOMPARE(pane.ResultRecordIDs(), QVector<qint32>{});
     Codes identity, stored, computed;

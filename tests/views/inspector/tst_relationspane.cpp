@@ -1,6 +1,7 @@
 #include "RecordsInspectorRelatedRecordsPane.h"
 
 #include "ViewTestFixture.h"
+#include "inspector/ChooseComboItem.h"
 
 #include "RecordAssociatedRecordsSummaryModel.h"
 
@@ -20,17 +21,6 @@ using Pane = CRecordsInspectorRelatedRecordsPane;
 using Codes = QVector<quint32>;
 
 namespace {
-
-// Chooses the item with the data as the user does, through the combo's activation.
-bool Choose(QComboBox* combo, int data)
-{
-    const int index = combo->findData(data);
-    if (index < 0)
-        return false;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-    return true;
-}
 
 QStringList ItemTexts(const QComboBox* combo)
 {
@@ -131,8 +121,8 @@ void TestRelationsPane::relationsTable()
 
     MakePane(RecordTypeIndividual);
     QCOMPARE(pane->TaskTable().size(), 27);
-    QVERIFY(Choose(pane->RelationCombo(), major));
-    QVERIFY(Choose(pane->QualifierCombo(), minor));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), major));
+    QVERIFY(ChooseComboItem(pane->QualifierCombo(), minor));
     QCOMPARE(quint32(pane->TaskCode()), task);
     QCOMPARE(pane->ResultsKindName(), kind);
     QCOMPARE(pane->GenerationsCombo()->isEnabled(), generations);
@@ -150,12 +140,12 @@ void TestRelationsPane::qualifierKeptAcrossKinds()
     QCOMPARE(pane->LimitLabel()->text(), QStringLiteral("Limit to: "));
     QCOMPARE(ItemTexts(pane->QualifierCombo()),
              (QStringList{"All", "Maternal", "Paternal", "Founders", "Non-Founders", "Common"}));
-    QVERIFY(Choose(pane->QualifierCombo(), Pane::MinorMaternal));
-    QVERIFY(Choose(pane->RelationCombo(), Pane::MajorUnclesAunts));
+    QVERIFY(ChooseComboItem(pane->QualifierCombo(), Pane::MinorMaternal));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), Pane::MajorUnclesAunts));
     QCOMPARE(pane->QualifierCombo()->currentText(), QStringLiteral("Maternal"));
     QCOMPARE(pane->CurrentMinor(), int(Pane::MinorMaternal));
     QCOMPARE(pane->ResultsKindName(), QStringLiteral("Maternal Uncles/Aunts"));
-    QVERIFY(Choose(pane->RelationCombo(), Pane::MajorSibs));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), Pane::MajorSibs));
     QCOMPARE(pane->QualifierCombo()->currentText(), QStringLiteral("All"));
     QCOMPARE(pane->CurrentMinor(), int(Pane::MinorAll));
     QVERIFY(!pane->GenerationsCombo()->isEnabled());
@@ -180,7 +170,7 @@ void TestRelationsPane::familyAndLitterSourcesOfferAncestorsAndDescendants()
     QCOMPARE(pane->TaskTable().size(), 7);
     QCOMPARE(ItemTexts(pane->RelationCombo()), (QStringList{"Ancestors", "Descendants"}));
     QVERIFY(pane->QualifierCombo()->isEnabled());
-    QVERIFY(Choose(pane->RelationCombo(), Pane::MajorDescendants));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), Pane::MajorDescendants));
     QCOMPARE(ItemTexts(pane->QualifierCombo()), QStringList{"All"});
     QVERIFY(!pane->QualifierCombo()->isEnabled());
     QCOMPARE(pane->TaskCode(), TaskDescendants);
@@ -305,8 +295,8 @@ void TestRelationsPane::paneColumnsFollowSourceCount()
     QVERIFY(stored.contains(PathLengthCode | StatisticPartMinimum));
     QVERIFY(stored.contains(PathLengthCode | StatisticPartMaximum));
     // Descendants with one generation add the other parent.
-    QVERIFY(Choose(pane->RelationCombo(), Pane::MajorDescendants));
-    QVERIFY(Choose(pane->GenerationsCombo(), 1));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), Pane::MajorDescendants));
+    QVERIFY(ChooseComboItem(pane->GenerationsCombo(), 1));
     pane->BuildResultColumns(1, pane->TaskParameters(), RecordTypeIndividual, identity, stored, computed);
     QVERIFY(stored.contains(ResultOtherParentCode));
 }
@@ -314,7 +304,7 @@ void TestRelationsPane::paneColumnsFollowSourceCount()
 void TestRelationsPane::descendantsOfFounderArrive()
 {
     MakePane(RecordTypeIndividual);
-    QVERIFY(Choose(pane->RelationCombo(), Pane::MajorDescendants));
+    QVERIFY(ChooseComboItem(pane->RelationCombo(), Pane::MajorDescendants));
     pane->SetSourceRecords(QStringLiteral("Selected Record"), {1}, 0);
     QCOMPARE(pane->CaptionLabel()->text(), QStringLiteral("Descendants of I1..."));
     QVERIFY(!pane->TagResultsButton()->isEnabled());
