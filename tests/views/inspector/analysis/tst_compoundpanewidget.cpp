@@ -167,6 +167,7 @@ private slots:
     void detailsWidthsRoundTrip();
     void detailsShowTheTwoRecordsOfACell();
     void destroyedWhileQueuedGetsNoCall();
+    void settingsKeepTheChoicesAndReachTheViews();
 
 private:
     CRecordSetWorkQueue& Queue() { return *WorkQueueOf(*set); }
@@ -639,6 +640,32 @@ void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
     delete late;
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+void TestCompoundPaneWidget::settingsKeepTheChoicesAndReachTheViews()
+{
+    CStandInCompound widget(0x7F, QStringLiteral("settings"), set);
+    auto results = MakeResults({1, 2, 3}, {4, -1}, {6});
+    results->columnLabels.insert(-1, QStringLiteral("Total"));
+    Deliver(widget, results);
+    widget.OrderCombo(true)->setCurrentIndex(1);
+    widget.Slot_activated_ComboBox_MatrixModelSortRole(1);
+    widget.ApplyDocumentSettings(DocumentGeneralSettings());
+    QCOMPARE(widget.OrderCombo(true)->currentText(), QStringLiteral("Total"));
+    QCOMPARE(widget.MatrixModel()->RowSortKey(), (CMatrixSortKey{0, 1}));
+    QVERIFY(widget.Results(0) == results);
+    PreferenceAndHighlightSettings settings;
+    QFont font = widget.MatrixView()->font();
+    font.setPointSize(font.pointSize() + 5);
+    settings.preferences.screenFont = font.toString();
+    widget.ApplyPreferences(settings);
+    const QFont screen = settings.preferences.ScreenFont();
+    QCOMPARE(widget.MatrixView()->font().toString(), screen.toString());
+    QCOMPARE(widget.ListView()->font().toString(), screen.toString());
+    QCOMPARE(widget.DetailsView()->font().toString(), screen.toString());
+    QCOMPARE(widget.Preferences(), settings);
+    QVERIFY(widget.Results(0) == results);
+    QCOMPARE(widget.MatrixModel()->rowCount(), 3);
 }
 
 QTEST_MAIN(TestCompoundPaneWidget)
