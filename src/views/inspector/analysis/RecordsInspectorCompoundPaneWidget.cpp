@@ -39,7 +39,7 @@ constexpr int kColourHue = 240;
 constexpr int kDefaultAncestorGenerations = 6;
 
 // Properties of the main listing that order an axis: below the first group step every code does; above it, codes
-// whose bits 2 or 3 name a qualifier (a statistic, a relation's part) are no property of their own.
+// whose bits 2 or 3 name a qualifier (a statistic, a side of a relation) are no property of their own.
 bool OrdersAxis(quint32 code)
 {
     return code < PropertyCodeGroupStep || (code & 0xC) == 0;

@@ -42,7 +42,7 @@ public:
     QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup> list;
 };
 
-// What the next piece of work delivers.
+// What the next work item delivers.
 CRecordSetExtendedWorkResultsPtr g_nextResults;
 
 class CStandInStep : public CRecordSetWorkItemStep
