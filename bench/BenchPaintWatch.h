@@ -4,8 +4,11 @@
 // sees it.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+
+#include <functional>
 
 class CPaintWatch : public QObject
 {
@@ -24,3 +27,14 @@ public:
     }
     bool painted = false;
 };
+
+// Milliseconds from a change until the watched widget has painted.
+inline double UntilPainted(CPaintWatch& watch, const std::function<void()>& change)
+{
+    QElapsedTimer timer;
+    timer.start();
+    watch.painted = false;
+    change();
+    watch.WaitForPaint();
+    return timer.nsecsElapsed() / 1e6;
+}

@@ -41,12 +41,14 @@ CCmnComboBox* CreateMateValueKindCombo(const QVector<int>& values, QWidget* pare
     return CreateEnumValueCombo(values, 7, MateValueKindText, parent);
 }
 
-void FillGenerationsCombo(QComboBox* combo)
+void FillGenerationsCombo(QComboBox* combo, bool withNone, int defaultGenerations)
 {
     static const int values[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, -1};
     combo->clear();
+    if (withNone)
+        combo->addItem(QStringLiteral("None"), 0);
     for (int value : values)
         combo->addItem(value < 0 ? QStringLiteral("All") : QStringLiteral("%1 G").arg(value), value);
     combo->setMaxVisibleItems(30);
-    combo->setCurrentIndex(combo->findData(8));
+    combo->setCurrentIndex(qMax(0, combo->findData(defaultGenerations)));
 }

@@ -20,5 +20,6 @@ CCmnComboBox* CreateOffspringStatusCombo(const QVector<int>& values, QWidget* pa
 // The kinds of MateValueKindText.
 CCmnComboBox* CreateMateValueKindCombo(const QVector<int>& values, QWidget* parent);
 
-// The generations to follow: 1 to 10, 12 to 20 by 2, 24 to 40 by 4 ("8 G"), then "All" (-1); 8 is chosen.
-void FillGenerationsCombo(QComboBox* combo);
+// The generations to follow: optionally "None" (0), then 1 to 10, 12 to 20 by 2, 24 to 40 by 4 ("8 G"), then "All"
+// (-1); the default is chosen (the first item when it is none of them).
+void FillGenerationsCombo(QComboBox* combo, bool withNone = false, int defaultGenerations = 8);
