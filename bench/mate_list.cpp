@@ -101,7 +101,9 @@ int main(int argc, char** argv)
     timer.start();
     model.SetResults(MateRecommendationRows(results));
     view.SetRecordSet(set);
-    while (model.rowCount() > 0 && model.IsBuildingRows())
+    // Asking for the rows starts their build; a long list is built in slices and handed to the view in ranges.
+    model.rowCount();
+    while (model.IsBuildingRows())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     // Until the view has painted with every row in place.
     watch.painted = false;
