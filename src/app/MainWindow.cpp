@@ -85,19 +85,6 @@ QString RunDocumentOperation(const QString& title, Operation operation)
     return operation(&progress);
 }
 
-// The record set's copy of the document's settings that the analyses and the column sets read while the
-// threads run; the configuration pass copies the rest.
-void SetComputeSettings(CRecordSet& recordSet, const DocumentSettings& settings)
-{
-    CRecordSetComputeSettings& compute = recordSet.ComputeSettings();
-    compute.roleMasks[0] = settings.mainListRoles;
-    compute.roleMasks[1] = settings.associatedRecordsRoles;
-    compute.roleMasks[2] = settings.statsRoles;
-    compute.roleMasks[3] = settings.tooltipRoles;
-    compute.offspringGenderSpecificMetrics = settings.general.OffspringGenderSpecificMetrics;
-    compute.matingValues = settings.matingValues;
-}
-
 } // namespace
 
 CMainWindow::CMainWindow()
@@ -343,6 +330,19 @@ void CMainWindow::BuildComputeLists(const DocumentGeneralSettings& general, quin
     add({{1, AgeAtFirstOffspringCode}, {1, AgeAtLastOffspringCode}, {1, GenerationalAgeCode}, {1, SireAgeAtBirthCode},
          {1, DamAgeAtBirthCode}, {2, GenerationalAgeCode}, {2, SireAgeAtBirthCode}, {2, DamAgeAtBirthCode}},
         mask & DocumentRoleGenerationalAges);
+}
+
+void CMainWindow::SetComputeSettings(CRecordSet& recordSet, const DocumentSettings& settings)
+{
+    CRecordSetComputeSettings& compute = recordSet.ComputeSettings();
+    compute.roleMasks[0] = settings.mainListRoles;
+    compute.roleMasks[1] = settings.associatedRecordsRoles;
+    compute.roleMasks[2] = settings.statsRoles;
+    compute.roleMasks[3] = settings.tooltipRoles;
+    compute.offspringGenderSpecificMetrics = settings.general.OffspringGenderSpecificMetrics;
+    compute.matingValues = settings.matingValues;
+    compute.geneDropRounds = settings.general.GeneDropAnalysis;
+    compute.genomeUniquenessThreshold = settings.general.GenomeUniquenessThreshold;
 }
 
 void CMainWindow::QueueDocumentTasks(CCmnProgressDialog* progress, bool recomputeAll, bool dropCache,

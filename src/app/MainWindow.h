@@ -79,6 +79,9 @@ public:
     // The compute and skip lists of the configuration pass for a document's settings and column-set mask.
     static void BuildComputeLists(const DocumentGeneralSettings& general, quint32 columnSetMask, bool hasLitters,
                                   CRecordCodePairs* compute, CRecordCodePairs* skip);
+    // The record set's copy of the document's settings that the analyses and the column sets read while the
+    // threads run; the configuration pass copies the rest.
+    static void SetComputeSettings(CRecordSet& recordSet, const DocumentSettings& settings);
     // The status text of a record type: listed out of total with the record word, then the tagged count.
     static QString StatusRecordCountsText(ERecordType type, int listed, int total, int tagged, int unlisted);
 

@@ -103,6 +103,7 @@ private slots:
     void simulationDialogRoundTrip();
     void computeLists_data();
     void computeLists();
+    void computeSettingsCopyTheGeneDrop();
     void groupingChangesDuringRebuildGiveOneFurtherPass();
     void statsRebuildDuringWorkLeavesNothingUndone();
     void saveDuringStatsRebuildWaits();
@@ -402,6 +403,23 @@ void TestMainWindow::computeLists()
     QCOMPARE(family, skippedFamilyCodes);
     QVERIFY(compute.contains(CRecordCodePair(RecordTypeFamily, 0x400000)));
     QVERIFY(compute.contains(CRecordCodePair(RecordTypeLitter, 0x400000)));
+}
+
+void TestMainWindow::computeSettingsCopyTheGeneDrop()
+{
+    CRecordSet set;
+    DocumentSettings settings;
+    settings.general.GeneDropAnalysis = 12000;
+    settings.general.GenomeUniquenessThreshold = 3;
+    CMainWindow::SetComputeSettings(set, settings);
+    QCOMPARE(set.ComputeSettings().geneDropRounds, 12000);
+    QCOMPARE(set.ComputeSettings().genomeUniquenessThreshold, 3);
+    // An open document's record set reads its document's.
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const DocumentGeneralSettings& general = window.CurrentDocumentSettings().general;
+    QCOMPARE(window.RecordSet()->ComputeSettings().geneDropRounds, general.GeneDropAnalysis);
+    QCOMPARE(window.RecordSet()->ComputeSettings().genomeUniquenessThreshold, general.GenomeUniquenessThreshold);
 }
 
 void TestMainWindow::groupingChangesDuringRebuildGiveOneFurtherPass()

@@ -39,6 +39,9 @@ constexpr quint32 ResultTimesSeenCode = 0x503;
 // Result columns of the population analyses and mate recommendations; the sire and dam columns carry a
 // parent's own value.
 constexpr quint32 OffspringInbreedingCode = 0x504;
+// The sire and dam of a recommended mating: their record numbers.
+constexpr quint32 MateSireCode = 0x505;
+constexpr quint32 MateDamCode = 0x506;
 constexpr quint32 ContributionCode = 0x507;
 constexpr quint32 AllelesRetainedCode = 0x508;
 constexpr quint32 FounderGenomeUniquenessCode = 0x509;

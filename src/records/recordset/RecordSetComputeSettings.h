@@ -4,6 +4,12 @@
 
 #include <QtGlobal>
 
+// The range of gene-drop rounds the document settings accept and the analyses run.
+constexpr qint32 GeneDropRoundsMin = 1000;
+constexpr qint32 GeneDropRoundsMax = 250000;
+// The range of the genome uniqueness threshold (at most this many carriers make an allele unique).
+constexpr qint32 GenomeUniquenessThresholdMax = 1000;
+
 // The record set's copy of the computation part of the document settings, with the document defaults.
 struct CRecordSetComputeSettings
 {
@@ -26,6 +32,9 @@ struct CRecordSetComputeSettings
     // Value kind of coefficient matrices: 0 double, 1 single precision, 2 fixed point.
     quint32 matrixDataRepresentation = 1;
     MatingValueSettings matingValues;
+    // Gene-drop rounds and genome uniqueness threshold of the population analyses whose request names none.
+    qint32 geneDropRounds = 5000;
+    qint32 genomeUniquenessThreshold = 1;
     // Column-set role masks: main list, relations, statistics, tooltip.
     quint32 roleMasks[4] = {0xFFFFFD, 0xFFFFFD, 0xFFFFFD, 0xFFFFFD};
     // Size of the work engine's large buffer in bytes (200 MiB).

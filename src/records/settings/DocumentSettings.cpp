@@ -59,8 +59,9 @@ quint32 FlagsWord(const DocumentGeneralSettings& general)
 bool GeneralInRange(const DocumentGeneralSettings& g)
 {
     return g.InbreedingGens >= -1 && g.InbreedingGens <= 32767 && g.LargeBufferSize >= 0
-        && g.LargeBufferSize <= 64000 && g.GeneDropAnalysis >= 1000 && g.GeneDropAnalysis <= 250000
-        && g.GenomeUniquenessThreshold >= 1 && g.GenomeUniquenessThreshold <= 1000
+        && g.LargeBufferSize <= 64000 && g.GeneDropAnalysis >= GeneDropRoundsMin
+        && g.GeneDropAnalysis <= GeneDropRoundsMax && g.GenomeUniquenessThreshold >= 1
+        && g.GenomeUniquenessThreshold <= GenomeUniquenessThresholdMax
         && g.MatrixDataRepresentation <= 2 && g.AssumeDeadAtAge >= 1 && g.AssumeDeadAtAge <= 32767
         && g.AssumeDeadAtAgeUnit <= 2;
 }

@@ -69,6 +69,13 @@ QVector<quint32> CRecordGroupSummaryModel::ResultColumnCodes() const
         return {};
     const CTypedRecordGroup& group = *results->typedGroup;
     QVector<quint32> codes{ResultNumberCode};
+    // Without a record type only the result's own columns apply: every one of them, in its order.
+    if (!IsValidRecordType(group.recordType)) {
+        const int count = group.columns ? group.columns->Count() : 0;
+        for (int index = 0; index < count; ++index)
+            codes.append(group.columns->DefinitionAt(index).code);
+        return codes;
+    }
     for (const QVector<quint32>& list : codeLists)
         codes += RecordSet()->ApplicableCodes(group.recordType, list, group.columns.data());
     return codes;
@@ -121,15 +128,23 @@ int CRecordGroupSummaryModel::PropertyDisplayFormat(quint32 code) const
 
 bool CRecordGroupSummaryModel::MakeRowsSpec(CRecordRowsSpec& spec) const
 {
-    if (!results || !results->typedGroup || !IsValidRecordType(results->typedGroup->recordType))
+    if (!results || !results->typedGroup)
         return false;
-    spec.type = results->typedGroup->recordType;
+    const CTypedRecordGroup& group = *results->typedGroup;
+    // A group without a record type lists its rows (pairs, parents of records) by their numbers: no filter
+    // applies, and only the results' columns sort them.
+    const bool typed = IsValidRecordType(group.recordType);
+    if (!typed && (!group.rows || !group.columns))
+        return false;
+    spec.type = group.recordType;
     spec.allRecords = false;
-    spec.candidates = results->typedGroup->group.RecordNumbers();
-    spec.filterWord = FilterWord();
+    spec.candidates = group.group.RecordNumbers();
+    spec.filterWord = typed ? FilterWord() : 0;
     spec.sortCode = SortPropertyCode();
     spec.descending = SortOrder() == Qt::DescendingOrder;
     spec.results = results->typedGroup;
+    if (!typed && !ResultColumn(spec.sortCode))
+        spec.sortCode = ResultNumberCode;
     // Without a column of its own, "Result#" is the result's own order.
     if (spec.sortCode == ResultNumberCode && !ResultColumn(ResultNumberCode)) {
         spec.sortCode = 0;

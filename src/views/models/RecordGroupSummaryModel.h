@@ -12,7 +12,9 @@ void ResultValueItemData(QVariant& result, const QModelIndex& index, int role, c
                          int definition, const CRecordSet& recordSet, const PreferenceAndHighlightSettings& settings);
 
 // The records of an analysis result's record group with the result's own columns: "Result#" first, then the
-// owner's columns that apply to the records or are columns of the result.
+// owner's columns that apply to the records or are columns of the result. A group without a record type (the
+// pairs of mate recommendations, MateRecommendationRows) lists its result rows by their numbers, unfiltered,
+// sorted by the result's columns.
 class CRecordGroupSummaryModel : public CRecordSummaryModel
 {
     Q_OBJECT

@@ -647,8 +647,9 @@ CRecordSetWorkItemStep_MateRecommendations::CRecordSetWorkItemStep_MateRecommend
     markedAncestor = request->options;
     const QMap<QString, QVariant>& parameters = request->parameters;
     generations = parameters.value(QStringLiteral("ANCESTORGENERATIONS")).toInt();
-    rounds = parameters.value(QStringLiteral("GENEDROPROUNDS")).toInt();
-    threshold = parameters.value(QStringLiteral("GENEDROPGENOMEUNIQUENESSTHRESHOLD")).toInt();
+    const GeneDropParameters geneDrop = ReadGeneDropParameters(parameters, recordSet.ComputeSettings());
+    rounds = geneDrop.rounds;
+    threshold = geneDrop.threshold;
     ranking = parameters.value(QStringLiteral("MATERANKING")).toInt();
     settings = recordSet.ComputeSettings().matingValues;
     if (SpecOf(ranking).flags & PopulationKVWeights)

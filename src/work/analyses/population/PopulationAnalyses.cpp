@@ -64,7 +64,8 @@ void SetFounderSummary(PopulationFounderSummary& r, const PopulationAnalysisCont
     r.realFounderCount = c.realFounderCount;
     r.nonFounderCount = c.nonFounderCount;
     r.unknownParentCount = c.unknownParentCount;
-    r.N = c.N;
+    // The unknown parents stand in for missing records: no individuals of the population.
+    r.N = c.N - c.unknownParentCount;
 }
 
 void BuildCurrentPopulation(CRecordSetExtendedWorkResults_CurrentPopulationMetrics& r,
@@ -267,9 +268,11 @@ CRecordSetWorkItemStep_PopulationMetrics::CRecordSetWorkItemStep_PopulationMetri
     requestIds.detach();
     const QMap<QString, QVariant>& parameters = request->parameters;
     generations = parameters.value(QStringLiteral("ANCESTORGENERATIONS")).toInt();
-    const bool influential = task == TaskInfluentialAncestors || task == TaskUnknownFounders;
-    rounds = influential ? 0 : parameters.value(QStringLiteral("GENEDROPROUNDS")).toInt();
-    threshold = influential ? 1 : parameters.value(QStringLiteral("GENEDROPGENOMEUNIQUENESSTHRESHOLD")).toInt();
+    if (task != TaskInfluentialAncestors && task != TaskUnknownFounders) {
+        const GeneDropParameters geneDrop = ReadGeneDropParameters(parameters, recordSet.ComputeSettings());
+        rounds = geneDrop.rounds;
+        threshold = geneDrop.threshold;
+    }
     if (FlagsOfTask(task) & PopulationKVWeights)
         CopyKVWeightingInputs(recordSet, requestIds, &kvWeightingsText, &ages);
 }

@@ -22,7 +22,8 @@
 
 // The founder summary of the analysed pedigree that every population result carries: the effective numbers of
 // founders (fe), founder genomes (fg) and ancestors (fa), and the counts of real founders, non-founders,
-// unknown parents and individuals (N).
+// unknown parents and individuals (N: the requested individuals and their ancestors, the population the figures
+// were computed over, without the unknown parents).
 struct PopulationFounderSummary
 {
     double fe = 0.0, fg = 0.0, fa = 0.0;
@@ -93,8 +94,9 @@ private:
     ETask task;
     QVector<qint32> requestIds;
     qint32 generations = 0;
+    // Unused by the analyses without a gene drop.
     qint32 rounds = 0;
-    qint32 threshold = 0;
+    qint32 threshold = 1;
     QString kvWeightingsText;
     QVector<QPair<qint32, CCmnDateSpan>> ages;
 };

@@ -434,7 +434,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
 bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
               WorkBufferArena& arena, qint32 rounds, qint32 threshold)
 {
-    const qint64 R = qMax(rounds, 1000);
+    const qint64 R = qBound(GeneDropRoundsMin, rounds, GeneDropRoundsMax);
     const qint32 M = c.nonFounderCount, F = c.founderCount;
     const qint32 T = GeneDropUniquenessThreshold(threshold, M);
     const quint32 flags = c.flags;
@@ -706,6 +706,25 @@ bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecor
     }
     F[0] = 0.0;
     return true;
+}
+
+GeneDropParameters ReadGeneDropParameters(const QMap<QString, QVariant>& parameters,
+                                          const CRecordSetComputeSettings& settings)
+{
+    // Read in 64 bits: a larger number is bounded, not cut to its low bits.
+    const auto read = [&](const char* key, qint32 fallback) {
+        bool ok = false;
+        const qint64 value = parameters.value(QLatin1String(key)).toLongLong(&ok);
+        return ok ? value : qint64(fallback);
+    };
+    qint64 rounds = read("GENEDROPROUNDS", settings.geneDropRounds);
+    if (rounds < 1)
+        rounds = settings.geneDropRounds;
+    GeneDropParameters p;
+    p.rounds = qint32(qBound<qint64>(GeneDropRoundsMin, rounds, GeneDropRoundsMax));
+    const qint64 threshold = read("GENEDROPGENOMEUNIQUENESSTHRESHOLD", settings.genomeUniquenessThreshold);
+    p.threshold = qint32(qBound<qint64>(-100, threshold, GenomeUniquenessThresholdMax));
+    return p;
 }
 
 qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount)

@@ -5,8 +5,10 @@
 
 #include "CmnDateSpan.h"
 
+#include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 class CRecordSet;
 class WorkBufferArena;
 struct CParentsEntry;
+struct CRecordSetComputeSettings;
 
 // The sub-computations of RunPopulationMetrics, one bit each.
 enum : quint32 {
@@ -139,6 +142,19 @@ void MarkExhausted(WorkBufferArena& arena);
 bool PopulationInbreeding(const PopulationAnalysisContext& context, const CRecordSet& recordSet,
                           const std::atomic<bool>* abandon, const std::atomic<bool>* stop, WorkBufferArena& arena,
                           double* F);
+
+// The gene-drop rounds and genome uniqueness threshold of an analysis.
+struct GeneDropParameters
+{
+    qint32 rounds = 0;
+    qint32 threshold = 0;
+};
+
+// A request's "GENEDROPROUNDS" and "GENEDROPGENOMEUNIQUENESSTHRESHOLD", each the compute settings' value when the
+// request has none or names no number (rounds also when below 1); rounds are bounded to the range the document
+// settings accept, the threshold to -100 .. the largest threshold they accept.
+GeneDropParameters ReadGeneDropParameters(const QMap<QString, QVariant>& parameters,
+                                          const CRecordSetComputeSettings& settings);
 
 // The threshold of unique alleles: 0 means 1, -p means p percent (at most 100) of the non-founders, at least 1.
 qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount);

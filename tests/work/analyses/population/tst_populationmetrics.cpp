@@ -515,6 +515,108 @@ private slots:
         QVERIFY(std::fabs(current->GD - (1.0 - current->meanMK)) < 1e-12);
     }
 
+    void geneDropParameters_data()
+    {
+        QTest::addColumn<QVariantMap>("parameters");
+        QTest::addColumn<int>("expectedRounds");
+        QTest::addColumn<int>("expectedThreshold");
+        const QString rounds = QStringLiteral("GENEDROPROUNDS");
+        const QString threshold = QStringLiteral("GENEDROPGENOMEUNIQUENESSTHRESHOLD");
+        // The compute settings hold 3000 rounds and a threshold of 4.
+        QTest::newRow("none: the settings") << QVariantMap() << 3000 << 4;
+        QTest::newRow("the request's win") << QVariantMap{{rounds, 20000}, {threshold, 7}} << 20000 << 7;
+        QTest::newRow("zero rounds: the settings") << QVariantMap{{rounds, 0}} << 3000 << 4;
+        QTest::newRow("negative rounds: the settings") << QVariantMap{{rounds, -5}} << 3000 << 4;
+        QTest::newRow("no number: the settings") << QVariantMap{{rounds, QStringLiteral("many")}} << 3000 << 4;
+        QTest::newRow("few rounds raised") << QVariantMap{{rounds, 10}} << 1000 << 4;
+        QTest::newRow("absurd rounds bounded") << QVariantMap{{rounds, qint64(1) << 40}} << 250000 << 4;
+        QTest::newRow("percent threshold kept") << QVariantMap{{threshold, -20}} << 3000 << -20;
+        QTest::newRow("threshold bounded below") << QVariantMap{{threshold, -500}} << 3000 << -100;
+        QTest::newRow("threshold bounded above") << QVariantMap{{threshold, qint64(1) << 40}} << 3000 << 1000;
+    }
+
+    void geneDropParameters()
+    {
+        QFETCH(QVariantMap, parameters);
+        QFETCH(int, expectedRounds);
+        QFETCH(int, expectedThreshold);
+        CRecordSetComputeSettings settings;
+        settings.geneDropRounds = 3000;
+        settings.genomeUniquenessThreshold = 4;
+        const GeneDropParameters read = ReadGeneDropParameters(parameters, settings);
+        QCOMPARE(read.rounds, expectedRounds);
+        QCOMPARE(read.threshold, expectedThreshold);
+    }
+
+    void analysisWithoutRoundsUsesTheComputeSettings()
+    {
+        Build(ManyFounders(10, 40, 17));
+        QVector<qint32> ids;
+        for (qint32 id = 11; id <= 50; ++id)
+            ids.append(id);
+        const auto retained = [&](QVariant rounds) {
+            const auto request = PopulationTestRequest(ids);
+            request->parameters.remove(QStringLiteral("GENEDROPROUNDS"));
+            if (rounds.isValid())
+                request->parameters.insert(QStringLiteral("GENEDROPROUNDS"), rounds);
+            CRecordSetWorkItemStep_PopulationMetrics step(set, TaskFounderMetricsSummary, request);
+            std::vector<char> buffer(32u << 20);
+            quint64 peak = 0;
+            step.Work(&set, nullptr, nullptr, buffer.data(), qint64(buffer.size()), &peak);
+            QVector<float> values;
+            auto summary = step.results.dynamicCast<CRecordSetExtendedWorkResults_FounderMetricsSummary>();
+            if (summary && summary->typedGroup->rows) {
+                for (const CRecordPropertyValues& row : *summary->typedGroup->rows)
+                    values.append(GetPropertyFloat(row, 2));
+            }
+            return values;
+        };
+        set.ComputeSettings().geneDropRounds = 2000;
+        const QVector<float> fromSettings = retained(QVariant());
+        QVERIFY(!fromSettings.isEmpty());
+        QCOMPARE(fromSettings, retained(2000));
+        QVERIFY(fromSettings != retained(1000));
+        // The request's rounds win over the settings'.
+        set.ComputeSettings().geneDropRounds = 1000;
+        QCOMPARE(retained(2000), fromSettings);
+    }
+
+    void populationSizeCountsItsIndividuals_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<QVector<qint32>>("reference");
+        QTest::addColumn<int>("task");
+        QTest::addColumn<int>("N");
+        // 3 has no offspring; 4 and 5 are full sibs of 1 x 2; 2 is in by being a parent.
+        const QVector<CTestIndividual> sibs{Male(), Female(), Female(), Male(1, 2), Female(1, 2)};
+        // 3 has no known dam, 4 = 1 x 2; 5 = 3 x 4: the unknown dam of 3 is no individual.
+        const QVector<CTestIndividual> unknownDam{Male(), Female(), Male(1, 0), Female(1, 2), Female(3, 4)};
+        for (ETask task : {TaskGeneDiversityMetrics, TaskFounderMetricsSummary}) {
+            const QString name = QString::number(task, 16);
+            QTest::newRow(qPrintable(name + QStringLiteral(" sibs"))) << sibs << QVector<qint32>{3, 4, 5, 1}
+                                                                       << int(task) << 5;
+            QTest::newRow(qPrintable(name + QStringLiteral(" unknown dam")))
+                << unknownDam << QVector<qint32>{5, 3, 4} << int(task) << 5;
+            // Only the requested individual and its ancestors.
+            QTest::newRow(qPrintable(name + QStringLiteral(" one offspring")))
+                << sibs << QVector<qint32>{4} << int(task) << 3;
+        }
+    }
+
+    void populationSizeCountsItsIndividuals()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(QVector<qint32>, reference);
+        QFETCH(int, task);
+        QFETCH(int, N);
+        Build(individuals);
+        auto results = RunTask<CRecordSetExtendedWorkResults>(set, ETask(task), reference);
+        QVERIFY(results && results->message.isEmpty());
+        const auto* summary = dynamic_cast<const PopulationFounderSummary*>(results.data());
+        QVERIFY(summary);
+        QCOMPARE(summary->N, N);
+    }
+
     void onlyFoundersGiveAMessage_data()
     {
         QTest::addColumn<int>("task");
