@@ -116,7 +116,7 @@ Pedigree ManySiresPedigree(quint32 seed, int n, int window, int repeat)
             return pool[size_t(first) + random.bounded(quint32(pool.size()) - quint32(first))];
         };
         CParentsEntry entry{0, 0};
-        if (random.bounded(100) < quint32(repeat) && i > 1)
+        if (random.bounded(100) < repeat && i > 1)
             entry = pedigree.last();
         else if (i > 8)
             entry = CParentsEntry{pickFrom(males), pickFrom(females)};
