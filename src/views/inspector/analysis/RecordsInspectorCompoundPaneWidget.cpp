@@ -650,7 +650,10 @@ void CRecordsInspectorCompoundPaneWidget::ShowListRowDetails()
         return;
     const int row = selectedListRecord > 0 ? listModel->RowOfRecord(selectedListRecord) : -1;
     const QVector<qint32> records = row >= 0 ? ListRowRecords(row) : QVector<qint32>();
-    ShowDetails(records.isEmpty() ? RecordTypeNone : listModel->RecordType(), records);
+    // A list of rows without a record type (pairs of mates) names individuals.
+    const ERecordType type = IsValidRecordType(listModel->RecordType()) ? listModel->RecordType()
+                                                                        : RecordTypeIndividual;
+    ShowDetails(records.isEmpty() ? RecordTypeNone : type, records);
 }
 
 // --- Slots --------------------------------------------------------------------------------------------------------
