@@ -1,6 +1,8 @@
 #include "RecordsInspectorRelationshipMatricesPaneWidget.h"
 
 #include "MatrixTableModel.h"
+#include "MatrixTableView.h"
+#include "RecordSetPropertyModel.h"
 
 #include "StandInMatrixResults.h"
 #include "ViewTestFixture.h"
@@ -417,6 +419,11 @@ void TestRelationshipMatricesPane::additiveMatrixOfFullSibsAndTheirDaughter()
     const QColor sibs = model.index(nine, ten).data(Qt::BackgroundRole).value<QBrush>().color();
     QCOMPARE(own.hsvSaturation(), 0);
     QVERIFY(sibs.hsvSaturation() > 0);
+    // Clicking the sibs' cell shows the two of them: the column's animal first.
+    const QModelIndex sibsCell = model.index(nine, ten);
+    QTest::mouseClick(widget.MatrixView()->viewport(), Qt::LeftButton, {},
+                      widget.MatrixView()->visualRect(sibsCell).center());
+    QCOMPARE(widget.DetailsModel()->Records(), (QVector<qint32>{10, 9}));
     // Up to six generations of ancestors: 1 to 5 and 7 beside the three.
     QCOMPARE(results->N, 9);
     QVERIFY(results->workBufferUsed > 0);
