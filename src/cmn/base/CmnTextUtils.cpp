@@ -155,8 +155,8 @@ QString CmnFormatPercent(double fraction, int decimals)
 
 QString CmnFormatMegabytes(quint64 bytes)
 {
-    // In double, so that the largest counts cannot wrap around.
-    return QString::number((double(bytes) + 104856.0) / 1048576.0, 'f', 1) + QStringLiteral("Mb");
+    // In double, so that the largest counts cannot wrap around; the text rounds to the nearest tenth.
+    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral("Mb");
 }
 
 QString CmnFormatMixedFraction(double value, bool powerOfTwoDenominators, bool wholePart, double tolerance)

@@ -24,7 +24,7 @@ QString CmnCountOfTotalText(qint64 n, qint64 total, const QString& singular, con
 
 // fraction x 100 with the given decimals (a negative count means 2) and "%".
 QString CmnFormatPercent(double fraction, int decimals);
-// Megabytes with one decimal, rounded up by about a tenth, followed directly by "Mb".
+// Megabytes (2^20 bytes) rounded to the nearest tenth, followed directly by "Mb": "12.3Mb".
 QString CmnFormatMegabytes(quint64 bytes);
 // "-2 + 3/8": sign, whole part (with wholePart) and a fraction whose value lies within the tolerance
 // of the value; with both flags, exact power-of-two denominators are preferred. Denominators stay

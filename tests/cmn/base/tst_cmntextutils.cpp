@@ -200,10 +200,16 @@ void TestCmnTextUtils::megabytes_data()
 {
     QTest::addColumn<quint64>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0") << quint64(0) << "0.1Mb";
-    QTest::newRow("1 MiB") << quint64(1048576) << "1.1Mb";
-    QTest::newRow("10 MiB") << quint64(10485760) << "10.1Mb";
-    QTest::newRow("largest does not wrap") << std::numeric_limits<quint64>::max() << "17592186044416.1Mb";
+    QTest::newRow("0") << quint64(0) << "0.0Mb";
+    QTest::newRow("1 MiB") << quint64(1048576) << "1.0Mb";
+    QTest::newRow("10 MiB") << quint64(10485760) << "10.0Mb";
+    // Rounded to the nearest tenth, not up: a twentieth of a MiB is 52,428.8 bytes.
+    QTest::newRow("just below a twentieth") << quint64(52428) << "0.0Mb";
+    QTest::newRow("just above a twentieth") << quint64(52429) << "0.1Mb";
+    QTest::newRow("12.3 MiB") << quint64(12897485) << "12.3Mb";
+    QTest::newRow("12.34 MiB") << quint64(12939428) << "12.3Mb";
+    QTest::newRow("1.96 MiB") << quint64(2055209) << "2.0Mb";
+    QTest::newRow("largest does not wrap") << std::numeric_limits<quint64>::max() << "17592186044416.0Mb";
 }
 
 void TestCmnTextUtils::megabytes()

@@ -120,6 +120,8 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
         BuildRelationshipMatrixResult(*result, calculator, pedigree.members.constData(), N,
                                       includeAncestors ? nullptr : &chosen);
         result->N = N;
+        // What the computation took beside the result, for the inspector's memory figure.
+        result->workBufferUsed = qint64(arena.PeakBytes());
         arena.ReportPeak();
     } catch (const std::bad_alloc&) {
         result->records = MatrixRecordList();

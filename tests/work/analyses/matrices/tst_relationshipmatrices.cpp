@@ -105,6 +105,9 @@ private slots:
         QCOMPARE(result->columnSpan, span);
         QCOMPARE(result->valueFormat, 3);
         QCOMPARE(result->displayFlags, 3);
+        // The collection and the computation used the buffer, within its size.
+        QVERIFY(result->workBufferUsed > 0);
+        QVERIFY(result->workBufferUsed <= 1 << 20);
         for (int k = 0; k < records.size(); ++k)
             QCOMPARE(result->RowIndexOfId(records.at(k)), k);
         int at = 0;
