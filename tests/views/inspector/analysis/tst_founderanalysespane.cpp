@@ -286,8 +286,9 @@ void TestFounderAnalysesPane::statusTexts()
         if (results->workBufferUsed > 0)
             memory += QStringLiteral(" (+%1)").arg(CmnFormatMegabytes(quint64(results->workBufferUsed)));
     }
+    // Five and three mebibytes, to the nearest tenth.
     if (task == TaskUnknownFounders)
-        QCOMPARE(memory, QStringLiteral("memory 5.1Mb (+3.1Mb)"));
+        QCOMPARE(memory, QStringLiteral("memory 5.0Mb (+3.0Mb)"));
     // The memory part ends the text, on the second line when there is one.
     QString& last = second.isEmpty() ? first : second;
     if (!memory.isEmpty())
