@@ -2,8 +2,13 @@
 
 #include "RecordsInspectorAssociatedRecordsPane.h"
 #include "RecordsInspectorDetailsPane.h"
+#include "RecordsInspectorDisplayPane.h"
+#include "RecordsInspectorFounderAnalysesPaneWidget.h"
 #include "RecordsInspectorPedigreePane.h"
 #include "RecordsInspectorRelatedRecordsPane.h"
+#include "RecordsInspectorRelationshipMatricesPaneWidget.h"
+
+#include "WorkTasks.h"
 
 #include "RecordSet.h"
 #include "Terminology.h"
@@ -43,6 +48,54 @@ QVector<RecordsInspectorPaneEntry> BuildInspectorPanes(const QString& inspectorP
             TermWord(TermLitter, TermWordPlural), QStringLiteral("familylitters"));
     add(new CRecordsInspectorDetailsPane(prefix("_details"), type, recordSet, settings, parented, parent),
         parented ? QStringLiteral("Record Details") : QStringLiteral("Detailed Stats"), QStringLiteral("details"));
+    if (type == RecordTypeIndividual) {
+        // The analyses of a population: each a display pane hosting its widget, fed as its flags say.
+        using Host = CRecordsInspectorDisplayPane;
+        const quint32 allRecordsOrSource = Host::FeedSource | Host::OffersSelectedRecord | Host::OffersAllRecords;
+        auto host = [&](const char* suffix, quint32 flags, CRecordsInspectorDisplayPaneWidget* widget) {
+            return new Host(prefix(suffix), type, recordSet, settings, flags, widget, nullptr, parent);
+        };
+        add(host("_relationshipmatricespane", allRecordsOrSource,
+                 new CRecordsInspectorRelationshipMatricesPaneWidget(prefix("_relationshipmatrices"), type,
+                                                                      recordSet, settings)),
+            QStringLiteral("Relationship Matrices"), QStringLiteral("relationshipmatrices"));
+        struct FounderPane
+        {
+            ETask task;
+            quint32 flags;
+            const char* widget;
+            const char* pane;
+            const char* title;
+            const char* key;
+        };
+        const FounderPane founderPanes[] = {
+            {TaskFounderMetricsSummary, allRecordsOrSource, "_foundermetrics", "_foundermetricspane",
+             "Founder Metrics - Summary", "foundermetrics"},
+            {TaskFounderMetricsContributionDetail, allRecordsOrSource, "_foundercontributiondetail",
+             "_foundercontributiondetailpane", "Founder Metrics - Contribution Detail", "foundercontributiondetail"},
+            {TaskFounderMetricsGenomeUniquenessDetail, allRecordsOrSource, "_foundergenomeuniquenessdetail",
+             "_foundergenomeuniquenessdetailpane", "Founder Metrics - Genome Uniqueness Detail",
+             "foundergenomeuniquenessdetail"},
+            {TaskInfluentialAncestors, Host::FeedSource, "_influentialancestors", "_influentialancestorspane",
+             "Influential Ancestors", "influentialancestors"},
+            {TaskUnknownFounders, allRecordsOrSource, "_unknownfounders", "_unknownfounderspane", "Unknown Founders",
+             "unknownfounders"},
+            {TaskGeneDiversityMetrics, Host::FeedSource, "_genediversitymetricspane", "_genediversitymetricspane",
+             "Gene Diversity Metrics", "genediversitymetricspane"},
+            {TaskMateRecommendations, Host::FeedSource | Host::OffersAllRecords, "_materecommendations",
+             "_materecommendationspane", "Mate Recommendations", "_materecommendations"},
+        };
+        for (const FounderPane& row : founderPanes) {
+            // Gene diversity puts its founder figures on a second status line.
+            const int frame = row.task == TaskGeneDiversityMetrics
+                                  ? int(CRecordsInspectorDisplayPaneWidget::FrameSecondStatusLine)
+                                  : 0;
+            add(host(row.pane, row.flags,
+                     new CRecordsInspectorFounderAnalysesPaneWidget(row.task, prefix(row.widget), type, recordSet,
+                                                                    settings, nullptr, frame)),
+                QLatin1String(row.title), QLatin1String(row.key));
+        }
+    }
     if (parented)
         add(new CRecordsInspectorPedigreePane(prefix("_pedigree"), type, recordSet, settings, parent),
             QStringLiteral("Pedigree"), QStringLiteral("pedigree"));

@@ -117,8 +117,15 @@ void TestRecordsInspectorWidget::panesOfEachRecordType_data()
         familyKeys << "familylitters";
         familyTitles << "Litters";
     }
-    QTest::newRow("animals") << int(RecordTypeIndividual) << (individualKeys << "details" << "pedigree")
-                             << (individualTitles << "Record Details" << "Pedigree");
+    QTest::newRow("animals")
+        << int(RecordTypeIndividual)
+        << (individualKeys << "details" << "relationshipmatrices" << "foundermetrics" << "foundercontributiondetail"
+                           << "foundergenomeuniquenessdetail" << "influentialancestors" << "unknownfounders"
+                           << "genediversitymetricspane" << "_materecommendations" << "pedigree")
+        << (individualTitles << "Record Details" << "Relationship Matrices" << "Founder Metrics - Summary"
+                             << "Founder Metrics - Contribution Detail" << "Founder Metrics - Genome Uniqueness Detail"
+                             << "Influential Ancestors" << "Unknown Founders" << "Gene Diversity Metrics"
+                             << "Mate Recommendations" << "Pedigree");
     QTest::newRow("families") << int(RecordTypeFamily) << (familyKeys << "details" << "pedigree")
                               << (familyTitles << "Record Details" << "Pedigree");
     QTest::newRow("statistics") << int(RecordTypeStats) << QStringList{"relations", "details"}
@@ -153,6 +160,14 @@ void TestRecordsInspectorWidget::sourceControls_data()
         << QStringList{"Selected Record", "Tagged Records", "All Records"} << true;
     QTest::newRow("several records but no tagging")
         << 2u << int(RecordTypeIndividual) << "relations" << QStringList{"Selected Record", "All Records"} << true;
+    QTest::newRow("influential ancestors: the tagged records only")
+        << 1u << int(RecordTypeIndividual) << "influentialancestors" << QStringList{"Tagged Records"} << false;
+    QTest::newRow("mate recommendations: tagged or all")
+        << 1u << int(RecordTypeIndividual) << "_materecommendations" << QStringList{"Tagged Records", "All Records"}
+        << true;
+    QTest::newRow("relationship matrices")
+        << 1u << int(RecordTypeIndividual) << "relationshipmatrices"
+        << QStringList{"Selected Record", "Tagged Records", "All Records"} << true;
     QTest::newRow("pedigree: the selected record only")
         << 1u << int(RecordTypeIndividual) << "pedigree" << QStringList{"Selected Record"} << false;
     QTest::newRow("no source controls") << 0u << int(RecordTypeIndividual) << "relations" << QStringList() << false;
