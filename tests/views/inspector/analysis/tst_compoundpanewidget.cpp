@@ -9,6 +9,7 @@
 
 #include "StandInMatrixResults.h"
 #include "ViewTestFixture.h"
+#include "inspector/analysis/StandInNextResults.h"
 
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkQueue.h"
@@ -41,36 +42,6 @@ public:
     using CStandInMatrix::CStandInMatrix;
     QSharedPointer<CRecordSetExtendedWorkResults_RecordGroup> list;
 };
-
-// What the next work item delivers.
-CRecordSetExtendedWorkResultsPtr g_nextResults;
-
-class CStandInStep : public CRecordSetWorkItemStep
-{
-public:
-    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
-    {
-        results = g_nextResults;
-    }
-};
-
-class CStandInState : public CRecordSetWorkItemState
-{
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-
-    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
-                                       int) override
-    {
-        return new CStandInStep;
-    }
-};
-
-CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                            const CRecordSetWorkRequestPtr&)
-{
-    return new CStandInState(recordSet);
-}
 
 QSharedPointer<CStandInCompoundResults> MakeResults(const QVector<qint32>& rowIds, const QVector<qint32>& columnIds,
                                                     const QVector<qint32>& listed = {})
@@ -176,7 +147,7 @@ private:
     {
         // A new source each time: the same one would be answered from the cache.
         static int source = 100;
-        g_nextResults = results;
+        NextStandInResults() = results;
         widget.SetSourceRecords(QString(), {1, 2, ++source}, 0);
         QVERIFY(Queue().RunQueuedWork() > 0);
         QCoreApplication::processEvents();
@@ -190,7 +161,7 @@ private:
 void TestCompoundPaneWidget::initTestCase()
 {
     RegisterWorkMetaTypes();
-    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateStandInState);
+    RegisterWorkItemStateCreator(TaskRelationshipMatrices, &CreateNextResultsState);
     CmnCreatePreferenceHiddenSettings();
 }
 
@@ -203,7 +174,7 @@ void TestCompoundPaneWidget::init()
 
 void TestCompoundPaneWidget::cleanup()
 {
-    g_nextResults.reset();
+    NextStandInResults().reset();
     set.reset();
 }
 
@@ -352,7 +323,7 @@ void TestCompoundPaneWidget::statusTexts()
     CStandInCompound widget(Widget::OptionMatrix, QStringLiteral("status"), set);
     QCOMPARE(widget.StatusLabel()->text(),
              QStringLiteral("<font color='red'>No source record(s) selected/tagged</font>"));
-    g_nextResults = MakeResults({1}, {2});
+    NextStandInResults() = MakeResults({1}, {2});
     widget.SetSourceRecords(QString(), {1}, 0);
     QCOMPARE(widget.StatusLabel()->text(), QStringLiteral("Working..."));
     auto failed = MakeResults({1}, {2});
@@ -622,7 +593,7 @@ void TestCompoundPaneWidget::detailsShowTheTwoRecordsOfACell()
 
 void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
 {
-    g_nextResults = MakeResults({1, 2}, {3, 4}, {5});
+    NextStandInResults() = MakeResults({1, 2}, {3, 4}, {5});
     auto* doomed = new CStandInCompound(0x7F, QStringLiteral("doomed"), set);
     CStandInCompound survivor(0x7F, QStringLiteral("survivor"), set);
     doomed->SetSourceRecords(QString(), {1, 2}, 0);
@@ -631,7 +602,7 @@ void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
     QVERIFY(Queue().RunQueuedWork() > 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    QVERIFY(survivor.Results(0) == g_nextResults);
+    QVERIFY(survivor.Results(0) == NextStandInResults());
     QCOMPARE(survivor.MatrixModel()->rowCount(), 2);
     // Finished but not yet delivered.
     auto* late = new CStandInCompound(0x7F, QStringLiteral("late"), set);

@@ -9,6 +9,7 @@
 #include "../ChooseComboItem.h"
 #include "../../../work/analyses/PopulationTestFixture.h"
 #include "ViewTestFixture.h"
+#include "inspector/analysis/StandInNextResults.h"
 
 #include "CoefficientStore.h"
 #include "MateRecommendations.h"
@@ -44,36 +45,6 @@ const ETask AllTasks[] = {TaskMateRecommendations,    TaskFounderMetricsContribu
                           TaskFounderMetricsGenomeUniquenessDetail, TaskFounderMetricsSummary,
                           TaskInfluentialAncestors,   TaskUnknownFounders,
                           TaskGeneDiversityMetrics};
-
-// What the next work item delivers.
-CRecordSetExtendedWorkResultsPtr g_nextResults;
-
-class CStandInStep : public CRecordSetWorkItemStep
-{
-public:
-    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
-    {
-        results = g_nextResults;
-    }
-};
-
-class CStandInState : public CRecordSetWorkItemState
-{
-public:
-    using CRecordSetWorkItemState::CRecordSetWorkItemState;
-
-    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int,
-                                       int) override
-    {
-        return new CStandInStep;
-    }
-};
-
-CRecordSetWorkItemState* CreateStandInState(CRecordSet* recordSet, ETask, ERecordType, qint32,
-                                            const CRecordSetWorkRequestPtr&)
-{
-    return new CStandInState(recordSet);
-}
 
 void SetFigures(PopulationFounderSummary& summary, double fe, double fg, double fa, qint32 N)
 {
@@ -137,7 +108,7 @@ private:
     {
         // A new source each time: the same one would be answered from the cache.
         static int source = 100;
-        g_nextResults = results;
+        NextStandInResults() = results;
         widget.SetSourceRecords(QString(), {1, 2, ++source}, 0);
         QVERIFY(WorkQueueOf(*set)->RunQueuedWork() > 0);
         QCoreApplication::processEvents();
@@ -158,7 +129,7 @@ void TestFounderAnalysesPane::init()
 {
     // Every test starts on stand-in work; the engine's own analyses come in where a test asks for them.
     for (ETask task : AllTasks)
-        RegisterWorkItemStateCreator(task, &CreateStandInState);
+        RegisterWorkItemStateCreator(task, &CreateNextResultsState);
     QString error;
     set = ViewTestRecordSet(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -166,7 +137,7 @@ void TestFounderAnalysesPane::init()
 
 void TestFounderAnalysesPane::cleanup()
 {
-    g_nextResults.reset();
+    NextStandInResults().reset();
     set.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include "StandInMatrixResults.h"
 #include "ViewTestFixture.h"
+#include "inspector/analysis/StandInNextResults.h"
 
 #include "CoefficientMatrixResults.h"
 #include "RecordSetWorkItemState.h"
@@ -29,18 +30,7 @@ namespace {
 
 using Widget = CRecordsInspectorRelationshipMatricesPaneWidget;
 
-// What the next work item delivers; when null, the engine's own relationship matrix is computed.
-CRecordSetExtendedWorkResultsPtr g_nextResults;
-
-class CStandInStep : public CRecordSetWorkItemStep
-{
-public:
-    void Work(CRecordSet*, const std::atomic<bool>*, const std::atomic<bool>*, void*, qint64, quint64*) override
-    {
-        results = g_nextResults;
-    }
-};
-
+// Without stand-in results set, the engine's own relationship matrix is computed.
 class CStandInOrRealState : public CRecordSetWorkItemState
 {
 public:
@@ -49,8 +39,8 @@ public:
     CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr& request, int,
                                        int) override
     {
-        if (g_nextResults)
-            return new CStandInStep;
+        if (NextStandInResults())
+            return new CNextResultsStep;
         return new CRecordSetWorkItemStep_RelationshipMatrices(request);
     }
 };
@@ -155,7 +145,7 @@ void TestRelationshipMatricesPane::init()
 
 void TestRelationshipMatricesPane::cleanup()
 {
-    g_nextResults.reset();
+    NextStandInResults().reset();
     set.reset();
 }
 
@@ -342,7 +332,7 @@ void TestRelationshipMatricesPane::statusTexts()
     Widget widget(QStringLiteral("status"), RecordTypeIndividual, set, DocumentGeneralSettings());
     widget.SetSourceRecords(QString(), {9, 10}, 0);
     QCOMPARE(widget.StatusLabel()->text(), QStringLiteral("Working..."));
-    g_nextResults = results;
+    NextStandInResults() = results;
     RunAndDeliver(widget);
     QCOMPARE(widget.StatusLabel()->text(), label);
     // One status line: nothing was split off.
