@@ -1,6 +1,6 @@
 #include "RecordsInspectorAssociatedRecordsPane.h"
 
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 #include "OurDelegate.h"
 #include "RecordAssociatedRecordsSummaryModel.h"
 #include "RecordSetExtendedWorkResultsPropertyModel.h"

@@ -1,6 +1,6 @@
 #include "RecordsInspectorRelatedRecordsPane.h"
 
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 
 #include "ColumnSetMasks.h"
 

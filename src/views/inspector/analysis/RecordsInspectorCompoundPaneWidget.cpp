@@ -1,6 +1,6 @@
 #include "RecordsInspectorCompoundPaneWidget.h"
 
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 
 #include "MatrixTableModel.h"
 #include "MatrixTableView.h"

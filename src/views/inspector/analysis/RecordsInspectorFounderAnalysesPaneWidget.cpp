@@ -1,6 +1,6 @@
 #include "RecordsInspectorFounderAnalysesPaneWidget.h"
 
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 
 #include "MateRecommendationRows.h"
 #include "RecordGroupSummaryModel.h"

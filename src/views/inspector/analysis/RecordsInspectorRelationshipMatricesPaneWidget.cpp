@@ -1,6 +1,6 @@
 #include "RecordsInspectorRelationshipMatricesPaneWidget.h"
 
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 
 #include "CoefficientMatrixResults.h"
 

@@ -1,4 +1,4 @@
-#include "InspectorChoiceCombos.h"
+#include "RequestParameterCombos.h"
 
 #include "MateRecommendations.h"
 #include "Terminology.h"
