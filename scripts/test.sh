@@ -13,10 +13,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
-# The work engine's threads, the dialog that waits for them, and the pedigree walks that share kept tables,
-# again under ThreadSanitizer (it excludes AddressSanitizer, so a build of its own).
+# The work engine's threads, the dialog that waits for them, the pedigree walks that share kept tables and the
+# gene drop's helper threads, again under ThreadSanitizer (it excludes AddressSanitizer, so a build of its own).
 tsan="$build-tsan"
-work_tests='tst_workstress|tst_workthreads|tst_workqueue|tst_pedigreeanalysis|tst_waitworkcompletedialog'
+work_tests='tst_workstress|tst_workthreads|tst_workqueue|tst_pedigreeanalysis|tst_waitworkcompletedialog|tst_genedropthreads'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLOW_TSAN=ON -DBRINDLOW_SANITIZE=OFF \
   -DBRINDLOW_BUILD_BENCH=OFF
 cmake --build "$tsan" -j "$(nproc)" --target ${work_tests//|/ }

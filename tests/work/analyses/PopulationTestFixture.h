@@ -1,7 +1,8 @@
 #pragma once
 
 // What the population and mate tests share: animals all born on one day, their record set with coefficients in
-// doubles, the request the analyses read, and one run of the population engine in a heap buffer of its own.
+// doubles, the request the analyses read, a random pedigree of many founders, and one run of the population
+// engine in a heap buffer of its own.
 
 #include "../WorkTestPedigree.h"
 
@@ -10,6 +11,7 @@
 #include "RecordSetWorkRequest.h"
 #include "WorkBufferArena.h"
 
+#include <QRandomGenerator>
 #include <QSharedPointer>
 #include <QtTest>
 
@@ -43,6 +45,26 @@ inline QSharedPointer<CRecordSetWorkRequest> PopulationTestRequest(const QVector
     request->parameters.insert(QStringLiteral("ANCESTORGENERATIONS"), -1);
     request->parameters.insert(QStringLiteral("GENEDROPROUNDS"), 1000);
     return request;
+}
+
+// Founders, then offspring of parents drawn from everyone born before them.
+inline QVector<CTestIndividual> ManyFounders(int founders, int offspring, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<CTestIndividual> individuals;
+    QVector<qint32> males, females;
+    for (int i = 0; i < founders + offspring; ++i) {
+        const bool male = i % 2 == 0;
+        if (i < founders)
+            individuals.append(male ? Male() : Female());
+        else
+            individuals.append(male ? Male(males.at(int(random.bounded(males.size()))),
+                                           females.at(int(random.bounded(females.size()))))
+                                    : Female(males.at(int(random.bounded(males.size()))),
+                                             females.at(int(random.bounded(females.size())))));
+        (male ? males : females).append(i + 1);
+    }
+    return individuals;
 }
 
 // One run of the engine in a heap buffer of its own.

@@ -10,11 +10,16 @@
 #include "WorkProgressPacer.h"
 #include "WorkFlags.h"
 
+#include "CmnSystemMemory.h"
+#include "CmnThreadPriority.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,50 +260,132 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     return !WorkFlagged(abandon, stop);
 }
 
+// Rounds are dropped GeneDropBatch at a time: an individual's alleles of the batch share a cache line, and one
+// pass over the pedigree serves them all. Each round still takes its own run of draws, one per 32 individuals
+// in local order (two bits each, founders' bits unused), so the figures depend neither on the batching nor on
+// which runner drops a batch.
+constexpr qint64 GeneDropBatch = 4;
+// Below this many individual-rounds a gene drop is over before helper threads would have started.
+constexpr qint64 GeneDropHelperWork = qint64(1) << 26;
+constexpr int GeneDropMaxHelpers = 7;
+// How much a helper thread lowers its priority.
+constexpr int GeneDropHelperNiceIncrement = 3;
+
+// One runner's arrays and counts: the caller's from the arena, a helper thread's from the heap. The counts are
+// integers, so that the runners' counts add up to exactly those of a single runner.
+template <class Allele>
+struct GeneDropRunner
+{
+    // Individual i's two alleles of the batch's round r at 2 (i GeneDropBatch + r) and the next.
+    Allele* allele = nullptr;
+    // The non-founders' alleles gathered round by round, for the counts that follow.
+    Allele* gathered = nullptr;
+    quint64* words = nullptr;
+    qint32* copies = nullptr;
+    qint32* carriers = nullptr;
+    qint32* touched = nullptr;
+    qint64* totalCopies = nullptr;
+    qint64* totalCarriers = nullptr;
+    qint64* present = nullptr;
+    qint64* events = nullptr;
+    qint64* unique = nullptr;
+    GeneDropBits bits{GeneDropSeed};
+    // Words of the stream drawn so far: a runner skips the draws of the batches others dropped.
+    qint64 drawn = 0;
+};
+
+// A helper thread's runner with zeroed arrays of its own; one batch's alleles are gathered.
+template <class Allele>
+class GeneDropHelper
+{
+public:
+    static quint64 Bytes(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
+    {
+        return quint64((N + 1 + M) * GeneDropBatch * 2) * sizeof(Allele) +
+               quint64(wordsPerRound * GeneDropBatch) * sizeof(quint64) + quint64(6 * F + 1) * sizeof(qint32) +
+               quint64(7 * F + M) * sizeof(qint64);
+    }
+    bool Allocate(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
+    {
+        alleles.reset(new (std::nothrow) Allele[size_t((N + 1 + M) * GeneDropBatch * 2)]());
+        words.reset(new (std::nothrow) quint64[size_t(wordsPerRound * GeneDropBatch)]);
+        counts.reset(new (std::nothrow) qint32[size_t(6 * F + 1)]());
+        totals.reset(new (std::nothrow) qint64[size_t(7 * F + M)]());
+        if (!alleles || !words || !counts || !totals)
+            return false;
+        runner.allele = alleles.get();
+        runner.gathered = alleles.get() + (N + 1) * GeneDropBatch * 2;
+        runner.words = words.get();
+        runner.copies = counts.get();
+        runner.carriers = counts.get() + 2 * F;
+        runner.touched = counts.get() + 4 * F;
+        runner.totalCopies = totals.get();
+        runner.totalCarriers = totals.get() + 2 * F;
+        runner.present = totals.get() + 4 * F;
+        runner.events = totals.get() + 6 * F;
+        runner.unique = totals.get() + 7 * F;
+        return true;
+    }
+
+    GeneDropRunner<Allele> runner;
+
+private:
+    std::unique_ptr<Allele[]> alleles;
+    std::unique_ptr<quint64[]> words;
+    std::unique_ptr<qint32[]> counts;
+    std::unique_ptr<qint64[]> totals;
+};
+
+int GeneDropHelperCount(const PopulationAnalysisContext& c, qint64 R)
+{
+    if (c.geneDropHelpers >= 0)
+        return qMin(c.geneDropHelpers, GeneDropMaxHelpers);
+    if (qint64(c.N) * R < GeneDropHelperWork)
+        return 0;
+    return qBound(0, int(std::thread::hardware_concurrency()) - 1, GeneDropMaxHelpers);
+}
+
 // Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.
 template <class Allele>
 bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
                WorkBufferArena& arena, qint64 R, qint32 T)
 {
+    constexpr qint64 Batch = GeneDropBatch;
     const qint32 M = c.nonFounderCount, F = c.founderCount, N = c.N;
     const quint32 flags = c.flags;
     const qint64 alleles = 2 * qint64(F);
-    // Rounds are dropped Batch at a time: an individual's alleles of the batch share a cache line, and one pass
-    // over the pedigree serves them all. Each round still takes its own run of draws, one per 32 individuals in
-    // local order (two bits each, founders' bits unused), so the figures do not depend on the batching.
-    constexpr qint64 Batch = 4;
     const qint64 wordsPerRound = (qint64(N) + 31) / 32;
     const CParentsEntry* parents = c.parents;
-    qint64* totalCopies = Reserve<qint64>(arena, alleles, true);
-    qint64* totalCarriers = Reserve<qint64>(arena, alleles, true);
-    qint64* present = Reserve<qint64>(arena, alleles, true);
-    qint32* copies = Reserve<qint32>(arena, alleles, true);
-    qint32* carriers = Reserve<qint32>(arena, alleles, true);
-    qint32* touched = Reserve<qint32>(arena, alleles + 1);
-    qint64* unique = Reserve<qint64>(arena, M, true);
-    qint64* events = Reserve<qint64>(arena, F, true);
-    // Individual i's two alleles of the batch's round r at 2 (i Batch + r) and the next.
-    Allele* allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
-    // The non-founders' alleles gathered round by round, for the counts that follow. For the contribution detail
-    // they are kept for many rounds before they are added to its rows: a row's cells then come from memory once
-    // for all those rounds. Whole batches, at least 64 rounds; at most 2048, twice the founder count (so that
-    // past 32 founders they need no more room than the detail itself) and half the room left, so that a detail
-    // that fits with few kept rounds is not refused for the sake of speed.
+    const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
+    GeneDropRunner<Allele> own;
+    own.totalCopies = Reserve<qint64>(arena, alleles, true);
+    own.totalCarriers = Reserve<qint64>(arena, alleles, true);
+    own.present = Reserve<qint64>(arena, alleles, true);
+    own.copies = Reserve<qint32>(arena, alleles, true);
+    own.carriers = Reserve<qint32>(arena, alleles, true);
+    own.touched = Reserve<qint32>(arena, alleles + 1);
+    own.unique = Reserve<qint64>(arena, M, true);
+    own.events = Reserve<qint64>(arena, F, true);
+    own.allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
+    // For the contribution detail the gathered alleles are kept for many rounds before they are added to its
+    // rows: a row's cells then come from memory once for all those rounds. Whole batches, at least 64 rounds; at
+    // most 2048, twice the founder count (so that past 32 founders they need no more room than the detail itself)
+    // and half the room left, so that a detail that fits with few kept rounds is not refused for the sake of speed.
     qint64 keptRounds = Batch;
     if (c.contributionDetail) {
         const qint64 roundBytes = qint64(M) * 2 * qint64(sizeof(Allele));
         const qint64 room = qint64(arena.SizeBytes() - arena.UsedBytes()) / 2 / qMax<qint64>(roundBytes, 1);
         keptRounds = std::max<qint64>(64, std::min<qint64>({2 * qint64(F), 2048, room})) / Batch * Batch;
     }
-    Allele* gathered = Reserve<Allele>(arena, qint64(M) * keptRounds * 2);
-    quint64* words = Reserve<quint64>(arena, wordsPerRound * Batch);
+    own.gathered = Reserve<Allele>(arena, qint64(M) * keptRounds * 2);
+    own.words = Reserve<quint64>(arena, wordsPerRound * Batch);
     // The detail takes a tile of non-founders at a time, whose alleles of a round lie side by side: each kept
     // round is read once, and its copies are counted in a tally small enough to stay in cache (at most twice
     // the kept rounds per cell) before the tile's rows take them.
     constexpr qint32 Tile = 16;
     quint16* tally = c.contributionDetail ? Reserve<quint16>(arena, qint64(Tile) * F) : nullptr;
-    if (!totalCopies || !totalCarriers || !present || !copies || !carriers || !touched || !unique || !events ||
-        !allele || !gathered || !words || (c.contributionDetail && !tally))
+    if (!own.totalCopies || !own.totalCarriers || !own.present || !own.copies || !own.carriers || !own.touched ||
+        !own.unique || !own.events || !own.allele || !own.gathered || !own.words || (c.contributionDetail && !tally))
         return false;
     // The first addition sets the cells (the detail is not cleared beforehand), the last divides them by the rounds.
     const auto addDetail = [&](qint64 filled, bool firstAddition, bool lastAddition) {
@@ -306,7 +393,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             const qint32 tile = qMin(Tile, M - first);
             std::fill(tally, tally + qint64(tile) * F, quint16(0));
             for (qint64 kept = 0; kept < filled; ++kept) {
-                const Allele* pairs = gathered + (kept * M + first) * 2;
+                const Allele* pairs = own.gathered + (kept * M + first) * 2;
                 // The kept rounds lie far apart: fetched ahead, their waits overlap.
                 constexpr qint64 Ahead = 16;
                 if (kept + Ahead < filled) {
@@ -326,25 +413,19 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             }
         }
     };
-    for (qint32 k = 0; k < F; ++k) {
-        for (qint64 r = 0; r < Batch; ++r) {
-            allele[(qint64(c.founders[k]) * Batch + r) * 2] = Allele(2 * k);
-            allele[(qint64(c.founders[k]) * Batch + r) * 2 + 1] = Allele(2 * k + 1);
-        }
-    }
-    const bool wantUnique = flags & (PopulationGenomeUniqueness | PopulationUniquenessDetail);
-    GeneDropBits bits(GeneDropSeed);
-    for (qint64 first = 0; first < R; first += Batch) {
-        if (WorkFlagged(abandon, stop))
-            return false;
-        const qint64 batch = qMin(Batch, R - first);
+    // Rounds first to first + batch - 1 into the gathered rounds from slot, then counted.
+    const auto dropBatch = [&](GeneDropRunner<Allele>& runner, qint64 first, qint64 batch, qint64 slot) {
+        for (const qint64 start = first * wordsPerRound; runner.drawn < start; ++runner.drawn)
+            runner.bits.Draw();
         for (qint64 w = 0; w < wordsPerRound * batch; ++w)
-            words[w] = bits.Draw();
+            runner.words[w] = runner.bits.Draw();
+        runner.drawn += wordsPerRound * batch;
+        Allele* allele = runner.allele;
         for (qint64 block = 0; block < wordsPerRound; ++block) {
             // Rounds beyond the last take zero bits: their alleles are never read.
             quint64 choice[Batch];
             for (qint64 r = 0; r < Batch; ++r)
-                choice[r] = r < batch ? words[r * wordsPerRound + block] : 0;
+                choice[r] = r < batch ? runner.words[r * wordsPerRound + block] : 0;
             const qint32 begin = qint32(block * 32) + 1, end = qMin(N, begin + 31);
             for (qint32 i = begin; i <= end; ++i) {
                 // A dam has few offspring, so her alleles are seldom in cache: fetched ahead, the waits overlap.
@@ -365,24 +446,25 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                     choice[r] >>= 2;
             }
         }
-        const qint64 slot = first % keptRounds;
         for (qint32 j = 0; j < M; ++j) {
             const Allele* pairs = allele + qint64(c.nonFounders[j]) * Batch * 2;
             for (qint64 r = 0; r < batch; ++r) {
-                gathered[((slot + r) * M + j) * 2] = pairs[2 * r];
-                gathered[((slot + r) * M + j) * 2 + 1] = pairs[2 * r + 1];
+                runner.gathered[((slot + r) * M + j) * 2] = pairs[2 * r];
+                runner.gathered[((slot + r) * M + j) * 2 + 1] = pairs[2 * r + 1];
             }
         }
+        qint32* copies = runner.copies;
+        qint32* carriers = runner.carriers;
         for (qint64 r = 0; r < batch; ++r) {
-            const Allele* roundAlleles = gathered + (slot + r) * M * 2;
+            const Allele* roundAlleles = runner.gathered + (slot + r) * M * 2;
             qint32 touchedCount = 0;
             for (qint32 j = 0; j < M; ++j) {
                 const Allele* pair = roundAlleles + 2 * qint64(j);
                 const qint32 a = pair[0], b = pair[1];
                 // Branch-free: the first copy of an allele in the round is noted in touched.
-                touched[touchedCount] = a;
+                runner.touched[touchedCount] = a;
                 touchedCount += copies[a]++ == 0 ? 1 : 0;
-                touched[touchedCount] = b;
+                runner.touched[touchedCount] = b;
                 touchedCount += copies[b]++ == 0 ? 1 : 0;
                 ++carriers[a];
                 carriers[b] += b != a ? 1 : 0;
@@ -391,39 +473,124 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 const Allele* pair = roundAlleles + 2 * qint64(j);
                 for (const qint32 a : {qint32(pair[0]), qint32(pair[1])}) {
                     const bool isUnique = carriers[a] <= T;
-                    unique[j] += isUnique ? 1 : 0;
+                    runner.unique[j] += isUnique ? 1 : 0;
                     if (isUnique && c.uniquenessDetail)
                         c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
                 }
             }
             for (qint32 t = 0; t < touchedCount; ++t) {
-                const qint32 a = touched[t];
-                totalCopies[a] += copies[a];
-                totalCarriers[a] += carriers[a];
-                ++present[a];
-                events[a / 2] += carriers[a] <= T ? 1 : 0;
+                const qint32 a = runner.touched[t];
+                runner.totalCopies[a] += copies[a];
+                runner.totalCarriers[a] += carriers[a];
+                ++runner.present[a];
+                runner.events[a / 2] += carriers[a] <= T ? 1 : 0;
                 copies[a] = 0;
                 carriers[a] = 0;
             }
         }
-        if (c.contributionDetail && (slot + batch == keptRounds || first + batch == R))
-            addDetail(slot + batch, first < keptRounds, first + batch == R);
+    };
+    const auto placeFounders = [&](GeneDropRunner<Allele>& runner) {
+        for (qint32 k = 0; k < F; ++k) {
+            for (qint64 r = 0; r < Batch; ++r) {
+                runner.allele[(qint64(c.founders[k]) * Batch + r) * 2] = Allele(2 * k);
+                runner.allele[(qint64(c.founders[k]) * Batch + r) * 2 + 1] = Allele(2 * k + 1);
+            }
+        }
+    };
+    placeFounders(own);
+
+    // Helper threads drop batches side by side with this one, each in its own arrays; the details, added up in
+    // one place, stay with this thread alone. Linux promises memory it may not have: helpers only while their
+    // arrays leave most of what is free.
+    std::vector<std::unique_ptr<GeneDropHelper<Allele>>> helpers;
+    const int wantedHelpers = c.contributionDetail || c.uniquenessDetail ? 0 : GeneDropHelperCount(c, R);
+    if (wantedHelpers > 0) {
+        const quint64 helperBytes = GeneDropHelper<Allele>::Bytes(N, M, F, wordsPerRound);
+        const quint64 available = CmnMemoryAvailable();
+        try {
+            for (int t = 0; t < wantedHelpers && helperBytes * quint64(t + 1) < available / 4; ++t) {
+                auto helper = std::make_unique<GeneDropHelper<Allele>>();
+                if (!helper->Allocate(N, M, F, wordsPerRound))
+                    break;
+                placeFounders(helper->runner);
+                helpers.push_back(std::move(helper));
+            }
+        } catch (const std::bad_alloc&) {
+            // Fewer helpers, or none.
+        }
+    }
+    if (helpers.empty()) {
+        for (qint64 first = 0; first < R; first += Batch) {
+            if (WorkFlagged(abandon, stop))
+                return false;
+            const qint64 batch = qMin(Batch, R - first);
+            const qint64 slot = first % keptRounds;
+            dropBatch(own, first, batch, slot);
+            if (c.contributionDetail && (slot + batch == keptRounds || first + batch == R))
+                addDetail(slot + batch, first < keptRounds, first + batch == R);
+        }
+    } else {
+        // Batches are handed out in order, so that each runner's draws only move forward.
+        std::atomic<qint64> next{0};
+        std::atomic<bool> stopping{false};
+        const auto run = [&](GeneDropRunner<Allele>& runner) {
+            while (!stopping.load(std::memory_order_relaxed)) {
+                if (WorkFlagged(abandon, stop)) {
+                    stopping = true;
+                    return;
+                }
+                const qint64 first = next.fetch_add(Batch);
+                if (first >= R)
+                    return;
+                dropBatch(runner, first, qMin(Batch, R - first), 0);
+            }
+        };
+        std::vector<std::thread> threads;
+        try {
+            threads.reserve(helpers.size());
+            for (const auto& helper : helpers) {
+                GeneDropRunner<Allele>* runner = &helper->runner;
+                threads.emplace_back([&, runner] {
+                    CmnLowerCurrentThreadPriority(GeneDropHelperNiceIncrement);
+                    run(*runner);
+                });
+            }
+        } catch (const std::exception&) {
+            // A thread that cannot start leaves its batches to the others; those started are joined below.
+        }
+        run(own);
+        for (std::thread& thread : threads)
+            thread.join();
+        if (stopping)
+            return false;
+        for (const auto& helper : helpers) {
+            const GeneDropRunner<Allele>& h = helper->runner;
+            for (qint64 a = 0; a < alleles; ++a) {
+                own.totalCopies[a] += h.totalCopies[a];
+                own.totalCarriers[a] += h.totalCarriers[a];
+                own.present[a] += h.present[a];
+            }
+            for (qint32 k = 0; k < F; ++k)
+                own.events[k] += h.events[k];
+            for (qint32 j = 0; j < M; ++j)
+                own.unique[j] += h.unique[j];
+        }
     }
     for (qint32 k = 0; k < F; ++k) {
         const qint32 a = 2 * k, b = 2 * k + 1;
         if (c.carrierShare)
-            c.carrierShare[k] = double(totalCarriers[a] + totalCarriers[b]) / (2.0 * M * double(R));
+            c.carrierShare[k] = double(own.totalCarriers[a] + own.totalCarriers[b]) / (2.0 * M * double(R));
         if (c.alleleRetention)
-            c.alleleRetention[k] = double(present[a] + present[b]) / (2.0 * double(R));
+            c.alleleRetention[k] = double(own.present[a] + own.present[b]) / (2.0 * double(R));
         if (c.founderGenomeUniqueness) {
-            const qint64 total = totalCopies[a] + totalCopies[b];
+            const qint64 total = own.totalCopies[a] + own.totalCopies[b];
             c.founderGenomeUniqueness[k] =
-                total > 0 ? double(events[k]) / double(total) : std::numeric_limits<double>::quiet_NaN();
+                total > 0 ? double(own.events[k]) / double(total) : std::numeric_limits<double>::quiet_NaN();
         }
     }
     for (qint32 j = 0; j < M; ++j) {
         if (c.genomeUniqueness)
-            c.genomeUniqueness[j] = double(unique[j]) / (2.0 * double(R));
+            c.genomeUniqueness[j] = double(own.unique[j]) / (2.0 * double(R));
     }
     const qint64 detail = qint64(M) * qint64(F);
     for (qint64 cell = 0; c.uniquenessDetail && cell < detail; ++cell)
@@ -508,27 +675,71 @@ bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<
     // At most one entry per candidate; the list is trimmed to its use afterwards.
     InfluentialAncestor* list = Reserve<InfluentialAncestor>(arena, N);
     const WorkBufferArena::Position temporaries = arena.Save();
-    double* q = Reserve<double>(arena, qint64(N) + 1);
-    double* a = Reserve<double>(arena, qint64(N) + 1);
-    char* candidate = Reserve<char>(arena, qint64(N) + 1, true);
-    char* cut = Reserve<char>(arena, qint64(N) + 1, true);
-    if (!list || !q || !a || !candidate || !cut) {
+    // Every candidate is a parent, and so is every ancestor of one: the two passes of each pick run over the
+    // parents alone, renumbered 1..P in local order, with the shares the others pass on to them added up once.
+    // At a million animals that is half the work, on arrays a quarter the size.
+    qint32* position = Reserve<qint32>(arena, qint64(N) + 1, true);
+    if (!list || !position) {
         arena.Restore(before);
         return false;
     }
     for (qint32 i = 1; i <= N; ++i) {
-        if (c.identities[c.parents[i].sire].record > 0)
-            candidate[c.parents[i].sire] = 1;
-        if (c.identities[c.parents[i].dam].record > 0)
-            candidate[c.parents[i].dam] = 1;
+        position[c.parents[i].sire] = 1;
+        position[c.parents[i].dam] = 1;
     }
-    candidate[0] = 0;
-    ExpectedContributions(c, nullptr, q);
+    position[0] = 0;
+    qint32 P = 0;
+    for (qint32 i = 1; i <= N; ++i)
+        position[i] = position[i] ? ++P : 0;
+    qint32* local = Reserve<qint32>(arena, qint64(P) + 1);
+    CParentsEntry* parents = Reserve<CParentsEntry>(arena, qint64(P) + 1);
+    double* base = Reserve<double>(arena, qint64(P) + 1, true);
+    double* q = Reserve<double>(arena, qint64(P) + 1);
+    double* a = Reserve<double>(arena, qint64(P) + 1);
+    char* candidate = Reserve<char>(arena, qint64(P) + 1, true);
+    char* cut = Reserve<char>(arena, qint64(P) + 1, true);
+    char* member = Reserve<char>(arena, qint64(N) + 1, true);
+    if (!local || !parents || !base || !q || !a || !candidate || !cut || !member) {
+        arena.Restore(before);
+        return false;
+    }
+    for (qint32 j = 0; j < c.nonFounderCount; ++j)
+        member[c.nonFounders[j]] = 1;
+    local[0] = 0;
+    parents[0] = CParentsEntry();
+    for (qint32 i = 1; i <= N; ++i) {
+        const qint32 k = position[i];
+        const qint32 sire = position[c.parents[i].sire], dam = position[c.parents[i].dam];
+        if (k == 0) {
+            // Never cut, so always passed on in full (entry 0 takes the shares of unknown parents).
+            const double half = member[i] ? 0.5 : 0.0;
+            base[sire] += half;
+            base[dam] += half;
+            continue;
+        }
+        local[k] = i;
+        parents[k] = CParentsEntry{sire, dam};
+        base[k] += member[i] ? 1.0 : 0.0;
+        candidate[k] = c.identities[i].record > 0 ? 1 : 0;
+    }
+    // q: each parent's expected share in the genes of the non-founders over uncut links, not yet divided by
+    // their count.
+    const auto contributions = [&]() {
+        std::copy(base, base + P + 1, q);
+        for (qint32 k = P; k >= 1; --k) {
+            if (cut[k])
+                continue;
+            const double half = q[k] / 2;
+            q[parents[k].sire] += half;
+            q[parents[k].dam] += half;
+        }
+    };
+    contributions();
     qint32 pick = 0;
     double p = 0.0;
-    for (qint32 i = 1; i <= N; ++i) {
-        if (candidate[i] && (pick == 0 || q[i] >= q[pick]))
-            pick = i;
+    for (qint32 k = 1; k <= P; ++k) {
+        if (candidate[k] && (pick == 0 || q[k] >= q[pick]))
+            pick = k;
     }
     if (pick)
         p = q[pick] / M;
@@ -542,7 +753,7 @@ bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<
         }
         if (std::fabs(p) <= 1e-12)
             break;
-        list[count++] = {pick, p};
+        list[count++] = {local[pick], p};
         candidate[pick] = 0;
         S += p;
         Q += p * p;
@@ -556,18 +767,18 @@ bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<
         if (bounded && lower > 0 && upper > lower && (upper - lower) / lower <= tolerance)
             break;
         cut[pick] = 1;
-        ExpectedContributions(c, cut, q);
-        // a: the share of each individual's genes from the picks, then the next pick, in one pass.
+        contributions();
+        // a: the share of each parent's genes from the picks, then the next pick, in one pass.
         pick = 0;
         double best = 0.0;
         a[0] = 0.0;
-        for (qint32 i = 1; i <= N; ++i) {
-            a[i] = cut[i] ? 1.0 : (a[c.parents[i].sire] + a[c.parents[i].dam]) / 2;
-            if (!candidate[i])
+        for (qint32 k = 1; k <= P; ++k) {
+            a[k] = cut[k] ? 1.0 : (a[parents[k].sire] + a[parents[k].dam]) / 2;
+            if (!candidate[k])
                 continue;
-            const double value = (1.0 - a[i]) * q[i];
+            const double value = (1.0 - a[k]) * q[k];
             if (pick == 0 || value >= best) {
-                pick = i;
+                pick = k;
                 best = value;
             }
         }

@@ -28,26 +28,6 @@ double PathWalkingPU(const PopulationAnalysisContext& c, qint32 local, double we
     return sum;
 }
 
-// Founders, then offspring of parents drawn from everyone born before them.
-QVector<CTestIndividual> ManyFounders(int founders, int offspring, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<CTestIndividual> individuals;
-    QVector<qint32> males, females;
-    for (int i = 0; i < founders + offspring; ++i) {
-        const bool male = i % 2 == 0;
-        if (i < founders)
-            individuals.append(male ? Male() : Female());
-        else
-            individuals.append(male ? Male(males.at(int(random.bounded(males.size()))),
-                                           females.at(int(random.bounded(females.size()))))
-                                    : Female(males.at(int(random.bounded(males.size()))),
-                                             females.at(int(random.bounded(females.size())))));
-        (male ? males : females).append(i + 1);
-    }
-    return individuals;
-}
-
 // Runs a population analysis step as a work thread would and returns its results.
 template <class Results>
 QSharedPointer<Results> RunTask(CRecordSet& set, ETask task, const QVector<qint32>& ids, quint64 bytes = 32u << 20)

@@ -1,0 +1,78 @@
+#include "../PopulationTestFixture.h"
+
+#include "PopulationMetrics.h"
+#include "WorkBufferArena.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+// The gene drop's helper threads, apart from the other population tests so that they also run under
+// ThreadSanitizer.
+class tst_GeneDropThreads : public QObject
+{
+    Q_OBJECT
+
+    CRecordSet set;
+
+    void Build(const QVector<CTestIndividual>& individuals) { BuildPopulationTestSet(set, individuals); }
+
+private slots:
+    void helperThreadsDropTheSameGenes()
+    {
+        // Counts from batches dropped side by side add up to those of one thread, whatever thread drops a batch;
+        // 1001 rounds end in a part batch.
+        Build(ManyFounders(40, 400, 7));
+        const quint32 flags = PopulationCarrierShare | PopulationAlleleRetention | PopulationGenomeUniqueness |
+                              PopulationFounderGenomeUniqueness | PopulationFg;
+        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
+        PopulationRun alone;
+        alone.context.geneDropHelpers = 0;
+        QVERIFY(alone.Run(set, reference, flags, 1001));
+        PopulationRun helped;
+        helped.context.geneDropHelpers = 3;
+        QVERIFY(helped.Run(set, reference, flags, 1001));
+        const PopulationAnalysisContext& a = alone.context;
+        const PopulationAnalysisContext& b = helped.context;
+        QCOMPARE(b.founderCount, a.founderCount);
+        QCOMPARE(b.nonFounderCount, a.nonFounderCount);
+        for (qint32 k = 0; k < a.founderCount; ++k) {
+            QCOMPARE(b.carrierShare[k], a.carrierShare[k]);
+            QCOMPARE(b.alleleRetention[k], a.alleleRetention[k]);
+            QVERIFY2(b.founderGenomeUniqueness[k] == a.founderGenomeUniqueness[k] ||
+                         (std::isnan(a.founderGenomeUniqueness[k]) && std::isnan(b.founderGenomeUniqueness[k])),
+                     qPrintable(QString::number(k)));
+        }
+        for (qint32 j = 0; j < a.nonFounderCount; ++j)
+            QCOMPARE(b.genomeUniqueness[j], a.genomeUniqueness[j]);
+        QCOMPARE(b.fg, a.fg);
+    }
+
+    void helperThreadsStopWithTheRun()
+    {
+        // A stop raised while the helpers drop ends the run: every thread sees it and is joined.
+        Build(ManyFounders(40, 400, 7));
+        std::vector<char> buffer(8u << 20);
+        WorkBufferArena arena(buffer.data(), buffer.size());
+        PopulationAnalysisContext context;
+        context.geneDropHelpers = 3;
+        std::atomic<bool> stop{false};
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stop = true;
+        });
+        quint32 flags = PopulationGeneDrop;
+        const bool ran =
+            RunPopulationMetrics(context, set, nullptr, &stop, arena, {300, 400}, -1, GeneDropRoundsMax, 1, &flags);
+        stopper.join();
+        QVERIFY(!ran);
+        QVERIFY(!arena.OutOfMemory());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GeneDropThreads)
+#include "tst_genedropthreads.moc"
