@@ -103,7 +103,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    widget.SetSourceRecords(QString(), {1, 2, 3}, 0);
+    widget.SetSourceRecords(QString(), {1, 2, 3}, 0, 0);
     std::printf("compound_%d_request_ms=%.1f\n", n, timer.nsecsElapsed() / 1e6);
     // The work a work thread would do, outside the pause meter.
     queue.RunQueuedWork();

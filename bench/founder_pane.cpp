@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         meter.Start();
         QElapsedTimer timer;
         timer.start();
-        pane.SetSourceRecords(QStringLiteral("All Records"), all, 0);
+        pane.SetSourceRecords(QStringLiteral("All Records"), all, 0, 0);
         while (!watch.resultsPainted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double seconds = timer.nsecsElapsed() / 1e9;

@@ -104,6 +104,17 @@ int SkipSign(const QString& text)
     return !text.isEmpty() && (text.at(0) == u'-' || text.at(0) == u'+') ? 1 : 0;
 }
 
+// A small negative value rounds to "-0.0", which reads as a value below zero: it is written "0.0".
+QString FixedPoint(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-')) &&
+        std::all_of(text.cbegin() + 1, text.cend(),
+                    [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
+        text.remove(0, 1);
+    return text;
+}
+
 } // namespace
 
 QString CmnIntToString(int value)
@@ -118,7 +129,7 @@ QString CmnInt64ToString(qint64 value)
 
 QString CmnDoubleToString(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals < 0 ? 3 : decimals);
+    return FixedPoint(value, decimals < 0 ? 3 : decimals);
 }
 
 QString CmnFormatIntGrouped(int value)
@@ -150,7 +161,7 @@ QString CmnCountOfTotalText(qint64 n, qint64 total, const QString& singular, con
 
 QString CmnFormatPercent(double fraction, int decimals)
 {
-    return QString::number(fraction * 100, 'f', decimals < 0 ? 2 : decimals) + QLatin1Char('%');
+    return FixedPoint(fraction * 100, decimals < 0 ? 2 : decimals) + QLatin1Char('%');
 }
 
 QString CmnFormatMegabytes(quint64 bytes)

@@ -30,10 +30,11 @@ CRecordsInspectorDisplayPane::CRecordsInspectorDisplayPane(const QString& settin
 }
 
 void CRecordsInspectorDisplayPane::SetSourceRecords(const QString& newCaption, const QVector<qint32>& records,
-                                                    qint32)
+                                                    qint32 marker)
 {
     caption = newCaption;
     sourceRecords = records;
+    markerRecord = marker;
     FeedWidget();
 }
 
@@ -58,22 +59,23 @@ void CRecordsInspectorDisplayPane::FeedWidget()
 {
     if (hostFlags & FeedAllRecords) {
         widget->SetSourceRecords(QStringLiteral("All Records"),
-                                 recordSet ? recordSet->RecordNumbers(recordType) : QVector<qint32>(), 0);
+                                 recordSet ? recordSet->RecordNumbers(recordType) : QVector<qint32>(), 0,
+                                 markerRecord);
         if (sourceRecords.size() == 1)
             widget->SetCurrentRecord(sourceRecords.first());
     }
     if (hostFlags & FeedSource)
-        widget->SetSourceRecords(caption, sourceRecords, recordType);
+        widget->SetSourceRecords(caption, sourceRecords, recordType, markerRecord);
     if (hostFlags & FeedStatsIndividuals) {
         const CRecordStats* stats = nullptr;
         if (recordSet && sourceRecords.size() == 1 && sourceRecords.first() >= 1
             && sourceRecords.first() <= recordSet->StatsCount())
             stats = recordSet->StatsRecord(sourceRecords.first());
         if (!stats) {
-            widget->SetSourceRecords(QString(), QVector<qint32>(), 0);
+            widget->SetSourceRecords(QString(), QVector<qint32>(), 0, 0);
             return;
         }
         const int list = sexCombo ? TermFilterComboValue(sexCombo) : int(OffspringAll);
-        widget->SetSourceRecords(stats->IdText(*recordSet), stats->MemberList(EOffspringList(list)), 0);
+        widget->SetSourceRecords(stats->IdText(*recordSet), stats->MemberList(EOffspringList(list)), 0, 0);
     }
 }

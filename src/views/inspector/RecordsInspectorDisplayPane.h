@@ -28,7 +28,6 @@ public:
                                  quint32 hostFlags, CRecordsInspectorDisplayPaneWidget* widget,
                                  CCmnComboBox* sexCombo, QWidget* parent = nullptr);
 
-    // The widgets analyse no marker.
     void SetSourceRecords(const QString& caption, const QVector<qint32>& records, qint32 marker) override;
     void ApplyPreferences(const PreferenceAndHighlightSettings& settings) override;
     void ApplyDocumentSettings(const DocumentGeneralSettings& settings) override;
@@ -45,6 +44,7 @@ private:
 
     QString caption;
     QVector<qint32> sourceRecords;
+    qint32 markerRecord = 0;
     quint32 hostFlags;
     CRecordsInspectorDisplayPaneWidget* widget;
     CCmnComboBox* sexCombo;

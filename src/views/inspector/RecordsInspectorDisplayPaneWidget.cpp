@@ -53,11 +53,12 @@ void CRecordsInspectorDisplayPaneWidget::ApplyPreferences(const PreferenceAndHig
 }
 
 void CRecordsInspectorDisplayPaneWidget::SetSourceRecords(const QString& newCaption, const QVector<qint32>& records,
-                                                          int newSourceRecordType)
+                                                          int newSourceRecordType, qint32 newMarkedRecord)
 {
     caption = newCaption;
     sourceRecords = records;
     sourceRecordType = newSourceRecordType;
+    markedRecord = newMarkedRecord;
     if (recordSet)
         Refresh();
 }

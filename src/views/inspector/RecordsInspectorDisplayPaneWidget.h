@@ -42,8 +42,10 @@ public:
     // Copies the preferences and reloads the marker pixmaps of their highlights.
     virtual void ApplyPreferences(const PreferenceAndHighlightSettings& settings);
     virtual void ApplyDocumentSettings(const DocumentGeneralSettings&) {}
-    // The records to analyse, the caption of their kind and the record type they were chosen as.
-    virtual void SetSourceRecords(const QString& caption, const QVector<qint32>& records, int sourceRecordType);
+    // The records to analyse, the caption of their kind, the record type they were chosen as and the marker of
+    // the listing they were chosen in (0: none).
+    virtual void SetSourceRecords(const QString& caption, const QVector<qint32>& records, int sourceRecordType,
+                                  qint32 markedRecord);
     // The one record the inspector's source names, beside a source of every record of the type.
     virtual void SetCurrentRecord(qint32 record);
     // Draws the content again; the frame itself only updates.
@@ -58,6 +60,7 @@ public:
     const QString& Caption() const { return caption; }
     const QVector<qint32>& SourceRecords() const { return sourceRecords; }
     int SourceRecordType() const { return sourceRecordType; }
+    qint32 MarkedRecord() const { return markedRecord; }
     qint32 CurrentRecord() const { return currentRecord; }
     const PreferenceAndHighlightSettings& Preferences() const { return preferences; }
     // The marker of a highlight of the preferences; null when its path is empty or does not load.
@@ -96,6 +99,7 @@ private:
     QString caption;
     QVector<qint32> sourceRecords;
     int sourceRecordType = 0;
+    qint32 markedRecord = 0;
     qint32 currentRecord = 0;
     PreferenceAndHighlightSettings preferences;
     std::array<QPixmap, HighlightEntryCount> markers;

@@ -113,6 +113,8 @@ void TestCmnTextUtils::doubleToString_data()
     QTest::newRow("two") << 1.23456 << 2 << "1.23";
     QTest::newRow("none") << 7.0 << 0 << "7";
     QTest::newRow("negative") << -0.26 << 1 << "-0.3";
+    QTest::newRow("negative rounding to zero") << -0.04 << 1 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << 0 << "0";
 }
 
 void TestCmnTextUtils::doubleToString()
@@ -186,6 +188,8 @@ void TestCmnTextUtils::percent_data()
     QTest::newRow("one decimal") << 1.0 << 1 << "100.0%";
     QTest::newRow("three decimals") << 0.00125 << 3 << "0.125%";
     QTest::newRow("negative") << -0.25 << 2 << "-25.00%";
+    QTest::newRow("negative rounding to zero") << -0.0004 << 1 << "0.0%";
+    QTest::newRow("small negative shown") << -0.0006 << 1 << "-0.1%";
 }
 
 void TestCmnTextUtils::percent()

@@ -28,11 +28,15 @@ public:
         QVector<qint32> records;
         int sourceType = 0;
         qint32 current = 0;
+        qint32 marked = 0;
     };
     QVector<Feed> feeds;
 
 protected:
-    void Refresh() override { feeds.append({Caption(), SourceRecords(), SourceRecordType(), CurrentRecord()}); }
+    void Refresh() override
+    {
+        feeds.append({Caption(), SourceRecords(), SourceRecordType(), CurrentRecord(), MarkedRecord()});
+    }
     void ClearResults() override {}
 };
 
@@ -109,6 +113,9 @@ void TestDisplayPane::feedsTheWidget()
         QCOMPARE(widget->feeds[i].records.size(), sizes[i]);
     }
     QCOMPARE(widget->feeds.last().current, current);
+    // The listing's marker goes along with the animals, for the ancestor the mate recommendations report on.
+    for (const auto& feed : qAsConst(widget->feeds))
+        QCOMPARE(feed.marked, 3);
     if (flags & CRecordsInspectorDisplayPane::FeedSource) {
         QCOMPARE(widget->feeds.last().records, source);
         QCOMPARE(widget->feeds.last().sourceType, int(RecordTypeIndividual));

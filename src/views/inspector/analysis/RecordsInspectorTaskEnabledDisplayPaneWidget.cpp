@@ -56,7 +56,9 @@ void CRecordsInspectorTaskEnabledDisplayPaneWidget::RequestResults()
             continue;
         auto request = QSharedPointer<CRecordSetWorkRequest>::create();
         request->recordIds = SourceRecords();
-        request->options = currentTasks[i] == TaskMateRecommendations ? SourceRecordType() : 0;
+        // The analysis reports the candidates' kinship with the ancestor whose record its option word names:
+        // the listing's marker, never the source's record type, which would name records 1 to 3.
+        request->options = currentTasks[i] == TaskMateRecommendations ? qMax(MarkedRecord(), 0) : 0;
         request->parameters = parameters;
         requests[i] = request;
     }

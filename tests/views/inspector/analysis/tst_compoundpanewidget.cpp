@@ -148,7 +148,7 @@ private:
         // A new source each time: the same one would be answered from the cache.
         static int source = 100;
         NextStandInResults() = results;
-        widget.SetSourceRecords(QString(), {1, 2, ++source}, 0);
+        widget.SetSourceRecords(QString(), {1, 2, ++source}, 0, 0);
         QVERIFY(Queue().RunQueuedWork() > 0);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -200,7 +200,7 @@ void TestCompoundPaneWidget::listModelPassesTheTesterAsTheCompoundFillsIt()
     Deliver(widget, MakeResults({1}, {2}));
     QCOMPARE(widget.ListModel()->rowCount(), 0);
     QVERIFY(widget.DetailsModel()->Records().isEmpty());
-    widget.SetSourceRecords(QString(), {}, 0);
+    widget.SetSourceRecords(QString(), {}, 0, 0);
     QCOMPARE(widget.ListModel()->rowCount(), 0);
     QVERIFY(!widget.ExportResultsButton()->isEnabled());
 }
@@ -314,7 +314,7 @@ void TestCompoundPaneWidget::withoutRecordSetEverythingIsDisabled()
         QVERIFY(!control->isEnabled());
     }
     QCOMPARE(widget.OrderCombo(true)->count(), 0);
-    widget.SetSourceRecords(QString(), {1}, 0);
+    widget.SetSourceRecords(QString(), {1}, 0, 0);
     QVERIFY(!widget.Results(0));
 }
 
@@ -324,7 +324,7 @@ void TestCompoundPaneWidget::statusTexts()
     QCOMPARE(widget.StatusLabel()->text(),
              QStringLiteral("<font color='red'>No source record(s) selected/tagged</font>"));
     NextStandInResults() = MakeResults({1}, {2});
-    widget.SetSourceRecords(QString(), {1}, 0);
+    widget.SetSourceRecords(QString(), {1}, 0, 0);
     QCOMPARE(widget.StatusLabel()->text(), QStringLiteral("Working..."));
     auto failed = MakeResults({1}, {2});
     failed->message = QStringLiteral("Too many records");
@@ -596,8 +596,8 @@ void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
     NextStandInResults() = MakeResults({1, 2}, {3, 4}, {5});
     auto* doomed = new CStandInCompound(0x7F, QStringLiteral("doomed"), set);
     CStandInCompound survivor(0x7F, QStringLiteral("survivor"), set);
-    doomed->SetSourceRecords(QString(), {1, 2}, 0);
-    survivor.SetSourceRecords(QString(), {1, 2, 3}, 0);
+    doomed->SetSourceRecords(QString(), {1, 2}, 0, 0);
+    survivor.SetSourceRecords(QString(), {1, 2, 3}, 0, 0);
     delete doomed;
     QVERIFY(Queue().RunQueuedWork() > 0);
     QCoreApplication::processEvents();
@@ -606,7 +606,7 @@ void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
     QCOMPARE(survivor.MatrixModel()->rowCount(), 2);
     // Finished but not yet delivered.
     auto* late = new CStandInCompound(0x7F, QStringLiteral("late"), set);
-    late->SetSourceRecords(QString(), {4}, 0);
+    late->SetSourceRecords(QString(), {4}, 0, 0);
     QVERIFY(Queue().RunQueuedWork() > 0);
     delete late;
     QCoreApplication::processEvents();

@@ -176,7 +176,7 @@ void TestDisplayPaneWidgets::requestsAndShowsTheSource()
     CStandInAnalysisWidget widget(QStringLiteral("matrices"), set);
     QVERIFY(widget.RequesterTag() > 0);
     QCOMPARE(widget.cleared, 1); // by the frame
-    widget.SetSourceRecords(QStringLiteral("Tagged Record(s)"), {1, 2, 5}, 3);
+    widget.SetSourceRecords(QStringLiteral("Tagged Record(s)"), {1, 2, 5}, 3, 0);
     QCOMPARE(widget.CurrentTask(0), TaskRelationshipMatrices);
     QCOMPARE(widget.Request(0)->recordIds, (QVector<qint32>{1, 2, 5}));
     QCOMPARE(widget.Request(0)->options, 0);
@@ -198,19 +198,23 @@ void TestDisplayPaneWidgets::requestsAndShowsTheSource()
     widget.SetCurrentRecord(5);
     QCOMPARE(widget.ShownIds(0), (QVector<qint32>{1, 2, 5}));
     QCOMPARE(Queue().OutstandingWorkUnits(), 0);
-    // Mate recommendations carry the source's record type.
+    // Mate recommendations carry the listing's marker as the ancestor whose kinships they report; without a
+    // marker none, whatever the source's record type (which would name record 1 for animals).
     widget.tasks[0] = TaskMateRecommendations;
-    widget.SetSourceRecords(QString(), {9}, 3);
-    QCOMPARE(widget.Request(0)->options, 3);
+    widget.SetSourceRecords(QString(), {9}, RecordTypeIndividual, 0);
+    QCOMPARE(widget.Request(0)->options, 0);
+    widget.SetSourceRecords(QString(), {9}, RecordTypeIndividual, 4);
+    QCOMPARE(widget.Request(0)->options, 4);
+    QCOMPARE(widget.MarkedRecord(), 4);
 }
 
 void TestDisplayPaneWidgets::switchingTheSourceRemovesTheOldWork()
 {
     CStandInAnalysisWidget widget(QStringLiteral("matrices"), set);
-    widget.SetSourceRecords(QString(), {1, 2}, 0);
+    widget.SetSourceRecords(QString(), {1, 2}, 0, 0);
     const qint64 oneRequest = Queue().OutstandingWorkUnits();
     QVERIFY(oneRequest > 0);
-    widget.SetSourceRecords(QString(), {3, 4}, 0);
+    widget.SetSourceRecords(QString(), {3, 4}, 0, 0);
     QCOMPARE(Queue().OutstandingWorkUnits(), oneRequest);
     QVERIFY(Queue().RunQueuedWork() > 0);
     Settle();
@@ -225,7 +229,7 @@ void TestDisplayPaneWidgets::switchingTheSourceRemovesTheOldWork()
 void TestDisplayPaneWidgets::taskNoneReleasesTheRequest()
 {
     CStandInAnalysisWidget widget(QStringLiteral("matrices"), set);
-    widget.SetSourceRecords(QString(), {1, 2}, 0);
+    widget.SetSourceRecords(QString(), {1, 2}, 0, 0);
     QVERIFY(Queue().OutstandingWorkUnits() > 0);
     const int cleared = widget.cleared;
     widget.tasks[0] = TaskNone;
@@ -241,8 +245,8 @@ void TestDisplayPaneWidgets::taskNoneReleasesTheRequest()
 void TestDisplayPaneWidgets::noSourceRecordNoRequest()
 {
     CStandInAnalysisWidget widget(QStringLiteral("matrices"), set);
-    widget.SetSourceRecords(QString(), {1, 2}, 0);
-    widget.SetSourceRecords(QString(), {}, 0);
+    widget.SetSourceRecords(QString(), {1, 2}, 0, 0);
+    widget.SetSourceRecords(QString(), {}, 0, 0);
     QVERIFY(!widget.Request(0));
     QVERIFY(!widget.PriorityHint());
     QCOMPARE(Queue().OutstandingWorkUnits(), 0);
@@ -258,10 +262,10 @@ void TestDisplayPaneWidgets::widgetsOfOtherNamesKeepTheirWork()
     CStandInAnalysisWidget first(QStringLiteral("first"), set);
     CStandInAnalysisWidget second(QStringLiteral("second"), set);
     QVERIFY(first.RequesterTag() != second.RequesterTag());
-    first.SetSourceRecords(QString(), {1}, 0);
+    first.SetSourceRecords(QString(), {1}, 0, 0);
     const qint64 one = Queue().OutstandingWorkUnits();
-    second.SetSourceRecords(QString(), {2}, 0);
-    second.SetSourceRecords(QString(), {3}, 0);
+    second.SetSourceRecords(QString(), {2}, 0, 0);
+    second.SetSourceRecords(QString(), {3}, 0, 0);
     QCOMPARE(Queue().OutstandingWorkUnits(), 2 * one);
     second.tasks[0] = TaskNone;
     second.SetCurrentRecord(3);
@@ -275,8 +279,8 @@ void TestDisplayPaneWidgets::destroyedWidgetGetsNoCall()
 {
     auto* doomed = new CStandInAnalysisWidget(QStringLiteral("doomed"), set);
     CStandInAnalysisWidget survivor(QStringLiteral("survivor"), set);
-    doomed->SetSourceRecords(QString(), {1, 2}, 0);
-    survivor.SetSourceRecords(QString(), {1, 2, 3}, 0);
+    doomed->SetSourceRecords(QString(), {1, 2}, 0, 0);
+    survivor.SetSourceRecords(QString(), {1, 2, 3}, 0, 0);
     const qint64 both = Queue().OutstandingWorkUnits();
     delete doomed;
     QVERIFY(Queue().OutstandingWorkUnits() < both);
@@ -285,7 +289,7 @@ void TestDisplayPaneWidgets::destroyedWidgetGetsNoCall()
     QCOMPARE(survivor.ShownIds(0), (QVector<qint32>{1, 2, 3}));
     // Work finished but not yet delivered: the queued call dies with its receiver.
     auto* late = new CStandInAnalysisWidget(QStringLiteral("late"), set);
-    late->SetSourceRecords(QString(), {4}, 0);
+    late->SetSourceRecords(QString(), {4}, 0, 0);
     QVERIFY(Queue().RunQueuedWork() > 0);
     delete late;
     Settle();
@@ -295,12 +299,12 @@ void TestDisplayPaneWidgets::twoRequestsArriveInTheirSlots()
 {
     CStandInAnalysisWidget widget(QStringLiteral("graph"), set, 2);
     widget.tasks[1] = TaskMateRecommendations;
-    widget.SetSourceRecords(QString(), {5, 6}, 2);
+    widget.SetSourceRecords(QString(), {5, 6}, RecordTypeIndividual, 2);
     QCOMPARE(widget.PriorityHint()->Tasks(), (QVector<ETask>{TaskRelationshipMatrices, TaskMateRecommendations}));
     QCOMPARE(widget.Request(1)->options, 2);
     const qint64 both = Queue().OutstandingWorkUnits();
     // The second request must not drop the first.
-    widget.SetSourceRecords(QString(), {5, 7}, 2);
+    widget.SetSourceRecords(QString(), {5, 7}, RecordTypeIndividual, 2);
     QCOMPARE(Queue().OutstandingWorkUnits(), both);
     QVERIFY(Queue().RunQueuedWork() > 0);
     Settle();
@@ -312,7 +316,7 @@ void TestDisplayPaneWidgets::twoRequestsArriveInTheirSlots()
 void TestDisplayPaneWidgets::ignoresOtherCompletions()
 {
     CStandInAnalysisWidget widget(QStringLiteral("matrices"), set);
-    widget.SetSourceRecords(QString(), {1}, 0);
+    widget.SetSourceRecords(QString(), {1}, 0, 0);
     QVERIFY(Queue().RunQueuedWork() > 0);
     const int shown = widget.shown;
     // Before the queued call arrives: completions of another kind, record or task change nothing.
@@ -334,7 +338,7 @@ void TestDisplayPaneWidgets::noTagLeftIsAnError()
     }
     CStandInAnalysisWidget widget(QStringLiteral("one too many"), set);
     QCOMPARE(widget.RequesterTag(), -1);
-    widget.SetSourceRecords(QString(), {1, 2}, 0);
+    widget.SetSourceRecords(QString(), {1, 2}, 0, 0);
     QVERIFY(!widget.Request(0));
     QCOMPARE(widget.shown, 0);
     QCOMPARE(Queue().OutstandingWorkUnits(), 0);

@@ -109,7 +109,7 @@ private:
         // A new source each time: the same one would be answered from the cache.
         static int source = 100;
         NextStandInResults() = results;
-        widget.SetSourceRecords(QString(), {1, 2, ++source}, 0);
+        widget.SetSourceRecords(QString(), {1, 2, ++source}, 0, 0);
         QVERIFY(WorkQueueOf(*set)->RunQueuedWork() > 0);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -288,7 +288,7 @@ void TestFounderAnalysesPane::statusBeforeResults()
     QCOMPARE(widget.StatusText(&error), QStringLiteral("No source record(s) selected/tagged"));
     QVERIFY(error);
     QVERIFY(widget.StatusLabel()->text().contains(QLatin1String("red")));
-    widget.SetSourceRecords(QString(), {3}, 0);
+    widget.SetSourceRecords(QString(), {3}, 0, 0);
     QCOMPARE(widget.StatusText(&error), QStringLiteral("Working..."));
     QVERIFY(!error);
     QCOMPARE(widget.StatusLabel()->text(), QStringLiteral("Working..."));
@@ -308,7 +308,7 @@ void TestFounderAnalysesPane::requestParameters()
     settings.GeneDropAnalysis = 7000;
     settings.GenomeUniquenessThreshold = 3;
     Widget widget(task, QStringLiteral("parameters"), RecordTypeIndividual, set, settings);
-    widget.SetSourceRecords(QString(), {9, 10}, 0);
+    widget.SetSourceRecords(QString(), {9, 10}, 0, 0);
     QVERIFY(widget.Request(0));
     QMap<QString, QVariant> expected{{"ANCESTORGENERATIONS", 6},
                                      {"GENEDROPROUNDS", 7000},
@@ -430,7 +430,7 @@ void TestFounderAnalysesPane::founderSummaryThroughTheEngine()
     WorkQueueOf(*population)->SetWorkBuffer(buffer.data(), qint64(buffer.size()));
     Widget widget(TaskFounderMetricsSummary, QStringLiteral("engine"), RecordTypeIndividual, population,
                   DocumentGeneralSettings());
-    widget.SetSourceRecords(QString(), {3}, 0);
+    widget.SetSourceRecords(QString(), {3}, 0, 0);
     QVERIFY(WorkQueueOf(*population)->RunQueuedWork() > 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -200,7 +200,7 @@ void TestRelationshipMatricesPane::withoutRecordSetTheOptionsAreDisabled()
     }
     QVERIFY(!widget.ShowAncestorsCheckBox()->isChecked());
     QVERIFY(!widget.ShowAncestorsCheckBox()->isEnabled());
-    widget.SetSourceRecords(QString(), {1}, 0);
+    widget.SetSourceRecords(QString(), {1}, 0, 0);
     QVERIFY(!widget.Request(0));
 }
 
@@ -235,7 +235,7 @@ void TestRelationshipMatricesPane::parametersFollowTheChoices()
     Widget widget(QStringLiteral("parameters"), RecordTypeIndividual, set, DocumentGeneralSettings());
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.SetSourceRecords(QString(), {9, 10}, 0);
+    widget.SetSourceRecords(QString(), {9, 10}, 0, 0);
     QVERIFY(widget.Request(0));
     // Each change re-requests at once.
     const auto steps = {std::make_pair(static_cast<QComboBox*>(widget.MatrixTypeCombo()), typeSteps),
@@ -270,7 +270,7 @@ void TestRelationshipMatricesPane::choosingRequestsNothing()
     Widget widget(QStringLiteral("choose"), RecordTypeIndividual, set, DocumentGeneralSettings());
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.SetSourceRecords(QString(), {9, 10}, 0);
+    widget.SetSourceRecords(QString(), {9, 10}, 0, 0);
     RunAndDeliver(widget);
     // The sibs, their parents and grandparents.
     QCOMPARE(widget.MatrixModel()->rowCount(), 8);
@@ -288,7 +288,7 @@ void TestRelationshipMatricesPane::choosingRequestsNothing()
     QVERIFY(error);
     QCOMPARE(widget.StatusLabel()->text(), Red(QStringLiteral("Select matrix type")));
     // A new source still requests nothing.
-    widget.SetSourceRecords(QString(), {13}, 0);
+    widget.SetSourceRecords(QString(), {13}, 0, 0);
     QVERIFY(!widget.Request(0));
     QCOMPARE(Queue().RunQueuedWork(), 0);
     QCOMPARE(widget.StatusLabel()->text(), Red(QStringLiteral("Select matrix type")));
@@ -330,7 +330,7 @@ void TestRelationshipMatricesPane::statusTexts()
     QFETCH(CRecordSetExtendedWorkResultsPtr, results);
     QFETCH(QString, label);
     Widget widget(QStringLiteral("status"), RecordTypeIndividual, set, DocumentGeneralSettings());
-    widget.SetSourceRecords(QString(), {9, 10}, 0);
+    widget.SetSourceRecords(QString(), {9, 10}, 0, 0);
     QCOMPARE(widget.StatusLabel()->text(), QStringLiteral("Working..."));
     NextStandInResults() = results;
     RunAndDeliver(widget);
@@ -343,7 +343,7 @@ void TestRelationshipMatricesPane::noSourceComesFirst()
 {
     Widget widget(QStringLiteral("nosource"), RecordTypeIndividual, set, DocumentGeneralSettings());
     widget.MatrixTypeCombo()->setCurrentIndex(0);
-    widget.SetSourceRecords(QString(), {}, 0);
+    widget.SetSourceRecords(QString(), {}, 0, 0);
     QVERIFY(!widget.Request(0));
     bool error = false;
     QCOMPARE(widget.StatusText(&error), QStringLiteral("No source record(s) selected/tagged"));
@@ -382,7 +382,7 @@ void TestRelationshipMatricesPane::additiveMatrixOfFullSibsAndTheirDaughter()
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     // The chosen animals alone.
     QTest::mouseClick(widget.ShowAncestorsCheckBox(), Qt::LeftButton);
-    widget.SetSourceRecords(QString(), {9, 10, 13}, 0);
+    widget.SetSourceRecords(QString(), {9, 10, 13}, 0, 0);
     RunAndDeliver(widget);
     const auto results = widget.Results(0).dynamicCast<CRecordSetExtendedWorkResults_RelationshipMatrices>();
     QVERIFY(results);
