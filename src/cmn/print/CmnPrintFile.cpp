@@ -1,6 +1,7 @@
 #include "CmnPrintFile.h"
 
 #include "CmnBusyCursor.h"
+#include "CmnDrawingFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,11 +25,6 @@ QString tr(const char* text)
 QString NoConverterMessage()
 {
     return tr("PostScript needs pdftops (poppler-utils) or Ghostscript; neither was found. Save as PDF instead.");
-}
-
-QString SaveFailure(const QString& path, const QString& reason)
-{
-    return tr("Failed to save to '%1': %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 // True when the file ends with the PDF trailer, as every completely written PDF does.
@@ -55,23 +51,23 @@ QString CopyInto(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return SaveFailure(target, in.errorString());
+        return CmnDrawingSaveFailure(target, in.errorString());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return SaveFailure(target, out.errorString());
+        return CmnDrawingSaveFailure(target, out.errorString());
     QByteArray buffer;
     while (!in.atEnd()) {
         buffer = in.read(1 << 20);
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            return SaveFailure(target, in.errorString());
+            return CmnDrawingSaveFailure(target, in.errorString());
         if (out.write(buffer) != buffer.size()) {
             out.cancelWriting();
-            return SaveFailure(target, out.errorString());
+            return CmnDrawingSaveFailure(target, out.errorString());
         }
     }
     // QSaveFile::commit misses a failed last write unless the buffer is flushed first.
     if (!out.flush() || !out.commit())
-        return SaveFailure(target, out.errorString());
+        return CmnDrawingSaveFailure(target, out.errorString());
     return QString();
 }
 
@@ -155,7 +151,7 @@ QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
     // Made in the target folder, so that an unwritable folder fails before anything is painted.
     QTemporaryFile pdfFile(pattern + QStringLiteral(".pdf"));
     if (!pdfFile.open())
-        return SaveFailure(path, pdfFile.errorString());
+        return CmnDrawingSaveFailure(path, pdfFile.errorString());
     pdfFile.close();
 
     printer->setOutputFormat(QPrinter::PdfFormat);
@@ -164,18 +160,18 @@ QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
     const bool printerFailed = printer->printerState() == QPrinter::Error;
     printer->setOutputFileName(target.absoluteFilePath());
     if (printerFailed)
-        return SaveFailure(path, tr("the printer reported an error."));
+        return CmnDrawingSaveFailure(path, tr("the printer reported an error."));
     if (!HasPdfTrailer(pdfFile.fileName()))
-        return SaveFailure(path, tr("the PDF file was not written completely."));
+        return CmnDrawingSaveFailure(path, tr("the PDF file was not written completely."));
     if (!postScript)
         return CopyInto(pdfFile.fileName(), path);
 
     QTemporaryFile psFile(pattern + QStringLiteral(".ps"));
     if (!psFile.open())
-        return SaveFailure(path, psFile.errorString());
+        return CmnDrawingSaveFailure(path, psFile.errorString());
     psFile.close();
     const QString error = CmnConvertPdfToPostScript(pdfFile.fileName(), psFile.fileName());
     if (!error.isEmpty())
-        return SaveFailure(path, error);
+        return CmnDrawingSaveFailure(path, error);
     return CopyInto(psFile.fileName(), path);
 }

@@ -16,25 +16,16 @@
 #include "CmnPushButton.h"
 #include "CmnSaveImageParamsDialog.h"
 #include "CmnScenePrintDialog.h"
-#include "CmnSystemMemory.h"
 #include "CmnWidgetFactories.h"
 #include "CmnZoomFactorCombo.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QImageWriter>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -45,20 +36,6 @@ constexpr double kMinZoom = 0.01;
 constexpr double kMaxZoom = 10.0;
 // The "Would you like to view the file" question's remembered answer.
 constexpr int kOfferToViewId = 100;
-
-QString SaveFailure(const QString& path, const QString& reason)
-{
-    return CCmnSceneWidget::tr("Failed to save to '%1': %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
-// The suffix of a file dialog filter such as "Portable Network Graphics files (*.png)"; "pdf" when it
-// names none.
-QString FilterSuffix(const QString& filter)
-{
-    static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = wildcard.match(filter);
-    return match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pdf");
-}
 
 } // namespace
 
@@ -705,10 +682,7 @@ void CCmnSceneWidget::Slot_clicked_Save(bool)
 {
     if (!screenScene)
         return;
-    QStringList imageFilters, imageSuffixes;
-    CmnSaveImageFileFilters(imageFilters, imageSuffixes);
-    const QStringList filters = QStringList{tr("PDF files (*.pdf)")} + imageFilters
-                                + QStringList{tr("Scaled Vector Graphics files (*.svg)"), tr("PostScript files (*.ps)")};
+    const QStringList filters = CmnDrawingFileFilters();
     QString baseName = CmnGetAppInfo()->CompactProductName();
     if (baseName.isEmpty())
         baseName = documentName;
@@ -719,17 +693,8 @@ void CCmnSceneWidget::Slot_clicked_Save(bool)
 
     // A name without a suffix we can write takes the chosen filter's, so that "chart" under the PNG filter
     // is a PNG; the user is asked before any existing file of that name is replaced.
-    QStringList known{QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("svg")};
-    for (const QString& suffix : imageSuffixes)
-        known << suffix.toLower();
-    if (!known.contains(CmnFileSuffix(fileName).toLower()))
-        fileName += QLatin1Char('.') + FilterSuffix(filter);
-    if (QFileInfo::exists(fileName)
-        && CmnAskYesNo(true, this, QString(),
-                       tr("<p>%1 already exists.</p><p>Do you want to replace it?</p>")
-                           .arg(QFileInfo(fileName).fileName().toHtmlEscaped()),
-                       nullptr)
-               != QMessageBox::Yes)
+    fileName = CmnCompleteDrawingFileName(fileName, filter);
+    if (!CmnConfirmReplaceFile(this, fileName))
         return;
 
     CCmnGraphicsScene* scene = PrepareScene(CmnSceneContextSave);
@@ -746,23 +711,25 @@ void CCmnSceneWidget::Slot_clicked_Save(bool)
 QString CCmnSceneWidget::SaveTo(const QString& fileName, CCmnGraphicsScene* scene, bool* offerToView)
 {
     *offerToView = false;
-    const QString suffix = CmnFileSuffix(fileName).toLower();
-    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("ps")) {
-        const bool postScript = suffix == QLatin1String("ps");
+    const CmnDrawingPainter paint = [this, scene](QPaintDevice* device) {
+        QPainter painter;
+        return RenderInto(&painter, device, scene);
+    };
+    const ECmnDrawingFileKind kind = CmnDrawingFileKindOf(fileName);
+    if (kind == ECmnDrawingFileKind::Pdf || kind == ECmnDrawingFileKind::PostScript) {
+        const bool postScript = kind == ECmnDrawingFileKind::PostScript;
         const std::unique_ptr<CCmnPrinter> printer(CreatePrinter());
-        const QString error = CmnPrintToFile(printer.get(), fileName, postScript, [this, scene](QPrinter* target) {
-            QPainter painter;
-            RenderInto(&painter, target, scene);
-        });
+        const QString error =
+            CmnPrintToFile(printer.get(), fileName, postScript, [&paint](QPrinter* target) { paint(target); });
         *offerToView = error.isEmpty() && !postScript;
         return error;
     }
-    if (suffix == QLatin1String("svg"))
-        return SaveSvg(fileName, scene, offerToView);
-    return SaveImage(fileName, suffix, scene, offerToView);
+    if (kind == ECmnDrawingFileKind::Svg)
+        return SaveSvg(fileName, paint, offerToView);
+    return SaveImage(fileName, paint, offerToView);
 }
 
-QString CCmnSceneWidget::SaveSvg(const QString& fileName, CCmnGraphicsScene* scene, bool* written)
+QString CCmnSceneWidget::SaveSvg(const QString& fileName, const CmnDrawingPainter& paint, bool* written)
 {
     CmnSaveImageParams params;
     params.aspectRatio = pageRect.height() > 0 ? pageRect.width() / pageRect.height() : 1.0;
@@ -770,33 +737,14 @@ QString CCmnSceneWidget::SaveSvg(const QString& fileName, CCmnGraphicsScene* sce
     const unsigned kind = CmnSaveImageParams::FixedUnit | CmnSaveImageParams::FixedAspectRatio | CmnSaveImageParams::Svg;
     if (RunSaveImageParamsDialog(kind, &params) != QDialog::Accepted)
         return QString();
-    const int w = int(params.width + 0.5);
-    const int h = int(params.height + 0.5);
-
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return SaveFailure(fileName, file.errorString());
-    QSvgGenerator generator;
-    generator.setOutputDevice(&file);
-    generator.setSize(QSize(w, h));
-    generator.setViewBox(QRect(0, 0, w, h));
-    generator.setTitle(documentName);
-    generator.setDescription(tr("A %1 created with %2").arg(itemName.toLower(), CmnGetAppInfo()->applicationName));
-    QPainter painter;
-    if (!painter.begin(&generator))
-        return SaveFailure(fileName, tr("the drawing could not be started."));
-    scene->render(&painter);
-    if (!painter.end())
-        return SaveFailure(fileName, tr("the drawing could not be finished."));
-    // QSaveFile::commit misses a failed last write unless the buffer is flushed first.
-    if (!file.flush() || !file.commit())
-        return SaveFailure(fileName, file.errorString());
-    *written = true;
-    return QString();
+    const QString error = CmnSaveSvgDrawing(
+        fileName, int(params.width + 0.5), int(params.height + 0.5), documentName,
+        tr("A %1 created with %2").arg(itemName.toLower(), CmnGetAppInfo()->applicationName), paint);
+    *written = error.isEmpty();
+    return error;
 }
 
-QString CCmnSceneWidget::SaveImage(const QString& fileName, const QString& suffix, CCmnGraphicsScene* scene,
-                                   bool* written)
+QString CCmnSceneWidget::SaveImage(const QString& fileName, const CmnDrawingPainter& paint, bool* written)
 {
     CmnSaveImageParams params;
     params.aspectRatio = pageRect.height() > 0 ? pageRect.width() / pageRect.height() : 1.0;
@@ -808,36 +756,10 @@ QString CCmnSceneWidget::SaveImage(const QString& fileName, const QString& suffi
             length = CmnConvertImageLength(QPrinter::DevicePixel, length, params.unit, params.resolution);
         return qint64(length + 0.5);
     };
-    const qint64 w = toPixels(params.width);
-    const qint64 h = toPixels(params.height);
-    if (w < 1 || h < 1 || w > CCmnSaveImageParamsDialog::kMaxRasterSide || h > CCmnSaveImageParamsDialog::kMaxRasterSide)
-        return SaveFailure(fileName, tr("an image of %1 x %2 pixels cannot be made.").arg(w).arg(h));
-    if (quint64(w * h * 4) > CmnMemoryAvailable())
-        return SaveFailure(fileName, tr("Out of memory"));
-    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return SaveFailure(fileName, tr("Out of memory"));
-    image.fill(QColor(255, 255, 255, 0));
-    QPainter painter;
-    if (!RenderInto(&painter, &image, scene))
-        return SaveFailure(fileName, tr("the drawing could not be made."));
-
-    // Encoded in memory first: image writers that meet a failing device part way (libpng) leak and
-    // give no reason.
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    QImageWriter writer(&encoded, suffix.toLatin1());
-    writer.setQuality(params.quality);
-    if (!writer.write(image))
-        return SaveFailure(fileName, writer.errorString());
-    image = QImage();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return SaveFailure(fileName, file.errorString());
-    if (file.write(encoded.data()) != encoded.size() || !file.flush() || !file.commit())
-        return SaveFailure(fileName, file.errorString());
-    *written = true;
-    return QString();
+    const QString error = CmnSaveRasterDrawing(fileName, toPixels(params.width), toPixels(params.height),
+                                               params.resolution, params.quality, paint);
+    *written = error.isEmpty();
+    return error;
 }
 
 bool CCmnSceneWidget::AskSaveFileName(const QString& title, const QString& proposedName, const QStringList& filters,
@@ -850,9 +772,13 @@ bool CCmnSceneWidget::AskSaveFileName(const QString& title, const QString& propo
     dialog.selectNameFilter(filters.value(0));
     // The widget asks about replacing once the name has the chosen filter's suffix.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(FilterSuffix(filters.value(0)));
+    // The suffix the filter gives a bare name.
+    const auto filterSuffix = [](const QString& filter) {
+        return CmnFileSuffix(CmnCompleteDrawingFileName(QString(), filter));
+    };
+    dialog.setDefaultSuffix(filterSuffix(filters.value(0)));
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
+            [&dialog, filterSuffix](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
     if (CmnExecModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     *fileName = dialog.selectedFiles().first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CmnControls.h"
+#include "CmnDrawingFile.h"
 #include "CmnPrintButtonSet.h"
 #include "CmnScenePageSetup.h"
 
@@ -160,8 +161,8 @@ private:
     void Print();
     void Preview();
     QString SaveTo(const QString& fileName, CCmnGraphicsScene* scene, bool* offerToView);
-    QString SaveSvg(const QString& fileName, CCmnGraphicsScene* scene, bool* written);
-    QString SaveImage(const QString& fileName, const QString& suffix, CCmnGraphicsScene* scene, bool* written);
+    QString SaveSvg(const QString& fileName, const CmnDrawingPainter& paint, bool* written);
+    QString SaveImage(const QString& fileName, const CmnDrawingPainter& paint, bool* written);
     void Warn(const QString& text);
 
     unsigned options;

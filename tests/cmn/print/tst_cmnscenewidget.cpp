@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include "CmnAppInfo.h"
 #include "CmnControls.h"
 #include "CmnGraphicsScene.h"
@@ -31,9 +33,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(CmnLengthValue)
 Q_DECLARE_METATYPE(QMarginsF)
@@ -198,29 +197,6 @@ CmnLengthValue Length(unsigned unit, double value)
     length.value = value;
     return length;
 }
-
-// Files written while the limit holds stop at that size instead of ending the test.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
