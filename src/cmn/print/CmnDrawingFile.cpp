@@ -1,5 +1,6 @@
 #include "CmnDrawingFile.h"
 
+#include "CmnDialog.h"
 #include "CmnFileUtils.h"
 #include "CmnMessageBox.h"
 #include "CmnSaveImageParamsDialog.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -138,4 +140,39 @@ QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 heigh
     if (file.write(encoded.data()) != encoded.size() || !file.flush() || !file.commit())
         return CmnDrawingSaveFailure(fileName, file.errorString());
     return QString();
+}
+
+bool CmnAskDrawingFileName(QWidget* parent, const QString& title, const QString& proposedName,
+                           const QStringList& filters, QString* fileName, QString* selectedFilter)
+{
+    QFileDialog dialog(parent, title, proposedName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(0));
+    // The caller asks about replacing once the name has the chosen filter's suffix.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The suffix the filter gives a bare name.
+    const auto filterSuffix = [](const QString& filter) {
+        return CmnFileSuffix(CmnCompleteDrawingFileName(QString(), filter));
+    };
+    dialog.setDefaultSuffix(filterSuffix(filters.value(0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, filterSuffix](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
+    if (CmnExecModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    *fileName = dialog.selectedFiles().first();
+    *selectedFilter = dialog.selectedNameFilter();
+    return true;
+}
+
+int CmnRunSaveImageParamsDialog(QWidget* parent, unsigned kind, CmnSaveImageParams* params)
+{
+    CCmnSaveImageParamsDialog dialog(kind, parent);
+    dialog.params = *params;
+    dialog.params.kind = kind;
+    const int result = dialog.Run();
+    if (result == QDialog::Accepted)
+        *params = dialog.params;
+    return result;
 }

@@ -57,3 +57,15 @@ QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, const 
 // else the message of CmnDrawingSaveFailure.
 QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 height, int dotsPerInch, int quality,
                              const CmnDrawingPainter& paint);
+
+struct CmnSaveImageParams;
+
+// Asks for the name to save a drawing under: a save dialog over the filters, the first chosen, the chosen
+// filter's suffix the default; the replace question is left to CmnConfirmReplaceFile on the completed name.
+// False when cancelled.
+bool CmnAskDrawingFileName(QWidget* parent, const QString& title, const QString& proposedName,
+                           const QStringList& filters, QString* fileName, QString* selectedFilter);
+
+// Runs the parameters dialog of a kind of drawing file over a proposal; the answer replaces the proposal when
+// accepted. The dialog's result.
+int CmnRunSaveImageParamsDialog(QWidget* parent, unsigned kind, CmnSaveImageParams* params);

@@ -20,7 +20,6 @@
 #include "CmnZoomFactorCombo.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -765,25 +764,7 @@ QString CCmnSceneWidget::SaveImage(const QString& fileName, const CmnDrawingPain
 bool CCmnSceneWidget::AskSaveFileName(const QString& title, const QString& proposedName, const QStringList& filters,
                                       QString* fileName, QString* selectedFilter)
 {
-    QFileDialog dialog(this, title, proposedName);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(0));
-    // The widget asks about replacing once the name has the chosen filter's suffix.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    // The suffix the filter gives a bare name.
-    const auto filterSuffix = [](const QString& filter) {
-        return CmnFileSuffix(CmnCompleteDrawingFileName(QString(), filter));
-    };
-    dialog.setDefaultSuffix(filterSuffix(filters.value(0)));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, filterSuffix](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
-    if (CmnExecModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    *fileName = dialog.selectedFiles().first();
-    *selectedFilter = dialog.selectedNameFilter();
-    return true;
+    return CmnAskDrawingFileName(this, title, proposedName, filters, fileName, selectedFilter);
 }
 
 int CCmnSceneWidget::RunPrintDialog(QPrinter* printer)
@@ -814,11 +795,5 @@ int CCmnSceneWidget::RunMarginsDialog(CmnPrintMargins* margins)
 
 int CCmnSceneWidget::RunSaveImageParamsDialog(unsigned kind, CmnSaveImageParams* params)
 {
-    CCmnSaveImageParamsDialog dialog(kind, this);
-    dialog.params = *params;
-    dialog.params.kind = kind;
-    const int result = dialog.Run();
-    if (result == QDialog::Accepted)
-        *params = dialog.params;
-    return result;
+    return CmnRunSaveImageParamsDialog(this, kind, params);
 }

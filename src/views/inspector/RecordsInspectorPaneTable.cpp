@@ -1,17 +1,21 @@
 #include "RecordsInspectorPaneTable.h"
 
 #include "RecordsInspectorAssociatedRecordsPane.h"
+#include "RecordsInspectorCorrelationGraphPaneWidget.h"
 #include "RecordsInspectorDetailsPane.h"
 #include "RecordsInspectorDisplayPane.h"
 #include "RecordsInspectorFounderAnalysesPaneWidget.h"
+#include "RecordsInspectorFrequencyGraphPaneWidget.h"
 #include "RecordsInspectorPedigreePane.h"
 #include "RecordsInspectorRelatedRecordsPane.h"
 #include "RecordsInspectorRelationshipMatricesPaneWidget.h"
+#include "RecordsInspectorRoleGraphPaneWidget.h"
 
 #include "WorkTasks.h"
 
 #include "RecordSet.h"
 #include "Terminology.h"
+#include "TerminologyCombos.h"
 
 QVector<RecordsInspectorPaneEntry> BuildInspectorPanes(const QString& inspectorPrefix, ERecordType type,
                                                        const QSharedPointer<CRecordSet>& recordSet,
@@ -48,13 +52,41 @@ QVector<RecordsInspectorPaneEntry> BuildInspectorPanes(const QString& inspectorP
             TermWord(TermLitter, TermWordPlural), QStringLiteral("familylitters"));
     add(new CRecordsInspectorDetailsPane(prefix("_details"), type, recordSet, settings, parented, parent),
         parented ? QStringLiteral("Record Details") : QStringLiteral("Detailed Stats"), QStringLiteral("details"));
+    // The graphs and the analyses of a population: each a display pane hosting its widget, fed as its flags say.
+    using Host = CRecordsInspectorDisplayPane;
+    auto host = [&](const char* suffix, quint32 flags, CRecordsInspectorDisplayPaneWidget* widget,
+                    CCmnComboBox* sexCombo = nullptr) {
+        return new Host(prefix(suffix), type, recordSet, settings, flags, widget, sexCombo, parent);
+    };
+    if (type == RecordTypeStats)
+        add(host("_graphpane", Host::FeedAllRecords | Host::OffersSelectedRecord | Host::OffersAllRecords,
+                 new CRecordsInspectorRoleGraphPaneWidget(prefix("_graphpane_graph"), type, recordSet, settings)),
+            QStringLiteral("Date Plot"), QStringLiteral("graphs"));
+    {
+        // On statistics records the charts show the animals of the chosen record, of the sex the combo chooses.
+        const bool stats = type == RecordTypeStats;
+        const ERecordType charted = stats ? RecordTypeIndividual : type;
+        const quint32 flags = stats ? Host::FeedStatsIndividuals | Host::OffersSelectedRecord | Host::OffersAllRecords
+                                    : Host::FeedSource | Host::OffersAllRecords;
+        CCmnComboBox* sexCombo = stats ? CreateTermFilterCombo({}, 0, nullptr) : nullptr;
+        add(host("_corrchartpane", flags,
+                 new CRecordsInspectorCorrelationGraphPaneWidget(prefix("_corrchartpane_graph"), charted, recordSet,
+                                                                 settings, nullptr,
+                                                                 sexCombo ? QList<QWidget*>{sexCombo}
+                                                                          : QList<QWidget*>()),
+                 sexCombo),
+            QStringLiteral("Correlation Chart"), QStringLiteral("corrcharts"));
+        sexCombo = stats ? CreateTermFilterCombo({}, 0, nullptr) : nullptr;
+        add(host("_freqchartpane", flags,
+                 new CRecordsInspectorFrequencyGraphPaneWidget(prefix("_freqchartpane_graph"), charted, recordSet,
+                                                               settings, nullptr,
+                                                               sexCombo ? QList<QWidget*>{sexCombo}
+                                                                        : QList<QWidget*>()),
+                 sexCombo),
+            QStringLiteral("Frequency Chart"), QStringLiteral("freqcharts"));
+    }
     if (type == RecordTypeIndividual) {
-        // The analyses of a population: each a display pane hosting its widget, fed as its flags say.
-        using Host = CRecordsInspectorDisplayPane;
         const quint32 allRecordsOrSource = Host::FeedSource | Host::OffersSelectedRecord | Host::OffersAllRecords;
-        auto host = [&](const char* suffix, quint32 flags, CRecordsInspectorDisplayPaneWidget* widget) {
-            return new Host(prefix(suffix), type, recordSet, settings, flags, widget, nullptr, parent);
-        };
         add(host("_relationshipmatricespane", allRecordsOrSource,
                  new CRecordsInspectorRelationshipMatricesPaneWidget(prefix("_relationshipmatrices"), type,
                                                                       recordSet, settings)),

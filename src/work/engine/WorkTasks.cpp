@@ -3,6 +3,7 @@
 #include "PropertyCodeNames.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
+#include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetWorkRequest.h"
 
@@ -125,12 +126,22 @@ void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 
         for (qint32 id : request->recordIds)
             keys.append({type, id, request->discriminator});
         return;
-    case TaskWaitForData:
+    case TaskWaitForData: {
         if (!request || !IsValidRecordType(type))
             return;
-        for (qint32 id : request->recordIds)
-            keys.append({type, id, task & TaskParameterMask});
+        // Only the values still awaiting computation: a chart of a million animals whose values are known
+        // would otherwise make a key for each, under the engine lock on the window thread.
+        const quint32 code = task & TaskParameterMask;
+        const int index = recordSet.PropertyTable(type).IndexOfCode(code);
+        if (index < 0)
+            return;
+        for (qint32 id : request->recordIds) {
+            if (ValidRecord(recordSet, type, id) &&
+                GetPropertyState(recordSet.Record(type, id)->PropertyValues(), index) == PropertyStateAwaiting)
+                keys.append({type, id, code});
+        }
         return;
+    }
     default:
         return;
     }

@@ -68,6 +68,7 @@ struct CWorkPropertyKey
 };
 using CWorkPropertyKeys = QVarLengthArray<CWorkPropertyKey, 16>;
 
-// Appends the properties a task needs computed first (of every state; the caller tests for state 1).
+// Appends the properties a task needs computed first (of every state, except that the wait for data names only
+// those awaiting computation; the caller tests for state 1).
 void WorkKindsForProperty(const CRecordSet& recordSet, ERecordType type, qint32 recordNumber, ETask task,
                           const CRecordSetWorkRequestPtr& request, CWorkPropertyKeys& keys);

@@ -119,17 +119,23 @@ void TestRecordsInspectorWidget::panesOfEachRecordType_data()
     }
     QTest::newRow("animals")
         << int(RecordTypeIndividual)
-        << (individualKeys << "details" << "relationshipmatrices" << "foundermetrics" << "foundercontributiondetail"
+        << (individualKeys << "details" << "corrcharts" << "freqcharts" << "relationshipmatrices" << "foundermetrics"
+                           << "foundercontributiondetail"
                            << "foundergenomeuniquenessdetail" << "influentialancestors" << "unknownfounders"
                            << "genediversitymetricspane" << "_materecommendations" << "pedigree")
-        << (individualTitles << "Record Details" << "Relationship Matrices" << "Founder Metrics - Summary"
+        << (individualTitles << "Record Details" << "Correlation Chart" << "Frequency Chart" << "Relationship Matrices"
+                             << "Founder Metrics - Summary"
                              << "Founder Metrics - Contribution Detail" << "Founder Metrics - Genome Uniqueness Detail"
                              << "Influential Ancestors" << "Unknown Founders" << "Gene Diversity Metrics"
                              << "Mate Recommendations" << "Pedigree");
-    QTest::newRow("families") << int(RecordTypeFamily) << (familyKeys << "details" << "pedigree")
-                              << (familyTitles << "Record Details" << "Pedigree");
-    QTest::newRow("statistics") << int(RecordTypeStats) << QStringList{"relations", "details"}
-                                << QStringList{"Animals Within Period", "Detailed Stats"};
+    QTest::newRow("families") << int(RecordTypeFamily)
+                              << (familyKeys << "details" << "corrcharts" << "freqcharts" << "pedigree")
+                              << (familyTitles << "Record Details" << "Correlation Chart" << "Frequency Chart"
+                                               << "Pedigree");
+    QTest::newRow("statistics") << int(RecordTypeStats)
+                                << QStringList{"relations", "details", "graphs", "corrcharts", "freqcharts"}
+                                << QStringList{"Animals Within Period", "Detailed Stats", "Date Plot",
+                                               "Correlation Chart", "Frequency Chart"};
 }
 
 void TestRecordsInspectorWidget::panesOfEachRecordType()

@@ -1,0 +1,190 @@
+#include "RecordsInspectorCorrelationGraphPaneWidget.h"
+
+#include "ChartValues.h"
+
+#include "Record.h"
+#include "RecordSet.h"
+
+#include "CmnControls.h"
+#include "CmnLabel.h"
+#include "CmnTextUtils.h"
+
+#include <QHBoxLayout>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Samples beyond which the dots of the cloud are single pixels.
+constexpr int DenseCloud = 50000;
+
+} // namespace
+
+CRecordsInspectorCorrelationGraphPaneWidget::CRecordsInspectorCorrelationGraphPaneWidget(
+    const QString& name, ERecordType recordType, const QSharedPointer<CRecordSet>& recordSet,
+    const DocumentGeneralSettings& settings, QWidget* parent, const QList<QWidget*>& extraWidgets)
+    : CRecordsInspectorGraphPaneWidget(QStringLiteral("Chart"), 2, name, 0, recordType, recordSet, settings, parent,
+                                       extraWidgets)
+{
+    const CCmnSignalsLock lock(this);
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : ExtraWidgets())
+        row->addWidget(widget);
+    const QString labels[2] = {tr("X:"), tr("Y:")};
+    for (int i = 0; i < 2; ++i) {
+        combos[i] = new CCmnComboBox(this);
+        combos[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        connect(combos[i], QOverload<int>::of(&QComboBox::activated), this,
+                &CRecordsInspectorCorrelationGraphPaneWidget::Slot_activated_ComboBox_Role);
+        row->addWidget(new CCmnLabel(labels[i], this));
+        row->addWidget(combos[i]);
+    }
+    BuildGraphUi(row);
+    RebuildChoices();
+    for (CCmnComboBox* combo : combos) {
+        combo->setEnabled(RecordSet());
+        if (RecordSet()) {
+            FillChoiceCombo(combo);
+            combo->setCurrentIndex(0);
+        }
+    }
+    ClearPlot();
+    Plot()->replot();
+}
+
+void CRecordsInspectorCorrelationGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
+{
+    CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(settings);
+    if (!RecordSet())
+        return;
+    {
+        const CCmnSignalsLock lock(this);
+        const quint32 codes[2] = {ComboCode(combos[0]), ComboCode(combos[1])};
+        RebuildChoices();
+        for (int i = 0; i < 2; ++i) {
+            FillChoiceCombo(combos[i]);
+            SelectChoice(combos[i], codes[i]);
+        }
+    }
+    Refresh();
+}
+
+void CRecordsInspectorCorrelationGraphPaneWidget::Slot_activated_ComboBox_Role(int)
+{
+    if (!SignalsLocked())
+        Refresh();
+}
+
+ETask CRecordsInspectorCorrelationGraphPaneWidget::TaskCode(int slot) const
+{
+    return slot >= 0 && slot < 2 ? GraphTask(ComboCode(combos[slot])) : TaskNone;
+}
+
+QString CRecordsInspectorCorrelationGraphPaneWidget::StatusText(bool* error) const
+{
+    const QString text = CRecordsInspectorGraphPaneWidget::StatusText(error);
+    if (*error)
+        return text;
+    if (IsBuilding() && !HasPlot())
+        return tr("Working...");
+    QStringList parts{CmnCountText(sampleCount, tr("sample"), tr("samples"))};
+    const int decimals = Preferences().preferences.floatingPointDecimals;
+    if (correlation.rValid)
+        parts << QStringLiteral("r=%1").arg(CmnDoubleToString(correlation.r, decimals));
+    if (correlation.rsValid)
+        parts << QStringLiteral("rs=%1").arg(CmnDoubleToString(correlation.rs, decimals));
+    return parts.join(QStringLiteral(", "));
+}
+
+void CRecordsInspectorCorrelationGraphPaneWidget::ClearPlot()
+{
+    CRecordsInspectorGraphPaneWidget::ClearPlot();
+    sampleCount = 0;
+    correlation = ChartCorrelation();
+    UpdateStatusLine();
+}
+
+void CRecordsInspectorCorrelationGraphPaneWidget::BuildPlot()
+{
+    ClearPlot();
+    if (!RecordSet() || !Results(0) || !Results(1))
+        return;
+    const quint32 codes[2] = {GraphCode(CurrentTask(0)), GraphCode(CurrentTask(1))};
+    const CRecordSetPropertyCursor xCursor(*RecordSet(), RecordType(), codes[0]);
+    const CRecordSetPropertyCursor yCursor(*RecordSet(), RecordType(), codes[1]);
+    auto xs = std::make_shared<QVector<double>>();
+    auto ys = std::make_shared<QVector<double>>();
+    ReadSourceRecords(
+        [xs, ys, xCursor, yCursor](const CRecord& record) {
+            double x = 0.0, y = 0.0;
+            if (ChartValue(record, xCursor, &x) && ChartValue(record, yCursor, &y)) {
+                xs->append(x);
+                ys->append(y);
+            }
+        },
+        [this, xs, ys, x = codes[0], y = codes[1]] { ShowSamples(xs, ys, x, y); });
+    UpdateStatusLine();
+}
+
+void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_ptr<QVector<double>>& xs,
+                                                              const std::shared_ptr<QVector<double>>& ys,
+                                                              quint32 xCode, quint32 yCode)
+{
+    sampleCount = xs->size();
+    if (xs->isEmpty()) {
+        UpdateStatusLine();
+        return;
+    }
+    const CRecordSet& set = *RecordSet();
+    const QString names[2] = {ChartPropertyName(set, RecordType(), xCode), ChartPropertyName(set, RecordType(), yCode)};
+    QwtPlot* plot = Plot();
+    const QFont font = Preferences().preferences.ScreenFont();
+    plot->setFont(font);
+    const QColor colour = Preferences().preferences.graphColour1;
+    auto* curve = new QwtPlotCurve;
+    curve->setStyle(QwtPlotCurve::Dots);
+    if (xs->size() <= DenseCloud) {
+        curve->setRenderHint(QwtPlotItem::RenderAntialiased);
+        curve->setPen(QPen(colour, 3));
+    } else {
+        // A dense cloud is set into an image pixel by pixel: large smooth dots would take a second to draw a
+        // million of, and would only cover each other.
+        curve->setPaintAttribute(QwtPlotCurve::ImageBuffer);
+        curve->setPen(QPen(colour, 1));
+    }
+    curve->setAxes(QwtPlot::xBottom, QwtPlot::yLeft);
+    curve->setSamples(*xs, *ys);
+    AttachItem(curve);
+    QPalette palette = plot->axisWidget(QwtPlot::xBottom)->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    const QVector<double>* values[2] = {xs.get(), ys.get()};
+    const int axes[2] = {QwtPlot::xBottom, QwtPlot::yLeft};
+    for (int i = 0; i < 2; ++i) {
+        const auto range = std::minmax_element(values[i]->cbegin(), values[i]->cend());
+        double low = *range.first, high = *range.second;
+        if (!(high > low)) {
+            low -= 0.5;
+            high += 0.5;
+        }
+        plot->setAxisFont(axes[i], font);
+        plot->setAxisTitle(axes[i], names[i]);
+        plot->setAxisScale(axes[i], low, high);
+        plot->axisWidget(axes[i])->setPalette(palette);
+        plot->enableAxis(axes[i], true);
+    }
+    SetPlotTitle(Caption() + QStringLiteral(": ") + names[0] + QStringLiteral(" x ") + names[1]);
+    // The ranks of a million samples take a while: the coefficients follow the plot.
+    ComputeInBackground<ChartCorrelation>([xs, ys] { return CorrelateChartSamples(*xs, *ys); },
+                                          [this](const ChartCorrelation* result) {
+                                              if (result)
+                                                  correlation = *result;
+                                              UpdateStatusLine();
+                                          });
+    PlotReady();
+}

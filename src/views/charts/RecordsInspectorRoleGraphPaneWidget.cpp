@@ -1,0 +1,273 @@
+#include "RecordsInspectorRoleGraphPaneWidget.h"
+
+#include "ChartValues.h"
+#include "PlainIntScaleDraw.h"
+
+#include "Record.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+
+#include "CmnControls.h"
+#include "CmnLabel.h"
+
+#include <QHBoxLayout>
+
+#include <qwt_column_symbol.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_histogram.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The range of the values seen, widened around a single value so that an axis can show it.
+struct ChartRange
+{
+    bool any = false;
+    double low = 0.0;
+    double high = 0.0;
+
+    void Add(double value)
+    {
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+    double Low() const { return high > low ? low : low - 0.5; }
+    double High() const { return high > low ? high : high + 0.5; }
+};
+
+void ColourAxis(QwtPlot* plot, int axis, const QColor& colour)
+{
+    QPalette palette = plot->axisWidget(axis)->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    plot->axisWidget(axis)->setPalette(palette);
+}
+
+} // namespace
+
+CRecordsInspectorRoleGraphPaneWidget::CRecordsInspectorRoleGraphPaneWidget(
+    const QString& name, ERecordType recordType, const QSharedPointer<CRecordSet>& recordSet,
+    const DocumentGeneralSettings& settings, QWidget* parent, const QList<QWidget*>& extraWidgets)
+    : CRecordsInspectorGraphPaneWidget(QStringLiteral("Plot"), 2, name, 0, recordType, recordSet, settings, parent,
+                                       extraWidgets)
+{
+    const CCmnSignalsLock lock(this);
+    const CRecord* prototype = recordSet && IsValidRecordType(recordType) ? recordSet->Prototype(recordType) : nullptr;
+    intervals = prototype && prototype->IsGraphable();
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : ExtraWidgets())
+        row->addWidget(widget);
+    for (int i = 0; i < 2; ++i) {
+        combos[i] = new CCmnComboBox(this);
+        combos[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        connect(combos[i], QOverload<int>::of(&QComboBox::activated), this,
+                &CRecordsInspectorRoleGraphPaneWidget::Slot_activated_ComboBox_Role);
+        histogramBoxes[i] = new CCmnCheckBox(tr("Histogram"), this);
+        connect(histogramBoxes[i], &QCheckBox::stateChanged, this,
+                &CRecordsInspectorRoleGraphPaneWidget::Slot_stateChanged_CheckBox_Histogram);
+        row->addWidget(new CCmnLabel(tr("Plot %1:").arg(i + 1), this));
+        row->addWidget(combos[i]);
+        row->addWidget(histogramBoxes[i]);
+    }
+    BuildGraphUi(row);
+    SetUp();
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::SetUp()
+{
+    RebuildChoices();
+    for (int i = 0; i < 2; ++i) {
+        histogramBoxes[i]->setChecked(false);
+        combos[i]->setEnabled(RecordSet());
+        if (RecordSet()) {
+            FillChoiceCombo(combos[i]);
+            combos[i]->setCurrentIndex(0);
+        } else {
+            combos[i]->clear();
+        }
+    }
+    UpdateHistogramBoxes();
+    ClearPlot();
+    Plot()->replot();
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::UpdateHistogramBoxes()
+{
+    for (int i = 0; i < 2; ++i)
+        histogramBoxes[i]->setEnabled(RecordSet() && intervals && combos[i]->currentIndex() >= 1);
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
+{
+    CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(settings);
+    if (!RecordSet())
+        return;
+    {
+        const CCmnSignalsLock lock(this);
+        const quint32 codes[2] = {ComboCode(combos[0]), ComboCode(combos[1])};
+        RebuildChoices();
+        for (int i = 0; i < 2; ++i) {
+            FillChoiceCombo(combos[i]);
+            SelectChoice(combos[i], codes[i]);
+        }
+        UpdateHistogramBoxes();
+    }
+    Refresh();
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::Slot_activated_ComboBox_Role(int)
+{
+    if (SignalsLocked())
+        return;
+    UpdateHistogramBoxes();
+    Refresh();
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::Slot_stateChanged_CheckBox_Histogram(int)
+{
+    if (!SignalsLocked())
+        Refresh();
+}
+
+ETask CRecordsInspectorRoleGraphPaneWidget::TaskCode(int slot) const
+{
+    return slot >= 0 && slot < 2 ? GraphTask(ComboCode(combos[slot])) : TaskNone;
+}
+
+void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
+{
+    ClearPlot();
+    if (!RecordSet())
+        return;
+    const CRecordSet& set = *RecordSet();
+    QwtPlot* plot = Plot();
+    const QFont font = Preferences().preferences.ScreenFont();
+    plot->setFont(font);
+    const QColor colours[2] = {Preferences().preferences.graphColour1, Preferences().preferences.graphColour2};
+    QString title = Caption();
+    ChartRange xRange;
+    bool anySeries = false;
+    bool hasCurrent = false;
+    double currentX = 0.0;
+    QString currentName;
+    for (int i = 0; i < 2; ++i) {
+        const ETask task = CurrentTask(i);
+        if (task == TaskNone || !Results(i))
+            continue;
+        const quint32 code = GraphCode(task);
+        const CRecordSetPropertyCursor cursor(set, RecordType(), code);
+        const bool histogram = intervals && histogramBoxes[i]->isChecked();
+        QVector<double> xs, ys;
+        QVector<QwtIntervalSample> samples;
+        ChartRange yRange;
+        bool hasMarker = false;
+        double markerY = 0.0;
+        QString markerLabel;
+        VisitChartRecords(set, RecordType(), SourceRecords(), [&](const CRecord& record) {
+            double y = 0.0;
+            if (!record.HasGraphPosition() || !ChartValue(record, cursor, &y))
+                return;
+            const double x = record.GraphPosition();
+            if (histogram) {
+                const QPair<double, double> range = record.GraphRange();
+                if (!std::isfinite(range.first) || !std::isfinite(range.second))
+                    return;
+                samples.append(
+                    QwtIntervalSample(y, QwtInterval(range.first, range.second, QwtInterval::ExcludeMaximum)));
+                xRange.Add(range.first);
+                xRange.Add(range.second);
+            } else {
+                if (!std::isfinite(x))
+                    return;
+                xs.append(x);
+                ys.append(y);
+                xRange.Add(x);
+            }
+            yRange.Add(y);
+            if (record.RecordNumber() == CurrentRecord()) {
+                hasMarker = true;
+                markerY = y;
+                const QVariant value = PropertyValueAsVariant(record.PropertyValues(), cursor.index,
+                                                              Preferences().preferences.ageDisplay, QString());
+                markerLabel = FormatPreferenceValue(Preferences().preferences, value, cursor.displayFormat);
+                hasCurrent = std::isfinite(x);
+                currentX = x;
+                currentName = record.IdText(set);
+            }
+        });
+        if (!yRange.any)
+            continue;
+        const QString name = ChartPropertyName(set, RecordType(), code);
+        title += (anySeries ? QStringLiteral(", ") : QStringLiteral(": ")) + name;
+        anySeries = true;
+        const int axis = i == 0 ? QwtPlot::yLeft : QwtPlot::yRight;
+        if (histogram) {
+            auto* bars = new QwtPlotHistogram(name);
+            bars->setRenderHint(QwtPlotItem::RenderAntialiased);
+            bars->setStyle(QwtPlotHistogram::Columns);
+            bars->setPen(QPen(Qt::black));
+            QColor fill = colours[i];
+            fill.setAlpha(180);
+            bars->setBrush(fill);
+            auto* symbol = new QwtColumnSymbol(QwtColumnSymbol::Box);
+            symbol->setFrameStyle(QwtColumnSymbol::Raised);
+            symbol->setLineWidth(2);
+            symbol->setPalette(QPalette(colours[i]));
+            bars->setSymbol(symbol);
+            bars->setYAxis(axis);
+            bars->setSamples(samples);
+            AttachItem(bars);
+        } else {
+            auto* curve = new QwtPlotCurve(name);
+            curve->setRenderHint(QwtPlotItem::RenderAntialiased);
+            curve->setPen(QPen(colours[i]));
+            curve->setYAxis(axis);
+            curve->setSamples(xs, ys);
+            AttachItem(curve);
+        }
+        plot->setAxisFont(axis, font);
+        plot->setAxisTitle(axis, name);
+        plot->setAxisScale(axis, yRange.Low(), yRange.High());
+        plot->enableAxis(axis, true);
+        ColourAxis(plot, axis, colours[i]);
+        if (hasMarker) {
+            auto* marker = new QwtPlotMarker;
+            marker->setYAxis(axis);
+            marker->setLineStyle(QwtPlotMarker::HLine);
+            marker->setLinePen(QPen(colours[i], 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            marker->setYValue(markerY);
+            if (!markerLabel.isEmpty()) {
+                marker->setLabel(QwtText(markerLabel));
+                marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+            }
+            AttachItem(marker);
+        }
+    }
+    if (!anySeries)
+        return;
+    const CRecord* prototype = set.Prototype(RecordType());
+    if (prototype && prototype->IsGraphable())
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new CPlainIntScaleDraw);
+    plot->setAxisFont(QwtPlot::xBottom, font);
+    plot->setAxisTitle(QwtPlot::xBottom, prototype ? prototype->GraphAxisTitle() : QString());
+    plot->setAxisScale(QwtPlot::xBottom, xRange.Low(), xRange.High());
+    ColourAxis(plot, QwtPlot::xBottom, QColor(0x60, 0x60, 0x60));
+    plot->enableAxis(QwtPlot::xBottom, true);
+    if (hasCurrent) {
+        auto* marker = new QwtPlotMarker;
+        marker->setLineStyle(QwtPlotMarker::VLine);
+        marker->setLinePen(QPen(Qt::black, 0, Qt::DashDotLine));
+        marker->setXValue(currentX);
+        marker->setLabel(QwtText(currentName));
+        marker->setLabelAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        marker->setLabelOrientation(Qt::Vertical);
+        AttachItem(marker);
+    }
+    SetPlotTitle(title);
+}

@@ -1,0 +1,429 @@
+#include "RecordsInspectorCorrelationGraphPaneWidget.h"
+#include "RecordsInspectorFrequencyGraphPaneWidget.h"
+#include "RecordsInspectorRoleGraphPaneWidget.h"
+
+#include "ChartTestRecordSet.h"
+
+#include "RecordAnalyses.h"
+
+#include "CmnControls.h"
+#include "CmnLabel.h"
+#include "CmnMessageBox.h"
+#include "CmnPrintFile.h"
+#include "CmnPushButton.h"
+#include "CmnSaveImageParamsDialog.h"
+
+#include <QImage>
+#include <QPrinter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <qwt_plot.h>
+#include <qwt_plot_histogram.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Selects the combo entry of a text as a user would: the activated signal follows.
+void Choose(CCmnComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// Runs the work the graph asked for, delivers its completions and waits until the plot is built.
+void Settle(const CRecordSet& set, const CRecordsInspectorGraphPaneWidget& graph)
+{
+    for (int i = 0; i < 10 && WorkQueueOf(set)->RunQueuedWork() > 0; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 1000 && graph.IsBuilding(); ++i) {
+        QThreadPool::globalInstance()->waitForDone(10);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!graph.IsBuilding());
+}
+
+QVector<qint32> AllRecords(const CRecordSet& set, ERecordType type)
+{
+    QVector<qint32> records(set.RecordCount(type));
+    std::iota(records.begin(), records.end(), 1);
+    return records;
+}
+
+// A frequency chart whose save dialogs answer as the test says.
+class CSavingChart : public CRecordsInspectorFrequencyGraphPaneWidget
+{
+public:
+    using CRecordsInspectorFrequencyGraphPaneWidget::CRecordsInspectorFrequencyGraphPaneWidget;
+
+    QString typedName;
+    QString filter;
+    QStringList offeredFilters;
+    unsigned paramsKind = 0;
+    CmnSaveImageParams proposal;
+    QStringList warnings;
+
+protected:
+    bool AskSaveFileName(const QString&, const QString&, const QStringList& filters, QString* fileName,
+                         QString* selectedFilter) override
+    {
+        offeredFilters = filters;
+        *fileName = typedName;
+        *selectedFilter = filter.isEmpty() ? filters.first() : filter;
+        return !typedName.isEmpty();
+    }
+    int RunSaveImageParamsDialog(unsigned kind, CmnSaveImageParams* params) override
+    {
+        paramsKind = kind;
+        proposal = *params;
+        // A small picture: 80 x 60 millimetres at 100 dots per inch.
+        params->unit = QPrinter::Millimeter;
+        params->width = 80;
+        params->height = 60;
+        params->resolution = 100;
+        return QDialog::Accepted;
+    }
+    void Warn(const QString& text) override { warnings << text; }
+};
+
+} // namespace
+
+class TestGraphPanes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void choicesListTheNumericColumns();
+    void frequencyChartCountsTheSamples();
+    void frequencyChartSkipsValuesThatAreNoNumbers();
+    void moreBarsRequestAgain();
+    void correlationStatus_data();
+    void correlationStatus();
+    void datePlotOfStatistics();
+    void datePlotSecondPlotAlone();
+    void clearedPlotCannotBeSaved();
+    void saveBySuffix_data();
+    void saveBySuffix();
+    void failedSaveKeepsTheOldFile();
+    void printJobNameJoinsTitleLines();
+};
+
+void TestGraphPanes::initTestCase()
+{
+    // The statistics records' figures come from the analyses.
+    RegisterRecordAnalyses();
+    // Offers to open a saved file are declined.
+    CmnSetMessageBoxResponder([](CCmnMessageBoxEx* box) { box->close(); });
+}
+
+void TestGraphPanes::cleanupTestCase()
+{
+    CmnSetMessageBoxResponder(nullptr);
+}
+
+void TestGraphPanes::choicesListTheNumericColumns()
+{
+    const auto set = ChartTestRecordSet({1, 2}, {1.5, 2.5});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    QCOMPARE(chart.RoleCombo()->itemText(0), QStringLiteral("Choose..."));
+    QVERIFY(chart.RoleCombo()->findText(QStringLiteral("Score")) > 0);
+    // "^" breaks a heading in a table; in a chart it is a blank.
+    QVERIFY(chart.RoleCombo()->findText(QStringLiteral("Body Weight")) > 0);
+    for (const auto& choice : chart.PropertyChoices()) {
+        QVERIFY2(choice.second != QStringLiteral("Sex"), "a text column is no quantity");
+        QVERIFY2(choice.second != QStringLiteral("Rec#"), "the record number is no value of the records");
+    }
+    QCOMPARE(chart.BarsSpinBox()->minimum(), 5);
+    QCOMPARE(chart.BarsSpinBox()->maximum(), 100);
+    QCOMPARE(chart.BarsSpinBox()->value(), 50);
+    // "Choose..." asks for nothing.
+    chart.SetSourceRecords(QStringLiteral("Listed Records"), {1, 2}, RecordTypeIndividual, 0);
+    QCOMPARE(chart.CurrentTask(0), TaskNone);
+    QVERIFY(!chart.Request(0));
+}
+
+void TestGraphPanes::frequencyChartCountsTheSamples()
+{
+    const auto set = ChartTestRecordSet({1, 2, 2, 3, QVariant(), 7}, {});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    chart.resize(600, 400);
+    chart.SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
+                           RecordTypeIndividual, 0);
+    QVERIFY(!chart.SaveButton()->isEnabled());
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    QCOMPARE(chart.CurrentTask(0), ETask(TaskWaitForData | ScoreCode));
+    Settle(*set, chart);
+    QVERIFY(chart.HasPlot());
+    QCOMPARE(chart.SampleCount(), 5);
+    QCOMPARE(chart.StatusLabel()->text(), QStringLiteral("5 samples"));
+    QCOMPARE(chart.Plot()->title().text(), QStringLiteral("Listed Records: Score"));
+    QCOMPARE(chart.Plot()->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Frequency"));
+    QCOMPARE(chart.Plot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Score"));
+    QVERIFY(chart.SaveButton()->isEnabled());
+    QVERIFY(chart.PrintButtons().button->isEnabled());
+    QCOMPARE(chart.SaveButton()->text(), QStringLiteral("Save Chart"));
+
+    chart.SetSourceRecords(QStringLiteral("Selected Record"), {1}, RecordTypeIndividual, 0);
+    Settle(*set, chart);
+    QCOMPARE(chart.StatusLabel()->text(), QStringLiteral("1 sample"));
+}
+
+void TestGraphPanes::frequencyChartSkipsValuesThatAreNoNumbers()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3, 4}, {10.0, NaN, std::numeric_limits<double>::infinity(), 12.0});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), AllRecords(*set, RecordTypeIndividual), RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Body Weight"));
+    Settle(*set, chart);
+    QCOMPARE(chart.SampleCount(), 2);
+    const QwtScaleDiv& scale = chart.Plot()->axisScaleDiv(QwtPlot::xBottom);
+    QVERIFY(std::isfinite(scale.lowerBound()) && std::isfinite(scale.upperBound()));
+    QVERIFY(scale.lowerBound() <= 10.0 && scale.upperBound() >= 12.0);
+}
+
+void TestGraphPanes::moreBarsRequestAgain()
+{
+    QVector<QVariant> scores;
+    for (int i = 0; i < 200; ++i)
+        scores.append(i * 7 % 101);
+    const auto set = ChartTestRecordSet(scores, {});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), AllRecords(*set, RecordTypeIndividual), RecordTypeIndividual, 0);
+    chart.BarsSpinBox()->setValue(5);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QVERIFY(chart.HasPlot());
+    const auto bars = [&chart] {
+        const QwtPlotItemList items = chart.Plot()->itemList(QwtPlotItem::Rtti_PlotHistogram);
+        return items.size() == 1 ? int(static_cast<QwtPlotHistogram*>(items.first())->dataSize()) : -1;
+    };
+    const int few = bars();
+    QVERIFY2(few >= 3 && few <= 7, qPrintable(QString::number(few)));
+    // The new value asks again at once; the cache answers.
+    QTest::keyClick(chart.BarsSpinBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(chart.BarsSpinBox(), QStringLiteral("100"));
+    QCOMPARE(chart.BarsSpinBox()->value(), 100);
+    Settle(*set, chart);
+    QCOMPARE(chart.SampleCount(), 200);
+    QVERIFY2(bars() > 5 * few, qPrintable(QString::number(bars())));
+}
+
+void TestGraphPanes::correlationStatus_data()
+{
+    QTest::addColumn<QVector<QVariant>>("scores");
+    QTest::addColumn<QVector<QVariant>>("weights");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("rising") << QVector<QVariant>{1, 2, 3, 4} << QVector<QVariant>{1.0, 2.0, 3.0, 5.0}
+                            << "4 samples, r=0.98, rs=1.00";
+    QTest::newRow("all x equal") << QVector<QVariant>{2, 2, 2} << QVector<QVariant>{1.0, 2.0, 3.0} << "3 samples";
+    QTest::newRow("two samples") << QVector<QVariant>{1, 2} << QVector<QVariant>{1.0, 2.0} << "2 samples";
+    QTest::newRow("missing and not a number skipped")
+        << QVector<QVariant>{1, 2, QVariant(), 3, 4} << QVector<QVariant>{2.0, 4.0, 5.0, NaN, 8.0}
+        << "3 samples, r=1.00, rs=1.00";
+}
+
+void TestGraphPanes::correlationStatus()
+{
+    QFETCH(QVector<QVariant>, scores);
+    QFETCH(QVector<QVariant>, weights);
+    QFETCH(QString, status);
+    const auto set = ChartTestRecordSet(scores, weights);
+    CRecordsInspectorCorrelationGraphPaneWidget chart(QStringLiteral("test_corr"), RecordTypeIndividual, set,
+                                                      DocumentGeneralSettings());
+    chart.SetSourceRecords(QStringLiteral("Tagged Record(s)"), AllRecords(*set, RecordTypeIndividual),
+                           RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(0), QStringLiteral("Score"));
+    // One axis alone draws nothing.
+    Settle(*set, chart);
+    QVERIFY(!chart.HasPlot());
+    Choose(chart.RoleCombo(1), QStringLiteral("Body Weight"));
+    Settle(*set, chart);
+    QCOMPARE(chart.StatusLabel()->text(), status);
+    QCOMPARE(chart.Plot()->title().text(), QStringLiteral("Tagged Record(s): Score x Body Weight"));
+    QVERIFY(chart.Plot()->axisEnabled(QwtPlot::xBottom));
+    QVERIFY(chart.Plot()->axisEnabled(QwtPlot::yLeft));
+}
+
+void TestGraphPanes::datePlotOfStatistics()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3, 4, 5, 6}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    QVERIFY(AddYearlyStatistics(*set));
+    QCOMPARE(set->StatsCount(), 7);
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    QVERIFY(plot.HasIntervals());
+    QVERIFY(!plot.HistogramCheckBox(0)->isEnabled());
+    const QStringList choices = [&] {
+        QStringList texts;
+        for (int i = 0; i < plot.RoleCombo(0)->count(); ++i)
+            texts << plot.RoleCombo(0)->itemText(i);
+        return texts;
+    }();
+    const int mean = choices.indexOf(QRegularExpression(QStringLiteral("^Score, Mean")));
+    QVERIFY2(mean > 0, qPrintable(choices.join(QStringLiteral(" | "))));
+    plot.SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
+    plot.SetCurrentRecord(2);
+    Choose(plot.RoleCombo(0), choices.at(mean));
+    QVERIFY(plot.HistogramCheckBox(0)->isEnabled());
+    QVERIFY(!plot.HistogramCheckBox(1)->isEnabled());
+    Settle(*set, plot);
+    QVERIFY(plot.HasPlot());
+    QCOMPARE(plot.Plot()->title().text(), QStringLiteral("All Records: ") + choices.at(mean));
+    QCOMPARE(plot.Plot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Date"));
+    // Years as plain integers.
+    QCOMPARE(plot.Plot()->axisScaleDraw(QwtPlot::xBottom)->label(1999.5).text(), QStringLiteral("2000"));
+    QVERIFY(plot.Plot()->axisEnabled(QwtPlot::yLeft));
+    QVERIFY(!plot.Plot()->axisEnabled(QwtPlot::yRight));
+    // The current record's lines: one across at its value, one upright at its date.
+    const QwtPlotItemList markers = plot.Plot()->itemList(QwtPlotItem::Rtti_PlotMarker);
+    QCOMPARE(markers.size(), 2);
+    plot.HistogramCheckBox(0)->setChecked(true);
+    Settle(*set, plot);
+    QCOMPARE(plot.Plot()->itemList(QwtPlotItem::Rtti_PlotHistogram).size(), 1);
+    QCOMPARE(plot.Plot()->itemList(QwtPlotItem::Rtti_PlotCurve).size(), 0);
+}
+
+void TestGraphPanes::datePlotSecondPlotAlone()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3, 4}, {1.0, 2.0, 3.0, 4.0});
+    QVERIFY(AddYearlyStatistics(*set));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    plot.SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
+    const int index = plot.RoleCombo(1)->findText(QStringLiteral("Body Weight, Mean"), Qt::MatchStartsWith);
+    QVERIFY(index > 0);
+    const QString name = plot.RoleCombo(1)->itemText(index);
+    Choose(plot.RoleCombo(1), name);
+    Settle(*set, plot);
+    QCOMPARE(plot.Plot()->title().text(), QStringLiteral("All Records: ") + name);
+    QVERIFY(!plot.Plot()->axisEnabled(QwtPlot::yLeft));
+    QVERIFY(plot.Plot()->axisEnabled(QwtPlot::yRight));
+    QCOMPARE(plot.Plot()->axisTitle(QwtPlot::yRight).text(), name);
+}
+
+void TestGraphPanes::clearedPlotCannotBeSaved()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3}, {});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QVERIFY(chart.SaveButton()->isEnabled());
+    chart.SetSourceRecords(QString(), {}, RecordTypeIndividual, 0);
+    QVERIFY(!chart.HasPlot());
+    QVERIFY(!chart.SaveButton()->isEnabled());
+    QVERIFY(!chart.PrintButtons().button->isEnabled());
+    QCOMPARE(chart.Plot()->title().text(), QString());
+}
+
+void TestGraphPanes::saveBySuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<unsigned>("kind");
+    QTest::newRow("no suffix") << "chart" << "" << "chart.pdf" << unsigned(CmnSaveImageParams::Pdf);
+    QTest::newRow("PNG") << "chart.PNG" << "" << "chart.PNG" << unsigned(CmnSaveImageParams::Raster);
+    QTest::newRow("svg") << "chart.svg" << "" << "chart.svg" << unsigned(CmnSaveImageParams::Svg);
+    QTest::newRow("PostScript in capitals") << "chart.Ps" << "" << "chart.Ps"
+                                            << unsigned(CmnSaveImageParams::PostScript);
+}
+
+void TestGraphPanes::saveBySuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(unsigned, kind);
+    const auto set = ChartTestRecordSet({1, 2, 3}, {});
+    CSavingChart chart(QStringLiteral("test_freq"), RecordTypeIndividual, set, DocumentGeneralSettings());
+    chart.resize(800, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.SetSourceRecords(QString(), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QTemporaryDir dir;
+    chart.typedName = dir.filePath(typed);
+    chart.filter = filter;
+    QTest::mouseClick(chart.SaveButton(), Qt::LeftButton);
+    QCOMPARE(chart.offeredFilters.first(), QStringLiteral("PDF files (*.pdf)"));
+    QCOMPARE(chart.offeredFilters.last(), QStringLiteral("PostScript files (*.ps)"));
+    QCOMPARE(chart.paramsKind, kind);
+    // The long side of a wide plot is proposed as its width.
+    QVERIFY(chart.proposal.width == 297.0 || chart.proposal.width == 11.0);
+    const QString path = dir.filePath(written);
+    if (kind == CmnSaveImageParams::PostScript && CmnFindPostScriptConverter().isEmpty()) {
+        QCOMPARE(chart.warnings.size(), 1);
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(chart.warnings.isEmpty(), qPrintable(chart.warnings.join(QLatin1Char('\n'))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(4);
+    switch (kind) {
+    case CmnSaveImageParams::Pdf: QCOMPARE(head, QByteArray("%PDF")); break;
+    case CmnSaveImageParams::PostScript: QCOMPARE(head, QByteArray("%!PS")); break;
+    case CmnSaveImageParams::Svg: QVERIFY(QSvgRenderer(path).isValid()); break;
+    default: {
+        // 80 x 60 millimetres at 100 dots per inch.
+        const QImage image(path);
+        QCOMPARE(image.size(), QSize(315, 236));
+    }
+    }
+}
+
+void TestGraphPanes::failedSaveKeepsTheOldFile()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3}, {});
+    CSavingChart chart(QStringLiteral("test_freq"), RecordTypeIndividual, set, DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QTemporaryDir dir;
+    // A folder that is a file cannot take the temporary file, whoever runs the test.
+    QFile blocker(dir.filePath(QStringLiteral("notafolder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("old");
+    blocker.close();
+    chart.typedName = dir.filePath(QStringLiteral("notafolder/chart.png"));
+    QTest::mouseClick(chart.SaveButton(), Qt::LeftButton);
+    QCOMPARE(chart.warnings.size(), 1);
+    QVERIFY2(chart.warnings.first().contains(QStringLiteral("chart.png")), qPrintable(chart.warnings.first()));
+    QVERIFY(blocker.open(QIODevice::ReadOnly));
+    QCOMPARE(blocker.readAll(), QByteArray("old"));
+}
+
+void TestGraphPanes::printJobNameJoinsTitleLines()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3}, {});
+    CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
+                                                    DocumentGeneralSettings());
+    chart.SetSourceRecords(QStringLiteral("Two\nLines"), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QCOMPARE(chart.PrintJobName(), QStringLiteral("Two -- Lines: Score"));
+}
+
+QTEST_MAIN(TestGraphPanes)
+#include "tst_graphpanes.moc"
