@@ -183,6 +183,15 @@ void CMainWindow::CreateActions()
     CreateCloseAction(tr("Close..."), tr("Close document"));
     CreateSaveActions(tr("Save..."), tr("Save pedigree file"), tr("Save As..."), tr("Save pedigree as a new file"),
                       tr("Save As File"), QString());
+    preferencesAction = new QAction(tr("Preferences..."), this);
+    preferencesAction->setStatusTip(tr("View/modify preferences"));
+    preferencesAction->setShortcut(QKeySequence::Preferences);
+    connect(preferencesAction, &QAction::triggered, this, &CMainWindow::Action_App_Preferences_Triggered);
+    AddFileAction(preferencesAction, QString());
+    documentSettingsAction = new QAction(tr("Document Settings..."), this);
+    documentSettingsAction->setStatusTip(tr("View/modify document settings"));
+    connect(documentSettingsAction, &QAction::triggered, this, &CMainWindow::Action_App_DocumentSettings_Triggered);
+    AddFileAction(documentSettingsAction, QString());
     FinishFileMenu();
 
     struct SRecordActionSpec

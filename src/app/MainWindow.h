@@ -93,6 +93,8 @@ public:
     const PreferenceAndHighlightSettings& Preferences() const { return preferences; }
     QAction* ExamplesAction() const { return examplesAction; }
     QAction* SimulateAction() const { return simulateAction; }
+    QAction* PreferencesAction() const { return preferencesAction; }
+    QAction* DocumentSettingsAction() const { return documentSettingsAction; }
     QMenu* RecordMenu() const { return recordMenu; }
     CCmnTabWidget* TabWidget() const { return tabWidget; }
     const QVector<CMainWindowPane*>& Panes() const { return panes; }
@@ -116,6 +118,9 @@ public:
 
 public slots:
     void Action_App_Simulate_Triggered();
+    // The two settings commands (settings/PreferencesCommand.cpp, settings/DocumentSettingsCommand.cpp).
+    void Action_App_Preferences_Triggered();
+    void Action_App_DocumentSettings_Triggered();
     void Action_App_ImportInternalFile_Triggered();
     void Action_App_TagSelection_Triggered();
     void Action_App_UntagSelection_Triggered();
@@ -162,6 +167,8 @@ private:
                           bool withWorkBuffer);
 
     QAction* simulateAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QAction* documentSettingsAction = nullptr;
     QAction* examplesAction = nullptr;
     QAction* recordActions[ActionCount] = {};
     QAction* sidePaneAction = nullptr;

@@ -1,0 +1,5 @@
+#include "MainWindow.h"
+
+void CMainWindow::Action_App_Preferences_Triggered()
+{
+}
