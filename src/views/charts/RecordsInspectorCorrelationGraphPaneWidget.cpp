@@ -45,33 +45,7 @@ CRecordsInspectorCorrelationGraphPaneWidget::CRecordsInspectorCorrelationGraphPa
         row->addWidget(combos[i]);
     }
     BuildGraphUi(row);
-    RebuildChoices();
-    for (CCmnComboBox* combo : combos) {
-        combo->setEnabled(RecordSet());
-        if (RecordSet()) {
-            FillChoiceCombo(combo);
-            combo->setCurrentIndex(0);
-        }
-    }
-    ClearPlot();
-    Plot()->replot();
-}
-
-void CRecordsInspectorCorrelationGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
-{
-    CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(settings);
-    if (!RecordSet())
-        return;
-    {
-        const CCmnSignalsLock lock(this);
-        const quint32 codes[2] = {ComboCode(combos[0]), ComboCode(combos[1])};
-        RebuildChoices();
-        for (int i = 0; i < 2; ++i) {
-            FillChoiceCombo(combos[i]);
-            SelectChoice(combos[i], codes[i]);
-        }
-    }
-    Refresh();
+    SetUpChoiceCombos({combos[0], combos[1]});
 }
 
 void CRecordsInspectorCorrelationGraphPaneWidget::Slot_activated_ComboBox_Role(int)

@@ -52,29 +52,7 @@ CRecordsInspectorFrequencyGraphPaneWidget::CRecordsInspectorFrequencyGraphPaneWi
     row->addWidget(new CCmnLabel(tr("Max bars:"), this));
     row->addWidget(barsSpin);
     BuildGraphUi(row);
-    RebuildChoices();
-    combo->setEnabled(RecordSet());
-    if (RecordSet()) {
-        FillChoiceCombo(combo);
-        combo->setCurrentIndex(0);
-    }
-    ClearPlot();
-    Plot()->replot();
-}
-
-void CRecordsInspectorFrequencyGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
-{
-    CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(settings);
-    if (!RecordSet())
-        return;
-    {
-        const CCmnSignalsLock lock(this);
-        const quint32 code = ComboCode(combo);
-        RebuildChoices();
-        FillChoiceCombo(combo);
-        SelectChoice(combo, code);
-    }
-    Refresh();
+    SetUpChoiceCombos({combo});
 }
 
 void CRecordsInspectorFrequencyGraphPaneWidget::Slot_activated_ComboBox_Role(int)

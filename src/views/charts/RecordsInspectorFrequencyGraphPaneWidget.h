@@ -15,7 +15,6 @@ public:
                                               const DocumentGeneralSettings& settings, QWidget* parent = nullptr,
                                               const QList<QWidget*>& extraWidgets = {});
 
-    void ApplyDocumentSettings(const DocumentGeneralSettings& settings) override;
     QString StatusText(bool* error) const override;
 
     CCmnComboBox* RoleCombo() const { return combo; }

@@ -120,6 +120,37 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
 void CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
 {
     documentSettings = settings;
+    if (!RecordSet())
+        return;
+    {
+        const CCmnSignalsLock lock(this);
+        QVector<quint32> codes;
+        for (const CCmnComboBox* combo : qAsConst(choiceCombos))
+            codes.append(ComboCode(combo));
+        RebuildChoices();
+        for (int i = 0; i < choiceCombos.size(); ++i) {
+            FillChoiceCombo(choiceCombos[i]);
+            SelectChoice(choiceCombos[i], codes[i]);
+        }
+        ChoicesRebuilt();
+    }
+    Refresh();
+}
+
+void CRecordsInspectorGraphPaneWidget::SetUpChoiceCombos(const QVector<CCmnComboBox*>& combos)
+{
+    choiceCombos = combos;
+    RebuildChoices();
+    for (CCmnComboBox* combo : combos) {
+        combo->setEnabled(RecordSet());
+        combo->clear();
+        if (RecordSet()) {
+            FillChoiceCombo(combo);
+            combo->setCurrentIndex(0);
+        }
+    }
+    ClearPlot();
+    plot->replot();
 }
 
 quint32 CRecordsInspectorGraphPaneWidget::ComboCode(const CCmnComboBox* combo)
@@ -340,7 +371,8 @@ QString CRecordsInspectorGraphPaneWidget::SaveTo(const QString& fileName, const 
     if (kind == ECmnDrawingFileKind::Svg) {
         if (width < 1 || height < 1 || width > CCmnSaveImageParamsDialog::kMaxRasterSide
             || height > CCmnSaveImageParamsDialog::kMaxRasterSide)
-            return CmnDrawingSaveFailure(fileName, tr("a drawing of %1 x %2 pixels cannot be made.").arg(width).arg(height));
+            return CmnDrawingSaveFailure(fileName,
+                                         tr("a drawing of %1 x %2 pixels cannot be made.").arg(width).arg(height));
         return CmnSaveSvgDrawing(fileName, int(width), int(height), plot->title().text(),
                                  tr("A %1 created with %2").arg(itemWord.toLower(), CmnGetAppInfo()->applicationName),
                                  paint);

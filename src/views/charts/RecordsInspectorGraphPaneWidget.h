@@ -43,7 +43,8 @@ public:
                                      const QList<QWidget*>& extraWidgets = {});
     ~CRecordsInspectorGraphPaneWidget() override;
 
-    // Keeps the settings that choose the listed properties; graphs then rebuild their choices.
+    // Keeps the settings that choose the listed properties, rebuilds the choices keeping each combo's property
+    // ("Choose..." when it is gone) and asks again.
     void ApplyDocumentSettings(const DocumentGeneralSettings& settings) override;
 
     QwtPlot* Plot() const { return plot; }
@@ -108,14 +109,20 @@ protected:
     template <class T>
     void ComputeInBackground(std::function<T()> work, std::function<void(const T*)> done);
 
-    // The numeric properties of the record type's main listing, after "Choose...".
+    // The combos that choose the graph's properties, in their row; each starts on "Choose...", enabled with a
+    // record set. Also clears the plot.
+    void SetUpChoiceCombos(const QVector<CCmnComboBox*>& combos);
+    // After the choices were rebuilt for new document settings.
+    virtual void ChoicesRebuilt() {}
+
+private:
+    struct PendingRead;
+
+    // The numeric properties of the record type's main listing that the records hold, after "Choose...".
     void RebuildChoices();
     void FillChoiceCombo(CCmnComboBox* combo) const;
     // The first choice of the code, else "Choose...".
     void SelectChoice(CCmnComboBox* combo, quint32 code) const;
-
-private:
-    struct PendingRead;
 
     void ContinueRead();
     // High resolution, landscape, named after the title.
@@ -129,6 +136,7 @@ private:
     bool hasPlot = false;
     QVector<QwtPlotItem*> items;
     QList<QPair<quint32, QString>> choices;
+    QVector<CCmnComboBox*> choiceCombos;
     QList<QWidget*> extraWidgets;
     CCmnPushButton* saveButton = nullptr;
     CmnPrintButtonSet printButtons;

@@ -81,44 +81,16 @@ CRecordsInspectorRoleGraphPaneWidget::CRecordsInspectorRoleGraphPaneWidget(
 
 void CRecordsInspectorRoleGraphPaneWidget::SetUp()
 {
-    RebuildChoices();
-    for (int i = 0; i < 2; ++i) {
-        histogramBoxes[i]->setChecked(false);
-        combos[i]->setEnabled(RecordSet());
-        if (RecordSet()) {
-            FillChoiceCombo(combos[i]);
-            combos[i]->setCurrentIndex(0);
-        } else {
-            combos[i]->clear();
-        }
-    }
+    for (CCmnCheckBox* box : histogramBoxes)
+        box->setChecked(false);
+    SetUpChoiceCombos({combos[0], combos[1]});
     UpdateHistogramBoxes();
-    ClearPlot();
-    Plot()->replot();
 }
 
 void CRecordsInspectorRoleGraphPaneWidget::UpdateHistogramBoxes()
 {
     for (int i = 0; i < 2; ++i)
         histogramBoxes[i]->setEnabled(RecordSet() && intervals && combos[i]->currentIndex() >= 1);
-}
-
-void CRecordsInspectorRoleGraphPaneWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
-{
-    CRecordsInspectorGraphPaneWidget::ApplyDocumentSettings(settings);
-    if (!RecordSet())
-        return;
-    {
-        const CCmnSignalsLock lock(this);
-        const quint32 codes[2] = {ComboCode(combos[0]), ComboCode(combos[1])};
-        RebuildChoices();
-        for (int i = 0; i < 2; ++i) {
-            FillChoiceCombo(combos[i]);
-            SelectChoice(combos[i], codes[i]);
-        }
-        UpdateHistogramBoxes();
-    }
-    Refresh();
 }
 
 void CRecordsInspectorRoleGraphPaneWidget::Slot_activated_ComboBox_Role(int)

@@ -17,8 +17,6 @@ public:
                                          const DocumentGeneralSettings& settings, QWidget* parent = nullptr,
                                          const QList<QWidget*>& extraWidgets = {});
 
-    void ApplyDocumentSettings(const DocumentGeneralSettings& settings) override;
-
     CCmnComboBox* RoleCombo(int plot) const { return combos[plot]; }
     CCmnCheckBox* HistogramCheckBox(int plot) const { return histogramBoxes[plot]; }
     bool HasIntervals() const { return intervals; }
@@ -30,6 +28,7 @@ public slots:
 protected:
     ETask TaskCode(int slot) const override;
     void BuildPlot() override;
+    void ChoicesRebuilt() override { UpdateHistogramBoxes(); }
 
 private:
     void SetUp();

@@ -116,6 +116,7 @@ private slots:
     void datePlotOfStatistics();
     void datePlotSecondPlotAlone();
     void clearedPlotCannotBeSaved();
+    void newDocumentSettingsKeepTheChoices();
     void saveBySuffix_data();
     void saveBySuffix();
     void failedSaveKeepsTheOldFile();
@@ -333,6 +334,23 @@ void TestGraphPanes::clearedPlotCannotBeSaved()
     QVERIFY(!chart.SaveButton()->isEnabled());
     QVERIFY(!chart.PrintButtons().button->isEnabled());
     QCOMPARE(chart.Plot()->title().text(), QString());
+}
+
+void TestGraphPanes::newDocumentSettingsKeepTheChoices()
+{
+    const auto set = ChartTestRecordSet({1, 2, 3}, {1.0, 2.0, 4.0});
+    CRecordsInspectorCorrelationGraphPaneWidget chart(QStringLiteral("test_corr"), RecordTypeIndividual, set,
+                                                      DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(0), QStringLiteral("Body Weight"));
+    Choose(chart.RoleCombo(1), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QVERIFY(chart.HasPlot());
+    chart.ApplyDocumentSettings(DocumentGeneralSettings());
+    QCOMPARE(chart.RoleCombo(0)->currentText(), QStringLiteral("Body Weight"));
+    QCOMPARE(chart.RoleCombo(1)->currentText(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QCOMPARE(chart.StatusLabel()->text(), QStringLiteral("3 samples, r=0.98, rs=1.00"));
 }
 
 void TestGraphPanes::saveBySuffix_data()
