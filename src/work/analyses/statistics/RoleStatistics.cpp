@@ -8,6 +8,7 @@
 #include "StatisticCodes.h"
 
 #include <cmath>
+#include <type_traits>
 #include <memory>
 #include <new>
 
@@ -19,16 +20,14 @@ bool Stopped(const std::atomic<bool>* abandon, const std::atomic<bool>* stop)
 }
 
 // Which values count and when two are the same value, by type.
+// Whether a present value is one: an empty text, date or age is none; every number is, zero included.
 bool Counts(const QString& v) { return !v.isEmpty(); }
-bool Counts(quint8) { return true; }
-bool Counts(float v) { return std::fabs(v) > 1e-5f; }
-bool Counts(double v) { return std::fabs(v) > 1e-12; }
 bool Counts(const CCmnDate& v) { return v.FirstDay() != 0; }
 bool Counts(CCmnDateSpan v) { return v.IsValid(); }
 template <class T>
-bool Counts(T v)
+bool Counts(T)
 {
-    return v != 0;
+    return true;
 }
 bool Equal(float a, float b) { return std::fabs(double(a) - double(b)) <= 1e-5; }
 bool Equal(double a, double b) { return std::fabs(a - b) <= 1e-12; }
@@ -58,7 +57,8 @@ bool CompareTyped(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<bool>
                 return false;
             if (g != 0 && (!byGroup || step.memberGroups.at(int(i)) != g))
                 continue;
-            if (!Counts(values[i]))
+            // A bit has no absent value: an unset one is false.
+            if ((!step.gatheredPresent[i] && !std::is_same<T, quint8>::value) || !Counts(values[i]))
                 continue;
             if (++n == 1)
                 common = values[i];

@@ -117,9 +117,10 @@ void Put(StatResultSlot& slot, StatTypedValues& results, const StatValue& value)
         slot.state = PropertyStatePresent;
 }
 
-// How the values of a type count, compare and are written. Integers: zero skipped, exact, with mode and an
-// integer total; float and double: within 1e-5 and 1e-12, no mode, a real total; ages: in 360-day years, zero
-// days skipped, neither mode nor total.
+// How the values of a type count, compare and are written. Integers: exact, with mode and an integer total;
+// float and double: within 1e-5 and 1e-12, no mode, a real total; ages: in 360-day years, zero days skipped,
+// neither mode nor total. A zero of a number is a value like any other (an F of 0, no offspring): a property
+// whose zero means "not known" stores it as unset (option bit 0), and only present values are gathered.
 template <class T>
 struct StatTraits
 {
@@ -142,10 +143,8 @@ struct StatTraits
     {
         if constexpr (age)
             return CCmnDateSpan::TotalDays(v) == 0;
-        else if constexpr (integer)
-            return v == 0;
         else
-            return !(std::fabs(double(v)) > tolerance);
+            return false;
     }
     static bool Same(T a, T b)
     {
@@ -228,7 +227,7 @@ bool ComputeNumeric(CRecordSetWorkItemStep_BaseStat& step, const std::atomic<boo
             if (!inGroup(i))
                 continue;
             const T v = values[i];
-            if (Traits::Skip(v))
+            if (!step.gatheredPresent[i] || Traits::Skip(v))
                 continue;
             const qint32 record = step.members.at(int(i));
             ++s.n;
@@ -402,13 +401,14 @@ T ReadStatValue(const CRecordPropertyValues& values, int index)
         return GetPropertyAge(values, index);
 }
 
-// An absent value reads as T() (0, no text, no date, no age).
+// An absent value reads as T() (0, no text, no date, no age) and is marked absent.
 template <class T>
 bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet, int index,
                  const std::atomic<bool>* abandon, const std::atomic<bool>* stop, bool groups)
 {
     std::vector<T>& values = step.gathered.Of<T>();
     values.reserve(size_t(step.members.size()));
+    step.gatheredPresent.reserve(size_t(step.members.size()));
     const int count = recordSet.RecordCount(step.memberType);
     for (qint32 member : qAsConst(step.members)) {
         if (Stopped(abandon, stop))
@@ -419,10 +419,10 @@ bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& record
             const quint32 flags = individual ? static_cast<const CRecordIndividual*>(record)->Flags() : 0;
             step.memberGroups.append(SexGroupOf(flags));
         }
-        if (!record || index < 0 || GetPropertyState(record->PropertyValues(), index) != PropertyStatePresent)
-            values.push_back(T());
-        else
-            values.push_back(ReadStatValue<T>(record->PropertyValues(), index));
+        const bool present =
+            record && index >= 0 && GetPropertyState(record->PropertyValues(), index) == PropertyStatePresent;
+        values.push_back(present ? ReadStatValue<T>(record->PropertyValues(), index) : T());
+        step.gatheredPresent.push_back(present ? 1 : 0);
     }
     return true;
 }

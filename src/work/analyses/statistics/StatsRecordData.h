@@ -130,6 +130,8 @@ public:
     // Each member's sex group (1 male, 2 female, 3 unknown), when there is more than one group.
     QVector<quint8> memberGroups;
     StatTypedValues gathered;
+    // Whether each member's value is present: an absent one is gathered as 0 (or empty), which is no value.
+    std::vector<char> gatheredPresent;
     // Whether gathering completed; nothing is computed otherwise.
     bool gatheredAll = false;
     QVector<StatResultSlot> resultSlots;

@@ -2,6 +2,8 @@
 // population variance, ages in 360-day years and sex groups; the statistics-record task writing values and
 // states into the record; the identical values and the role statistics rows.
 
+#include "ConfigureRecordSet.h"
+#include "DocumentSettings.h"
 #include "RecordAnalyses.h"
 #include "RecordRelayout.h"
 #include "RecordSetWorkQueue.h"
@@ -180,16 +182,19 @@ private slots:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<bool>("sample");
         QTest::addColumn<QString>("results");
-        QTest::newRow("0, 0, 5 sample: no deviation") << int(PropertyTypeInt32) << QVariantList{0, 0, 5} << true
-                                                     << "5 3 1 5 3 1 5 5 5 - - - 5 1";
-        QTest::newRow("0, 0, 5 population: deviation 0") << int(PropertyTypeInt32) << QVariantList{0, 0, 5} << false
-                                                         << "5 3 1 5 3 1 5 5 5 0 0 0 5 1";
+        // Zeros are values: no offspring, an F of 0.
+        QTest::newRow("0, 0, 5 sample: zeros count")
+            << int(PropertyTypeInt32) << QVariantList{0, 0, 5} << true
+            << "0 1 2 5 3 1 1.66666666667 0 0 2.88675134595 8.33333333333 1.73205080757 5 3";
+        QTest::newRow("0, 0, 5 population: zeros count")
+            << int(PropertyTypeInt32) << QVariantList{0, 0, 5} << false
+            << "0 1 2 5 3 1 1.66666666667 0 0 2.35702260396 5.55555555556 1.41421356237 5 3";
         QTest::newRow("2, 4, 4, 6 population") << int(PropertyTypeInt32) << QVariantList{2, 4, 4, 6} << false
                                                << "2 1 1 6 4 1 4 4 4 1.41421356237 2 0.353553390593 16 4";
         QTest::newRow("2, 4, 4, 6 sample") << int(PropertyTypeInt32) << QVariantList{2, 4, 4, 6} << true
                                            << "2 1 1 6 4 1 4 4 4 1.63299316186 2.66666666667 0.408248290464 16 4";
-        QTest::newRow("absent values count as 0") << int(PropertyTypeInt32) << QVariantList{QVariant(), 7} << false
-                                                  << "7 2 1 7 2 1 7 7 7 0 0 0 7 1";
+        QTest::newRow("absent values are no values") << int(PropertyTypeInt32) << QVariantList{QVariant(), 7} << false
+                                                     << "7 2 1 7 2 1 7 7 7 0 0 0 7 1";
         QTest::newRow("the mode is the smallest of the most frequent")
             << int(PropertyTypeInt32) << QVariantList{3, 1, 3, 1, 2} << false
             << "1 2 2 3 1 2 2 2 1 0.894427191 0.8 0.4472135955 10 5";
@@ -205,12 +210,12 @@ private slots:
             << int(PropertyTypeInt64) << QVariantList{Q_INT64_C(4611686018427387904), Q_INT64_C(-1)} << false
             << "-1 2 1 4611686018427387904 1 1 2.30584300921e+18 2.30584300921e+18 -1 2.30584300921e+18 "
                "5.31691198314e+36 1 4611686018427387903 2";
-        QTest::newRow("float within 1e-5 is equal, at most 1e-5 is zero")
+        QTest::newRow("float within 1e-5 is equal, a small value counts")
             << int(PropertyTypeFloat) << QVariantList{1.0, 1.000001, 0.000001} << false
-            << "1 1 2 1 1 2 1 1 - 4.768372e-07 2.273737e-13 4.7683693083e-07 2.00000095367 2";
-        QTest::newRow("double within 1e-12 is equal, at most 1e-12 is zero")
+            << "1e-06 3 1 1 1 2 0.6666673 1 - 0.4714043 0.222222 0.707105720528 2.00000195367 3";
+        QTest::newRow("double within 1e-12 is equal, a small value counts")
             << int(PropertyTypeDouble) << QVariantList{0.5, 0.5 + std::ldexp(1.0, -44), 1e-13} << false
-            << "0.5 1 2 0.5 1 2 0.5 0.5 - 2.84217094304e-14 8.07793566946e-28 5.68434188608e-14 1 2";
+            << "1e-13 3 1 0.5 1 2 0.333333333333 0.5 - 0.235702260395 0.0555555555555 0.707106781186 1 3";
         QTest::newRow("ages 1 and 2 years: mean 1 year 6 months")
             << int(PropertyTypeAge) << QVariantList{360, 720, 0} << false
             << "1y0m0d 1 1 2y0m0d 2 1 1y6m0d 1y6m0d - 0y6m0d 0y3m0d 0.333333333333 - 2";
@@ -247,7 +252,8 @@ private slots:
     {
         CRecordSet set;
         const quint32 M = IndividualMaleGiven, F = IndividualFemaleGiven;
-        QVERIFY(PrepareField(set, PropertyTypeInt32, {2, 4, 4, 6, 0}, {M, F, M, F, 0}));
+        // The animal of unknown sex has no value.
+        QVERIFY(PrepareField(set, PropertyTypeInt32, {2, 4, 4, 6, QVariant()}, {M, F, M, F, 0}));
         set.ComputeSettings().enabledStatistics = StatisticAll;
         const quint32 task = TaskStatsRecordData | Field;
         const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, task);
@@ -284,6 +290,48 @@ private slots:
             QVERIFY(state(code) != PropertyStateAwaiting);
     }
 
+    // The mean F of all animals counts those that are not inbred: a zero F is a value.
+    void meanInbreedingCountsTheNonInbred()
+    {
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(11, 300)).isEmpty());
+        InstallWorkQueue(set);
+        CConfigureRecordSetOptions options;
+        options.full = true;
+        options.showMessages = false;
+        options.enabled = {CRecordCodePair(RecordTypeIndividual, InbreedingCode)};
+        QVERIFY(!ConfigureRecordSet(set, DocumentGeneralSettings(), options).cancelled);
+        set.ComputeSettings().enabledStatistics = StatisticAll;
+        CWorkProgressPacer pacer(nullptr);
+        QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        queue.QueueMissingPropertyWork(nullptr);
+        queue.RunQueuedWork();
+
+        const int f = set.IndividualPropertyTable().IndexOfCode(InbreedingCode);
+        QVERIFY(f >= 0);
+        double sum = 0.0;
+        int n = 0, zeros = 0;
+        for (qint32 r = 1; r <= set.IndividualCount(); ++r) {
+            const CRecordPropertyValues& values = set.IndividualRecord(r)->PropertyValues();
+            if (GetPropertyState(values, f) != PropertyStatePresent)
+                continue;
+            const double value = GetPropertyAsDouble(values, f);
+            sum += value;
+            ++n;
+            zeros += value == 0.0 ? 1 : 0;
+        }
+        QVERIFY2(zeros > 0 && zeros < n, qPrintable(QStringLiteral("%1 of %2").arg(zeros).arg(n)));
+        const CRecordPropertyTable& statsTable = set.StatsPropertyTable();
+        const int mean = statsTable.IndexOfCode(InbreedingCode + StatisticPartMean);
+        QVERIFY(mean >= 0);
+        const CRecordPropertyValues& whole = set.StatsRecord(set.StatsCount())->PropertyValues();
+        QCOMPARE(GetPropertyState(whole, mean), PropertyStatePresent);
+        const double expected = sum / n;
+        QVERIFY2(std::fabs(GetPropertyAsDouble(whole, mean) - expected) <= 1e-4 * std::max(1.0, expected),
+                 qPrintable(QStringLiteral("%1 against %2").arg(GetPropertyAsDouble(whole, mean)).arg(expected)));
+    }
+
     // When nothing was delivered (memory ran out in the step), the awaited codes become errors.
     void nothingDeliveredIsAnError()
     {
@@ -316,7 +364,8 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("results");
-        QTest::newRow("5, 0, 5") << int(PropertyTypeInt32) << QVariantList{5, 0, 5} << "5 2";
+        QTest::newRow("5, 0, 5: a zero is a value") << int(PropertyTypeInt32) << QVariantList{5, 0, 5} << "E 3";
+        QTest::newRow("5, absent, 5") << int(PropertyTypeInt32) << QVariantList{5, QVariant(), 5} << "5 2";
         QTest::newRow("5 and 6 differ") << int(PropertyTypeInt32) << QVariantList{5, 6} << "E 2";
         QTest::newRow("empty strings") << int(PropertyTypeString) << QVariantList{"", ""} << "- 0";
         QTest::newRow("strings") << int(PropertyTypeString) << QVariantList{"a", "", "a"} << "a 2";
@@ -324,7 +373,9 @@ private slots:
         QTest::newRow("bits agree") << int(PropertyTypeBit) << QVariantList{false, QVariant()} << "0 2";
         QTest::newRow("0.3 and 0.3 + 1e-13 are one value") << int(PropertyTypeDouble) << QVariantList{0.3, 0.3 + 1e-13}
                                                            << "0.3 2";
-        QTest::newRow("0 and 1e-13 do not count") << int(PropertyTypeDouble) << QVariantList{0.0, 1e-13} << "- 0";
+        QTest::newRow("0 and 1e-13 are one value") << int(PropertyTypeDouble) << QVariantList{0.0, 1e-13} << "0 2";
+        QTest::newRow("absent doubles do not count") << int(PropertyTypeDouble) << QVariantList{QVariant(), QVariant()}
+                                                     << "- 0";
         QTest::newRow("ages") << int(PropertyTypeAge) << QVariantList{360, QVariant(), 360} << "1 2";
         QTest::newRow("no records") << int(PropertyTypeInt32) << QVariantList{} << "- 0";
     }
