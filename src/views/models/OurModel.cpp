@@ -7,6 +7,9 @@
 
 #include "CmnTextUtils.h"
 
+#include <QPrinter>
+#include <QTextDocument>
+
 COurDelegate* COurModel::CreateDelegate(QObject* parent) const
 {
     return new COurDelegate(parent);
@@ -26,6 +29,12 @@ void COurModel::ApplyPreferences(const PreferenceAndHighlightSettings& newSettin
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     if (columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void COurModel::Slot_paintRequested_printPreview(QPrinter* printer)
+{
+    if (printDocument && printer)
+        printDocument->print(printer);
 }
 
 void CRecordModel::DetachRecordSet()
