@@ -1,7 +1,8 @@
 // Exports a listing of a million simulated individuals with ten columns, offscreen and without dialogs, as CSV
 // and as spreadsheet XML, and the first 10,000 rows as PDF and in the print preview. Measures the seconds of each,
 // the longest gap between the GUI thread's event processing during the CSV and XML walks (the ticks of a 5 ms
-// timer), and the peak memory of the PDF export. --quick lists 20,000 individuals and prints 1,000 rows.
+// timer) and over the whole commands (opening and finishing the files included), and the peak memory of the PDF
+// export. --quick lists 20,000 individuals and prints 1,000 rows.
 
 #include "CmnMessageBox.h"
 #include "CmnPrintPreviewDialogEx.h"
@@ -49,26 +50,39 @@ void ResetPeakRss()
         clear.write("5");
 }
 
-// Runs the work and returns its seconds; the longest gap between the ticks of a 5 ms timer goes to maxGapMs.
-double Timed(const std::function<void()>& work, double* maxGapMs = nullptr)
+// Runs the work and returns its seconds. The longest gap between the ticks of a 5 ms timer goes to commandGapMs,
+// and the longest between two ticks that both came while a table walk ran to walkGapMs: the command also opens and
+// finishes the file, before and after the walk.
+double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, double* commandGapMs = nullptr)
 {
     QElapsedTimer clock;
     qint64 lastTick = 0;
-    qint64 maxGap = 0;
+    bool lastInWalk = false;
+    qint64 walkGap = 0;
+    qint64 commandGap = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        maxGap = qMax(maxGap, now - lastTick);
+        const bool inWalk = RecordTableExportRunning();
+        if (qEnvironmentVariableIsSet("BRINDLOW_BENCH_GAPS") && now - lastTick > 100000000)
+            std::fprintf(stderr, "gap of %.0f ms ending at %.3f s%s\n", (now - lastTick) / 1e6, now / 1e9,
+                         inWalk && lastInWalk ? " in the walk" : "");
+        commandGap = qMax(commandGap, now - lastTick);
+        if (inWalk && lastInWalk)
+            walkGap = qMax(walkGap, now - lastTick);
         lastTick = now;
+        lastInWalk = inWalk;
     });
     clock.start();
     ticker.start();
     work();
     ticker.stop();
-    maxGap = qMax(maxGap, clock.nsecsElapsed() - lastTick);
-    if (maxGapMs)
-        *maxGapMs = qMax(*maxGapMs, maxGap / 1e6);
+    commandGap = qMax(commandGap, clock.nsecsElapsed() - lastTick);
+    if (walkGapMs)
+        *walkGapMs = qMax(*walkGapMs, walkGap / 1e6);
+    if (commandGapMs)
+        *commandGapMs = qMax(*commandGapMs, commandGap / 1e6);
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -100,7 +114,8 @@ int main(int argc, char** argv)
     model.SetColumnPropertyCodes({PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeSequenceNumber,
                                   PropertyCodeSire, PropertyCodeDam, PropertyCodeSex, PropertyCodeLiving,
                                   PropertyCodeDateOfBirth, PropertyCodeDateOfDeath, PropertyCodeLitterDateOfBirth});
-    while (model.IsBuildingRows())
+    // The rows are built on helper threads once the model is shown the records.
+    while (model.IsBuildingRows() || model.rowCount() < set->IndividualCount())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     std::printf("record_export_rows=%d\nrecord_export_columns=%d\n", model.rowCount(), model.columnCount());
 
@@ -118,13 +133,15 @@ int main(int argc, char** argv)
         ExportModelTable(&model, nullptr, QStringLiteral("Export Listed Records"), false, rows);
     };
 
-    double maxGapMs = 0;
-    const double csv = Timed([&] { exportTo(QStringLiteral("listing.csv"), nullptr); }, &maxGapMs);
+    double walkGapMs = 0;
+    double commandGapMs = 0;
+    const double csv = Timed([&] { exportTo(QStringLiteral("listing.csv"), nullptr); }, &walkGapMs, &commandGapMs);
     std::printf("record_export_csv_%s_seconds=%.3f\n", label, csv);
     std::printf("record_export_csv_%s_bytes=%lld\n", label, QFileInfo(target).size());
-    const double xml = Timed([&] { exportTo(QStringLiteral("listing.xml"), nullptr); }, &maxGapMs);
+    const double xml = Timed([&] { exportTo(QStringLiteral("listing.xml"), nullptr); }, &walkGapMs, &commandGapMs);
     std::printf("record_export_xml_%s_seconds=%.3f\n", label, xml);
-    std::printf("record_export_max_event_gap_ms=%.1f\n", maxGapMs);
+    std::printf("record_export_max_event_gap_ms=%.1f\n", walkGapMs);
+    std::printf("record_export_command_max_pause_ms=%.1f\n", commandGapMs);
 
     ExportIndexes rows(printed);
     for (int row = 0; row < printed; ++row)

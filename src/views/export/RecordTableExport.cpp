@@ -226,7 +226,7 @@ void PrintModelTableToFile(COurModel* model, QWidget* parent, const QString& tit
     QString failure;
     try {
         failure = CmnPrintToFile(&printer, fileName, !pdf,
-                                 [&controller](QPrinter* target) { controller.Document()->print(target); });
+                                 [model](QPrinter* target) { model->Slot_paintRequested_printPreview(target); });
     } catch (const std::bad_alloc&) {
         failure = Tr("Out of memory");
     }
@@ -536,7 +536,8 @@ CmnExportCellFormat MakeExportCellFormat(const COurModel* model, int valueType, 
     format.percentage = fractional
                         && (displayFormat == PropertyFormatPercent1
                             || (coefficient && model->Settings().preferences.coefficientDisplayFormat == 1));
-    format.format = CmnDefaultInputDatePattern();
+    if (valueType == PropertyTypeDate)
+        format.format = CmnDefaultInputDatePattern();
     return format;
 }
 

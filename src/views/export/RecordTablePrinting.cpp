@@ -64,7 +64,7 @@ void PrintModelTable(COurModel* model, QWidget* parent, const QString& title, bo
         return;
     printer.setDocName(documentName);
     try {
-        controller.Document()->print(&printer);
+        model->Slot_paintRequested_printPreview(&printer);
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(parent);
     }

@@ -327,7 +327,7 @@ void TestRecordTableExport::makeExportCellFormat()
     const CmnExportCellFormat format = MakeExportCellFormat(&model, valueType, displayFormat);
     QCOMPARE(format.valueType, type);
     QCOMPARE(format.percentage, percent);
-    QCOMPARE(format.format, CmnDefaultInputDatePattern());
+    QCOMPARE(format.format, type == PropertyTypeDate ? CmnDefaultInputDatePattern() : QString());
 }
 
 void TestRecordTableExport::writeModelTableWalksRowsAndColumns()
