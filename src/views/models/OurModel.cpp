@@ -7,6 +7,19 @@
 
 #include "CmnTextUtils.h"
 
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace {
+
+// The blank around a printed table, in points (a centimetre is 28.3).
+constexpr qreal kPrintMarginPoints = 28.0;
+
+} // namespace
+
 COurDelegate* COurModel::CreateDelegate(QObject* parent) const
 {
     return new COurDelegate(parent);
@@ -26,6 +39,25 @@ void COurModel::ApplyPreferences(const PreferenceAndHighlightSettings& newSettin
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     if (columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void COurModel::Slot_paintRequested_printPreview(QPrinter* printer)
+{
+    if (!printDocument || !printer)
+        return;
+    // The document is paginated at the screen's resolution for the printer's page and scaled onto it: left
+    // unpaginated, every print (each repaint of a preview) would copy the whole document and lay the copy out
+    // again at the printer's resolution. A new page size lays it out once more.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dotsPerPoint = (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    const QSizeF pageSize = printer->pageRect(QPrinter::Point).size() * dotsPerPoint;
+    if (printDocument->pageSize() != pageSize) {
+        QTextFrameFormat frame = printDocument->rootFrame()->frameFormat();
+        frame.setMargin(kPrintMarginPoints * dotsPerPoint);
+        printDocument->rootFrame()->setFrameFormat(frame);
+        printDocument->setPageSize(pageSize);
+    }
+    printDocument->print(printer);
 }
 
 void CRecordModel::DetachRecordSet()

@@ -11,6 +11,8 @@
 
 class COurDelegate;
 class CRecordSet;
+class QPrinter;
+class QTextDocument;
 
 // Base of the program's table models: the display preferences with the ten highlights and the cell font, and
 // the delegate that views of the model install.
@@ -29,6 +31,15 @@ public:
     const PreferenceAndHighlightSettings& Settings() const { return settings; }
     const QFont& Font() const { return font; }
 
+    // The document of the table being printed, previewed or saved as a document file; set only for the length
+    // of that command, not owned.
+    QTextDocument* PrintDocument() const { return printDocument; }
+    void SetPrintDocument(QTextDocument* document) { printDocument = document; }
+
+public slots:
+    // Prints the print document, if any, on the printer (every repaint of a print preview).
+    void Slot_paintRequested_printPreview(QPrinter* printer);
+
 signals:
     // After every completed layout change.
     void SignalLayoutChangeComplete();
@@ -39,6 +50,9 @@ protected:
 
     PreferenceAndHighlightSettings settings;
     QFont font;
+
+private:
+    QTextDocument* printDocument = nullptr;
 };
 
 // Base of the models of records: the record set (null: no document, every question answers empty) and the

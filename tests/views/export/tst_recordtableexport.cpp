@@ -1,0 +1,629 @@
+// The export and printing of record tables: the file kinds, the cell formats, the walk into a controller, the
+// files written, cancel and failure, the many-rows question, a model reset during the walk and the preview.
+
+#include "ExportTestModel.h"
+
+#include "ExportColsPanel.h"
+#include "OurModel.h"
+#include "PropertyCodeNames.h"
+#include "RecordTableExport.h"
+#include "RecordTableExportHooks.h"
+
+#include "CmnExportErrorReporter.h"
+#include "CmnExportTableController.h"
+#include "CmnMessageBox.h"
+#include "CmnPrintPreviewDialogEx.h"
+#include "CmnProgressDialog.h"
+#include "CmnSettingsGroup.h"
+#include "CmnSetup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    bool question;
+};
+
+// Writes every call it receives as one line.
+class CRecordingController : public CCmnExportTableController
+{
+public:
+    CRecordingController() : CCmnExportTableController(QStringLiteral("t"), nullptr) {}
+    ~CRecordingController() override { error.clear(); }
+
+    static QString Format(const CmnExportCellFormat& format)
+    {
+        return QStringLiteral("%1%2").arg(format.valueType).arg(format.percentage ? QStringLiteral("%") : QString());
+    }
+    void BeginDocument(bool rowHeaders, int rows, int columns) override
+    {
+        log << QStringLiteral("begin %1 %2 %3").arg(rowHeaders).arg(rows).arg(columns);
+    }
+    void SetRowHeader(const QString& text) override { log << QStringLiteral("rowheader [%1]").arg(text); }
+    void BeginHeaderRow() override { log << QStringLiteral("headerrow"); }
+    void AddHeaderCell(const CmnExportCellFormat& format, const QString& label) override
+    {
+        log << QStringLiteral("header %1 [%2]").arg(Format(format), label);
+    }
+    void EndHeaderRow() override { log << QStringLiteral("endheaderrow"); }
+    void AfterHeaderRows() override { log << QStringLiteral("afterheaders"); }
+    void BeginDataRow() override { log << QStringLiteral("row"); }
+    void AddDataCell(const CmnExportCellFormat& format, const QString& rawText, const QString& displayText) override
+    {
+        log << QStringLiteral("cell %1 [%2] [%3]").arg(Format(format), rawText, displayText);
+    }
+    void EndDataRow() override { log << QStringLiteral("endrow"); }
+    void AfterDataRows() override { log << QStringLiteral("afterrows"); }
+    void EndDocument() override { log << QStringLiteral("end"); }
+
+    QStringList log;
+};
+
+// Cancels the progress dialog of the walk as soon as it processes events.
+class CProgressCanceller : public QObject
+{
+public:
+    explicit CProgressCanceller(std::function<void()> action = nullptr) : action(std::move(action))
+    {
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<CCmnProgressDialog*>(widget);
+                if (!progress || fired)
+                    continue;
+                fired = true;
+                if (this->action)
+                    this->action();
+                else
+                    progress->cancel();
+            }
+        });
+        timer.start();
+    }
+    bool fired = false;
+
+private:
+    std::function<void()> action;
+    QTimer timer;
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestRecordTableExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void chooseExportFile_data();
+    void chooseExportFile();
+    void chooseExportFileAsksOnTheCompletedName_data();
+    void chooseExportFileAsksOnTheCompletedName();
+    void makeExportCellFormat_data();
+    void makeExportCellFormat();
+    void writeModelTableWalksRowsAndColumns();
+    void writeModelTableWritesEveryCell();
+    void exportWritesTheFile_data();
+    void exportWritesTheFile();
+    void exportWithColumnsWritesTheChosenColumns();
+    void cancelKeepsTheExistingFile_data();
+    void cancelKeepsTheExistingFile();
+    void cancelledPrintShowsCancelledOnce_data();
+    void cancelledPrintShowsCancelledOnce();
+    void failedDocumentFileNamesTheFile_data();
+    void failedDocumentFileNamesTheFile();
+    void confirmPrintManyRows_data();
+    void confirmPrintManyRows();
+    void modelResetStopsTheWalk();
+    void previewPrintsTheDocument();
+
+private:
+    void FillFixture(int rows);
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    CExportTestModel model;
+    QList<SeenBox> boxes;
+    QStringList reported;
+    bool answerYes = true;
+    QString askedFileName;
+    int dialogsRun = 0;
+};
+
+void TestRecordTableExport::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    CmnCreatePreferenceHiddenSettings();
+    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
+        const bool question = box->button(QMessageBox::Yes) != nullptr;
+        boxes.append({box->windowTitle(), box->text(), question});
+        if (question)
+            box->button(answerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        else
+            box->close();
+    });
+    CmnSetExportErrorReporter([this](QWidget*, const QString& error) { reported.append(error); });
+    SetExportFileNameAsker([this](QWidget*, const QString&, const QString&) { return askedFileName; });
+    SetRecordTableDialogRunner([this](QDialog*) {
+        ++dialogsRun;
+        return int(QDialog::Accepted);
+    });
+}
+
+void TestRecordTableExport::cleanupTestCase()
+{
+    SetRecordTableDialogRunner(nullptr);
+    SetExportFileNameAsker(nullptr);
+    CmnSetExportErrorReporter(nullptr);
+    CmnSetMessageBoxResponder(nullptr);
+    CmnDeletePreferenceHiddenSettings();
+}
+
+void TestRecordTableExport::init()
+{
+    boxes.clear();
+    reported.clear();
+    answerYes = true;
+    dialogsRun = 0;
+    FillFixture(5);
+}
+
+void TestRecordTableExport::cleanup()
+{
+    QVERIFY(!RecordTableExportRunning());
+    QVERIFY(!model.PrintDocument());
+}
+
+void TestRecordTableExport::FillFixture(int rows)
+{
+    model.columns = {
+        {QStringLiteral("Name"), PropertyCodeRecordName, PropertyTypeString, 0},
+        {QStringLiteral("Born\nday"), PropertyCodeDateOfBirth, PropertyTypeDate, 0},
+        {QStringLiteral("Inbreeding"), InbreedingCode, PropertyTypeDouble, 2},
+        {QStringLiteral("Key"), PropertyCodeRecordNumber, PropertyTypeInt64, 5},
+    };
+    model.Fill(rows);
+    for (int row = 0; row < rows; ++row) {
+        model.cells[row][1] = {QStringLiteral("2020-01-0%1T00:00:00.000").arg(row + 1),
+                               QStringLiteral("0%1/01/2020").arg(row + 1)};
+        model.cells[row][2] = {QString::number(row * 0.125), QStringLiteral("%1%").arg(row * 12.5)};
+        model.cells[row][3] = {QStringLiteral("9007199254740993"), QStringLiteral("9,007,199,254,740,993")};
+    }
+    // An unset result is an empty cell.
+    model.cells[rows - 1][2] = {QStringLiteral("nan"), QStringLiteral("nan")};
+}
+
+void TestRecordTableExport::chooseExportFile_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("warning");
+
+    const QString t = QStringLiteral("Export Details - ");
+    QTest::newRow("cancelled") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("no suffix") << "plain" << 6 << "plain.txt" << "txt" << t + "Text/CSV" << "";
+    QTest::newRow("txt") << "a.txt" << 6 << "a.txt" << "txt" << t + "Text/CSV" << "";
+    QTest::newRow("CSV") << "a.CSV" << 6 << "a.CSV" << "csv" << t + "Text/CSV" << "";
+    QTest::newRow("HTM") << "a.HTM" << 1 << "a.HTM" << "htm" << t + "HTML" << "";
+    QTest::newRow("html") << "a.html" << 1 << "a.html" << "html" << t + "HTML" << "";
+    QTest::newRow("pdf") << "a.pdf" << 2 << "a.pdf" << "pdf" << t + "PDF" << "";
+    QTest::newRow("ps") << "a.Ps" << 3 << "a.Ps" << "ps" << t + "PostScript" << "";
+    QTest::newRow("odt") << "a.odt" << 4 << "a.odt" << "odt" << t + "Open Document Format" << "";
+    QTest::newRow("xml") << "a.xml" << 5 << "a.xml" << "xml" << t + "XML (for Excel)" << "";
+    QTest::newRow("unknown") << "a.DOC" << 0 << "a.DOC" << "doc" << t
+                             << "Unknown export file extension 'doc'";
+}
+
+void TestRecordTableExport::chooseExportFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    QFETCH(QString, fileName);
+    QFETCH(QString, suffix);
+    QFETCH(QString, title);
+    QFETCH(QString, warning);
+
+    askedFileName = answer.isEmpty() ? QString() : Path(answer);
+    QString name = QStringLiteral("stale"), gotSuffix = QStringLiteral("stale"), gotTitle = QStringLiteral("stale");
+    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export Details"), &name, &gotSuffix, &gotTitle)), kind);
+    QCOMPARE(name, fileName.isEmpty() ? QString() : Path(fileName));
+    QCOMPARE(gotSuffix, suffix);
+    QCOMPARE(gotTitle, title);
+    if (warning.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, warning);
+        QCOMPARE(boxes[0].title, QStringLiteral("Export Details"));
+    }
+}
+
+void TestRecordTableExport::chooseExportFileAsksOnTheCompletedName_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep") << false;
+}
+
+void TestRecordTableExport::chooseExportFileAsksOnTheCompletedName()
+{
+    QFETCH(bool, yes);
+    WriteFile(Path(QStringLiteral("existing.txt")), "old");
+    askedFileName = Path(QStringLiteral("existing"));
+    answerYes = yes;
+    QString name, suffix, title;
+    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export"), &name, &suffix, &title)),
+             yes ? int(ExportFileText) : int(ExportFileNone));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0].question);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("existing.txt")), qPrintable(boxes[0].text));
+    QCOMPARE(ReadFile(Path(QStringLiteral("existing.txt"))), QByteArray("old"));
+}
+
+void TestRecordTableExport::makeExportCellFormat_data()
+{
+    QTest::addColumn<int>("valueType");
+    QTest::addColumn<int>("displayFormat");
+    QTest::addColumn<int>("coefficientFormat");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("percent");
+
+    QTest::newRow("identifier") << 5 << 5 << 1 << 0 << false;
+    QTest::newRow("int64 grouped") << 5 << 4 << 1 << 5 << false;
+    QTest::newRow("double percent") << 7 << 1 << 0 << 7 << true;
+    QTest::newRow("float percent") << 6 << 1 << 2 << 6 << true;
+    QTest::newRow("coefficient as percent") << 7 << 2 << 1 << 7 << true;
+    QTest::newRow("coefficient 3 as percent") << 6 << 3 << 1 << 6 << true;
+    QTest::newRow("coefficient as number") << 7 << 2 << 0 << 7 << false;
+    QTest::newRow("coefficient as fraction") << 7 << 3 << 2 << 7 << false;
+    QTest::newRow("integer percent format") << 4 << 1 << 1 << 4 << false;
+    QTest::newRow("date") << 8 << 0 << 1 << 8 << false;
+}
+
+void TestRecordTableExport::makeExportCellFormat()
+{
+    QFETCH(int, valueType);
+    QFETCH(int, displayFormat);
+    QFETCH(int, coefficientFormat);
+    QFETCH(int, type);
+    QFETCH(bool, percent);
+    PreferenceAndHighlightSettings settings;
+    settings.preferences.coefficientDisplayFormat = coefficientFormat;
+    model.ApplyPreferences(settings, QFont());
+    const CmnExportCellFormat format = MakeExportCellFormat(&model, valueType, displayFormat);
+    QCOMPARE(format.valueType, type);
+    QCOMPARE(format.percentage, percent);
+    QCOMPARE(format.format, type == PropertyTypeDate ? CmnDefaultInputDatePattern() : QString());
+}
+
+void TestRecordTableExport::writeModelTableWalksRowsAndColumns()
+{
+    CRecordingController controller;
+    const ExportIndexes rows{4, 1};
+    const ExportIndexes columns{3, 2};
+    QVERIFY(WriteModelTable(&model, &controller, true, &rows, &columns));
+    const QStringList expected{
+        "begin 1 2 2",
+        "headerrow",
+        "rowheader []",
+        "header 0 [Key]",
+        "header 7% [Inbreeding]",
+        "endheaderrow",
+        "afterheaders",
+        "row",
+        "rowheader [Row 5]",
+        "cell 0 [9007199254740993] [9,007,199,254,740,993]",
+        "cell 7% [] []",
+        "endrow",
+        "row",
+        "rowheader [Row 2]",
+        "cell 0 [9007199254740993] [9,007,199,254,740,993]",
+        "cell 7% [0.125] [12.5%]",
+        "endrow",
+        "afterrows",
+        "end",
+    };
+    QCOMPARE(controller.log, expected);
+    QVERIFY(controller.error.isEmpty());
+}
+
+void TestRecordTableExport::writeModelTableWritesEveryCell()
+{
+    CRecordingController controller;
+    QVERIFY(WriteModelTable(&model, &controller, false, nullptr, nullptr));
+    QCOMPARE(controller.log.count(QStringLiteral("row")), 5);
+    QCOMPARE(controller.log.filter(QStringLiteral("cell ")).size(), 20);
+    QVERIFY(controller.log.filter(QStringLiteral("rowheader")).isEmpty());
+    QCOMPARE(controller.log.value(2), QStringLiteral("header 0 [Name]"));
+    QCOMPARE(controller.log.value(3), QStringLiteral("header 8 [Born day]"));
+}
+
+void TestRecordTableExport::exportWritesTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("csv") << "table.csv"
+                         << QByteArray("\"Name\",\"Born day\",\"Inbreeding\",\"Key\"\n"
+                                    "\"r0c0\",\"01/01/2020\",\"0\",\"9,007,199,254,740,993\"\n"
+                                    "\"r1c0\",\"02/01/2020\",\"0.125\",\"9,007,199,254,740,993\"\n"
+                                    "\"r2c0\",\"03/01/2020\",\"0.25\",\"9,007,199,254,740,993\"\n"
+                                    "\"r3c0\",\"04/01/2020\",\"0.375\",\"9,007,199,254,740,993\"\n"
+                                    "\"r4c0\",\"05/01/2020\",\"\",\"9,007,199,254,740,993\"\n");
+    QTest::newRow("txt") << "table.txt"
+                         << QByteArray("Name\tBorn day\tInbreeding\tKey\n"
+                                    "r0c0\t01/01/2020\t0\t9,007,199,254,740,993\n"
+                                    "r1c0\t02/01/2020\t0.125\t9,007,199,254,740,993\n"
+                                    "r2c0\t03/01/2020\t0.25\t9,007,199,254,740,993\n"
+                                    "r3c0\t04/01/2020\t0.375\t9,007,199,254,740,993\n"
+                                    "r4c0\t05/01/2020\t\t9,007,199,254,740,993\n");
+    QTest::newRow("html") << "table.html"
+                          << QByteArray("\xEF\xBB\xBF<!DOCTYPE HTML PUBLIC\n"
+                                     "  \"-//W3C//DTD HTML 4.01//EN\"\n"
+                                     "  \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+                                     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" "
+                                     "/></head><body><table border='1'>\n"
+                                     "<tr><th>Name</th><th>Born day</th><th>Inbreeding</th><th>Key</th></tr>\n"
+                                     "<tr><td>r0c0</td><td>01/01/2020</td><td>0%</td><td>9,007,199,254,740,993</td></tr>\n"
+                                     "<tr><td>r1c0</td><td>02/01/2020</td><td>12.5%</td><td>9,007,199,254,740,993</td>"
+                                     "</tr>\n"
+                                     "<tr><td>r2c0</td><td>03/01/2020</td><td>25%</td><td>9,007,199,254,740,993</td></tr>\n"
+                                     "<tr><td>r3c0</td><td>04/01/2020</td><td>37.5%</td><td>9,007,199,254,740,993</td>"
+                                     "</tr>\n"
+                                     "<tr><td>r4c0</td><td>05/01/2020</td><td>&nbsp;</td><td>9,007,199,254,740,993</td>"
+                                     "</tr>\n"
+                                     "</table></body></html>\n");
+    QTest::newRow("xml") << "table.xml"
+                         << QByteArray(
+                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" xmlns:o=\"urn:schemas-microsoft-com:of"
+                                    "fice:office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\" xmlns:ss=\"urn:schemas-microsoft-com:of"
+                                    "fice:spreadsheet\" xmlns:html=\"http://www.w3.org/TR/REC-html40\"><Styles>"
+                                    "<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Alignment ss:Vertical=\"Bottom\"/><Borders/><Interior/>"
+                                    "<NumberFormat/><Protection/></Style><Style ss:ID=\"s62\"><NumberFormat ss:Format=\"Short Date\"/>"
+                                    "</Style><Style ss:ID=\"s63\"><NumberFormat ss:Format=\"0.0%\"/></Style></Styles>"
+                                    "<Worksheet ss:Name=\"Sheet1\">"
+                                    "<Table ss:ExpandedColumnCount=\"4\" ss:ExpandedRowCount=\"6\" x:FullColumns=\"1\" x:FullRows=\"1\">"
+                                    "<Column ss:Index=\"2\" ss:StyleID=\"s62\"/><Column ss:Index=\"3\" ss:StyleID=\"s63\"/>"
+                                    "<Row><Cell><Data ss:Type=\"String\">Name</Data></Cell><Cell><Data ss:Type=\"String\">Born day</Data>"
+                                    "</Cell><Cell><Data ss:Type=\"String\">Inbreeding</Data></Cell><Cell><Data ss:Type=\"String\">Key</Data>"
+                                    "</Cell></Row>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r0c0</Data></Cell><Cell>"
+                                    "<Data ss:Type=\"DateTime\">2020-01-01T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0</Data>"
+                                    "</Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r1c0</Data></Cell><Cell>"
+                                    "<Data ss:Type=\"DateTime\">2020-01-02T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.125"
+                                    "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r2c0</Data></Cell><Cell>"
+                                    "<Data ss:Type=\"DateTime\">2020-01-03T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.25"
+                                    "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r3c0</Data></Cell><Cell>"
+                                    "<Data ss:Type=\"DateTime\">2020-01-04T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.375"
+                                    "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r4c0</Data></Cell><Cell>"
+                                    "<Data ss:Type=\"DateTime\">2020-01-05T00:00:00.000</Data></Cell><Cell/><Cell>"
+                                    "<Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
+                                    "</Table></Worksheet></Workbook>");
+}
+
+void TestRecordTableExport::exportWritesTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+    askedFileName = Path(name);
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    QByteArray actual = ReadFile(askedFileName);
+    actual.replace("\r\n", "\n");
+    // The workbook is compared without its indentation.
+    if (name.endsWith(QLatin1String(".xml"))) {
+        QByteArray compact;
+        for (const QByteArray& line : actual.split('\n'))
+            compact += line.trimmed();
+        actual = compact;
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestRecordTableExport::exportWithColumnsWritesTheChosenColumns()
+{
+    const QString key = QStringLiteral("test_exportcols");
+    ExportColumnSelection stored;
+    stored.SetColumns({InbreedingCode});
+    stored.selectedColumns = {0};
+    stored.Store(key);
+    askedFileName = Path(QStringLiteral("columns.txt"));
+    ExportModelTableWithColumns(&model, nullptr, QStringLiteral("Export Results"), nullptr, key);
+    QCOMPARE(dialogsRun, 1);
+    QByteArray actual = ReadFile(askedFileName);
+    actual.replace("\r\n", "\n");
+    QCOMPARE(actual.split('\n').value(0), QByteArray("Inbreeding"));
+    QCOMPARE(actual.split('\n').value(2), QByteArray("0.125"));
+}
+
+void TestRecordTableExport::cancelKeepsTheExistingFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("txt") << "old.txt";
+    QTest::newRow("csv") << "old.csv";
+    QTest::newRow("html") << "old.htm";
+    QTest::newRow("xml") << "old.xml";
+    QTest::newRow("pdf") << "old.pdf";
+    QTest::newRow("ps") << "old.ps";
+    QTest::newRow("odt") << "old.odt";
+}
+
+void TestRecordTableExport::cancelKeepsTheExistingFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    askedFileName = folder.filePath(name);
+    WriteFile(askedFileName, "the user's file");
+    CProgressCanceller canceller;
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY(canceller.fired);
+    QCOMPARE(reported, QStringList{QStringLiteral("Cancelled")});
+    QCOMPARE(ReadFile(askedFileName), QByteArray("the user's file"));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void TestRecordTableExport::cancelledPrintShowsCancelledOnce_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("print") << false;
+    QTest::newRow("preview") << true;
+}
+
+void TestRecordTableExport::cancelledPrintShowsCancelledOnce()
+{
+    QFETCH(bool, preview);
+    CProgressCanceller canceller;
+    if (preview)
+        PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
+                               QStringLiteral("Details"));
+    else
+        PrintModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
+                        QStringLiteral("Details"));
+    QCOMPARE(reported, QStringList{QStringLiteral("Cancelled")});
+    QCOMPARE(dialogsRun, 0);
+}
+
+void TestRecordTableExport::failedDocumentFileNamesTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pdf") << "missing/table.pdf" << "Failed to write '%1'";
+    QTest::newRow("odt") << "missing/table.odt" << "Failed to write ODF file '%1'";
+}
+
+void TestRecordTableExport::failedDocumentFileNamesTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    askedFileName = Path(name);
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY(reported.isEmpty());
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.startsWith(message.arg(QDir::toNativeSeparators(askedFileName))),
+             qPrintable(boxes[0].text));
+    QVERIFY(!QFile::exists(askedFileName));
+}
+
+void TestRecordTableExport::confirmPrintManyRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("useList");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("1999 rows") << 1999 << false << false << false << false << true;
+    QTest::newRow("2000 rows, no") << 2000 << false << false << false << true << false;
+    QTest::newRow("2000 rows, yes") << 2000 << false << false << true << true << true;
+    QTest::newRow("2000 listed, preview") << 2000 << true << true << true << true << true;
+    QTest::newRow("1999 listed") << 1999 << true << false << false << false << true;
+}
+
+void TestRecordTableExport::confirmPrintManyRows()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, useList);
+    QFETCH(bool, preview);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, result);
+    ExportIndexes list(rows, 0);
+    if (!useList)
+        FillFixture(rows);
+    answerYes = yes;
+    QCOMPARE(ConfirmPrintManyRows(&model, nullptr, QStringLiteral("Print Listed Records"), useList ? &list : nullptr,
+                                  preview),
+             result);
+    QCOMPARE(boxes.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(boxes[0].title, QStringLiteral("Print Listed Records"));
+        const QString text = preview ? QStringLiteral("<p>This would result in print previewing many rows (2000) "
+                                                      "which may be slow.</p><p>Are you sure you want to proceed?</p>")
+                                     : QStringLiteral("<p>This would result in printing many rows (2000) which would "
+                                                      "likely take a lot of paper.</p><p>Are you sure you want to "
+                                                      "proceed?</p>");
+        QCOMPARE(boxes[0].text, text);
+    }
+}
+
+void TestRecordTableExport::modelResetStopsTheWalk()
+{
+    FillFixture(300);
+    CProgressCanceller resetter([this] { model.Fill(2); });
+    CRecordingController controller;
+    QVERIFY(!WriteModelTable(&model, &controller, true, nullptr, nullptr));
+    QVERIFY(resetter.fired);
+    QVERIFY2(controller.error.contains(QStringLiteral("changed")), qPrintable(controller.error));
+    QVERIFY(!controller.log.contains(QStringLiteral("end")));
+}
+
+void TestRecordTableExport::previewPrintsTheDocument()
+{
+    const QString pdf = Path(QStringLiteral("preview.pdf"));
+    int pages = 0;
+    SetRecordTableDialogRunner([&](QDialog* dialog) {
+        auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog);
+        if (!preview || !model.PrintDocument())
+            return int(QDialog::Rejected);
+        pages = model.PrintDocument()->pageCount();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        emit preview->paintRequested(&printer);
+        return int(QDialog::Accepted);
+    });
+    PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
+                           QStringLiteral("Details"));
+    SetRecordTableDialogRunner([this](QDialog*) {
+        ++dialogsRun;
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(pages >= 1);
+    const QByteArray content = ReadFile(pdf);
+    QVERIFY(content.startsWith("%PDF"));
+    QVERIFY(content.contains("/Type /Page"));
+}
+
+QTEST_MAIN(TestRecordTableExport)
+#include "tst_recordtableexport.moc"
