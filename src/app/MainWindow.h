@@ -3,6 +3,7 @@
 #include "CmnMainWindowEx.h"
 #include "CmnReleaseThreads.h"
 #include "ConfigureRecordSet.h"
+#include "RecordTableExport.h"
 #include "DocumentSettings.h"
 #include "PreferenceSettings.h"
 #include "RecordTypes.h"
@@ -185,7 +186,11 @@ private:
     // While a document is opened, simulated or saved.
     bool documentOperation = false;
     // A document operation, an installation or a statistics rebuild is processing events: see QuerySaveChanges.
-    bool DocumentBusy() const { return documentOperation || settingRecordSet || statsRebuildRunning; }
+    // An export or print of a table walks the document's records: it may not be closed or replaced meanwhile.
+    bool DocumentBusy() const
+    {
+        return documentOperation || settingRecordSet || statsRebuildRunning || RecordTableExportRunning();
+    }
     // Until when the status bar keeps telling that the document is busy.
     QDeadlineTimer busyNoticeShown;
     int statsRebuildPasses = 0;

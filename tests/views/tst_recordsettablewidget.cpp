@@ -1,10 +1,12 @@
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
+#include "RecordTableExportHooks.h"
 #include "RecordTableViews.h"
 
 #include "ViewTestFixture.h"
 
 #include "CmnLineEdit.h"
+#include "CmnMessageBox.h"
 #include "CmnSettingsGroup.h"
 #include "CmnPushButton.h"
 #include "DocumentSettings.h"
@@ -15,7 +17,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,6 +65,10 @@ private slots:
     void longListingSelectsItsFirstRowWhenBuilt();
     void findReachesRowsStillArriving();
     void parentColumnsFitRowsBeyondTheFirst();
+    void exportAndPrintMenus();
+    void taggedRowsFollowTheListing();
+    void taggedCommandsWithoutTagsWarn();
+    void exportTaggedWritesThemInListingOrder();
 
 private:
     void Select(int row);
@@ -443,6 +451,97 @@ void TestRecordSetTableWidget::parentColumnsFitRowsBeyondTheFirst()
                                 .arg(listing.View()->sizeHintForIndex(later).width())));
     }
     CmnDeletePreferenceHiddenSettings();
+}
+
+void TestRecordSetTableWidget::exportAndPrintMenus()
+{
+    QCOMPARE(widget->ExportButton()->text(), QStringLiteral("Export"));
+    QCOMPARE(widget->PrintButton()->text(), QStringLiteral("Print"));
+    const auto texts = [](const QPushButton* button) {
+        QStringList result;
+        for (const QAction* action : button->menu()->actions())
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    };
+    QCOMPARE(texts(widget->ExportButton()),
+             (QStringList{"Export Listed Records...", "Export Tagged Records..."}));
+    QCOMPARE(texts(widget->PrintButton()),
+             (QStringList{"Print Listed Records...", "Print Preview Listed Records...", "-",
+                          "Print Tagged Records...", "Print Preview Tagged Records..."}));
+    QCOMPARE(widget->ExportButton()->menu()->actions().at(0)->statusTip(),
+             QStringLiteral("Export the listed records in many formats"));
+    const auto enabled = [](const QPushButton* button) {
+        QVector<bool> result;
+        for (const QAction* action : button->menu()->actions()) {
+            if (!action->isSeparator())
+                result << action->isEnabled();
+        }
+        return result;
+    };
+    // Listed records, none tagged.
+    QVERIFY(widget->ExportButton()->isEnabled());
+    QCOMPARE(enabled(widget->ExportButton()), (QVector<bool>{true, false}));
+    QCOMPARE(enabled(widget->PrintButton()), (QVector<bool>{true, true, false, false}));
+    widget->TagRecords({3}, true);
+    QCOMPARE(enabled(widget->ExportButton()), (QVector<bool>{true, true}));
+    QCOMPARE(enabled(widget->PrintButton()), (QVector<bool>{true, true, true, true}));
+    // Without a document there is nothing to export or print.
+    DocumentSettings settings;
+    widget->SetRecordSet(QSharedPointer<CRecordSet>(), settings);
+    QVERIFY(!widget->ExportButton()->isEnabled());
+    QVERIFY(!widget->PrintButton()->isEnabled());
+}
+
+void TestRecordSetTableWidget::taggedRowsFollowTheListing()
+{
+    QVERIFY(widget->TaggedRowsInOrder().isEmpty());
+    widget->TagRecords({9, 2, 5}, true);
+    // Row r holds I(r + 1).
+    QCOMPARE(widget->TaggedRowsInOrder(), (QVector<int>{1, 4, 8}));
+    const int column = widget->Model()->ColumnOfProperty(PropertyCodeRecordNumber);
+    QVERIFY(column >= 0);
+    widget->View()->sortByColumn(column, Qt::DescendingOrder);
+    QTRY_COMPARE(widget->OrderedRecords().first(), 12);
+    // Still ascending rows, now of the reversed listing.
+    QCOMPARE(widget->TaggedRowsInOrder(), (QVector<int>{3, 7, 10}));
+}
+
+void TestRecordSetTableWidget::taggedCommandsWithoutTagsWarn()
+{
+    QStringList messages;
+    CmnSetMessageBoxResponder([&messages](CCmnMessageBoxEx* box) {
+        messages << box->text();
+        box->close();
+    });
+    widget->Slot_triggered_ExportTagged();
+    widget->Slot_triggered_PrintTagged();
+    widget->Slot_triggered_PrintPreviewTagged();
+    CmnSetMessageBoxResponder(nullptr);
+    QCOMPARE(messages, (QStringList{"No tagged records found", "No tagged records found", "No tagged records found"}));
+}
+
+
+void TestRecordSetTableWidget::exportTaggedWritesThemInListingOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tagged.csv"));
+    SetExportFileNameAsker([&path](QWidget*, const QString&, const QString&) { return path; });
+    SetRecordTableDialogRunner([](QDialog*) { return int(QDialog::Accepted); });
+    widget->TagRecords({9, 2, 5}, true);
+    const int column = widget->Model()->ColumnOfProperty(PropertyCodeRecordNumber);
+    widget->View()->sortByColumn(column, Qt::DescendingOrder);
+    QTRY_COMPARE(widget->OrderedRecords().first(), 12);
+    widget->Slot_triggered_ExportTagged();
+    SetRecordTableDialogRunner(nullptr);
+    SetExportFileNameAsker(nullptr);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The heading row, then the tagged animals as listed: I9, I5, I2.
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(1).contains(QLatin1String("I9")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).contains(QLatin1String("I5")), qPrintable(lines.at(2)));
+    QVERIFY2(lines.at(3).contains(QLatin1String("I2")), qPrintable(lines.at(3)));
 }
 
 QTEST_MAIN(TestRecordSetTableWidget)

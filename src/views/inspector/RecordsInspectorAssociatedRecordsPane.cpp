@@ -1,5 +1,7 @@
 #include "RecordsInspectorAssociatedRecordsPane.h"
 
+#include "RecordTableExport.h"
+
 #include "RequestParameterCombos.h"
 #include "OurDelegate.h"
 #include "RecordAssociatedRecordsSummaryModel.h"
@@ -113,13 +115,15 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
             &CRecordsInspectorAssociatedRecordsPane::Slot_selectionChanged_SummaryView);
     tagResultsButton = new CCmnPushButton(tr("Tag Results"), results);
     connect(tagResultsButton, &QPushButton::clicked, this, &CRecordsInspectorAssociatedRecordsPane::Slot_clicked_TagResults);
-    // Export and printing of the tables come with the record table export; until then they stay disabled.
     exportResultsButton = new CCmnPushButton(tr("Export Results"), results);
     exportResultsButton->setEnabled(false);
+    connect(exportResultsButton, &QPushButton::clicked, this,
+            &CRecordsInspectorAssociatedRecordsPane::Slot_clicked_ExportResults);
     auto* resultsButtons = new QHBoxLayout;
     resultsButtons->addWidget(tagResultsButton);
     resultsButtons->addWidget(exportResultsButton);
-    resultsButtons->addWidget(resultsPrint.Create(results, nullptr, nullptr, nullptr));
+    resultsButtons->addWidget(resultsPrint.Create(results, this, SLOT(Slot_triggered_PrintResults()),
+                                                  SLOT(Slot_triggered_PrintPreviewResults())));
     resultsPrint.SetTexts(tr("Results"));
     resultsPrint.SetEnabled(false);
     resultsButtons->addStretch(1);
@@ -142,9 +146,12 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
             &CRecordsInspectorAssociatedRecordsPane::Slot_sectionResized_PropertyView_HorizontalHeader);
     exportDetailsButton = new CCmnPushButton(tr("Export Details"), details);
     exportDetailsButton->setEnabled(false);
+    connect(exportDetailsButton, &QPushButton::clicked, this,
+            &CRecordsInspectorAssociatedRecordsPane::Slot_clicked_ExportProperties);
     auto* detailsButtons = new QHBoxLayout;
     detailsButtons->addWidget(exportDetailsButton);
-    detailsButtons->addWidget(detailsPrint.Create(details, nullptr, nullptr, nullptr));
+    detailsButtons->addWidget(detailsPrint.Create(details, this, SLOT(Slot_triggered_PrintProperties()),
+                                                  SLOT(Slot_triggered_PrintPreviewProperties())));
     detailsPrint.SetTexts(tr("Details"));
     detailsPrint.SetEnabled(false);
     detailsButtons->addStretch(1);
@@ -441,6 +448,41 @@ void CRecordsInspectorAssociatedRecordsPane::UpdateCaption()
 void CRecordsInspectorAssociatedRecordsPane::UpdateButtons()
 {
     tagResultsButton->setEnabled(HasResultRows() && ResultsRecordType() != RecordTypeNone);
+    exportResultsButton->setEnabled(HasResultRows());
+    resultsPrint.SetEnabled(HasResultRows());
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_clicked_ExportResults(bool)
+{
+    ExportModelTableWithColumns(summaryModel, window(), tr("Export Results"), nullptr,
+                                SettingsPrefix() + QStringLiteral("_exportcols"));
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_clicked_ExportProperties(bool)
+{
+    ExportModelTable(detailsModel, window(), tr("Export Details"), false, nullptr);
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_triggered_PrintResults()
+{
+    PrintModelTableWithColumns(summaryModel, window(), tr("Print Results"), nullptr, false, tr("Results"),
+                               SettingsPrefix() + QStringLiteral("_printcols"));
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_triggered_PrintPreviewResults()
+{
+    PrintModelTableWithColumns(summaryModel, window(), tr("Print Results"), nullptr, true, tr("Results"),
+                               SettingsPrefix() + QStringLiteral("_printcols"));
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_triggered_PrintProperties()
+{
+    PrintModelTableAfterQuestion(detailsModel, window(), tr("Print Details"), false, tr("Details"));
+}
+
+void CRecordsInspectorAssociatedRecordsPane::Slot_triggered_PrintPreviewProperties()
+{
+    PrintModelTableAfterQuestion(detailsModel, window(), tr("Print Details"), true, tr("Details"));
 }
 
 void CRecordsInspectorAssociatedRecordsPane::Slot_ResultsChanged_SummaryModel()
@@ -520,6 +562,9 @@ void CRecordsInspectorAssociatedRecordsPane::ShowResultDetails()
                              codes);
     --busy;
     CRecordModelTableView::RestoreColumnWidthsByIndex(detailsView, detailsWidths);
+    const bool rows = detailsModel->rowCount() > 0;
+    exportDetailsButton->setEnabled(rows);
+    detailsPrint.SetEnabled(rows);
 }
 
 void CRecordsInspectorAssociatedRecordsPane::Slot_LayoutChangeComplete_SummaryModel()

@@ -97,6 +97,14 @@ protected:
     // Asks for the results of the current source, task and filters.
     void RequestResults();
 
+public slots:
+    void Slot_clicked_ExportResults(bool);
+    void Slot_clicked_ExportProperties(bool);
+    void Slot_triggered_PrintResults();
+    void Slot_triggered_PrintPreviewResults();
+    void Slot_triggered_PrintProperties();
+    void Slot_triggered_PrintPreviewProperties();
+
 private slots:
     void Slot_layoutChanged_SummaryModel();
     void Slot_LayoutChangeComplete_SummaryModel();

@@ -1,5 +1,7 @@
 #include "RecordsInspectorDetailsPane.h"
 
+#include "RecordTableExport.h"
+
 #include "OurDelegate.h"
 #include "RecordSetPropertyModel.h"
 #include "RecordTableViews.h"
@@ -33,10 +35,11 @@ CRecordsInspectorDetailsPane::CRecordsInspectorDetailsPane(const QString& settin
     model->SetRecordSet(recordSet);
     view->SetRecordSet(recordSet);
 
-    // Export and printing of the details come later: the controls are there, disabled.
     exportButton = new CCmnPushButton(tr("Export Details"), this);
     exportButton->setEnabled(false);
-    CCmnPushButton* printButton = printButtons.Create(this, this, nullptr, nullptr);
+    connect(exportButton, &QAbstractButton::clicked, this, &CRecordsInspectorDetailsPane::Slot_clicked_Export);
+    CCmnPushButton* printButton =
+        printButtons.Create(this, this, SLOT(Slot_triggered_Print()), SLOT(Slot_triggered_PrintPreview()));
     printButtons.SetTexts(tr("Details"));
     printButtons.SetEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -91,6 +94,24 @@ void CRecordsInspectorDetailsPane::UpdateDetails()
         CollectViewPropertyCodes(*recordSet, documentGeneral, recordType, ViewContextDetails, identity, stored,
                                  computed);
     model->SetRecords(recordType, sourceRecords, identity + stored + computed);
+    const bool rows = model->rowCount() > 0;
+    exportButton->setEnabled(rows);
+    printButtons.SetEnabled(rows);
+}
+
+void CRecordsInspectorDetailsPane::Slot_clicked_Export(bool)
+{
+    ExportModelTable(model, window(), tr("Export Details"), false, nullptr);
+}
+
+void CRecordsInspectorDetailsPane::Slot_triggered_Print()
+{
+    PrintModelTableAfterQuestion(model, window(), tr("Print Details"), false, tr("Details"));
+}
+
+void CRecordsInspectorDetailsPane::Slot_triggered_PrintPreview()
+{
+    PrintModelTableAfterQuestion(model, window(), tr("Print Details"), true, tr("Details"));
 }
 
 void CRecordsInspectorDetailsPane::ApplyPreferences(const PreferenceAndHighlightSettings& settings)

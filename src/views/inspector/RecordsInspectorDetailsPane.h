@@ -39,6 +39,11 @@ public:
     CCmnPushButton* ExportButton() const { return exportButton; }
     const CmnPrintButtonSet& PrintButtons() const { return printButtons; }
 
+public slots:
+    void Slot_clicked_Export(bool);
+    void Slot_triggered_Print();
+    void Slot_triggered_PrintPreview();
+
 private slots:
     void Slot_LayoutChangeComplete_Model();
     void Slot_sectionResized_View_HorizontalHeader(int nViewCol, int nOldSize, int nNewSize);

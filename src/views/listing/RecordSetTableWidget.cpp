@@ -1,23 +1,28 @@
 #include "RecordSetTableWidget.h"
 
 #include "RecordFilter.h"
+#include "RecordTableExport.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordTableViews.h"
 #include "ViewPropertyCodes.h"
 
+#include "CmnAppInfo.h"
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
+#include "CmnMessageBox.h"
 #include "CmnPushButton.h"
 #include "CmnSettingsGroup.h"
 #include "DocumentSettings.h"
 #include "OurDelegate.h"
 #include "Record.h"
 #include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
 #include "Terminology.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -220,6 +225,143 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
         connect(findPreviousButton, &QPushButton::clicked, this, &CRecordSetTableWidget::Slot_clicked_FindPrev);
         connect(tagAllMatchesButton, &QPushButton::clicked, this, &CRecordSetTableWidget::Slot_clicked_FindTagAll);
     }
+    BuildExportAndPrintRow(layout);
+}
+
+void CRecordSetTableWidget::BuildExportAndPrintRow(QBoxLayout* layout)
+{
+    const auto action = [this](QMenu* menu, const QString& text, const QString& tip,
+                               void (CRecordSetTableWidget::*slot)()) {
+        QAction* added = menu->addAction(text);
+        added->setStatusTip(tip);
+        connect(added, &QAction::triggered, this, slot);
+        return added;
+    };
+    exportButton = new CCmnPushButton(tr("Export"), this);
+    auto* exportMenu = new QMenu(exportButton);
+    exportListedAction = action(exportMenu, tr("Export Listed Records..."),
+                                tr("Export the listed records in many formats"),
+                                &CRecordSetTableWidget::Slot_triggered_Export);
+    exportTaggedAction = action(exportMenu, tr("Export Tagged Records..."),
+                                tr("Export the tagged records in many formats"),
+                                &CRecordSetTableWidget::Slot_triggered_ExportTagged);
+    exportButton->setMenu(exportMenu);
+    printButton = new CCmnPushButton(tr("Print"), this);
+    auto* printMenu = new QMenu(printButton);
+    printListedAction = action(printMenu, tr("Print Listed Records..."), tr("Print the listed records"),
+                               &CRecordSetTableWidget::Slot_triggered_Print);
+    previewListedAction = action(printMenu, tr("Print Preview Listed Records..."),
+                                 tr("Print preview the listed records"),
+                                 &CRecordSetTableWidget::Slot_triggered_PrintPreview);
+    printMenu->addSeparator();
+    printTaggedAction = action(printMenu, tr("Print Tagged Records..."), tr("Print the tagged records"),
+                               &CRecordSetTableWidget::Slot_triggered_PrintTagged);
+    previewTaggedAction = action(printMenu, tr("Print Preview Tagged Records..."),
+                                 tr("Print preview the tagged records"),
+                                 &CRecordSetTableWidget::Slot_triggered_PrintPreviewTagged);
+    printButton->setMenu(printMenu);
+    auto* row = new QHBoxLayout;
+    row->addWidget(exportButton);
+    row->addWidget(printButton);
+    row->addStretch(1);
+    layout->addLayout(row);
+    UpdateExportAndPrint();
+}
+
+void CRecordSetTableWidget::UpdateExportAndPrint()
+{
+    if (!exportButton)
+        return;
+    const bool listed = recordSet && !ordered.isEmpty();
+    const bool tagged = listed && AllowsTagging() && !orderedTagged.isEmpty();
+    exportButton->setEnabled(listed);
+    printButton->setEnabled(listed);
+    for (QAction* a : {exportListedAction, printListedAction, previewListedAction})
+        a->setEnabled(listed);
+    for (QAction* a : {exportTaggedAction, printTaggedAction, previewTaggedAction})
+        a->setEnabled(tagged);
+}
+
+QVector<int> CRecordSetTableWidget::TaggedRowsInOrder() const
+{
+    QVector<int> rows;
+    if (!AllowsTagging() || orderedTagged.isEmpty())
+        return rows;
+    // The listed records are in row order: the tagged ones among them give their rows ascending.
+    rows.reserve(orderedTagged.size());
+    for (int row = 0; row < ordered.size(); ++row) {
+        if (taggedSet.TestBit(ordered.at(row)))
+            rows.append(row);
+    }
+    return rows;
+}
+
+bool CRecordSetTableWidget::ContinueDespiteCalculations()
+{
+    const CRecordSetWorkQueue* queue = recordSet ? WorkQueueOf(*recordSet) : nullptr;
+    if (!queue || queue->OutstandingWorkUnits() <= 0)
+        return true;
+    return CmnAskYesNo(true, this, CmnGetAppInfo()->applicationName,
+                       tr("<p>There are calculations still being performed.</p><p>Do you want to continue?</p>"),
+                       nullptr)
+           == QMessageBox::Yes;
+}
+
+bool CRecordSetTableWidget::TaggedRowsOrWarn(QVector<int>* rows)
+{
+    *rows = TaggedRowsInOrder();
+    if (!rows->isEmpty())
+        return true;
+    ShowMessageDontAskAgain(true, this, CmnGetAppInfo()->applicationName, tr("No tagged records found"), nullptr);
+    return false;
+}
+
+void CRecordSetTableWidget::Slot_triggered_Export()
+{
+    if (!recordSet || !ContinueDespiteCalculations())
+        return;
+    ExportModelTableWithColumns(model, window(), tr("Export Listed Records"), nullptr,
+                                settingsPrefix + QStringLiteral("_exportcols"));
+}
+
+void CRecordSetTableWidget::Slot_triggered_ExportTagged()
+{
+    QVector<int> rows;
+    if (!recordSet || !ContinueDespiteCalculations() || !TaggedRowsOrWarn(&rows))
+        return;
+    ExportModelTableWithColumns(model, window(), tr("Export Tagged Records"), &rows,
+                                settingsPrefix + QStringLiteral("_exportcols"));
+}
+
+void CRecordSetTableWidget::PrintListing(bool tagged, bool preview)
+{
+    QVector<int> rows;
+    if (!recordSet || !ContinueDespiteCalculations() || (tagged && !TaggedRowsOrWarn(&rows)))
+        return;
+    PrintModelTableWithColumns(model, window(), tagged ? tr("Print Tagged Records") : tr("Print Listed Records"),
+                               tagged ? &rows : nullptr, preview,
+                               tagged ? tr("Tagged Records") : tr("Records"),
+                               settingsPrefix + QStringLiteral("_printcols"));
+}
+
+void CRecordSetTableWidget::Slot_triggered_Print()
+{
+    PrintListing(false, false);
+}
+
+void CRecordSetTableWidget::Slot_triggered_PrintTagged()
+{
+    PrintListing(true, false);
+}
+
+void CRecordSetTableWidget::Slot_triggered_PrintPreview()
+{
+    PrintListing(false, true);
+}
+
+void CRecordSetTableWidget::Slot_triggered_PrintPreviewTagged()
+{
+    PrintListing(true, true);
 }
 
 CCmnComboBox* CRecordSetTableWidget::FilterModeCombo() const
@@ -573,6 +715,7 @@ void CRecordSetTableWidget::RefreshState(bool force)
         orderedTagged = std::move(newOrderedTagged);
         ordered = std::move(newOrdered);
         UpdateFindButtons();
+        UpdateExportAndPrint();
     }
     const bool selectionChanged = force || newCurrent != currentRecord;
     const bool markerChanged = force || newMarker != markerRecord;

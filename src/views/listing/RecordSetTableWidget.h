@@ -15,6 +15,8 @@ class CCmnLabel;
 class CCmnLineEdit;
 class CCmnPushButton;
 class CRecordSet;
+class QAction;
+class QBoxLayout;
 class CRecordSetSummaryModel;
 class CRecordSummaryModelTableView;
 struct DocumentGeneralSettings;
@@ -88,6 +90,10 @@ public:
     CCmnPushButton* FindNextButton() const { return findNextButton; }
     CCmnPushButton* FindPreviousButton() const { return findPreviousButton; }
     CCmnPushButton* TagAllMatchesButton() const { return tagAllMatchesButton; }
+    CCmnPushButton* ExportButton() const { return exportButton; }
+    CCmnPushButton* PrintButton() const { return printButton; }
+    // The rows of the tagged records that are listed, ascending.
+    QVector<int> TaggedRowsInOrder() const;
 
 signals:
     void SignalSelectionChanged();
@@ -116,8 +122,23 @@ private slots:
     void Slot_clicked_FindPrev(bool checked);
     void Slot_clicked_FindTagAll(bool checked);
 
+public slots:
+    void Slot_triggered_Export();
+    void Slot_triggered_ExportTagged();
+    void Slot_triggered_Print();
+    void Slot_triggered_PrintTagged();
+    void Slot_triggered_PrintPreview();
+    void Slot_triggered_PrintPreviewTagged();
+
 private:
     void BuildLayout(const QVector<QWidget*>& widgets);
+    void BuildExportAndPrintRow(QBoxLayout* layout);
+    void UpdateExportAndPrint();
+    // Whether to go on while the engine still computes (asked only then).
+    bool ContinueDespiteCalculations();
+    // The tagged rows, or a warning and false when none is listed.
+    bool TaggedRowsOrWarn(QVector<int>* rows);
+    void PrintListing(bool tagged, bool preview);
     void EnableControls(bool enabled);
     void UpdateFindButtons();
     void ForgetOrders();
@@ -165,6 +186,14 @@ private:
     CCmnPushButton* tagAllMatchesButton = nullptr;
     CCmnPushButton* findNextButton = nullptr;
     CCmnPushButton* findPreviousButton = nullptr;
+    CCmnPushButton* exportButton = nullptr;
+    CCmnPushButton* printButton = nullptr;
+    QAction* exportListedAction = nullptr;
+    QAction* exportTaggedAction = nullptr;
+    QAction* printListedAction = nullptr;
+    QAction* previewListedAction = nullptr;
+    QAction* printTaggedAction = nullptr;
+    QAction* previewTaggedAction = nullptr;
     QString findText;
     PreferenceAndHighlightSettings preferences;
 };

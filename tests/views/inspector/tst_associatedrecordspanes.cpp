@@ -142,11 +142,11 @@ void TestAssociatedRecordsPanes::littersOfSeveralAnimals()
     pane.SummaryView()->selectRow(1);
     QCOMPARE(pane.SelectedResult(), pane.SummaryModel()->RecordNumberAt(1));
     QCOMPARE(selection.count(), 1);
-    // Export and printing are not offered yet.
-    QVERIFY(!pane.ExportResultsButton()->isEnabled());
-    QVERIFY(!pane.ExportDetailsButton()->isEnabled());
-    QVERIFY(!pane.ResultsPrintButtons().button->isEnabled());
-    QVERIFY(!pane.DetailsPrintButtons().button->isEnabled());
+    // Results and the chosen result's details can be exported and printed.
+    QVERIFY(pane.ExportResultsButton()->isEnabled());
+    QVERIFY(pane.ExportDetailsButton()->isEnabled());
+    QVERIFY(pane.ResultsPrintButtons().button->isEnabled());
+    QVERIFY(pane.DetailsPrintButtons().button->isEnabled());
     QCOMPARE(pane.ResultsPrintButtons().button->text(), QStringLiteral("Print Results"));
     QCOMPARE(pane.DetailsPrintButtons().button->text(), QStringLiteral("Print Details"));
     // "Tag Results" hands the results on.

@@ -189,9 +189,9 @@ void TestDetailsPane::taggedRecordsGetAColumnEachInOrder()
     QCOMPARE(model.CellCode(nameRow, 1), PropertyCodeRecordName);
     for (int column = 1; column <= 4; ++column)
         QCOMPARE(model.data(model.index(nameRow, column), Qt::DisplayRole).toString(), headings.at(column));
-    // Printing and export come later: still disabled with records shown.
-    QVERIFY(!pane->ExportButton()->isEnabled());
-    QVERIFY(!pane->PrintButtons().button->isEnabled());
+    // Records shown can be exported and printed; none cannot.
+    QVERIFY(pane->ExportButton()->isEnabled());
+    QVERIFY(pane->PrintButtons().button->isEnabled());
     // One record: its column is headed by its name.
     pane->SetSourceRecords(QStringLiteral("Selected Record"), {7}, 0);
     QCOMPARE(model.columnCount(), 2);

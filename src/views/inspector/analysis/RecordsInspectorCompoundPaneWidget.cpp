@@ -1,5 +1,7 @@
 #include "RecordsInspectorCompoundPaneWidget.h"
 
+#include "RecordTableExport.h"
+
 #include "RequestParameterCombos.h"
 
 #include "MatrixTableModel.h"
@@ -239,6 +241,8 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
     // Export comes with the export of record tables; until then the button stays disabled.
     exportMatrixButton = new CCmnPushButton(tr("Export Matrix"), page);
     exportMatrixButton->setEnabled(false);
+    connect(exportMatrixButton, &QPushButton::clicked, this,
+            &CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportMatrixModel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exportMatrixButton);
     buttons->addStretch(1);
@@ -277,9 +281,12 @@ void CRecordsInspectorCompoundPaneWidget::BuildListPart(QWidget* page)
     // Export and printing come with the export of record tables; until then they stay disabled.
     exportResultsButton = new CCmnPushButton(tr("Export Results"), page);
     exportResultsButton->setEnabled(false);
+    connect(exportResultsButton, &QPushButton::clicked, this,
+            &CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportGroupSummaryModel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exportResultsButton);
-    buttons->addWidget(resultsPrint.Create(page, nullptr, nullptr, nullptr));
+    buttons->addWidget(resultsPrint.Create(page, this, SLOT(Slot_triggered_PrintGroupSummaryModel()),
+                                           SLOT(Slot_triggered_PrintPreviewGroupSummaryModel())));
     resultsPrint.SetTexts(tr("Results"));
     resultsPrint.SetEnabled(false);
     buttons->addStretch(1);
@@ -306,9 +313,12 @@ QWidget* CRecordsInspectorCompoundPaneWidget::BuildDetailsPart()
 
     exportDetailsButton = new CCmnPushButton(tr("Export Details"), page);
     exportDetailsButton->setEnabled(false);
+    connect(exportDetailsButton, &QPushButton::clicked, this,
+            &CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportPropertyModel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exportDetailsButton);
-    buttons->addWidget(detailsPrint.Create(page, nullptr, nullptr, nullptr));
+    buttons->addWidget(detailsPrint.Create(page, this, SLOT(Slot_triggered_PrintPropertyModel()),
+                                           SLOT(Slot_triggered_PrintPreviewPropertyModel())));
     detailsPrint.SetTexts(tr("Details"));
     detailsPrint.SetEnabled(false);
     buttons->addStretch(1);
@@ -519,10 +529,14 @@ void CRecordsInspectorCompoundPaneWidget::ShowResults()
             matrixModel->SortByRole(SortKeyOf(true), SortKeyOf(false));
         BuildPlot();
         FitMatrixColumns();
+        exportMatrixButton->setEnabled(matrixModel->rowCount() > 0 && matrixModel->columnCount() > 0);
     }
     if (listModel) {
         SetListResults(nullptr);
         ClearPlot();
+        const bool rows = listModel->rowCount() > 0 && listModel->columnCount() > 0;
+        exportResultsButton->setEnabled(rows);
+        resultsPrint.SetEnabled(rows);
     }
     UpdateStatusLine();
 }
@@ -619,6 +633,51 @@ void CRecordsInspectorCompoundPaneWidget::ShowDetails(ERecordType type, const QV
     shownRecords = records;
     detailsModel->SetRecords(type, records, records.isEmpty() ? QVector<quint32>() : DetailsCodes(type));
     CRecordModelTableView::RestoreColumnWidthsByIndex(detailsView, detailsWidths);
+    EnableDetailsExport(!records.isEmpty() && detailsModel->rowCount() > 0);
+}
+
+void CRecordsInspectorCompoundPaneWidget::EnableDetailsExport(bool enabled)
+{
+    exportDetailsButton->setEnabled(enabled);
+    detailsPrint.SetEnabled(enabled);
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportMatrixModel(bool)
+{
+    ExportModelTable(matrixModel, window(), tr("Export Matrix"), true, nullptr);
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportGroupSummaryModel(bool)
+{
+    ExportModelTableWithColumns(listModel, window(), tr("Export Results"), nullptr,
+                                Name() + QStringLiteral("_exportcols"));
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportPropertyModel(bool)
+{
+    ExportModelTable(detailsModel, window(), tr("Export Details"), false, nullptr);
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_triggered_PrintGroupSummaryModel()
+{
+    PrintModelTableWithColumns(listModel, window(), tr("Print Results"), nullptr, false, tr("Results"),
+                               Name() + QStringLiteral("_printcols"));
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_triggered_PrintPreviewGroupSummaryModel()
+{
+    PrintModelTableWithColumns(listModel, window(), tr("Print Results"), nullptr, true, tr("Results"),
+                               Name() + QStringLiteral("_printcols"));
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_triggered_PrintPropertyModel()
+{
+    PrintModelTableAfterQuestion(detailsModel, window(), tr("Print Details"), false, tr("Details"));
+}
+
+void CRecordsInspectorCompoundPaneWidget::Slot_triggered_PrintPreviewPropertyModel()
+{
+    PrintModelTableAfterQuestion(detailsModel, window(), tr("Print Details"), true, tr("Details"));
 }
 
 void CRecordsInspectorCompoundPaneWidget::ShowMatrixCellDetails()
@@ -642,6 +701,9 @@ void CRecordsInspectorCompoundPaneWidget::ShowMatrixCellDetails()
             records.append(record);
     }
     ShowDetails(records.isEmpty() ? RecordTypeNone : RecordTypeIndividual, records);
+    // The details of a cell are for export only with both of its records.
+    if (records.size() < 2)
+        EnableDetailsExport(false);
 }
 
 void CRecordsInspectorCompoundPaneWidget::ShowListRowDetails()

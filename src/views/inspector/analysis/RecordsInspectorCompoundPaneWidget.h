@@ -111,6 +111,13 @@ public:
     static QString DetailsWidthsKey(const QString& name);
 
 public slots:
+    void Slot_clicked_ExportMatrixModel(bool);
+    void Slot_clicked_ExportGroupSummaryModel(bool);
+    void Slot_clicked_ExportPropertyModel(bool);
+    void Slot_triggered_PrintGroupSummaryModel();
+    void Slot_triggered_PrintPreviewGroupSummaryModel();
+    void Slot_triggered_PrintPropertyModel();
+    void Slot_triggered_PrintPreviewPropertyModel();
     void Slot_activated_ComboBox_StackSelect(int index);
     void Slot_activated_ComboBox_AncestryGenerations(int index);
     void Slot_stateChanged_CheckBox_MatrixModelColorCoding(int state);
@@ -183,6 +190,8 @@ private:
     void ShowMatrixCellDetails();
     void ShowListRowDetails();
     void ShowDetails(ERecordType type, const QVector<qint32>& records);
+    // "Export Details" and its print buttons.
+    void EnableDetailsExport(bool enabled);
     QVector<quint32> DetailsCodes(ERecordType type) const;
     void SetListColumnCodes();
 

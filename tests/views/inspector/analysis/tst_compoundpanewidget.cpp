@@ -291,16 +291,15 @@ void TestCompoundPaneWidget::controls()
         QVERIFY(!widget.ExportResultsButton()->isEnabled());
     if (widget.ExportDetailsButton())
         QVERIFY(!widget.ExportDetailsButton()->isEnabled());
-    // Export and printing are not there yet: their buttons stay disabled also with results.
+    // With results the matrix and the list can be exported, and the list printed.
     Deliver(widget, MakeResults({1, 2}, {3}, {4}));
-    for (CCmnPushButton* button : {widget.ExportMatrixButton(), widget.ExportResultsButton(),
-                                   widget.ExportDetailsButton()}) {
-        if (button)
-            QVERIFY(!button->isEnabled());
-    }
+    if (widget.ExportMatrixButton())
+        QVERIFY(widget.ExportMatrixButton()->isEnabled());
+    if (widget.ExportResultsButton())
+        QVERIFY(widget.ExportResultsButton()->isEnabled());
     for (const QPushButton* button : widget.findChildren<QPushButton*>()) {
-        if (button->text().startsWith(QLatin1String("Print")))
-            QVERIFY(!button->isEnabled());
+        if (button->text() == QLatin1String("Print Results"))
+            QVERIFY(button->isEnabled());
     }
 }
 
@@ -581,14 +580,16 @@ void TestCompoundPaneWidget::detailsShowTheTwoRecordsOfACell()
     QCOMPARE(details->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("I5"));
     QCOMPARE(details->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("I4"));
     QVERIFY(details->rowCount() > 0);
-    QVERIFY(!widget.ExportDetailsButton()->isEnabled());
+    // A cell of two records can be exported and printed.
+    QVERIFY(widget.ExportDetailsButton()->isEnabled());
     // Transposed, the same cell shows the same records.
     QTest::mouseClick(widget.TransposeCheckBox(), Qt::LeftButton);
     QCOMPARE(details->Records(), (QVector<qint32>{5, 4}));
-    // A named column stands for no record.
+    // A named column stands for no record: the cell's details are not for export.
     QTest::mouseClick(widget.TransposeCheckBox(), Qt::LeftButton);
     view->setCurrentIndex(view->model()->index(0, 2));
     QCOMPARE(details->Records(), QVector<qint32>{3});
+    QVERIFY(!widget.ExportDetailsButton()->isEnabled());
 }
 
 void TestCompoundPaneWidget::destroyedWhileQueuedGetsNoCall()
