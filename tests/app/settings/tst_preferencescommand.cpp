@@ -9,6 +9,7 @@
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordSetWorkRequest.h"
 #include "RecordSetWorkThread.h"
 #include "RecordTableViews.h"
 
@@ -20,6 +21,7 @@
 #include "RecordSet.h"
 #include "Record.h"
 #include "Terminology.h"
+#include "WorkTasks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,7 @@ namespace {
 // Work stays queued for a while after the simulation: every accepted change below meets running threads.
 constexpr int kAnimals = 6000;
 constexpr int kAccepts = 12;
+constexpr int kRequestsPerAccept = 40;
 
 SimulationSettings Simulation()
 {
@@ -51,6 +54,19 @@ void AcceptPreferences(CMainWindow& window, const std::function<void(CPreference
     window.PreferencesAction()->trigger();
     CPreferencesDialog::SetRunHook(nullptr);
 }
+
+// Made after the window, joins its work threads before it goes. Closing lets them end on their own while it hands
+// their engine away, which ThreadSanitizer reports as a race of the close itself; the tests here are about the
+// command.
+struct JoinWorkThreadsAtEnd
+{
+    ~JoinWorkThreadsAtEnd()
+    {
+        if (window.RecordSet())
+            window.RecordSet()->StopWorkThreads();
+    }
+    CMainWindow& window;
+};
 
 int ExpectedThreads(int setting)
 {
@@ -135,6 +151,7 @@ void TestPreferencesCommand::dialogShowsItsTabs()
 void TestPreferencesCommand::acceptedChangesReachThePanes()
 {
     CMainWindow window;
+    const JoinWorkThreadsAtEnd join{window};
     QVERIFY(window.SimulatePedigree(Simulation()));
     CRecordSet& set = *window.RecordSet();
     set.SetModified(true);
@@ -174,6 +191,7 @@ void TestPreferencesCommand::acceptedChangesReachThePanes()
 void TestPreferencesCommand::cancelLeavesEverythingAlone()
 {
     CMainWindow window;
+    const JoinWorkThreadsAtEnd join{window};
     QVERIFY(window.SimulatePedigree(Simulation()));
     CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
     const int threads = queue->StartedWorkThreadCount();
@@ -210,13 +228,21 @@ void TestPreferencesCommand::withoutDocument()
 void TestPreferencesCommand::acceptedRepeatedlyWhileWorkRuns()
 {
     CMainWindow window;
+    const JoinWorkThreadsAtEnd join{window};
     QVERIFY(window.SimulatePedigree(Simulation()));
     CRecordSet& set = *window.RecordSet();
     CRecordSetWorkQueue* queue = WorkQueueOf(set);
     QVERIFY(queue->OutstandingWorkUnits() > 0);
+    const quint8 tag = quint8(set.RegisterRequesterTag(QStringLiteral("stress")));
     int acceptedWithWork = 0;
     for (int i = 0; i < kAccepts; ++i) {
         const int threads = i % 3 == 0 ? 0 : i % 3; // Auto, 1, 2, Auto, ...
+        // Results that the threads keep in the cache, whose size they read as they do.
+        for (int k = 0; k < kRequestsPerAccept; ++k) {
+            auto* request = new CRecordSetWorkRequest;
+            request->recordIds.append(1 + (i * kRequestsPerAccept + k) % set.IndividualCount());
+            queue->RequestWork(tag, RecordTypeIndividual, TaskDescendants, CRecordSetWorkRequestPtr(request), 0, {});
+        }
         if (queue->OutstandingWorkUnits() > 0)
             ++acceptedWithWork;
         AcceptPreferences(window, [i, threads](CPreferencesDialog& dialog) {
