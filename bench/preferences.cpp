@@ -58,10 +58,10 @@ int main(int argc, char** argv)
             return 1;
         }
         CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
-        // The threads get under way with their work before the change.
+        // The threads get under way with their work before the change (a small pedigree's is soon done).
         QElapsedTimer warmUp;
         warmUp.start();
-        while (warmUp.elapsed() < 1000)
+        while (warmUp.elapsed() < (quick ? 0 : 1000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const bool working = queue->OutstandingWorkUnits() > 0 && queue->StartedWorkThreadCount() > 0;
 
@@ -76,7 +76,11 @@ int main(int argc, char** argv)
         const double ms = timer.nsecsElapsed() / 1e6;
         CPreferencesDialog::SetRunHook(nullptr);
         std::printf("preferences_thread_restart_ms=%.1f\n", ms);
-        if (!working || queue->StartedWorkThreadCount() != WorkThreadCount(threads, QThread::idealThreadCount())) {
+        if (!working) {
+            std::fprintf(stderr, "no work was running when the preferences were accepted\n");
+            status = 1;
+        }
+        if (queue->StartedWorkThreadCount() != WorkThreadCount(threads, QThread::idealThreadCount())) {
             std::fprintf(stderr, "the work threads did not run again as asked\n");
             status = 1;
         }
