@@ -74,7 +74,7 @@ public:
     bool ApplyEditedDocumentSettings(const DocumentSettings& edited);
     // Gives the open document new settings under the modal "Adjusting" progress and marks it modified: stops its
     // work threads, queues the configuration pass with the recompute pairs and flags, rebuilds the statistics,
-    // starts the threads again and hands the settings to the panes, whose tabs follow IsPaneEnabled.
+    // hands the settings to the panes, whose tabs follow IsPaneEnabled, and starts the threads again.
     void RecomputeDocument(const DocumentSettings& settings, const CRecordCodePairs& recompute, bool recomputeAll,
                            bool dropCache);
     // Asks before simulating more than kLargeSimulation animals; false when the user says No.

@@ -104,9 +104,11 @@ void CMainWindow::RecomputeDocument(const DocumentSettings& settings, const CRec
     for (CMainWindowPane* pane : qAsConst(panes))
         pane->RebuildStats(documentSettings, tagged, &progress);
     statsRebuildPending = false;
-    recordSet->StartWorkThreads(false, true, &progress);
+    // The panes' widgets withdraw their requests and ask again before the missing property work of every record is
+    // queued: each withdrawal walks the queue, which held the window for half a second at a million animals.
     for (CMainWindowPane* pane : qAsConst(panes))
         pane->ApplyDocumentSettings(&progress, documentSettings);
+    recordSet->StartWorkThreads(false, true, &progress);
     EnableTabsByPanes(true);
     if (QWidget* page = tabWidget->currentWidget())
         page->update();

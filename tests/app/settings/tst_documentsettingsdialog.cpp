@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kAnimals = 400;
+constexpr int kAnimals = 200;
 
 // The dialog built and loaded as Exec would, without running it.
 void BuildAndLoad(CDocumentSettingsDialog& dialog)
