@@ -441,6 +441,13 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
     // The panes have let go of the old record set; without a new one the buffer goes with it.
     if (replaced)
         ReleaseRecordSet(std::move(replaced), std::move(replacedEngine), !recordSet);
+    // A new document opens on its first listing; otherwise the current tab stays when it can.
+    EnableTabsByPanes(wasOpen);
+}
+
+void CMainWindow::EnableTabsByPanes(bool keepCurrent)
+{
+    QWidget* const current = tabWidget->currentWidget();
     int firstEnabled = -1;
     for (int i = 0; i < panes.size(); ++i) {
         const bool enabled = panes.at(i)->IsPaneEnabled();
@@ -448,12 +455,13 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         if (enabled && firstEnabled < 0)
             firstEnabled = i;
     }
-    // A new document opens on its first listing; otherwise the current tab stays when it can. Without a
-    // document the first tab stays in front, disabled.
+    // Without a document the first tab stays in front, disabled.
     if (firstEnabled < 0)
         tabWidget->setCurrentIndex(0);
-    else if (!wasOpen || !tabWidget->isTabEnabled(tabWidget->currentIndex()))
+    else if (!keepCurrent || !current || !tabWidget->isTabEnabled(tabWidget->indexOf(current)))
         tabWidget->setCurrentIndex(firstEnabled);
+    else
+        tabWidget->setCurrentWidget(current);
 }
 
 void CMainWindow::RebuildStatsIfNeeded()

@@ -69,6 +69,15 @@ public:
     // Simulates a pedigree under a progress dialog and opens it as a new document; false when it failed or
     // was cancelled, leaving the open document as it was.
     bool SimulatePedigree(const SimulationSettings& settings);
+    // Applies an accepted edit of the open document's settings: the column masks, the general block and the mating
+    // values that differ take the edited values and only what they change is computed again (RecomputeDocument).
+    // False when nothing changed, which does no work and leaves the modified flag alone.
+    bool ApplyEditedDocumentSettings(const DocumentSettings& edited);
+    // Gives the open document new settings under the modal "Adjusting" progress and marks it modified: stops its
+    // work threads, queues the configuration pass with the recompute pairs and flags, rebuilds the statistics,
+    // hands the settings to the panes, whose tabs follow IsPaneEnabled, and starts the threads again.
+    void RecomputeDocument(const DocumentSettings& settings, const CRecordCodePairs& recompute, bool recomputeAll,
+                           bool dropCache);
     // Asks before simulating more than kLargeSimulation animals; false when the user says No.
     bool ConfirmSimulationSize(const SimulationSettings& settings);
 
@@ -147,6 +156,9 @@ public slots:
     void Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState);
 
 protected:
+    // Runs the document settings dialog on the copies (current is edited, defaults is what "Use Defaults"
+    // restores); whether it was accepted. Tests and benchmarks supply their edit here instead of the dialog.
+    virtual bool EditDocumentSettings(DocumentSettings* current, const DocumentSettings& defaults);
     // Whether the document is busy (DocumentBusy); if so, the status bar tells the user for a while that what
     // they asked for must wait. Asked before any dialog of a document operation or another command shows.
     bool RefusedWhileBusy() override;
@@ -159,6 +171,10 @@ private:
     void ApplyPreferencesToPanes();
     void ExchangeMainWindowSettings(bool save);
     void ShowWarning(const QString& text);
+    // Enables each tab by its pane. A current tab that became disabled gives way to the first enabled one (the
+    // tab bar alone would put the next tab in front, enabled or not); with keepCurrent false, or with no tab
+    // enabled, the first tab comes to the front.
+    void EnableTabsByPanes(bool keepCurrent);
     // The last steps of opening a new document: messages, actions, notice, preferences and the threads.
     void FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
     // Frees a replaced or closed record set and the engine taken from it, their threads stopped, on a thread

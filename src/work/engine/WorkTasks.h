@@ -38,6 +38,9 @@ enum ETask : quint32 {
 };
 
 constexpr quint32 TaskParameterMask = 0x01FFFFFF;
+// The distance between two analysis codes, such as the codes of the ancestor analyses from TaskAncestorsFirst
+// to TaskAncestorsLast.
+constexpr quint32 TaskCodeStep = 0x02000000;
 
 Q_DECLARE_METATYPE(ETask)
 

@@ -12,6 +12,12 @@ public:
 
     bool IsResetDone() const { return resetDone; }
     void SetShowResetButton(bool show) { showResetButton = show; }
+    // The reset button's text and the question it asks; set before the dialog is built.
+    void SetResetTexts(const QString& buttonText, const QString& question)
+    {
+        resetButtonText = buttonText;
+        resetQuestion = question;
+    }
 
 protected:
     void AddWidgetsAfterButtons(QBoxLayout* layout) override;

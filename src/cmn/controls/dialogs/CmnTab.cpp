@@ -1,8 +1,10 @@
 #include "CmnTab.h"
 
 #include "CmnAccelerators.h"
+#include "CmnLabel.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 
 CCmnTab::CCmnTab(QWidget* parent, Qt::Orientation orientation)
     : CCmnWidget(parent),
@@ -25,6 +27,17 @@ void CCmnTab::FinishLayout(bool addStretch)
     setLayout(mainLayout);
     if (assignAccelerators)
         AssignWidgetAccelerators(this);
+}
+
+void CCmnTab::AddLabelledControl(QGridLayout* grid, int row, int column, const QString& label, QWidget* control,
+                                 const QString& name)
+{
+    auto* text = new CCmnLabel(label, this);
+    text->setBuddy(control);
+    control->setObjectName(name);
+    ApplyWhatsThis(control, name);
+    grid->addWidget(text, row, column);
+    grid->addWidget(control, row, column + 1);
 }
 
 bool CCmnTab::event(QEvent* event)
