@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QSharedPointer>
+#include <QSizeF>
 #include <QVector>
 
 class COurDelegate;
@@ -34,7 +35,11 @@ public:
     // The document of the table being printed, previewed or saved as a document file; set only for the length
     // of that command, not owned.
     QTextDocument* PrintDocument() const { return printDocument; }
-    void SetPrintDocument(QTextDocument* document) { printDocument = document; }
+    void SetPrintDocument(QTextDocument* document)
+    {
+        printDocument = document;
+        printPaper = QSizeF();
+    }
 
 public slots:
     // Prints the print document, if any, on the printer (every repaint of a print preview).
@@ -53,6 +58,9 @@ protected:
 
 private:
     QTextDocument* printDocument = nullptr;
+    // The paper the print document was last laid out for, and how much it is shrunk onto it.
+    QSizeF printPaper;
+    qreal printScale = 1.0;
 };
 
 // Base of the models of records: the record set (null: no document, every question answers empty) and the

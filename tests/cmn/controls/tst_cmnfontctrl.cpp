@@ -95,6 +95,10 @@ void TestCmnFontCtrl::fontFromEmptyText()
     QCOMPARE(spec.size, font.pointSize());
     QVERIFY(spec.size > 0);
     QCOMPARE(spec.style, QFontDatabase().styleString(font));
+    // The application's size in an upright face of normal weight, not whatever face the database gives first.
+    QCOMPARE(spec.size, QGuiApplication::font().pointSize());
+    QCOMPARE(font.style(), QFont::StyleNormal);
+    QCOMPARE(font.weight(), int(QFont::Normal));
 }
 
 void TestCmnFontCtrl::fontFromFamilyOnly()
@@ -212,8 +216,9 @@ void TestCmnFontCtrl::styleComboFallbacks()
     CmnFillFontStyleCombo(&combo, QFont(family), QStringLiteral("No Such Style"));
     QCOMPARE(combo.currentText(), styles[1]);
     combo.clear();
+    // Nothing asked for and nothing shown before: the family's normal face, not its first style.
     CmnFillFontStyleCombo(&combo, QFont(family), QString());
-    QCOMPARE(combo.currentText(), styles[0]);
+    QCOMPARE(combo.currentText(), CmnNormalFontStyle(family));
 }
 
 void TestCmnFontCtrl::readOnlyEditableCombo()

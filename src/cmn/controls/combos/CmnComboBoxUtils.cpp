@@ -1,5 +1,7 @@
 #include "CmnComboBoxUtils.h"
 
+#include "CmnFontText.h"
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -71,6 +73,9 @@ void CmnFillFontStyleCombo(QComboBox* combo, const QFont& font, const QString& s
     int index = style.isEmpty() ? -1 : combo->findText(style, Qt::MatchExactly);
     if (index < 0)
         index = combo->findText(previous, Qt::MatchExactly);
+    // Otherwise the family's normal face, not the first in its list, which may be oblique or bold.
+    if (index < 0)
+        index = combo->findText(CmnNormalFontStyle(font.family()), Qt::MatchExactly);
     if (index < 0)
         index = 0;
     combo->setCurrentIndex(index);

@@ -61,8 +61,11 @@ void CCmnFontCtrl::LoadFontText(const QString& text)
         else
             CmnFillFontSizeCombo(sizeCombo, QFontDatabase::standardSizes(), true, spec.size);
     }
-    if (styleCombo)
+    if (styleCombo) {
+        // A loaded text keeps nothing of the style shown before.
+        CmnClearComboBox(styleCombo);
         CmnFillFontStyleCombo(styleCombo, familyCombo->currentFont(), spec.style);
+    }
 }
 
 QString CCmnFontCtrl::FontText() const

@@ -23,14 +23,33 @@ QFont CmnFontFromText(const QString& text, CmnFontSpec* spec)
     CmnFontSpec parsed;
     CmnParseFontText(text, &parsed);
     QFontDatabase database;
-    const QFont font = database.font(parsed.family, parsed.style, parsed.size);
+    // No text is the application's size; a text without a style is the family's normal face, which the font
+    // database does not choose by itself (it may give an oblique one).
+    if (parsed.size < 1 && text.trimmed().isEmpty())
+        parsed.size = QGuiApplication::font().pointSize();
+    const QString style = parsed.style.isEmpty() ? CmnNormalFontStyle(parsed.family) : parsed.style;
+    const QFont font = database.font(parsed.family, style,
+                                     parsed.size > 0 ? parsed.size : QGuiApplication::font().pointSize());
     if (spec)
     {
         if (parsed.size < 1)
             parsed.size = font.pointSize();
         if (parsed.style.isEmpty())
-            parsed.style = database.styleString(font);
+            parsed.style = style.isEmpty() ? database.styleString(font) : style;
         *spec = parsed;
     }
     return font;
+}
+
+QString CmnNormalFontStyle(const QString& family)
+{
+    QFontDatabase database;
+    const QStringList styles = database.styles(family);
+    for (const QString& style : styles) {
+        const QFont face = database.font(family, style, 12);
+        if (face.style() == QFont::StyleNormal && face.weight() == QFont::Normal
+            && (face.stretch() == 0 || face.stretch() == QFont::Unstretched))
+            return style;
+    }
+    return styles.value(0);
 }

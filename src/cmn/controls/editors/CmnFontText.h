@@ -18,3 +18,6 @@ QString CmnFontText(const CmnFontSpec& spec);
 // The font database's font for the text. The spec, when given, receives the parsed parts with a missing
 // size or style taken from the resulting font.
 QFont CmnFontFromText(const QString& text, CmnFontSpec* spec = nullptr);
+// The family's upright face of normal weight and width ("Book", "Regular"), as the font database names it;
+// its first style when it has none such, empty when it has no styles.
+QString CmnNormalFontStyle(const QString& family);
