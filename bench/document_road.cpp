@@ -6,6 +6,7 @@
 // closing the document, with the longest pause while its records are freed. The files are made by the
 // generator brindlow-simulate. --quick uses 20,000 animals.
 
+#include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
@@ -89,21 +90,13 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, qint6
 
 int main(int argc, char** argv)
 {
-    // The program's own start-up.
-    CmnSetUpMemoryAllocator();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
     const char* label = quick ? "2e4" : "1e6";
 
     QTemporaryDir settingsDir;
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    Q_INIT_RESOURCE(brindlow);
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
-    CreateProcessRecords();
+    StartBenchProgram(settingsDir.path());
     int status = 0;
     {
         QApplication app(argc, argv);

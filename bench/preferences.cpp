@@ -3,6 +3,7 @@
 // work threads run again (they stop before the settings change and start with the new count). The pedigree is
 // simulated through the main window, which leaves all its work queued. --quick simulates 20,000 animals.
 
+#include "BenchProgramStartup.h"
 #include "MainWindow.h"
 #include "PreferencesDialog.h"
 #include "RunMain.h"
@@ -28,18 +29,11 @@
 
 int main(int argc, char** argv)
 {
-    CmnSetUpMemoryAllocator();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    Q_INIT_RESOURCE(brindlow);
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
-    CreateProcessRecords();
+    StartBenchProgram(settingsDir.path());
     int status = 0;
     {
         QApplication app(argc, argv);

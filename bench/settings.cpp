@@ -4,6 +4,7 @@
 // again, with the longest pause of the GUI thread during both (the largest gap between the ticks of a 5 ms
 // timer). The document is made by the generator brindlow-simulate. --quick uses 20,000 animals.
 
+#include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
@@ -84,20 +85,13 @@ double Apply(CBenchMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap,
 
 int main(int argc, char** argv)
 {
-    CmnSetUpMemoryAllocator();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
     const char* label = quick ? "2e4" : "1e6";
 
     QTemporaryDir settingsDir;
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    Q_INIT_RESOURCE(brindlow);
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
-    CreateProcessRecords();
+    StartBenchProgram(settingsDir.path());
     int status = 0;
     {
         QApplication app(argc, argv);

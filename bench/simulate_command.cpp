@@ -6,6 +6,7 @@
 // and one row down with every animal tagged. First, the inbreeding of every animal of a simulated pedigree of
 // that size alone: a simulated pedigree has very many sires. --quick simulates 20,000 animals.
 
+#include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
@@ -47,20 +48,12 @@ double Milliseconds(const QElapsedTimer& timer)
 
 int main(int argc, char** argv)
 {
-    // The program's own start-up.
-    CmnSetUpMemoryAllocator();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
     const char* label = quick ? "2e4" : "1e6";
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    Q_INIT_RESOURCE(brindlow);
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
-    CreateProcessRecords();
+    StartBenchProgram(settingsDir.path());
     int status = 0;
     {
         QApplication app(argc, argv);
