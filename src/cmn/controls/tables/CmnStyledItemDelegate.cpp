@@ -62,9 +62,10 @@ QString CCmnStyledItemDelegate::displayText(const QVariant& value, const QLocale
 
 QString CCmnStyledItemDelegate::TextForIndex(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    return opt.text;
+    // The text a painted cell shows, as initStyleOption makes it, without reading the font, colour, alignment,
+    // check and decoration roles it reads besides: an export asks this of ten million cells.
+    const QVariant value = index.data(Qt::DisplayRole);
+    return value.isValid() && !value.isNull() ? displayText(value, option.locale) : QString();
 }
 
 void CCmnStyledItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
