@@ -1,3 +1,4 @@
+#include "AppTestMessageBoxes.h"
 #include "../cmn/app/CmnModalAnswerer.h"
 
 #include "MainWindow.h"
@@ -143,13 +144,7 @@ void TestMainWindow::init()
     questions.clear();
     answer = QMessageBox::No;
     CreateProcessRecords();
-    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
-        questions.append(box->text());
-        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer)))
-            button->click();
-        else
-            box->close();
-    });
+    AnswerMessageBoxes(&questions, &answer);
 }
 
 void TestMainWindow::cleanup()

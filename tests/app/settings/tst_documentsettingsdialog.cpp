@@ -1,3 +1,4 @@
+#include "../AppTestMessageBoxes.h"
 #include "../../cmn/app/CmnModalAnswerer.h"
 
 #include "DocumentGeneralSettingsTabs.h"
@@ -139,13 +140,7 @@ void TestDocumentSettingsDialog::init()
     messages.clear();
     answer = QMessageBox::No;
     CreateProcessRecords();
-    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
-        messages.append(box->text());
-        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer)))
-            button->click();
-        else
-            box->close();
-    });
+    AnswerMessageBoxes(&messages, &answer);
 }
 
 void TestDocumentSettingsDialog::cleanup()

@@ -1,3 +1,4 @@
+#include "../AppTestMessageBoxes.h"
 #include "../../cmn/app/CmnModalAnswerer.h"
 
 #include "BioTerminologySettingsTab.h"
@@ -112,13 +113,7 @@ void TestPreferencesDialog::init()
     messages.clear();
     answer = QMessageBox::Ok;
     CreateProcessRecords();
-    CmnSetMessageBoxResponder([this](CCmnMessageBoxEx* box) {
-        messages.append(box->text());
-        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer)))
-            button->click();
-        else
-            box->close();
-    });
+    AnswerMessageBoxes(&messages, &answer);
 }
 
 void TestPreferencesDialog::cleanup()
