@@ -28,6 +28,7 @@
 #include "CmnMessageBox.h"
 #include "CmnProgressDialog.h"
 #include "CmnSettingsGroup.h"
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnTextUtils.h"
 #include "DocumentFile.h"
 #include "PropertyCodes.h"
@@ -62,6 +63,8 @@ struct ReleasedDocument
 };
 
 const QString kSampleFolder = QStringLiteral(":/inbuiltsample");
+// The help page of the main window, which keys the What's-This texts of its controls.
+const QString kWhatsThisPage = QStringLiteral("CMainWindow.html");
 
 // The tabs in their order.
 constexpr ERecordType kTabRecordTypes[] = {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats};
@@ -107,6 +110,7 @@ CMainWindow::CMainWindow()
     ViewMenu()->addAction(toolBar->toggleViewAction());
 
     progressBar = new CCmnProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("WorkProgress"));
     progressBar->setTextVisible(false);
     progressBar->setMaximumWidth(200);
     progressBar->hide();
@@ -135,11 +139,14 @@ CMainWindow::~CMainWindow()
 void CMainWindow::CreatePanes()
 {
     tabWidget = new CCmnTabWidget(this);
+    tabWidget->setObjectName(QStringLiteral("RecordTabs"));
     for (ERecordType type : kTabRecordTypes) {
         QVector<QWidget*> extraWidgets;
         if (type == RecordTypeStats) {
             statsDateGroupingCombo = CreateCmnDateGroupingCombo(QList<int>(), true, nullptr);
+            statsDateGroupingCombo->setObjectName(QStringLiteral("StatsDateGrouping"));
             statsTaggedOnlyBox = new CCmnCheckBox(tr("Tagged only"));
+            statsTaggedOnlyBox->setObjectName(QStringLiteral("StatsTaggedOnly"));
             connect(statsDateGroupingCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                     &CMainWindow::Slot_currentIndexChanged_StatsDateGrouping);
             connect(statsTaggedOnlyBox, &QCheckBox::stateChanged, this,
@@ -443,6 +450,8 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         ReleaseRecordSet(std::move(replaced), std::move(replacedEngine), !recordSet);
     // A new document opens on its first listing; otherwise the current tab stays when it can.
     EnableTabsByPanes(wasOpen);
+    // Every control has its What's-This text, those of the panes the inspectors built for the record set too.
+    CmnApplyWhatsThisTexts(this, kWhatsThisPage);
 }
 
 void CMainWindow::EnableTabsByPanes(bool keepCurrent)
@@ -826,7 +835,7 @@ bool CMainWindow::QuerySaveChanges(bool* save)
                 .arg(info.applicationName, info.documentExtension);
     }
     options.informativeText += tr(" To save or export data computed by %1 for use in other applications, use the "
-                                  "<b>Export</b> buttons at the bottom of the application window.</p>")
+                                  "<b>Export</b> button below each list.</p>")
                                    .arg(info.applicationName);
     const QString question =
         tr("<p>%1</p><p>%2</p>").arg(paragraph, tr("<p>Do you want to save these changes?</p>"));

@@ -14,6 +14,7 @@
 #include "ViewPropertyCodes.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QSettings>
 
 namespace {
@@ -43,6 +44,14 @@ QString SystemSettingsGroupName()
     return QStringLiteral("systemsettings");
 }
 
+// The day this file was compiled, as "yyyy/MM/dd", from the compiler's "Mmm dd yyyy".
+QString CompiledDateText()
+{
+    const QStringList parts = QString::fromLatin1(__DATE__).simplified().split(QLatin1Char(' '));
+    const int month = QStringLiteral("JanFebMarAprMayJunJulAugSepOctNovDec").indexOf(parts.value(0)) / 3 + 1;
+    return QDate(parts.value(2).toInt(), month, parts.value(1).toInt()).toString(QStringLiteral("yyyy/MM/dd"));
+}
+
 } // namespace
 
 // Outside any namespace: the macro declares the resource function of the library.
@@ -59,7 +68,7 @@ void FillBrindlowAppInfo(CmnAppInfo* info)
     info->productName = QStringLiteral("Brindlow");
     info->productNameLower = info->productName.toLower();
     info->SetProductName(QStringLiteral("Brindlow"));
-    info->buildDate = QStringLiteral("2014/06/18");
+    info->buildDate = CompiledDateText();
     info->version = QStringLiteral("2.4");
     info->fullVersion = QStringLiteral("2.4.01");
     info->AddTextFileType();
@@ -105,6 +114,8 @@ void ExchangeProcessSettingsGroups(bool save, QSharedPointer<QSettings> settings
 int RunMainWindow(QApplication& application)
 {
     ExchangeProcessSettingsGroups(false);
+    // The main window gives its controls their What's-This texts as it builds them.
+    CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
     int exitCode = 0;
     {
         CMainWindow mainWindow;

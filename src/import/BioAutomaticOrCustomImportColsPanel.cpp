@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 
 namespace {
 
@@ -132,6 +133,11 @@ CBioAutomaticOrCustomImportColsPanel::CBioAutomaticOrCustomImportColsPanel(
     table->verticalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setDefaultSectionSize(std::max(table->horizontalHeader()->defaultSectionSize(),
                                                               CmnWidthInChars(table, 14)));
+    // The wizard opens at its pages' size: tall enough for the field, type and label rows, the file's header
+    // line and every sample row, so that the columns are seen against what they read.
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height()
+                            + (FirstInputRow + 1 + MaxDataRows) * table->verticalHeader()->defaultSectionSize()
+                            + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
 
     addButton = new CCmnPushButton(QStringLiteral("Add Column"));
     addButton->setObjectName(QStringLiteral("AddCol"));

@@ -297,7 +297,9 @@ void TestDocumentRoad::suffixes()
     QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
     QCOMPARE(window.RecordSet()->IndividualCount(), 4);
     QVERIFY(!answerer.seen.contains(QStringLiteral("CCmnImportCSVWizard")));
-    QCOMPARE(window.SaveAction()->isEnabled(), document);
+    // An imported file is no document: Save asks for a name then.
+    QVERIFY(window.SaveAction()->isEnabled());
+    QCOMPARE(window.DocumentSuffix() == QStringLiteral("brw"), document);
 }
 
 // A file that cannot be loaded leaves the open document, its settings and its threads as they were.

@@ -65,6 +65,7 @@ private slots:
     void longListingSelectsItsFirstRowWhenBuilt();
     void findReachesRowsStillArriving();
     void parentColumnsFitRowsBeyondTheFirst();
+    void columnsFitTheBoldFaceOfTaggedRows();
     void exportAndPrintMenus();
     void taggedRowsFollowTheListing();
     void taggedCommandsWithoutTagsWarn();
@@ -449,6 +450,43 @@ void TestRecordSetTableWidget::parentColumnsFitRowsBeyondTheFirst()
         QVERIFY2(listing.View()->columnWidth(column) > listing.View()->sizeHintForIndex(later).width(),
                  qPrintable(QStringLiteral("%1 <= %2").arg(listing.View()->columnWidth(column))
                                 .arg(listing.View()->sizeHintForIndex(later).width())));
+    }
+    CmnDeletePreferenceHiddenSettings();
+}
+
+// Fifteen-digit identifiers, in the names' and the parents' columns, fit drawn in bold as a tagged row draws
+// them, in the rows in view and in rows further down.
+void TestRecordSetTableWidget::columnsFitTheBoldFaceOfTaggedRows()
+{
+    CmnCreatePreferenceHiddenSettings();
+    QVector<CTestIndividual> individuals;
+    for (int i = 0; i < 2; ++i)
+        individuals.append({0, 0, i % 2 ? IndividualFemaleGiven : IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()});
+    for (int i = 0; i < 200; ++i)
+        individuals.append({1, 2, IndividualMaleGiven, Day(1, 1, 2003), CCmnDate()});
+    QSharedPointer<CRecordSet> herd(new CRecordSet);
+    QCOMPARE(BuildTestPedigree(*herd, individuals), QString());
+    InstallWorkQueue(*herd);
+    for (int i = 1; i < herd->TextIds().size(); ++i)
+        herd->TextIds()[i] = QString::number(888888888888800LL + i);
+    CBeepCountingTableWidget listing(RecordTypeIndividual, QStringLiteral("boldListing"), kAllOptions, {});
+    listing.resize(800, 500);
+    listing.show();
+    DocumentSettings settings;
+    settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+    listing.SetRecordSet(herd, settings);
+    for (quint32 code : {quint32(PropertyCodeRecordName), quint32(PropertyCodeSire), quint32(PropertyCodeDam)}) {
+        const int column = listing.Model()->ColumnOfProperty(code);
+        QVERIFY(column >= 0);
+        for (int row : {3, 150}) {
+            const QModelIndex index = listing.Model()->index(row, column);
+            QCOMPARE(index.data().toString().size(), 15);
+            const int bold = listing.View()->BoldSizeHintForIndex(index);
+            QVERIFY(bold > listing.View()->sizeHintForIndex(index).width());
+            QVERIFY2(listing.View()->columnWidth(column) >= bold,
+                     qPrintable(QStringLiteral("row %1: %2 < %3").arg(row).arg(listing.View()->columnWidth(column))
+                                    .arg(bold)));
+        }
     }
     CmnDeletePreferenceHiddenSettings();
 }

@@ -7,6 +7,7 @@
 #include "CmnFileUtils.h"
 #include "CmnHighlight.h"
 #include "CmnMessageBox.h"
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnWidgetUtils.h"
 
 #include <QAction>
@@ -235,6 +236,7 @@ void CCmnMainWindowEx::CreateMessagesDock()
     messagesDock->setObjectName(QStringLiteral("dw-messages"));
     messagesDock->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     messagesList = new CCmnListWidget(messagesDock);
+    messagesList->setObjectName(QStringLiteral("MessagesList"));
     messagesDock->setWidget(messagesList);
     if (!restoreDockWidget(messagesDock))
         addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
@@ -272,6 +274,10 @@ void CCmnMainWindowEx::ClearMessages()
 {
     if (messagesList)
         messagesList->clear();
+    // An empty dock would keep its height from the listing, which in a small window shows one row then; the
+    // next message shows it again.
+    if (messagesDock)
+        messagesDock->hide();
 }
 
 void CCmnMainWindowEx::SetDocumentFile(const QString& path, const QString& title)
@@ -426,8 +432,7 @@ void CCmnMainWindowEx::UpdateDocumentActions()
     if (closeAction)
         closeAction->setEnabled(open);
     if (saveAction)
-        saveAction->setEnabled(open && !documentSuffix.isEmpty()
-                               && documentSuffix == CmnGetAppInfo()->documentExtension);
+        saveAction->setEnabled(open);
     if (saveAsAction)
         saveAsAction->setEnabled(open);
     for (const QList<QAction*>& list : documentActions) {
@@ -460,6 +465,11 @@ QString CCmnMainWindowEx::AboutText() const
     return tr("<p><b>%1</b> version %2</p><p>Build date %3</p><p>Copyright &copy; %4 %5</p><p>%6</p>")
         .arg(info.applicationName, info.fullVersion, info.buildDate, QString::number(info.firstYear),
              info.organisationName, info.webAddress);
+}
+
+bool CCmnMainWindowEx::event(QEvent* event)
+{
+    return CmnHandleWhatsThisClicked(event) || CCmnMainWindow::event(event);
 }
 
 void CCmnMainWindowEx::closeEvent(QCloseEvent* event)
@@ -518,8 +528,13 @@ void CCmnMainWindowEx::Action_App_CloseFile_Triggered()
 
 void CCmnMainWindowEx::Action_App_SaveFile_Triggered()
 {
-    if (IsDocumentOpen() && !documentPath.isEmpty() && documentSuffix == CmnGetAppInfo()->documentExtension)
+    if (!IsDocumentOpen())
+        return;
+    // A simulated, imported or sample document has no file of its own yet: Save asks for one.
+    if (!documentPath.isEmpty() && documentSuffix == CmnGetAppInfo()->documentExtension)
         SaveToFile(documentPath, 0);
+    else
+        SaveAs();
 }
 
 void CCmnMainWindowEx::Action_App_SaveAsFile_Triggered()

@@ -76,6 +76,7 @@ public:
     void RestoreWindowState();
 
     void AddMessages(const QStringList& lines, bool show);
+    // Empties the Messages dock and hides it.
     void ClearMessages();
 
     // The document path (made absolute) and an optional title shown instead of the file name.
@@ -130,6 +131,8 @@ protected:
     // The body of the About box.
     virtual QString AboutText() const;
 
+    // A link clicked in a control's What's-This text opens its help page.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -3,6 +3,7 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnEnumSelectDialog.h"
+#include "CmnHelpViewer.h"
 #include "CmnMainWindowEx.h"
 #include "CmnMessageBox.h"
 #include "CmnTextFiles.h"
@@ -169,8 +170,8 @@ void CmnOpenStartDocument(CCmnMainWindowEx& mainWindow, const QStringList& argum
 int CmnRunApplication(QApplication& application, CCmnMainWindowEx& mainWindow)
 {
     CmnInstallExportErrorMessageBox();
+    CmnInstallHelpPageViewer();
     mainWindow.show();
-    CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
     CmnOpenStartDocument(mainWindow, QCoreApplication::arguments());
     const int exitCode = application.exec();
     if (exitCode == 0)

@@ -8,8 +8,8 @@ class QApplication;
 // The message id whose remembered answer switches the welcome window off.
 constexpr int kCmnWelcomeMessageId = 102;
 
-// Shows the main window, loads the What's-This definitions, opens the document named on the command
-// line or runs the welcome sequence, then runs the event loop. After a clean exit (code 0) the main
+// Shows the main window, makes the help viewer the fallback for help pages, opens the document named on the
+// command line or runs the welcome sequence, then runs the event loop. After a clean exit (code 0) the main
 // window saves its own settings. Returns the event loop's exit code.
 int CmnRunApplication(QApplication& application, CCmnMainWindowEx& mainWindow);
 

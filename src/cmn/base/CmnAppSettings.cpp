@@ -4,10 +4,11 @@
 #include "CmnSetup.h"
 #include "CmnTextUtils.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <memory>
@@ -15,6 +16,18 @@
 namespace {
 
 std::unique_ptr<CmnAppSettings> appSettings;
+CmnUrlOpener urlOpener;
+CmnHelpPageViewer helpPageViewer;
+
+bool OpenUrlOnDesktop(const QUrl& url)
+{
+    // Qt's X11 services start "xdg-open" (or a desktop's own opener) and report success once it started.
+    const QString platform = QGuiApplication::platformName();
+    const bool x11 = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
+    if (x11 && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
 
 int LocaleMeasurementUnits()
 {
@@ -158,9 +171,29 @@ QString CmnHelpFolderUrl()
     return QUrl::fromLocalFile(CmnHelpFolderPath()).toString();
 }
 
+QString CmnCompiledHelpFolder()
+{
+    return QStringLiteral(":/help/");
+}
+
 bool CmnHelpPageExists(const QString& page)
 {
     return !page.isEmpty() && QFileInfo(CmnHelpFolderPath() + page).isFile();
+}
+
+void CmnSetUrlOpener(const CmnUrlOpener& opener)
+{
+    urlOpener = opener;
+}
+
+bool CmnOpenUrl(const QUrl& url)
+{
+    return urlOpener ? urlOpener(url) : OpenUrlOnDesktop(url);
+}
+
+void CmnSetHelpPageViewer(const CmnHelpPageViewer& viewer)
+{
+    helpPageViewer = viewer;
 }
 
 bool CmnUserGuideExists()
@@ -170,15 +203,18 @@ bool CmnUserGuideExists()
 
 void CmnShowHelpPage(const QString& page)
 {
-    const QString folder = CmnHelpFolderUrl();
-    if (page.isEmpty() || folder.isEmpty())
+    if (page.isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl(folder + page));
+    const QString file = page.section(QLatin1Char('#'), 0, 0);
+    if (CmnHelpPageExists(file) && CmnOpenUrl(QUrl(CmnHelpFolderUrl() + page)))
+        return;
+    if (helpPageViewer)
+        helpPageViewer(page);
 }
 
 void CmnShowUserGuide()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(UserGuidePath()));
+    CmnOpenUrl(QUrl::fromLocalFile(UserGuidePath()));
 }
 
 QHash<QString, QString>& CmnWhatsThisDefinitions()

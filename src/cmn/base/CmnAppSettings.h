@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CCmnSettingsGroup;
+class QUrl;
 
 // Application-wide choices that belong to no document, stored under "cmnsystemsettings".
 // A default-constructed record holds the defaults (locale-derived date pattern and units).
@@ -44,13 +47,29 @@ QHash<int, int> CmnParseDontAskAgainResults(const QString& text);
 // Where remembered answers are reset, for message texts.
 QString CmnPreferencesMenuLocationText();
 
-// Help pages live in a "help" folder beside the program; the user guide is "userguide.pdf" there too.
+// Help pages live in a "help" folder beside the program; the user guide is "userguide.pdf" there too. The
+// program carries the same pages compiled in, under CmnCompiledHelpFolder.
 QString CmnApplicationDirPath();
 QString CmnHelpFolderPath();
 QString CmnHelpFolderUrl();
+QString CmnCompiledHelpFolder();
 bool CmnHelpPageExists(const QString& page);
 bool CmnUserGuideExists();
-// Opens the page with the desktop's handler; an empty page name opens nothing.
+
+// Hands a URL to the desktop; false when the desktop has no program for it.
+using CmnUrlOpener = std::function<bool(const QUrl& url)>;
+// Replaces the desktop's opener (tests stand in for a machine with or without a browser); an empty one
+// restores it.
+void CmnSetUrlOpener(const CmnUrlOpener& opener);
+// Opens the URL through the opener. The desktop's opener fails at once where X11 has no "xdg-open" to start:
+// Qt would otherwise report success for a program that never starts.
+bool CmnOpenUrl(const QUrl& url);
+// Shows a help page ("Page.html" or "Page.html#part") within the program; the widgets layer installs its viewer
+// at start-up.
+using CmnHelpPageViewer = std::function<void(const QString& page)>;
+void CmnSetHelpPageViewer(const CmnHelpPageViewer& viewer);
+// Opens the page with the desktop's handler and, when the desktop cannot (no browser, no page beside the
+// program), with the program's own viewer; an empty page name opens nothing.
 void CmnShowHelpPage(const QString& page);
 void CmnShowUserGuide();
 

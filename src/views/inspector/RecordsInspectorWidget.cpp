@@ -32,6 +32,7 @@ CRecordsInspectorWidget::CRecordsInspectorWidget(const QString& settingsPrefix, 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     paneCombo = new CCmnComboBox(this);
+    paneCombo->setObjectName(QStringLiteral("InspectorPane"));
     paneCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     paneCombo->setMaxVisibleItems(30);
     connect(paneCombo, QOverload<int>::of(&QComboBox::activated), this,
@@ -40,10 +41,12 @@ CRecordsInspectorWidget::CRecordsInspectorWidget(const QString& settingsPrefix, 
     if (this->modeMask & ModeSourceControls) {
         ofLabel = new CCmnLabel(QStringLiteral(" of "), this);
         sourceCombo = new CCmnComboBox(this);
+        sourceCombo->setObjectName(QStringLiteral("InspectorSource"));
         sourceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(sourceCombo, QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorWidget::Slot_activated_ComboBox_SelectSource);
         lockCheck = new CCmnCheckBox(this);
+        lockCheck->setObjectName(QStringLiteral("InspectorLock"));
         lockCheck->setText(QStringLiteral("Lock"));
         connect(lockCheck, &QCheckBox::stateChanged, this,
                 &CRecordsInspectorWidget::Slot_stateChanged_CheckBox_LockSource);

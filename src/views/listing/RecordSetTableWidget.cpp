@@ -43,6 +43,7 @@ CmnMaskComboChoiceGroup ParentFilterGroup(const QString& parentWord, quint32 shi
 {
     CmnMaskComboChoiceGroup group;
     group.mask = quint32(RecordFilterSireMask) << shift;
+    group.name = shift == 0 ? QStringLiteral("FilterSire") : QStringLiteral("FilterDam");
     group.choices = {
         {firstText, 0},
         {QObject::tr("Records Where %1 Is Present").arg(parentWord), 1u << shift},
@@ -70,6 +71,7 @@ CRecordSetTableWidget::CRecordSetTableWidget(ERecordType newRecordType, const QS
     if (options & OptionFilterBar) {
         CmnMaskComboChoiceGroup mode;
         mode.mask = RecordFilterInclude;
+        mode.name = QStringLiteral("FilterMode");
         mode.choices = {{tr("Restrict To"), 0}, {tr("Include"), RecordFilterInclude}};
         filterModeChoices = {mode};
         filterModeGroup.CreateCombos(filterModeChoices, nullptr);
@@ -100,22 +102,26 @@ CmnMaskComboChoiceGroups CRecordSetTableWidget::BuildFilterChoiceGroups(ERecordT
     case RecordTypeIndividual: {
         CmnMaskComboChoiceGroup sex;
         sex.mask = RecordFilterSexMask;
+        sex.name = QStringLiteral("FilterSex");
         sex.choices = {{first(tr("Any Sex")), 0},
                        {TermWord(TermMale, TermWordPlural), RecordFilterMale},
                        {TermWord(TermFemale, TermWordPlural), RecordFilterFemale},
                        {tr("Unknown Sex"), RecordFilterUnknownSex}};
         CmnMaskComboChoiceGroup founder;
         founder.mask = RecordFilterFounderMask;
+        founder.name = QStringLiteral("FilterFounders");
         founder.choices = {{first(tr("Founders + Non-Founders")), 0},
                            {tr("Founders"), RecordFilterFounders},
                            {tr("Non-Founders"), RecordFilterNonFounders}};
         CmnMaskComboChoiceGroup life;
         life.mask = RecordFilterLifeMask;
+        life.name = QStringLiteral("FilterLiving");
         life.choices = {{first(tr("Living + Dead")), 0}, {tr("Living"), RecordFilterLiving}, {tr("Dead"), RecordFilterDead}};
         const QString animals = TermWord(TermAnimal, TermWordPlural);
         const QString offspring = TermWord(TermOffspring, TermWordPlural);
         CmnMaskComboChoiceGroup children;
         children.mask = RecordFilterOffspringMask;
+        children.name = QStringLiteral("FilterOffspring");
         children.choices = {{first(tr("%1 With/Without %2").arg(animals, offspring)), 0},
                             {tr("%1 With %2").arg(animals, offspring), RecordFilterWithOffspring},
                             {tr("%1 Without %2").arg(animals, offspring), RecordFilterWithoutOffspring}};
@@ -131,6 +137,7 @@ CmnMaskComboChoiceGroups CRecordSetTableWidget::BuildFilterChoiceGroups(ERecordT
         if (type == RecordTypeLitter) {
             CmnMaskComboChoiceGroup date;
             date.mask = RecordFilterLitterDateMask;
+            date.name = QStringLiteral("FilterLitterDate");
             date.choices = {{first(tr("Any DOB")), 0},
                             {tr("Records Where DOB Is Known"), RecordFilterLitterDateKnown},
                             {tr("Records Where DOB Is Missing"), RecordFilterLitterDateMissing}};
@@ -147,6 +154,7 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
 {
     model = new CRecordSetSummaryModel(this);
     view = new CRecordSummaryModelTableView(settingsPrefix, this);
+    view->setObjectName(QStringLiteral("Listing"));
     view->setModel(model);
     view->setSortingEnabled(true);
     view->horizontalHeader()->setResizeContentsPrecision(kColumnFitRows);
@@ -174,6 +182,7 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
         barWidgets.append(combo);
     if (options & OptionTagging) {
         taggedOnlyBox = new CCmnCheckBox(tr("Tagged only"), this);
+        taggedOnlyBox->setObjectName(QStringLiteral("TaggedOnly"));
         connect(taggedOnlyBox, &QCheckBox::stateChanged, this,
                 &CRecordSetTableWidget::Slot_stateChanged_CheckBox_TaggedOnly);
     }
@@ -201,6 +210,7 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
     if (options & OptionFindBar) {
         findLabel = new CCmnLabel(tr("Find:"), this);
         findEdit = new CCmnLineEdit(this);
+        findEdit->setObjectName(QStringLiteral("Find"));
         findLabel->setBuddy(findEdit);
         auto* findRow = new QHBoxLayout;
         findRow->addWidget(findLabel);
@@ -210,6 +220,9 @@ void CRecordSetTableWidget::BuildLayout(const QVector<QWidget*>& widgets)
         findPreviousButton =
             new CCmnPushButton(style()->standardIcon(QStyle::SP_ArrowUp), tr("Previous"), this);
         tagAllMatchesButton = new CCmnPushButton(tr("Tag All Matches"), this);
+        findNextButton->setObjectName(QStringLiteral("FindNext"));
+        findPreviousButton->setObjectName(QStringLiteral("FindPrevious"));
+        tagAllMatchesButton->setObjectName(QStringLiteral("TagAllMatches"));
         auto* buttonRow = new QHBoxLayout;
         buttonRow->addWidget(findNextButton);
         buttonRow->addWidget(findPreviousButton);
@@ -238,6 +251,7 @@ void CRecordSetTableWidget::BuildExportAndPrintRow(QBoxLayout* layout)
         return added;
     };
     exportButton = new CCmnPushButton(tr("Export"), this);
+    exportButton->setObjectName(QStringLiteral("Export"));
     auto* exportMenu = new QMenu(exportButton);
     exportListedAction = action(exportMenu, tr("Export Listed Records..."),
                                 tr("Export the listed records in many formats"),
@@ -247,6 +261,7 @@ void CRecordSetTableWidget::BuildExportAndPrintRow(QBoxLayout* layout)
                                 &CRecordSetTableWidget::Slot_triggered_ExportTagged);
     exportButton->setMenu(exportMenu);
     printButton = new CCmnPushButton(tr("Print"), this);
+    printButton->setObjectName(QStringLiteral("Print"));
     auto* printMenu = new QMenu(printButton);
     printListedAction = action(printMenu, tr("Print Listed Records..."), tr("Print the listed records"),
                                &CRecordSetTableWidget::Slot_triggered_Print);
@@ -527,15 +542,20 @@ void CRecordSetTableWidget::ReadColumnWidths()
 
 void CRecordSetTableWidget::FitColumn(int column)
 {
-    // The rows in view (or the first rows) and the header.
+    // The header and the rows in view (or the first rows); then those rows and rows spread over the whole listing
+    // in the bold face of a tagged row, which cut dates fitted to the plain face.
     view->resizeColumnToContents(column);
     int width = view->columnWidth(column);
     const qint64 rows = model->rowCount();
     const int grid = view->showGrid() ? 1 : 0;
-    for (qint64 k = 0; rows > kColumnFitRows && k < kColumnFitSpreadRows; ++k) {
-        const int row = int((2 * k + 1) * rows / (2 * kColumnFitSpreadRows));
-        width = qMax(width, view->sizeHintForIndex(model->index(row, column)).width() + grid);
-    }
+    const auto measure = [&](qint64 row) {
+        width = qMax(width, view->BoldSizeHintForIndex(model->index(int(row), column)) + grid);
+    };
+    const qint64 first = qMax(0, view->rowAt(0));
+    for (qint64 row = first; row < rows && row < first + kColumnFitRows; ++row)
+        measure(row);
+    for (qint64 k = 0; rows > kColumnFitRows && k < kColumnFitSpreadRows; ++k)
+        measure((2 * k + 1) * rows / (2 * kColumnFitSpreadRows));
     view->setColumnWidth(column, width);
 }
 

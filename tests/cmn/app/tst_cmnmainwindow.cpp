@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,6 +62,7 @@ public:
     bool cancelQuery = false;
     bool realSaveDialog = false;
     int queries = 0;
+    int saveQuestions = 0;
     QStringList saveAnswers;
     QStringList opened;
     QStringList saved;
@@ -68,6 +70,7 @@ public:
 protected:
     QString AskSaveFileName() override
     {
+        ++saveQuestions;
         if (realSaveDialog)
             return CCmnMainWindowEx::AskSaveFileName();
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
@@ -107,6 +110,8 @@ private slots:
     void canCloseDocument();
     void documentActions_data();
     void documentActions();
+    void saveCommand_data();
+    void saveCommand();
     void menusAndMessages();
     void windowStateStoredOnClose();
 
@@ -351,8 +356,9 @@ void TestCmnMainWindow::documentActions_data()
 
     QTest::newRow("closed") << false << "herd.brw" << false;
     QTest::newRow("document") << true << "herd.BRW" << true;
-    QTest::newRow("imported") << true << "herd.csv" << false;
-    QTest::newRow("untitled") << true << "" << false;
+    // Save asks for a file where the document has none of its own yet.
+    QTest::newRow("imported") << true << "herd.csv" << true;
+    QTest::newRow("untitled") << true << "" << true;
 }
 
 void TestCmnMainWindow::documentActions()
@@ -366,6 +372,43 @@ void TestCmnMainWindow::documentActions()
     QTEST(window.SaveAction()->isEnabled(), "saveEnabled");
     QCOMPARE(window.SaveAsAction()->isEnabled(), open);
     QCOMPARE(window.CloseAction()->isEnabled(), open);
+}
+
+void TestCmnMainWindow::saveCommand_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("untitled asks for a name") << "" << QStringList{"flock"} << QStringList{"flock.brw"} << 1;
+    QTest::newRow("untitled, cancelled") << "" << QStringList{} << QStringList{} << 1;
+    QTest::newRow("imported asks for a name") << "herd.csv" << QStringList{"flock.brw"} << QStringList{"flock.brw"}
+                                              << 1;
+    QTest::newRow("document saves in place") << "herd.brw" << QStringList{"other.brw"}
+                                             << QStringList{"@herd.brw"} << 0;
+}
+
+void TestCmnMainWindow::saveCommand()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, saved);
+    TestWindow window;
+    window.open = true;
+    window.SetDocumentFile(path);
+    window.UpdateDocumentActions();
+    window.saveAnswers = answers;
+    QVERIFY(window.SaveAction()->isEnabled());
+    window.SaveAction()->trigger();
+    // "@" marks the document's own file, made absolute.
+    for (QString& name : saved) {
+        if (name.startsWith(QLatin1Char('@')))
+            name = QFileInfo(name.mid(1)).absoluteFilePath();
+    }
+    QCOMPARE(window.saved, saved);
+    QTEST(window.saveQuestions, "questions");
+    QVERIFY(messages.isEmpty());
 }
 
 void TestCmnMainWindow::menusAndMessages()
@@ -386,6 +429,10 @@ void TestCmnMainWindow::menusAndMessages()
     QCOMPARE(window.MessagesList()->count(), 1);
     window.ClearMessages();
     QCOMPARE(window.MessagesList()->count(), 0);
+    // Empty, the dock gives its room back to the window; the next message shows it again.
+    QVERIFY(window.MessagesDock()->isHidden());
+    window.AddMessages({QStringLiteral("Hazel has no date of birth")}, true);
+    QVERIFY(!window.MessagesDock()->isHidden());
 }
 
 void TestCmnMainWindow::windowStateStoredOnClose()

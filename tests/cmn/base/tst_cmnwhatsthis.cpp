@@ -19,6 +19,8 @@ private slots:
     void processWideTable();
     void html();
     void helpPages();
+    void helpPageWithoutBrowser_data();
+    void helpPageWithoutBrowser();
 
 private:
     QList<QUrl> opened;
@@ -94,6 +96,45 @@ void TestCmnWhatsThis::helpPages()
     QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(folder + QStringLiteral("CTestTab.html")),
                                   QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/userguide.pdf")}));
     QVERIFY(page.remove());
+}
+
+void TestCmnWhatsThis::helpPageWithoutBrowser_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<int>("desktopAsked");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("browser") << "CTestTab.html" << true << 1 << QStringList{};
+    QTest::newRow("no browser") << "CTestTab.html#part" << false << 1 << QStringList{"CTestTab.html#part"};
+    // A page missing beside the program is shown from the program's own copy.
+    QTest::newRow("no page beside the program") << "CMissingTab.html" << true << 0 << QStringList{"CMissingTab.html"};
+    QTest::newRow("no page") << "" << false << 0 << QStringList{};
+}
+
+void TestCmnWhatsThis::helpPageWithoutBrowser()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, desktopOpens);
+    QFETCH(QStringList, shown);
+    QVERIFY(QDir().mkpath(CmnHelpFolderPath()));
+    QFile file(CmnHelpFolderPath() + QStringLiteral("CTestTab.html"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> asked;
+    QStringList viewed;
+    CmnSetUrlOpener([&](const QUrl& url) {
+        asked.append(url);
+        return desktopOpens;
+    });
+    CmnSetHelpPageViewer([&](const QString& viewedPage) { viewed.append(viewedPage); });
+    CmnShowHelpPage(page);
+    CmnSetUrlOpener(nullptr);
+    CmnSetHelpPageViewer(nullptr);
+    QVERIFY(file.remove());
+    QTEST(int(asked.size()), "desktopAsked");
+    if (!asked.isEmpty())
+        QCOMPARE(asked.first(), QUrl(CmnHelpFolderUrl() + page));
+    QCOMPARE(viewed, shown);
 }
 
 QTEST_GUILESS_MAIN(TestCmnWhatsThis)

@@ -4,7 +4,11 @@
 #include "CmnMessageBox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -80,6 +84,8 @@ private slots:
     void customQuestionAnswers();
     void modality();
     void exportErrorShowsWarning();
+    void viewingAFileNothingOpensSaysSo_data();
+    void viewingAFileNothingOpensSaysSo();
 
 private:
     // Runs the call while the responder answers its boxes in turn; returns the boxes seen.
@@ -330,6 +336,41 @@ void TestCmnMessageBox::exportErrorShowsWarning()
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].text, QStringLiteral("Cancelled"));
     QVERIFY(!seen[0].hasCheckBox);
+}
+
+void TestCmnMessageBox::viewingAFileNothingOpensSaysSo_data()
+{
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::newRow("opened") << true;
+    QTest::newRow("nothing opens it") << false;
+}
+
+// "View the file you just created?": Yes hands it to the desktop, and where nothing opens it the user is told
+// where the file is.
+void TestCmnMessageBox::viewingAFileNothingOpensSaysSo()
+{
+    QFETCH(bool, desktopOpens);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> asked;
+    CmnSetUrlOpener([&](const QUrl& url) {
+        asked.append(url);
+        return desktopOpens;
+    });
+    const Answer yes = [](CCmnMessageBoxEx* box) { box->button(QMessageBox::Yes)->click(); };
+    const QList<SeenBox> seen = Run([&] { CmnOfferToViewFile(nullptr, path, 0); }, {yes});
+    CmnSetUrlOpener(nullptr);
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(seen.size(), desktopOpens ? 1 : 2);
+    QCOMPARE(seen[0].text, QStringLiteral("Would you like to view the file you just created?"));
+    if (!desktopOpens) {
+        QCOMPARE(seen[1].icon, QMessageBox::Warning);
+        QVERIFY2(seen[1].text.contains(QDir::toNativeSeparators(path)), qPrintable(seen[1].text));
+    }
 }
 
 QTEST_MAIN(TestCmnMessageBox)

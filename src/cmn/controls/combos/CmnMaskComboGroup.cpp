@@ -10,6 +10,7 @@ void CCmnMaskComboGroup::CreateCombos(const CmnMaskComboChoiceGroups& groups, QB
     for (int i = 0; i < groups.size(); ++i)
     {
         auto* combo = new CCmnComboBox;
+        combo->setObjectName(groups.at(i).name);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         combos.append(combo);
         if (layout)

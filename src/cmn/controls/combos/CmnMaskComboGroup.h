@@ -14,6 +14,8 @@ struct CmnMaskComboChoiceGroup
 {
     QList<QPair<QString, quint32>> choices;
     quint32 mask = 0;
+    // The combo's object name, which keys its What's-This text.
+    QString name;
 };
 using CmnMaskComboChoiceGroups = QList<CmnMaskComboChoiceGroup>;
 

@@ -7,8 +7,8 @@
 #include "CmnWindowPlacement.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScopedPointer>
@@ -305,6 +305,10 @@ void CmnOfferToViewFile(QWidget* parent, const QString& path, int dontAskAgainId
         options.dontAskAgainId = dontAskAgainId;
         answer = CmnAskYesNoCancel(1, parent, QString(), question, &options);
     }
-    if (answer == QMessageBox::Yes)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (answer == QMessageBox::Yes && !CmnOpenUrl(QUrl::fromLocalFile(path))) {
+        ShowMessageDontAskAgain(true, parent, ApplicationName(),
+                                QStringLiteral("<p>No program on this computer opens the file.</p><p>It is at %1.</p>")
+                                    .arg(QDir::toNativeSeparators(path).toHtmlEscaped()),
+                                nullptr);
+    }
 }

@@ -45,6 +45,29 @@ void FormatWhatsThisHtml(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* widge
         page->hasWhatsThisTexts = true;
 }
 
+void CmnApplyWhatsThisTexts(QWidget* window, const QString& helpPage)
+{
+    const auto& definitions = CmnWhatsThisDefinitions();
+    if (!window || definitions.isEmpty())
+        return;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    const QString prefix = helpPage + QLatin1Char(':');
+    for (QWidget* widget : qAsConst(widgets)) {
+        const QString name = widget->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        auto found = definitions.constFind(prefix + name);
+        // Views named after their settings ("mainpane_individual_inspector_details") share the text of their
+        // last part ("details") in every tab.
+        const int part = name.lastIndexOf(QLatin1Char('_'));
+        if (found == definitions.constEnd() && part >= 0)
+            found = definitions.constFind(prefix + name.mid(part + 1));
+        if (found != definitions.constEnd())
+            FormatWhatsThisHtml(nullptr, widget, found.value());
+    }
+}
+
 bool CmnHandleWhatsThisClicked(QEvent* event)
 {
     if (event->type() != QEvent::WhatsThisClicked)

@@ -51,5 +51,10 @@ private:
 // Sets the widget's What's-This text as the program's HTML page and marks the page as having such texts.
 void FormatWhatsThisHtml(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* widget, const QString& text);
 
+// Gives the window and every widget in it whose object name has a definition under the help page ("Page.html:"
+// and the name, or the name's part after its last "_") that What's-This text; Qt's own parts (names starting
+// "qt_") are left alone.
+void CmnApplyWhatsThisTexts(QWidget* window, const QString& helpPage);
+
 // A What's-This-clicked event hides the text and opens the clicked help link; true when the event was one.
 bool CmnHandleWhatsThisClicked(QEvent* event);

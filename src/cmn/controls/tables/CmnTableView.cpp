@@ -57,6 +57,18 @@ int CCmnTableView::sizeHintForColumn(int column) const
     return itemModel->rowCount(root) > 0 && showGrid() ? width + 1 : width;
 }
 
+int CCmnTableView::BoldSizeHintForIndex(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return 0;
+    ensurePolished();
+    QStyleOptionViewItem option = viewOptions();
+    option.font.setBold(true);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect.setHeight(rowHeight(index.row()));
+    return itemDelegate(index)->sizeHint(option, index).width();
+}
+
 int CCmnTableView::sizeHintForRow(int row) const
 {
     if (!sizeRowsOverAllColumns)

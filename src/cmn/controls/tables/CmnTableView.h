@@ -23,6 +23,8 @@ public:
 
     int sizeHintForColumn(int column) const override;
     int sizeHintForRow(int row) const override;
+    // The width the cell needs in the bold face a highlighted (tagged) row may draw it in.
+    int BoldSizeHintForIndex(const QModelIndex& index) const;
 
 private:
     bool sizeColumnsOverAllRows = false;

@@ -1,0 +1,319 @@
+#include "AppTestMessageBoxes.h"
+#include "../cmn/app/CmnModalAnswerer.h"
+
+#include "MainWindow.h"
+#include "RunMain.h"
+
+#include "CmnAppInfo.h"
+#include "CmnAppSettings.h"
+#include "CmnHelpViewer.h"
+#include "CmnRunApplication.h"
+#include "CmnSetup.h"
+#include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QWhatsThisClickedEvent>
+#include <QWizard>
+#include <QtTest>
+
+namespace {
+
+SimulationSettings SmallSimulation()
+{
+    SimulationSettings settings;
+    settings.populationSize = 300;
+    return settings;
+}
+
+// The main window whose file dialogs a test answers.
+class TestWindow : public CMainWindow
+{
+public:
+    QStringList saveAnswers;
+    int saveQuestions = 0;
+
+protected:
+    QString AskSaveFileName() override
+    {
+        ++saveQuestions;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+};
+
+} // namespace
+
+class TestMainWindowHelp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void helpKeyOpensThePage_data();
+    void helpKeyOpensThePage();
+    void viewerFollowsLinksBetweenPages();
+    void viewerSaysWhenThereIsNoSuchPage();
+    void importWizardHelpOpensInTheProgram();
+    void everyHelpPageIsCompiledIn();
+    void everyNamedControlHasWhatsThis();
+    void whatsThisLinkOpensItsPage();
+    void saveOnUntitledAsksForAName();
+    void aboutShowsTheBuildDate();
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir workDir;
+    QStringList questions;
+    int answer = QMessageBox::No;
+    QList<QUrl> opened;
+    bool desktopOpens = false;
+};
+
+void TestMainWindowHelp::initTestCase()
+{
+    Q_INIT_RESOURCE(brindlow);
+    QVERIFY(settingsDir.isValid());
+    QVERIFY(workDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    CmnAppInfo info;
+    FillBrindlowAppInfo(&info);
+    CmnSetupApplication(info);
+    CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
+    CmnInstallHelpPageViewer();
+    CmnSetUrlOpener([this](const QUrl& url) {
+        opened.append(url);
+        return desktopOpens;
+    });
+    // The pages beside the program, as the build lays them out, so that the desktop is asked first.
+    const QString folder = CmnHelpFolderPath();
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& page : QDir(CmnCompiledHelpFolder()).entryList(QDir::Files)) {
+        QFile::remove(folder + page);
+        QVERIFY(QFile::copy(CmnCompiledHelpFolder() + page, folder + page));
+    }
+}
+
+void TestMainWindowHelp::init()
+{
+    QSettings().clear();
+    questions.clear();
+    opened.clear();
+    desktopOpens = false;
+    answer = QMessageBox::No;
+    CreateProcessRecords();
+    AnswerMessageBoxes(&questions, &answer);
+}
+
+void TestMainWindowHelp::cleanup()
+{
+    if (CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer())
+        delete viewer;
+    CmnSetMessageBoxResponder(nullptr);
+    DeleteProcessRecords();
+}
+
+void TestMainWindowHelp::helpKeyOpensThePage_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("no browser") << false;
+    QTest::newRow("browser") << true;
+}
+
+// F1 hands the help index to the desktop; where nothing opens it, the program shows it itself.
+void TestMainWindowHelp::helpKeyOpensThePage()
+{
+    QFETCH(bool, browser);
+    desktopOpens = browser;
+    CMainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(CmnHelpFolderPath() + QStringLiteral("index.html"))});
+    CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
+    QCOMPARE(viewer != nullptr, !browser);
+    if (browser)
+        return;
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->Browser()->documentTitle(), QStringLiteral("Brindlow Help"));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Brindlow Help"));
+    QVERIFY(viewer->Browser()->toPlainText().contains(QStringLiteral("Brindlow analyses the pedigrees")));
+}
+
+// A link of a page opens the page it names, in the same window; Back returns.
+void TestMainWindowHelp::viewerFollowsLinksBetweenPages()
+{
+    CmnShowHelpPage(QStringLiteral("index.html"));
+    CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
+    QVERIFY(viewer);
+    QTextBrowser* browser = viewer->Browser();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    browser->setFocus();
+    // The first link of the index is "Examples"; Tab reaches it and Enter follows it.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Examples"));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Examples - Brindlow Help"));
+    QCOMPARE(browser->source().fileName(), QStringLiteral("CCmnInbuiltSampleSelectDialog.html"));
+    browser->backward();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Brindlow Help"));
+
+    // A second page goes to the same window.
+    CmnShowHelpPage(QStringLiteral("CMainWindow.html"));
+    QCOMPARE(CCmnHelpViewer::OpenViewer(), viewer);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("The Main Window"));
+}
+
+void TestMainWindowHelp::viewerSaysWhenThereIsNoSuchPage()
+{
+    CmnShowHelpPageInProgram(QStringLiteral("faq.html"));
+    CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->Browser()->toPlainText(), QStringLiteral("This program has no help page named \"faq.html\"."));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Brindlow Help"));
+}
+
+// The wizard's Help button shows its page over the wizard, which stays usable.
+void TestMainWindowHelp::importWizardHelpOpensInTheProgram()
+{
+    const QString path = workDir.filePath(QStringLiteral("herd.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Name,Sire,Dam,Sex,Born\nRowan,,,M,2001/02/03\nHazel,,,F,2001/05/06\nAsh,Rowan,Hazel,M,2004/01/01\n");
+    file.close();
+    CMainWindow window;
+    QString title;
+    QString parentClass;
+    int previewRows = 0;
+    bool previewShown = false;
+    CmnModalAnswerer answerer({[&](QWidget* modal) {
+        auto* wizard = qobject_cast<QWizard*>(modal);
+        if (!wizard)
+            return;
+        QTest::mouseClick(wizard->button(QWizard::HelpButton), Qt::LeftButton);
+        if (CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer()) {
+            title = viewer->windowTitle();
+            parentClass = QString::fromLatin1(viewer->parentWidget()->metaObject()->className());
+        }
+        // The Columns page shows every row of its preview without scrolling, as the wizard opened.
+        wizard->next();
+        wizard->next();
+        if (auto* table = wizard->currentPage()->findChild<QTableWidget*>(QStringLiteral("TableWidget"))) {
+            const int last = table->rowCount() - 1;
+            previewRows = table->rowCount();
+            previewShown = last > 0 && table->viewport()->rect().contains(table->visualRect(table->model()->index(last, 0)));
+        }
+        wizard->reject();
+    }});
+    QVERIFY(!window.OpenDocument(path, 0));
+    QCOMPARE(answerer.seen.value(0), QStringLiteral("CCmnImportCSVWizard"));
+    QCOMPARE(title, QStringLiteral("Character Encoding (import) - Brindlow Help"));
+    QCOMPARE(parentClass, QStringLiteral("CCmnImportCSVWizard"));
+    QVERIFY(opened.size() == 1 && opened.first().fileName() == QStringLiteral("CCmnImportTextEncodingPage.html"));
+    // The field, type and label rows, the header line and the three animals.
+    QCOMPARE(previewRows, 7);
+    QVERIFY(previewShown);
+}
+
+void TestMainWindowHelp::everyHelpPageIsCompiledIn()
+{
+    const QStringList sources = QDir(QStringLiteral(BRINDLOW_HELP_SOURCE_DIR)).entryList(QDir::Files);
+    QVERIFY(sources.contains(QStringLiteral("index.html")));
+    QCOMPARE(QDir(CmnCompiledHelpFolder()).entryList(QDir::Files), sources);
+}
+
+// What's This? tells something about every control of the main window that has a name, those of a document's
+// listings and inspectors included.
+void TestMainWindowHelp::everyNamedControlHasWhatsThis()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    window.show();
+    QStringList missing;
+    int named = 0;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const QString name = widget->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        ++named;
+        if (widget->whatsThis().isEmpty())
+            missing.append(name + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className()));
+    }
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    QVERIFY(named > 30);
+    for (const char* name : {"RecordTabs", "Listing", "FilterSex", "Export", "dw-messages"}) {
+        QWidget* widget = window.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(widget, name);
+        QVERIFY2(widget->whatsThis().contains(QStringLiteral("<a href=\"CMainWindow.html\">")), name);
+    }
+}
+
+// The link at the foot of a control's What's-This text opens the main window's page.
+void TestMainWindowHelp::whatsThisLinkOpensItsPage()
+{
+    CMainWindow window;
+    window.show();
+    QWidget* sex = window.findChild<QWidget*>(QStringLiteral("FilterSex"));
+    QVERIFY(sex);
+    QWhatsThisClickedEvent click(QStringLiteral("CMainWindow.html"));
+    QApplication::sendEvent(sex, &click);
+    CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("The Main Window - Brindlow Help"));
+}
+
+// Save on a simulated pedigree, which has no file yet, asks for a name and saves there; a cancelled question
+// saves nothing. Once saved, Save writes to that file without asking.
+void TestMainWindowHelp::saveOnUntitledAsksForAName()
+{
+    TestWindow window;
+    QVERIFY(!window.SaveAction()->isEnabled());
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QVERIFY(window.DocumentPath().isEmpty());
+    QVERIFY(window.SaveAction()->isEnabled());
+    // Saved with its background work done, so that no question comes between.
+    CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
+    QVERIFY(QTest::qWaitFor([queue] { return queue->OutstandingWorkUnits() == 0; }, 60000));
+
+    window.SaveAction()->trigger();
+    QCOMPARE(window.saveQuestions, 1);
+    QVERIFY(window.DocumentPath().isEmpty());
+
+    const QString path = workDir.filePath(QStringLiteral("simulated.brw"));
+    window.saveAnswers = QStringList{path};
+    window.SaveAction()->trigger();
+    QCOMPARE(window.saveQuestions, 2);
+    QCOMPARE(window.DocumentPath(), path);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(window.windowTitle(), QStringLiteral("simulated.brw - Brindlow"));
+
+    window.RecordSet()->SetModified(true);
+    window.SaveAction()->trigger();
+    QCOMPARE(window.saveQuestions, 2);
+    QVERIFY(!window.RecordSet()->IsModified());
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join(QLatin1Char('\n'))));
+}
+
+void TestMainWindowHelp::aboutShowsTheBuildDate()
+{
+    const QString text = CmnGetAppInfo()->buildDate;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy/MM/dd"));
+    QVERIFY2(date.isValid(), qPrintable(text));
+    QVERIFY(date <= QDate::currentDate());
+    // The day the sources were compiled, which is no earlier than the day the date was first taken from them.
+    QVERIFY2(date >= QDate(2026, 12, 14), qPrintable(text));
+}
+
+QTEST_MAIN(TestMainWindowHelp)
+#include "tst_mainwindowhelp.moc"
