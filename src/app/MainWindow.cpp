@@ -827,7 +827,8 @@ bool CMainWindow::QuerySaveChanges(bool* save)
     const CmnAppInfo& info = *CmnGetAppInfo();
     CmnMessageBoxOptions options;
     options.informativeText = QStringLiteral("<p>NOTE:");
-    if (DocumentPath().isEmpty()) {
+    // Also for an imported file, which Save does not write to.
+    if (DocumentSuffix() != info.documentExtension) {
         options.informativeText +=
             tr(" %1 can save these changes, along with all the pedigree data, to a file with the extension '%2' "
                "which you then reopen later. If the pedigree data was imported from an external text file, %1 will "

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include "MainWindow.h"
+#include "MainWindowPanes.h"
 #include "PedigreeImport.h"
 #include "RunMain.h"
 #include "SimulationEngine.h"
 
 #include "RecordAnalyses.h"
+#include "RecordSetTableWidget.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "WorkTasks.h"
@@ -17,6 +19,7 @@
 #include "CmnControls.h"
 #include "CmnDate.h"
 #include "CmnMessageBox.h"
+#include "CmnPushButton.h"
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 #include "DocumentFile.h"
@@ -506,7 +509,10 @@ void TestDocumentRoad::closeQuestionTexts()
     window.CloseDocument();
     QCOMPARE(questions, QStringList({QStringLiteral("<p><p>You have changed the document settings.</p></p>"
                                                     "<p><p>Do you want to save these changes?</p></p>")}));
-    QVERIFY(informative.first().startsWith(QStringLiteral("<p>NOTE: To save or export data computed by Brindlow")));
+    // An imported file is not written to: the note says so.
+    QVERIFY2(informative.first().startsWith(QStringLiteral("<p>NOTE: Brindlow can save these changes")),
+             qPrintable(informative.first()));
+    QVERIFY(informative.first().contains(QStringLiteral("imported from an external text file")));
     QVERIFY(!window.RecordSet().isNull());
 
     answer = QMessageBox::No;
@@ -527,7 +533,10 @@ void TestDocumentRoad::closeQuestionTexts()
     QVERIFY2(informative.first().contains(
                  QStringLiteral("to a file with the extension 'brw' which you then reopen later")),
              qPrintable(informative.first()));
-    QVERIFY(informative.first().endsWith(QStringLiteral("at the bottom of the application window.</p>")));
+    // The export buttons are where the note says.
+    QVERIFY(informative.first().endsWith(QStringLiteral("use the <b>Export</b> button below each list.</p>")));
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->TableWidget()->ExportButton()->text(),
+             QStringLiteral("Export"));
 }
 
 void TestDocumentRoad::samplesOpen()
