@@ -133,10 +133,10 @@ CBioAutomaticOrCustomImportColsPanel::CBioAutomaticOrCustomImportColsPanel(
     table->verticalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setDefaultSectionSize(std::max(table->horizontalHeader()->defaultSectionSize(),
                                                               CmnWidthInChars(table, 14)));
-    // The wizard opens at its pages' size: tall enough for the field, type and label rows, the file's header
-    // line and every sample row, so that the columns are seen against what they read.
-    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height()
-                            + (FirstInputRow + 1 + MaxDataRows) * table->verticalHeader()->defaultSectionSize()
+    // The wizard opens at its pages' size: tall enough for the column headings, the field, type and label rows,
+    // the file's header line and every sample row, so that the columns are seen against what they read. The
+    // headings count as a row: without columns yet the header has no height of its own to ask.
+    table->setMinimumHeight((1 + FirstInputRow + 1 + MaxDataRows) * table->verticalHeader()->defaultSectionSize()
                             + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
 
     addButton = new CCmnPushButton(QStringLiteral("Add Column"));
