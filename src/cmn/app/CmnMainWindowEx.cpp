@@ -7,6 +7,7 @@
 #include "CmnFileUtils.h"
 #include "CmnHighlight.h"
 #include "CmnMessageBox.h"
+#include "CmnThreadStart.h"
 #include "CmnWidgetUtils.h"
 
 #include <QAction>
@@ -21,8 +22,6 @@
 #include <QSettings>
 #include <QUrl>
 #include <QWhatsThis>
-
-#include <system_error>
 
 namespace {
 
@@ -330,11 +329,8 @@ void CCmnMainWindowEx::AddToRecentFiles(const QString& path)
         settings.setValue(kRecentFilesKey, files);
         settings.sync();
     };
-    try {
-        recentFilesWriter = std::thread(write, recentFiles);
-    } catch (const std::system_error&) {
+    if (!CmnStartThread(recentFilesWriter, [write, files = recentFiles] { write(files); }))
         write(recentFiles);
-    }
 }
 
 void CCmnMainWindowEx::FillRecentFileActions()
