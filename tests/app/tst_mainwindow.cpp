@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
 #include "RunMain.h"
+#include "SimulationEngine.h"
 #include "SimulationSettingsDialog.h"
 
 #include "RecordSetSummaryModel.h"
@@ -116,6 +117,7 @@ private slots:
     void dialogCommandsRefusedWhileBusy();
     void secondSimulationDuringFirstIsRefused();
     void closingWindowDuringFirstSimulationIsRefused();
+    void failedSimulationKeepsTheDocument_data();
     void failedSimulationKeepsTheDocument();
     void emptyRecordSetDisablesEveryTab();
     void sidePaneTogglesTheInspector();
@@ -794,8 +796,20 @@ void TestMainWindow::simulatedInbreedingIsInstalled()
     QVERIFY(largest > 0.0);
 }
 
+void TestMainWindow::failedSimulationKeepsTheDocument_data()
+{
+    // Founders beyond what the memory check allows, or a record that cannot be allocated (-1: none).
+    QTest::addColumn<bool>("hugeFounders");
+    QTest::addColumn<int>("recordsBefore");
+    QTest::newRow("founders beyond the memory") << true << -1;
+    QTest::newRow("the first record not allocated") << false << 0;
+    QTest::newRow("a record of the main population not allocated") << false << kAnimals / 2;
+}
+
 void TestMainWindow::failedSimulationKeepsTheDocument()
 {
+    QFETCH(bool, hugeFounders);
+    QFETCH(int, recordsBefore);
     CMainWindow window;
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
     const QSharedPointer<CRecordSet> before = window.RecordSet();
@@ -803,9 +817,14 @@ void TestMainWindow::failedSimulationKeepsTheDocument()
     QVERIFY(threads > 0);
     const QString title = window.windowTitle();
     SimulationSettings huge = SmallSimulation();
-    huge.foundingSires = std::numeric_limits<qint32>::max();
-    huge.foundingDams = std::numeric_limits<qint32>::max();
-    QVERIFY(!window.SimulatePedigree(huge));
+    if (hugeFounders) {
+        huge.foundingSires = std::numeric_limits<qint32>::max();
+        huge.foundingDams = std::numeric_limits<qint32>::max();
+    }
+    SetSimulationRecordFailureForTest(recordsBefore);
+    const bool simulated = window.SimulatePedigree(huge);
+    SetSimulationRecordFailureForTest(-1);
+    QVERIFY(!simulated);
     QCOMPARE(questions, QStringList{"Out of memory"});
     QCOMPARE(window.RecordSet(), before);
     QCOMPARE(window.windowTitle(), title);

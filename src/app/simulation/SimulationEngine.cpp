@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <new>
@@ -44,6 +45,18 @@ constexpr int kMaxConsecutiveRejections = 10000;
 constexpr quint64 kBytesPerIndividual = 640;
 // Beyond this many individuals the lists grow as they fill.
 constexpr quint64 kMaxReserve = 1 << 26;
+
+// Record allocations still granted before the rest fail, for tests; negative: none fails.
+std::atomic<qint64> recordsGranted{-1};
+
+// A new individual's record; null when memory ran out.
+CRecordIndividual* NewIndividualRecord()
+{
+    qint64 left = recordsGranted.load();
+    while (left > 0 && !recordsGranted.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0 ? nullptr : static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+}
 
 // One living individual as the simulation sees it.
 struct SimulatedIndividual
@@ -339,8 +352,9 @@ qint32 CSimulationEngine::CreateIndividual(bool male, qint32 sire, qint32 dam, c
     if (kBytesPerIndividual > memoryLeft)
         throw std::bad_alloc();
     memoryLeft -= kBytesPerIndividual;
-    std::unique_ptr<CRecordIndividual> individual(
-        static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual)));
+    std::unique_ptr<CRecordIndividual> individual(NewIndividualRecord());
+    if (!individual)
+        throw std::bad_alloc();
     individual->SetFlags(male ? IndividualMaleGiven : IndividualFemaleGiven);
     individual->SetSireNumber(sire);
     individual->SetDamNumber(dam);
@@ -694,6 +708,11 @@ QString Simulate(CRecordSet& recordSet, CDocumentProgress* progress, const Simul
 }
 
 } // namespace
+
+void SetSimulationRecordFailureForTest(qint64 recordsBefore)
+{
+    recordsGranted = recordsBefore;
+}
 
 QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class CDocumentProgress;
 class CRecordSet;
@@ -23,3 +24,7 @@ QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, C
 // numbers equal to their positions, without derived records. Returns an empty text, "Cancelled" or
 // "Out of memory".
 QString SimulateIndividuals(CRecordSet& recordSet, CDocumentProgress* progress, const SimulationSettings& settings);
+
+// For tests: the individuals' record allocations after `recordsBefore` more fail as when memory runs out;
+// negative: none fails.
+void SetSimulationRecordFailureForTest(qint64 recordsBefore);

@@ -7,6 +7,9 @@
 #include "RecordSet.h"
 #include "SimulationSettings.h"
 
+#include "CmnCheckedSave.h"
+#include "CmnFileErrors.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QStringList>
@@ -113,11 +116,15 @@ void AppendKnown(QByteArray& line, qint64 value)
         line += QByteArray::number(value);
 }
 
+// Written as the program saves a document: never onto what is not a regular file, and in the document
+// writer's words when the disk is full or the folder read-only.
 QString WriteCsv(const CRecordSet& recordSet, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    bool existed = false;
+    const QString refused = CmnOpenSaveFile(file, path, &existed);
+    if (!refused.isEmpty())
+        return refused;
     QByteArray chunk("id,sire,dam,sex,birth,death\n");
     const int count = recordSet.IndividualCount();
     for (qint32 number = 1; number <= count; ++number) {
@@ -137,16 +144,13 @@ QString WriteCsv(const CRecordSet& recordSet, const QString& path)
         chunk += '\n';
         if (chunk.size() >= (1 << 20) || number == count) {
             if (file.write(chunk) != chunk.size())
-                return QStringLiteral("Write error: %1").arg(file.errorString());
+                return CmnCancelSaveFile(file, path, existed);
             chunk.clear();
         }
     }
     if (count == 0 && file.write(chunk) != chunk.size())
-        return QStringLiteral("Write error: %1").arg(file.errorString());
-    // Qt 5's commit misses a failure of the last write still buffered: flush first.
-    if (!file.flush() || !file.commit())
-        return QStringLiteral("Write error: %1").arg(file.errorString());
-    return QString();
+        return CmnCancelSaveFile(file, path, existed);
+    return CmnCommitSaveFile(file, path, existed);
 }
 
 } // namespace
@@ -181,11 +185,13 @@ int RunSimulationGenerator(const QStringList& arguments, QTextStream& out, QText
         return 2;
     }
 
+    // Refused before the simulation rather than after it; the writers refuse it again when they open.
+    QString error = CmnNotAFileText(path);
     CRecordSet recordSet;
-    QString error;
     QString warning;
     QStringList messages;
-    GenerateSimulatedPopulation(recordSet, error, nullptr, warning, messages, settings);
+    if (error.isEmpty())
+        GenerateSimulatedPopulation(recordSet, error, nullptr, warning, messages, settings);
     for (const QString& message : messages)
         err << "warning: " << message << "\n";
     if (error.isEmpty()) {

@@ -8,5 +8,8 @@ class QTextStream;
 // a Brindlow document when it ends in ".brw", otherwise CSV with the header "id,sire,dam,sex,birth,death"
 // (integer identifiers, sex M or F, years; an empty field is unknown), parents before offspring. Prints
 // "individuals=N" on success. An argument whose part before "=" is a plain word names a setting (a path like
-// that is written with its folder: "./a=b.csv"). Returns the exit code: 0 success, 1 failure, 2 wrong arguments.
+// that is written with its folder: "./a=b.csv"). An output that exists and is not a regular file (a folder, a
+// FIFO, a device) is refused before the simulation ("<path> is not a file") and never replaced; a failed write
+// says why in the document writer's words, the previous file unchanged. Returns the exit code: 0 success,
+// 1 failure ("Out of memory" among them), 2 wrong arguments.
 int RunSimulationGenerator(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -8,6 +8,7 @@
 #include "CmnHighlight.h"
 #include "CmnMessageBox.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
+#include "CmnThreadStart.h"
 #include "CmnWidgetUtils.h"
 
 #include <QAction>
@@ -22,8 +23,6 @@
 #include <QSettings>
 #include <QUrl>
 #include <QWhatsThis>
-
-#include <system_error>
 
 namespace {
 
@@ -336,11 +335,8 @@ void CCmnMainWindowEx::AddToRecentFiles(const QString& path)
         settings.setValue(kRecentFilesKey, files);
         settings.sync();
     };
-    try {
-        recentFilesWriter = std::thread(write, recentFiles);
-    } catch (const std::system_error&) {
+    if (!CmnStartThread(recentFilesWriter, [write, files = recentFiles] { write(files); }))
         write(recentFiles);
-    }
 }
 
 void CCmnMainWindowEx::FillRecentFileActions()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CmnThreadStart.h"
+
 #include <atomic>
-#include <exception>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -26,15 +28,15 @@ public:
             // Room first: a started thread must not be left unowned by a failed insertion.
             threads.reserve(threads.size() + 1);
             auto ended = std::make_shared<std::atomic<bool>>(false);
-            threads.push_back({std::thread(
-                                   [ended](std::unique_ptr<T> freed) {
-                                       freed.reset();
-                                       ended->store(true, std::memory_order_release);
-                                   },
-                                   std::move(owned)),
-                               ended});
-        } catch (const std::exception&) {
-            // Freed here instead, as the thread would have.
+            std::thread thread;
+            // Not started, the function and what it holds are freed here, as the thread would have.
+            if (CmnStartThread(thread, [ended, freed = std::move(owned)]() mutable {
+                    freed.reset();
+                    ended->store(true, std::memory_order_release);
+                }))
+                threads.push_back({std::move(thread), ended});
+        } catch (const std::bad_alloc&) {
+            // Freed here instead.
         }
     }
     // Waits for every thread.

@@ -6,17 +6,24 @@
 #include <limits>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-quint64 CmnMemoryAvailable(bool withSwap)
+namespace {
+
+constexpr quint64 kNoLimit = ~quint64(0);
+// A limit this large stands for none: version 1 groups write the largest page-aligned 64-bit number.
+constexpr quint64 kUnlimitedFrom = quint64(1) << 60;
+
+quint64 MemInfoAvailable(bool withSwap)
 {
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return ~quint64(0);
+        return kNoLimit;
     quint64 total = 0;
     bool available = false;
     // A short file: every line is read, and the two keys are near its top. A file of /proc has no size,
@@ -31,11 +38,114 @@ quint64 CmnMemoryAvailable(bool withSwap)
         bool ok = false;
         const quint64 kilobytes = text.mid(text.indexOf(':') + 1).trimmed().split(' ').value(0).toULongLong(&ok);
         if (!ok)
-            return ~quint64(0);
+            return kNoLimit;
         total += kilobytes * 1024;
         available = available || memory;
     }
-    return available ? total : ~quint64(0);
+    return available ? total : kNoLimit;
+}
+
+// The start of a small file of /proc or /sys (which have no size), at most 64 KB; empty when unreadable.
+QByteArray SmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(64 * 1024);
+}
+
+// The room left below the address-space limit: the limit less the program's virtual size.
+quint64 AddressSpaceLeft()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kNoLimit;
+    bool ok = false;
+    const QByteArray sizes = SmallFile(QStringLiteral("/proc/self/statm"));
+    const quint64 pages = sizes.left(sizes.indexOf(' ')).toULongLong(&ok);
+    if (!ok)
+        return kNoLimit;
+    const quint64 used = pages * quint64(sysconf(_SC_PAGESIZE));
+    return quint64(limit.rlim_cur) > used ? quint64(limit.rlim_cur) - used : 0;
+}
+
+// The number a control group file holds, "max" being none; false when it holds none.
+bool GroupNumber(const QString& path, quint64* value)
+{
+    const QByteArray text = SmallFile(path).trimmed();
+    if (text == "max") {
+        *value = kNoLimit;
+        return true;
+    }
+    bool ok = false;
+    *value = text.toULongLong(&ok);
+    return ok;
+}
+
+// The value of a key of a memory.stat file; 0 when it is not there.
+quint64 StatValue(const QString& path, const QByteArray& key)
+{
+    for (const QByteArray& line : SmallFile(path).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2 && fields.at(0) == key)
+            return fields.at(1).trimmed().toULongLong();
+    }
+    return 0;
+}
+
+// The least room left in the group at `path` under `top` and in the groups above it.
+quint64 GroupTreeLeft(const QString& top, QString path, const QString& limitFile, const QString& usageFile,
+                      const QByteArray& cacheKey)
+{
+    quint64 least = kNoLimit;
+    // Each step drops the last name of the path, up to the root group; a path that climbs is refused.
+    for (int level = 0; level < 64 && !path.contains(QLatin1String("..")); ++level) {
+        const QString folder = top + path + QLatin1Char('/');
+        quint64 limit = 0, usage = 0;
+        if (GroupNumber(folder + limitFile, &limit) && limit < kUnlimitedFrom
+            && GroupNumber(folder + usageFile, &usage)) {
+            const quint64 cache = qMin(usage, StatValue(folder + QStringLiteral("memory.stat"), cacheKey));
+            least = qMin(least, limit > usage - cache ? limit - (usage - cache) : 0);
+        }
+        if (path.isEmpty() || path == QLatin1String("/"))
+            break;
+        path.truncate(qMax(0, path.lastIndexOf(QLatin1Char('/'))));
+    }
+    return least;
+}
+
+} // namespace
+
+quint64 CmnControlGroupMemoryLeft(const QString& root, const QByteArray& membership)
+{
+    quint64 least = kNoLimit;
+    // Lines "id:controllers:path": version 2 has id 0 and no controllers, version 1 names "memory".
+    for (const QByteArray& line : membership.split('\n')) {
+        const int first = line.indexOf(':');
+        const int second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(second + 1)).trimmed();
+        if (!path.startsWith(QLatin1Char('/')))
+            continue;
+        const QByteArray controllers = line.mid(first + 1, second - first - 1);
+        if (line.left(first) == "0" && controllers.isEmpty()) {
+            least = qMin(least, GroupTreeLeft(root, path, QStringLiteral("memory.max"),
+                                              QStringLiteral("memory.current"), "inactive_file"));
+        } else if (controllers.split(',').contains("memory")) {
+            least = qMin(least, GroupTreeLeft(root + QStringLiteral("/memory"), path,
+                                              QStringLiteral("memory.limit_in_bytes"),
+                                              QStringLiteral("memory.usage_in_bytes"), "total_inactive_file"));
+        }
+    }
+    return least;
+}
+
+quint64 CmnMemoryAvailable(bool withSwap)
+{
+    const quint64 groups =
+        CmnControlGroupMemoryLeft(QStringLiteral("/sys/fs/cgroup"), SmallFile(QStringLiteral("/proc/self/cgroup")));
+    return qMin(qMin(MemInfoAvailable(withSwap), AddressSpaceLeft()), groups);
 }
 
 namespace {

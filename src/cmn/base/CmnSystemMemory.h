@@ -1,11 +1,20 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
+#include <QString>
 
-// The bytes the system can still give this program: MemAvailable of /proc/meminfo, plus the free swap when
-// asked; the largest value when it cannot tell. Linux grants nearly any allocation and lets the out-of-memory
-// killer strike when the pages are used, so a failed allocation cannot be relied on to show the limit.
+// The bytes the system can still give this program: the least of MemAvailable of /proc/meminfo (plus the free
+// swap when asked), the room left below the address-space limit (ulimit -v) and that left below the memory
+// limits of the program's control groups (a container's); the largest value when it cannot tell. Linux grants
+// nearly any allocation and lets the out-of-memory killer strike when the pages are used, so a failed
+// allocation cannot be relied on to show the limit.
 quint64 CmnMemoryAvailable(bool withSwap = false);
+
+// The bytes left below the memory limits of the control groups named in `membership` (the text of
+// /proc/self/cgroup) and of the groups above them, under `root` (/sys/fs/cgroup): each group's limit less what
+// it uses (the file cache that the system would drop first not counted). Version 2 (memory.max) and
+// version 1 (memory.limit_in_bytes) groups; the largest value when none has a limit or nothing can be read.
+quint64 CmnControlGroupMemoryLeft(const QString& root, const QByteArray& membership);
 
 // Memory mapped from the system at an address that is a multiple of its size (a power of two), so that
 // whatever lies inside finds the block's start from its own address; null when the system has no memory.

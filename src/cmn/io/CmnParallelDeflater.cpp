@@ -1,6 +1,7 @@
 #include "CmnParallelDeflater.h"
 
 #include "CmnThreadPriority.h"
+#include "CmnThreadStart.h"
 
 #include <QThread>
 
@@ -9,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -211,12 +211,10 @@ struct CCmnParallelDeflater::Private
 
     void StartThreads()
     {
-        try {
-            threads.reserve(std::size_t(threadLimit));
-            while (int(threads.size()) < threadLimit)
-                threads.emplace_back([this] { Run(); });
-        } catch (const std::system_error&) {
-            // Fewer threads, or none: then the writing thread compresses.
+        // Fewer threads, or none: then the writing thread compresses.
+        while (int(threads.size()) < threadLimit) {
+            if (!CmnStartThread(threads, [this] { Run(); }))
+                break;
         }
         if (threads.empty())
             threadLimit = 1;

@@ -1,12 +1,13 @@
 #include "CmnReadAheadDevice.h"
 
+#include "CmnThreadStart.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -158,9 +159,7 @@ bool CCmnReadAheadDevice::open(OpenMode mode)
     held = nullptr;
     heldLeft = 0;
     taken = 0;
-    try {
-        d->thread = std::thread([this] { d->Run(); });
-    } catch (const std::system_error&) {
+    if (!CmnStartThread(d->thread, [this] { d->Run(); })) {
         d->pieces.clear();
         return false;
     }

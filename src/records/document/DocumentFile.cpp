@@ -8,18 +8,19 @@
 #include "RecordStream.h"
 
 #include "CmnAppInfo.h"
+#include "CmnCheckedSave.h"
 #include "CmnFileErrors.h"
 #include "CmnIOCompressor.h"
 #include "CmnParallelDeflater.h"
 #include "CmnProgressDialog.h"
 #include "CmnReadAheadDevice.h"
 #include "CmnSystemMemory.h"
+#include "CmnThreadStart.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QSaveFile>
 #include <QTimer>
@@ -27,17 +28,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -364,18 +362,32 @@ bool GroupsShareParents(const CRecordSet& recordSet)
 bool AllHold(const std::vector<std::function<bool()>>& checks, bool sideBySide)
 {
     std::vector<std::future<bool>> others;
-    size_t next = 1;
-    if (sideBySide) {
-        try {
-            for (; next < checks.size(); ++next)
-                others.push_back(std::async(std::launch::async, checks[next]));
-        } catch (const std::system_error&) {
-            // The rest run here.
+    std::vector<std::thread> threads;
+    std::exception_ptr thrown;
+    bool hold = true;
+    try {
+        size_t next = 1;
+        if (sideBySide) {
+            others.reserve(checks.size());
+            // The checks of threads that did not start run here.
+            for (; next < checks.size(); ++next) {
+                std::packaged_task<bool()> task(checks[next]);
+                std::future<bool> result = task.get_future();
+                if (!CmnStartThread(threads, std::move(task)))
+                    break;
+                others.push_back(std::move(result));
+            }
         }
+        hold = checks.empty() || checks.front()();
+        for (; next < checks.size(); ++next)
+            hold = hold && checks[next]();
+    } catch (...) {
+        thrown = std::current_exception();
     }
-    bool hold = checks.empty() || checks.front()();
-    for (; next < checks.size(); ++next)
-        hold = hold && checks[next]();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
     for (std::future<bool>& other : others)
         hold = other.get() && hold;
     return hold;
@@ -539,14 +551,15 @@ public:
     {
         if (failed || (!atEnd && chunk.size() < kChunkBytes))
             return !failed;
-        // A document that fits one piece needs no thread.
-        if (atEnd && !thread.joinable()) {
+        // A document that fits one piece needs no thread; without one, each piece is written here.
+        if (!thread.joinable() && (atEnd || threadRefused || !CmnStartThread(thread, [this] { Run(); }))) {
+            threadRefused = true;
             if (!chunk.isEmpty() && device->write(chunk) != chunk.size())
                 failed = true;
+            chunk.resize(0);
+            buffer.seek(0);
             return !failed;
         }
-        if (!thread.joinable())
-            thread = std::thread([this] { Run(); });
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return pending.isEmpty(); });
         pending.swap(chunk);
@@ -587,6 +600,7 @@ private:
     std::condition_variable changed;
     QByteArray pending; // the piece handed to the writer thread; empty when it is idle
     bool stop = false;
+    bool threadRefused = false;
     std::atomic<bool> failed{false};
 };
 
@@ -604,11 +618,10 @@ public:
         if (threadCount < 2)
             return;
         ring.resize(std::size_t(kSlotsPerThread * threadCount));
-        try {
-            while (int(threads.size()) < threadCount)
-                threads.emplace_back([this] { Run(); });
-        } catch (const std::system_error&) {
-            // Fewer threads; with none the calling thread writes every block.
+        // Fewer threads; with none the calling thread writes every block.
+        while (int(threads.size()) < threadCount) {
+            if (!CmnStartThread(threads, [this] { Run(); }))
+                break;
         }
     }
 
@@ -865,19 +878,18 @@ QString CDocumentProgressDialog::Run(const std::function<QString()>& work)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [this] { ShowReported(); });
     std::thread thread;
-    try {
-        thread = std::thread([&] {
-            try {
-                result = work();
-            } catch (const std::bad_alloc&) {
-                result = OutOfMemoryText();
-            }
-            // The loop outlives the thread, which is joined below.
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
+    const bool started = CmnStartThread(thread, [&] {
+        try {
+            result = work();
+        } catch (const std::bad_alloc&) {
+            result = OutOfMemoryText();
+        }
+        // The loop outlives the thread, which is joined below.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    // Without a thread the work runs here, its progress shown as it reports.
+    if (!started)
         return work();
-    }
     timer.start(kProgressShowMs);
     loop.exec();
     thread.join();
@@ -933,13 +945,8 @@ QString WriteChecked(const CRecordSet& recordSet, CDocumentProgress* progress, Q
         records += recordSet.RecordCount(ERecordType(type));
     if (check == ERefusalCheck::Alongside && records < kCheckAlongsideRecords)
         check = ERefusalCheck::First;
-    if (check == ERefusalCheck::Alongside) {
-        try {
-            checker = std::thread(checkRefusal);
-        } catch (const std::system_error&) {
-            check = ERefusalCheck::First;
-        }
-    }
+    if (check == ERefusalCheck::Alongside && !CmnStartThread(checker, checkRefusal))
+        check = ERefusalCheck::First;
     if (check == ERefusalCheck::First) {
         checkRefusal();
         if (!refusal.isEmpty())
@@ -1030,14 +1037,11 @@ QString SaveFailure(const QString& path, bool existed, QSaveFile& file, const CC
 QString SaveFile(const CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                  const CViewSettingsHash& viewSettings)
 {
-    // Saving onto a device or a FIFO would replace it with a file.
-    const QString notAFile = CmnNotAFileText(path);
-    if (!notAFile.isEmpty())
-        return notAFile;
-    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return CmnSaveFailureText(path, existed, file);
+    bool existed = false;
+    const QString refused = CmnOpenSaveFile(file, path, &existed);
+    if (!refused.isEmpty())
+        return refused;
     CCmnParallelDeflater compressor(&file, kCompressionLevel);
     if (!compressor.open(QIODevice::WriteOnly))
         return compressor.OutOfMemory() ? OutOfMemoryText() : compressor.errorString();
@@ -1049,23 +1053,14 @@ QString SaveFile(const CRecordSet& recordSet, CDocumentProgress* progress, const
         file.cancelWriting();
         return result;
     }
-    // The final flush writes the rest of the zlib stream: a failure there is a failed save. Qt 5's commit
-    // ignores a failure of the file's own last flush and of the sync to the disk and would put a cut
-    // document in place: flush and sync first, and give up the save when either fails.
-    if (result.isEmpty() && !compressor.HasError() && file.flush()) {
-        if (::fsync(file.handle()) != 0)
-            result = CmnSaveFailureText(path, existed, file, qt_error_string(errno));
-    } else {
+    // The final flush writes the rest of the zlib stream: a failure there is a failed save.
+    if (!result.isEmpty() || compressor.HasError()) {
         // Described while the cut file still takes its room on the disk.
         result = SaveFailure(path, existed, file, compressor);
-    }
-    if (!result.isEmpty()) {
         file.cancelWriting();
         return result;
     }
-    if (!file.commit())
-        return CmnSaveFailureText(path, existed, file);
-    return QString();
+    return CmnCommitSaveFile(file, path, existed);
 }
 
 QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
@@ -1088,11 +1083,9 @@ QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QStri
     // ahead on a thread.
     CCmnReadAheadDevice readAhead(&compressor, compressor.ReadableBytesBound());
     QIODevice* device = &compressor;
-    if (file.size() >= kReadAheadFileBytes) {
-        if (!readAhead.open(QIODevice::ReadOnly))
-            return OutOfMemoryText();
+    // Without the memory or the thread for it, the records are read straight from the inflater.
+    if (file.size() >= kReadAheadFileBytes && readAhead.open(QIODevice::ReadOnly))
         device = &readAhead;
-    }
     const QString result = LoadRecordSet(recordSet, progress, device, viewSettings, memoryLimit);
     // Reading on checks the zlib trailer: a damaged or cut stream tail is a damaged document.
     char extra = 0;

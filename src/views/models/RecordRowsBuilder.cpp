@@ -12,6 +12,7 @@
 
 #include "CmnDateSpan.h"
 #include "CmnTextFolding.h"
+#include "CmnThreadStart.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -514,11 +514,8 @@ void CRecordRowsBuilder::SortKeys(int threadCount)
         };
         std::vector<std::thread> helpers;
         for (int t = 1; t < threadCount && size_t(t) < jobs; ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
+            if (!CmnStartThread(helpers, work))
                 break; // fewer helpers
-            }
         }
         work();
         for (std::thread& helper : helpers)
@@ -551,7 +548,7 @@ void CRecordRowsBuilder::StartSort(bool inBackground)
     }
     QObject* receiver = notifyReceiver;
     const std::function<void()> notify = notifyCall;
-    sortThread = std::thread([this, receiver, notify] {
+    const bool started = CmnStartThread(sortThread, [this, receiver, notify] {
         try {
             // A few threads of the machine's: the work threads and other listings share it.
             SortKeys(qBound(1, QThread::idealThreadCount() / 2, 4));
@@ -562,6 +559,11 @@ void CRecordRowsBuilder::StartSort(bool inBackground)
         if (receiver && !cancelled)
             QMetaObject::invokeMethod(receiver, notify, Qt::QueuedConnection);
     });
+    // Without a thread of its own the sort runs here.
+    if (!started) {
+        SortKeys(1);
+        sortDone = true;
+    }
 }
 
 bool CRecordRowsBuilder::RecordLess(qint32 a, qint32 b) const

@@ -106,7 +106,8 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
         QueueMissingPropertyWork(progress);
     const SystemSettings* settings = SystemSettings::Instance();
     const int count = ::WorkThreadCount(settings ? settings->workerThreadCount : 0, QThread::idealThreadCount());
-    // Existing threads stay; the count never shrinks here.
+    // Existing threads stay; the count never shrinks here. Fewer threads do the same work, more slowly; the
+    // next start tries again for the rest.
     try {
         threads.reserve(size_t(count));
         while (int(threads.size()) < count) {
@@ -116,18 +117,17 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
                 CWorkEngineLocker locker(mutex);
                 workers.append(&thread->Worker());
             }
-            try {
-                thread->Start();
-            } catch (...) {
+            if (!thread->Start()) {
                 CWorkEngineLocker locker(mutex);
                 workers.removeOne(&thread->Worker());
-                throw;
+                break;
             }
             threads.push_back(std::move(thread));
         }
     } catch (const std::exception&) {
-        qWarning("Only %d work threads could be started", int(threads.size()));
     }
+    if (int(threads.size()) < count)
+        qWarning("Only %d work threads could be started", int(threads.size()));
 }
 
 void CRecordSetWorkQueue::AskWorkThreadsToStop()

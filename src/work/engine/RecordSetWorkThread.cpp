@@ -1,6 +1,7 @@
 #include "RecordSetWorkThread.h"
 
 #include "CmnThreadPriority.h"
+#include "CmnThreadStart.h"
 
 #include <QtGlobal>
 
@@ -24,9 +25,9 @@ CRecordSetWorkThread::~CRecordSetWorkThread()
     Join();
 }
 
-void CRecordSetWorkThread::Start()
+bool CRecordSetWorkThread::Start()
 {
-    thread = std::thread(&CRecordSetWorkThread::Run, this);
+    return CmnStartThread(thread, [this] { Run(); });
 }
 
 void CRecordSetWorkThread::Join()

@@ -16,8 +16,8 @@ public:
     CRecordSetWorkThread(const CRecordSetWorkThread&) = delete;
     CRecordSetWorkThread& operator=(const CRecordSetWorkThread&) = delete;
 
-    // Throws std::system_error when the system has no thread to give.
-    void Start();
+    // False when the system has no thread to give.
+    bool Start();
     // Waits until the loop has returned.
     void Join();
 

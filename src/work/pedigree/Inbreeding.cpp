@@ -2,6 +2,7 @@
 
 #include "CmnSystemMemory.h"
 #include "CmnThreadPriority.h"
+#include "CmnThreadStart.h"
 #include "RecordSet.h"
 #include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
@@ -521,11 +522,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         threads.reserve(helpers.size());
         for (const auto& helper : helpers) {
             CInbreedingHelper* runner = helper.get();
-            threads.emplace_back([&, runner] {
+            if (!CmnStartThread(threads, [&, runner] {
                 // The caller's thread keeps its weight; its helpers give way to the GUI thread.
                 CmnLowerCurrentThreadPriority(HelperNiceIncrement);
                 run(runner->runner, helperPoll, [&](qint32 b) { return plan.WaitFor(b, stopping); });
-            });
+            }))
+                break;
         }
     } catch (const std::exception&) {
         // A thread that cannot start (no thread or no memory for it) leaves its batches to the others; the

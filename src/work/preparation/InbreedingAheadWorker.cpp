@@ -6,9 +6,10 @@
 #include "DocumentFile.h"
 #include "RecordSet.h"
 
+#include "CmnThreadStart.h"
+
 #include <chrono>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -54,10 +55,10 @@ CInbreedingAheadWorker::CInbreedingAheadWorker(std::vector<CParentsEntry>&& star
         return;
     try {
         F.resize(size_t(n) + 1);
-        thread = std::thread([this] { Compute(); });
     } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
+        return;
     }
+    CmnStartThread(thread, [this] { Compute(); });
 }
 
 CInbreedingAheadWorker::~CInbreedingAheadWorker()

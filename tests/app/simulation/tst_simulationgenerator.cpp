@@ -8,9 +8,15 @@
 #include "RecordSet.h"
 #include "SimulationSettings.h"
 
+#include "../../cmn/base/CmnScratchMount.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -77,6 +83,11 @@ private slots:
     void refusesBadArguments_data();
     void refusesBadArguments();
     void reportsWriteFailure();
+    void refusesWhatIsNotAFile_data();
+    void refusesWhatIsNotAFile();
+    void reportsAFullDisk();
+    void reportsRunningOutOfMemory_data();
+    void reportsRunningOutOfMemory();
 };
 
 void TestSimulationGenerator::writesCsv()
@@ -180,6 +191,123 @@ void TestSimulationGenerator::reportsWriteFailure()
              qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+namespace {
+
+// The kind of what is at the path (S_IFDIR, S_IFIFO, ...), the link itself when it is one; 0 when nothing is.
+mode_t KindAt(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestSimulationGenerator::refusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    for (const QString& name : {QStringLiteral("herd.csv"), QStringLiteral("herd.brw")}) {
+        QTest::addRow("folder %s", qPrintable(name)) << int(S_IFDIR) << name;
+        QTest::addRow("FIFO %s", qPrintable(name)) << int(S_IFIFO) << name;
+        QTest::addRow("device node %s", qPrintable(name)) << int(S_IFCHR) << name;
+    }
+}
+
+// A folder, a FIFO or a device node given as the output stays as it is: replaced by a file, a FIFO would lose
+// its reader and a device its function.
+void TestSimulationGenerator::refusesWhatIsNotAFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == S_IFDIR)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (kind == S_IFIFO)
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    // A node of its own, in the test's folder, for the device that is always full: never a system one.
+    else if (::mknod(encoded.constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        QSKIP("no device node can be made here");
+    const CGeneratorRun run = RunGenerator({QStringLiteral("populationSize=50"), path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("brindlow-simulate: %1: %1 is not a file\n").arg(path));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(int(KindAt(path)), kind);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{name});
+}
+
+// On a full disk the CSV output fails in the document writer's words, and the previous file stays.
+void TestSimulationGenerator::reportsAFullDisk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CmnScratchMount disk(dir.path(), "size=256k");
+    if (!disk.IsMounted())
+        QSKIP("no file system of its own can be mounted here");
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    QCOMPARE(RunGenerator({QStringLiteral("populationSize=50"), path}).exitCode, 0);
+    const QByteArray before = FileBytes(path);
+    QVERIFY(before.startsWith("id,sire,dam,sex,birth,death\n"));
+
+    // About 25 bytes a line: far beyond the disk.
+    const CGeneratorRun run = RunGenerator({QStringLiteral("populationSize=40000"), path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("brindlow-simulate: %1: The disk is full: %1 was not saved; the previous "
+                                     "version is unchanged.\n")
+                          .arg(path));
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("herd.csv")});
+
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    const CGeneratorRun second = RunGenerator({QStringLiteral("populationSize=40000"), other});
+    QCOMPARE(second.exitCode, 1);
+    QCOMPARE(second.err, QStringLiteral("brindlow-simulate: %1: The disk is full: %1 was not saved.\n").arg(other));
+    QVERIFY(!QFile::exists(other));
+}
+
+void TestSimulationGenerator::reportsRunningOutOfMemory_data()
+{
+    QTest::addColumn<int>("recordsBefore");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the first founder, CSV") << 0 << "herd.csv";
+    QTest::newRow("a founder, document") << 3 << "herd.brw";
+    QTest::newRow("the main population, CSV") << 150 << "herd.csv";
+    QTest::newRow("the last individual, document") << 299 << "herd.brw";
+}
+
+// A record that cannot be allocated ends the run with "Out of memory" and exit code 1; the file there stays.
+void TestSimulationGenerator::reportsRunningOutOfMemory()
+{
+    QFETCH(int, recordsBefore);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QCOMPARE(RunGenerator(kTinyArguments + QStringList(path)).exitCode, 0);
+    const QByteArray before = FileBytes(path);
+    QVERIFY(!before.isEmpty());
+    SetSimulationRecordFailureForTest(recordsBefore);
+    const CGeneratorRun run = RunGenerator(kTinyArguments + QStringList(path));
+    SetSimulationRecordFailureForTest(-1);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("brindlow-simulate: %1: Out of memory\n").arg(path));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(FileBytes(path), before);
+    // One record more than the failure allowed: the run goes through.
+    SetSimulationRecordFailureForTest(300);
+    const CGeneratorRun whole = RunGenerator(kTinyArguments + QStringList(path));
+    SetSimulationRecordFailureForTest(-1);
+    QCOMPARE(whole.exitCode, 0);
 }
 
 QTEST_MAIN(TestSimulationGenerator)

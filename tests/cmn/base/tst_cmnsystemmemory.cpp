@@ -1,11 +1,16 @@
 #include "CmnMappedArray.h"
 #include "CmnSystemMemory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -17,6 +22,9 @@ class TestCmnSystemMemory : public QObject
 
 private slots:
     void readsTheSystemsFreeMemory();
+    void countsTheAddressSpaceLimit();
+    void readsControlGroupLimits_data();
+    void readsControlGroupLimits();
     void keepsNoFreedSmallBlocksInFastLists();
     void advisesHugePagesForBlocksOfWholeHugePages_data();
     void advisesHugePagesForBlocksOfWholeHugePages();
@@ -68,6 +76,91 @@ void TestCmnSystemMemory::readsTheSystemsFreeMemory()
     // With swap it is a real figure too (not compared with the first: other programs change it meanwhile).
     const quint64 withSwap = CmnMemoryAvailable(true);
     QVERIFY(withSwap > 0 && withSwap < ~quint64(0));
+}
+
+// Under "ulimit -v" the memory that the program can still map is what the limit leaves, whatever the machine has.
+void TestCmnSystemMemory::countsTheAddressSpaceLimit()
+{
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const quint64 used = statm.readAll().split(' ').value(0).toULongLong() * quint64(sysconf(_SC_PAGESIZE));
+    QVERIFY(used > 0);
+    constexpr quint64 kRoom = quint64(256) << 20;
+    if (saved.rlim_max != RLIM_INFINITY && quint64(saved.rlim_max) < used + kRoom)
+        QSKIP("the hard limit leaves no room to lower");
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(used + kRoom);
+    QCOMPARE(::setrlimit(RLIMIT_AS, &lowered), 0);
+    const quint64 available = CmnMemoryAvailable(true);
+    QCOMPARE(::setrlimit(RLIMIT_AS, &saved), 0);
+    QVERIFY2(available <= kRoom && available > kRoom / 2, qPrintable(QString::number(available)));
+}
+
+void TestCmnSystemMemory::readsControlGroupLimits_data()
+{
+    QTest::addColumn<QByteArray>("membership");
+    QTest::addColumn<QStringList>("files"); // "path=content" under the root
+    QTest::addColumn<quint64>("left");
+    const quint64 none = ~quint64(0);
+    QTest::newRow("v2: limit less use, the file cache not counted")
+        << QByteArray("0::/a/b\n")
+        << QStringList{"a/b/memory.max=1000000", "a/b/memory.current=300000",
+                       "a/b/memory.stat=anon 200000\ninactive_file 100000\nactive_file 5\n"}
+        << quint64(800000);
+    QTest::newRow("v2: a tighter group above")
+        << QByteArray("0::/a/b\n")
+        << QStringList{"a/b/memory.max=1000000", "a/b/memory.current=300000", "a/memory.max=500000",
+                       "a/memory.current=400000"}
+        << quint64(100000);
+    QTest::newRow("v2: no limit") << QByteArray("0::/a\n")
+                                  << QStringList{"a/memory.max=max", "a/memory.current=300000"} << none;
+    QTest::newRow("v2: over the limit") << QByteArray("0::/a\n")
+                                        << QStringList{"a/memory.max=1000", "a/memory.current=5000"} << quint64(0);
+    QTest::newRow("v2: the container's own root")
+        << QByteArray("0::/\n") << QStringList{"memory.max=4096000", "memory.current=96000"} << quint64(4000000);
+    QTest::newRow("v1: limit less use")
+        << QByteArray("5:devices:/\n4:memory:/x\n0::/\n")
+        << QStringList{"memory/x/memory.limit_in_bytes=2000000", "memory/x/memory.usage_in_bytes=600000",
+                       "memory/x/memory.stat=cache 9\ntotal_inactive_file 100000\n"}
+        << quint64(1500000);
+    QTest::newRow("v1: the largest number is no limit")
+        << QByteArray("4:memory:/x\n")
+        << QStringList{"memory/x/memory.limit_in_bytes=9223372036854771712", "memory/x/memory.usage_in_bytes=1"}
+        << none;
+    QTest::newRow("v1: with other controllers")
+        << QByteArray("4:cpu,memory:/x\n")
+        << QStringList{"memory/x/memory.limit_in_bytes=5000", "memory/x/memory.usage_in_bytes=1000"}
+        << quint64(4000);
+    QTest::newRow("not numbers") << QByteArray("0::/a\n")
+                                 << QStringList{"a/memory.max=lots", "a/memory.current=300000"} << none;
+    QTest::newRow("no use to subtract")
+        << QByteArray("0::/a\n") << QStringList{"a/memory.max=1000"} << none;
+    QTest::newRow("no files") << QByteArray("0::/a\n") << QStringList() << none;
+    QTest::newRow("no membership") << QByteArray() << QStringList{"memory.max=1000", "memory.current=1"} << none;
+    QTest::newRow("garbage") << QByteArray("\xff\x00:::\n::\nmemory\n") << QStringList{"memory.max=1000"}
+                             << none;
+    QTest::newRow("a path that climbs")
+        << QByteArray("0::/../outside\n") << QStringList{"memory.max=1000", "memory.current=1"} << none;
+}
+
+void TestCmnSystemMemory::readsControlGroupLimits()
+{
+    QFETCH(QByteArray, membership);
+    QFETCH(QStringList, files);
+    QFETCH(quint64, left);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString& entry : files) {
+        const int equals = entry.indexOf(QLatin1Char('='));
+        const QString path = root.filePath(entry.left(equals));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry.mid(equals + 1).toUtf8() + '\n');
+    }
+    QCOMPARE(CmnControlGroupMemoryLeft(root.path(), membership), left);
 }
 
 void TestCmnSystemMemory::keepsNoFreedSmallBlocksInFastLists()

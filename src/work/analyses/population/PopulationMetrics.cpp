@@ -12,6 +12,7 @@
 
 #include "CmnSystemMemory.h"
 #include "CmnThreadPriority.h"
+#include "CmnThreadStart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -546,17 +547,14 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
             }
         };
         std::vector<std::thread> threads;
-        try {
-            threads.reserve(helpers.size());
-            for (const auto& helper : helpers) {
-                GeneDropRunner<Allele>* runner = &helper->runner;
-                threads.emplace_back([&, runner] {
+        // A thread that cannot start leaves its batches to the others; those started are joined below.
+        for (const auto& helper : helpers) {
+            GeneDropRunner<Allele>* runner = &helper->runner;
+            if (!CmnStartThread(threads, [&, runner] {
                     CmnLowerCurrentThreadPriority(GeneDropHelperNiceIncrement);
                     run(*runner);
-                });
-            }
-        } catch (const std::exception&) {
-            // A thread that cannot start leaves its batches to the others; those started are joined below.
+                }))
+                break;
         }
         run(own);
         for (std::thread& thread : threads)

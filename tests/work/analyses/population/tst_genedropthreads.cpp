@@ -3,6 +3,8 @@
 #include "PopulationMetrics.h"
 #include "WorkBufferArena.h"
 
+#include "CmnThreadStart.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -50,6 +52,46 @@ private slots:
         for (qint32 j = 0; j < a.nonFounderCount; ++j)
             QCOMPARE(b.genomeUniqueness[j], a.genomeUniqueness[j]);
         QCOMPARE(b.fg, a.fg);
+    }
+
+    void helpersThatDoNotStartLeaveTheirBatches_data()
+    {
+        QTest::addColumn<int>("startsBefore");
+        QTest::addColumn<int>("count");
+        QTest::newRow("the first") << 0 << 1;
+        QTest::newRow("the second") << 1 << 1;
+        QTest::newRow("the last") << 2 << 1;
+        QTest::newRow("every one") << 0 << -1;
+    }
+
+    void helpersThatDoNotStartLeaveTheirBatches()
+    {
+        // A helper the system cannot start leaves its batches to the others: the counts are those of one thread.
+        QFETCH(int, startsBefore);
+        QFETCH(int, count);
+        Build(ManyFounders(40, 400, 7));
+        const quint32 flags = PopulationCarrierShare | PopulationAlleleRetention | PopulationGenomeUniqueness;
+        const QVector<qint32> reference{300, 350, 400, 440};
+        PopulationRun alone;
+        alone.context.geneDropHelpers = 0;
+        QVERIFY(alone.Run(set, reference, flags, 501));
+        PopulationRun helped;
+        helped.context.geneDropHelpers = 3;
+        CmnSetThreadStartFailureForTest(startsBefore, count);
+        const bool ran = helped.Run(set, reference, flags, 501);
+        const int starts = CmnThreadStartsForTest();
+        CmnSetThreadStartFailureForTest(-1);
+        QVERIFY(ran);
+        // The failure was met: the starts reached the one made to fail.
+        QVERIFY2(starts > startsBefore, qPrintable(QString::number(starts)));
+        const PopulationAnalysisContext& a = alone.context;
+        const PopulationAnalysisContext& b = helped.context;
+        for (qint32 k = 0; k < a.founderCount; ++k) {
+            QCOMPARE(b.carrierShare[k], a.carrierShare[k]);
+            QCOMPARE(b.alleleRetention[k], a.alleleRetention[k]);
+        }
+        for (qint32 j = 0; j < a.nonFounderCount; ++j)
+            QCOMPARE(b.genomeUniqueness[j], a.genomeUniqueness[j]);
     }
 
     void helperThreadsStopWithTheRun()
