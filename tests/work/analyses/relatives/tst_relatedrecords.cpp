@@ -24,7 +24,7 @@
 namespace {
 
 // Every line of descent walked as written, children in list order.
-void OracleDescendants(const CRecordSet& set, qint32 limit, const QVector<qint32>& children, QVector<qint32>& order,
+void OracleDescendants(const CRecordSet& set, qint32 limit, CRecordNumberList children, QVector<qint32>& order,
                        std::map<qint32, std::map<qint32, qint64>>& lines)
 {
     QVector<QPair<qint32, qint32>> stack;
