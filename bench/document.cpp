@@ -23,6 +23,7 @@
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -76,17 +77,41 @@ double DeflateSeconds(const QByteArray& content)
 // The parents' offspring lists, which a saved document holds and its loader checks.
 void FillOffspringLists(CRecordSet& set)
 {
-    for (qint32 number = 1; number <= set.IndividualCount(); ++number) {
+    const int count = set.IndividualCount();
+    // Counted first, then laid in one array: each parent's four lists one behind the other.
+    std::vector<qint32> counts(size_t(count + 1) * 4, 0);
+    const auto forEachParent = [&set](qint32 number, auto visit) {
         const CRecordIndividual* individual = set.IndividualRecord(number);
-        const EOffspringList sexList = EOffspringList(individual->Sex());
         const qint32 sire = individual->SireNumber();
         const qint32 dam = individual->DamNumber();
         for (qint32 parent : {sire, dam == sire ? 0 : dam}) {
-            if (parent == 0)
-                continue;
-            set.IndividualRecord(parent)->OffspringList(OffspringAll).append(number);
-            set.IndividualRecord(parent)->OffspringList(sexList).append(number);
+            if (parent != 0)
+                visit(parent, EOffspringList(individual->Sex()));
         }
+    };
+    for (qint32 number = 1; number <= count; ++number) {
+        forEachParent(number, [&counts](qint32 parent, EOffspringList sexList) {
+            ++counts[size_t(parent) * 4 + OffspringAll];
+            ++counts[size_t(parent) * 4 + sexList];
+        });
+    }
+    std::vector<qint64> next(counts.size(), 0);
+    qint64 total = 0;
+    for (size_t list = 0; list < counts.size(); ++list) {
+        next[list] = total;
+        total += counts[list];
+    }
+    qint32* laid = set.ListStore().Allocate(RecordTypeIndividual, total);
+    for (qint32 number = 1; number <= count; ++number) {
+        forEachParent(number, [&](qint32 parent, EOffspringList sexList) {
+            laid[next[size_t(parent) * 4 + OffspringAll]++] = number;
+            laid[next[size_t(parent) * 4 + sexList]++] = number;
+        });
+    }
+    for (qint32 parent = 1; parent <= count; ++parent) {
+        const qint32* parentCounts = counts.data() + size_t(parent) * 4;
+        const qint64 first = next[size_t(parent) * 4] - parentCounts[0];
+        set.IndividualRecord(parent)->SetOffspringLists(laid ? laid + first : nullptr, parentCounts);
     }
 }
 
@@ -268,9 +293,11 @@ QVector<QPair<const char*, CHostileDocument>> HostileDocuments(QVector<std::shar
     offspring.declaredRecords = 40000;
     // The load stops long before: the rest of the file would only repeat these.
     offspring.writtenRecords = 1500;
-    offspring.writeRecord = RecordWriter(plainTable.get(), [](CRecordIndividual& individual) {
-        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-            individual.OffspringList(EOffspringList(list)) = QVector<qint32>(40000, 1);
+    // Every record written points at the same four lists of 1.
+    auto ones = std::make_shared<std::vector<qint32>>(4 * 40000, 1);
+    offspring.writeRecord = RecordWriter(plainTable.get(), [ones](CRecordIndividual& individual) {
+        const qint32 counts[4] = {40000, 40000, 40000, 40000};
+        individual.SetOffspringLists(ones->data(), counts);
     });
     documents.append({"40,000 individuals with four lists of 40,000 offspring", offspring});
     return documents;

@@ -4,10 +4,13 @@
 // the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer; where each
 // long pause was on stderr, and the machine's own longest stall meanwhile in machine_max_stall_ms); then
 // closing the document, with the longest pause while its records are freed. The files are made by the
-// generator brindlow-simulate. --quick uses 20,000 animals.
+// generator brindlow-simulate. --quick uses 20,000 animals. The memory of the whole process per animal is
+// measured in a process of its own that only imports the CSV and lists it (--import-memory FILE), so that
+// nothing of the other steps counts.
 
 #include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
+#include "BenchProcessMemory.h"
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
 #include "RunMain.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -86,10 +90,59 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, qint6
     return seconds;
 }
 
+// The child process of the memory figure: imports the file, lists it and prints the peak resident bytes per
+// animal as its only output line.
+int ImportMemory(int argc, char** argv, const QString& csv)
+{
+    QTemporaryDir settingsDir;
+    StartBenchProgram(settingsDir.path());
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        CmnSetMessageBoxResponder([&status](CCmnMessageBoxEx* box) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            status = 1;
+            box->close();
+        });
+        CMainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        CGuiPauseMeter meter;
+        qint64 gap = 0;
+        qint64 stall = 0;
+        const double import = Measure(window, meter, &gap, &stall, [&] { return window.OpenDocument(csv, 0); });
+        const int animals = window.RecordSet() ? window.RecordSet()->IndividualCount() : 0;
+        if (import < 0 || animals == 0)
+            status = 1;
+        else
+            std::printf("%.0f\n", double(BenchPeakResidentBytes()) / animals);
+        std::fflush(stdout);
+        CmnSetMessageBoxResponder(nullptr);
+    }
+    DeleteProcessRecords();
+    return status;
+}
+
+// The memory figure from a child process importing the file; -1 when it failed.
+double ProcessBytesPerAnimal(const QString& csv)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-memory"), csv});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double bytes = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? bytes : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--import-memory") == 0)
+        return ImportMemory(argc, argv, QString::fromLocal8Bit(argv[2]));
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
     const char* label = quick ? "2e4" : "1e6";
@@ -173,6 +226,10 @@ int main(int argc, char** argv)
         std::printf("close_document_%s_seconds=%.3f\n", label, close);
         std::printf("close_document_max_event_gap_ms=%lld\n", static_cast<long long>(closeGap));
         if (window.RecordSet() || !closed.isNull())
+            status = 1;
+        const double bytesPerAnimal = ProcessBytesPerAnimal(csv);
+        std::printf("process_bytes_per_animal_%s=%.0f\n", label, bytesPerAnimal);
+        if (bytesPerAnimal < 0)
             status = 1;
         CmnSetMessageBoxResponder(nullptr);
     }

@@ -909,7 +909,7 @@ void TestMainWindow::tagResultsTagsThemInTheirListing()
 
     listing->View()->selectRow(listing->Model()->RowOfRecord(parent));
     QTRY_VERIFY(pane->TagResultsButton()->isEnabled());
-    QVector<qint32> expected = set.IndividualRecord(parent)->FamilyList();
+    QVector<qint32> expected = set.IndividualRecord(parent)->FamilyList().ToVector();
     QVector<qint32> results = inspector->CurrentResultsIds();
     std::sort(expected.begin(), expected.end());
     std::sort(results.begin(), results.end());

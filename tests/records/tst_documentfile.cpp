@@ -101,7 +101,7 @@ Record* AddParented(CRecordSet& set, ERecordType type, qint32 sire, qint32 dam, 
     auto* record = new Record;
     record->SetSireNumber(sire);
     record->SetDamNumber(dam);
-    record->OffspringList(OffspringAll) = offspring;
+    set.ListStore().SetOffspringList(*record, OffspringAll, offspring);
     record->PropertyValues().Allocate(&set.PropertyTable(type));
     set.AppendRecord(record);
     return record;
@@ -114,10 +114,11 @@ void FillSexLists(CRecordSet& set)
     for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
         for (int number = 1; number <= set.RecordCount(type); ++number) {
             auto* record = static_cast<CRecordWithParents*>(set.Record(type, number));
-            for (int list = OffspringMale; list <= OffspringUnknownSex; ++list)
-                record->OffspringList(EOffspringList(list)).clear();
+            QVector<qint32> sexLists[OffspringUnknownSex + 1];
             for (qint32 child : record->OffspringList(OffspringAll))
-                record->OffspringList(EOffspringList(set.IndividualRecord(child)->Sex())).append(child);
+                sexLists[set.IndividualRecord(child)->Sex()].append(child);
+            for (int list = OffspringMale; list <= OffspringUnknownSex; ++list)
+                set.ListStore().SetOffspringList(*record, EOffspringList(list), sexLists[list]);
         }
     }
 }
@@ -176,23 +177,24 @@ void BuildSmallSet(CRecordSet& set, bool integerIds)
     fourth->SetDateOfBirth(Day(3, 4, 2001));
     sixth->SetDateOfBirth(Day(0, 6, 2005));
     set.IndividualRecord(2)->SetDateOfDeath(Day(1, 1, 2010));
-    set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4};
-    set.IndividualRecord(2)->OffspringList(OffspringAll) = {3, 4};
-    third->OffspringList(OffspringAll) = {6};
-    set.IndividualRecord(5)->OffspringList(OffspringAll) = {6};
+    CRecordListStore& lists = set.ListStore();
+    lists.SetOffspringList(*set.IndividualRecord(1), OffspringAll, {3, 4});
+    lists.SetOffspringList(*set.IndividualRecord(2), OffspringAll, {3, 4});
+    lists.SetOffspringList(*third, OffspringAll, {6});
+    lists.SetOffspringList(*set.IndividualRecord(5), OffspringAll, {6});
     for (qint32 n : {1, 2})
-        set.IndividualRecord(n)->FamilyList() = {1};
+        lists.SetFamilyList(*set.IndividualRecord(n), {1});
     for (qint32 n : {1, 2})
-        set.IndividualRecord(n)->LitterList() = {1};
-    third->FamilyList() = {2};
-    third->LitterList() = {2};
-    set.IndividualRecord(5)->FamilyList() = {2};
-    set.IndividualRecord(5)->LitterList() = {2};
+        lists.SetLitterList(*set.IndividualRecord(n), {1});
+    lists.SetFamilyList(*third, {2});
+    lists.SetLitterList(*third, {2});
+    lists.SetFamilyList(*set.IndividualRecord(5), {2});
+    lists.SetLitterList(*set.IndividualRecord(5), {2});
 
     CRecordFamily* family1 = AddParented<CRecordFamily>(set, RecordTypeFamily, 1, 2, {3, 4});
     CRecordFamily* family2 = AddParented<CRecordFamily>(set, RecordTypeFamily, 5, 3, {6});
-    family1->LitterList() = {1};
-    family2->LitterList() = {2};
+    lists.SetLitterList(*family1, {1});
+    lists.SetLitterList(*family2, {2});
     family2->SetDamFamilyNumber(1);
     SetPropertyInt32(family1->PropertyValues(), 0, 2);
     AddParented<CRecordLitter>(set, RecordTypeLitter, 1, 2, {3, 4})->SetFamilyNumber(1);
@@ -308,7 +310,7 @@ QString ValueText(const CRecordPropertyValues& values, int index)
     }
 }
 
-QString ListText(const QVector<qint32>& list)
+QString ListText(CRecordNumberList list)
 {
     QStringList parts;
     for (qint32 n : list)
@@ -388,7 +390,7 @@ QStringList Describe(const CRecordSet& set)
 // offspring, families and litters: what stays when the records are renumbered.
 QStringList DescribeByIdentifier(const CRecordSet& set)
 {
-    const auto ids = [&set](const QVector<qint32>& numbers) {
+    const auto ids = [&set](CRecordNumberList numbers) {
         QStringList texts;
         for (qint32 number : numbers)
             texts << set.IndividualIdText(number);
@@ -452,18 +454,20 @@ const QVector<CDamage>& Damages()
         {"identifier list short", [](CRecordSet& set) { set.TextIds().removeLast(); }},
         {"record number not its position", [](CRecordSet& set) { set.IndividualRecord(5)->SetRecordNumber(4); }},
         // Offspring lists that contradict the parents.
-        {"offspring missing", [](CRecordSet& set) { set.IndividualRecord(2)->OffspringList(OffspringAll) = {3}; }},
+        {"offspring missing",
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.IndividualRecord(2), OffspringAll, {3}); }},
         {"offspring of another sire",
-         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4, 6}; }},
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.IndividualRecord(1), OffspringAll, {3, 4, 6}); }},
         {"offspring twice, one missing",
-         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 3}; }},
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.IndividualRecord(1), OffspringAll, {3, 3}); }},
         {"son in the daughters",
-         [](CRecordSet& set) { set.IndividualRecord(1)->OffspringList(OffspringFemale) = {3, 4}; }},
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.IndividualRecord(1), OffspringFemale, {3, 4}); }},
         {"sex list empty",
-         [](CRecordSet& set) { set.IndividualRecord(5)->OffspringList(OffspringUnknownSex).clear(); }},
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.IndividualRecord(5), OffspringUnknownSex, {}); }},
         {"family member of another family",
-         [](CRecordSet& set) { set.FamilyRecord(2)->OffspringList(OffspringAll) = {4, 6}; }},
-        {"litter member missing", [](CRecordSet& set) { set.LitterRecord(1)->OffspringList(OffspringAll) = {4}; }},
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.FamilyRecord(2), OffspringAll, {4, 6}); }},
+        {"litter member missing",
+         [](CRecordSet& set) { set.ListStore().SetOffspringList(*set.LitterRecord(1), OffspringAll, {4}); }},
     };
     return damages;
 }

@@ -266,14 +266,14 @@ void TestParentsFirstOrder::completeRecordSet()
     const CRecordFamily* family = set.FamilyRecord(3);
     QCOMPARE(family->SireNumber(), 4);
     QCOMPARE(family->DamNumber(), 3);
-    QCOMPARE(family->OffspringList(OffspringAll), QVector<qint32>{6});
+    QCOMPARE(family->OffspringList(OffspringAll).ToVector(), QVector<qint32>{6});
     QCOMPARE(family->SireFamilyNumber(), 2);
     QCOMPARE(family->DamFamilyNumber(), 1);
     QCOMPARE(set.FindFamilyOfParents(1, 2), 2);
     QCOMPARE(set.FindFamilyOfParents(4, 3), 3);
-    QCOMPARE(set.IndividualRecord(1)->OffspringList(OffspringAll), (QVector<qint32>{4, 5}));
-    QCOMPARE(set.IndividualRecord(1)->FamilyList(), QVector<qint32>{2});
-    QCOMPARE(set.IndividualRecord(4)->FamilyList(), QVector<qint32>{3});
+    QCOMPARE(set.IndividualRecord(1)->OffspringList(OffspringAll).ToVector(), (QVector<qint32>{4, 5}));
+    QCOMPARE(set.IndividualRecord(1)->FamilyList().ToVector(), QVector<qint32>{2});
+    QCOMPARE(set.IndividualRecord(4)->FamilyList().ToVector(), QVector<qint32>{3});
     QCOMPARE(set.FamilyParentsTable().size(), 8);
     QCOMPARE(set.FamilyParentsTable().at(6), 2);
     QVERIFY(set.ParentsBeforeOffspring());

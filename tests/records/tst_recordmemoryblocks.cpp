@@ -1,4 +1,5 @@
 #include "Record.h"
+#include "RecordListStore.h"
 #include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 
@@ -40,19 +41,20 @@ bool Mapped(quintptr address)
 // whole: writing every field of one leaves its neighbours as they were.
 void TestRecordMemoryBlocks::recordsShareBlocks()
 {
+    CRecordListStore lists;
     std::vector<std::unique_ptr<CRecordIndividual>> records;
     for (int i = 0; i < 100; ++i) {
         records.emplace_back(new CRecordIndividual);
         records.back()->SetRecordNumber(i + 1);
         records.back()->SetSireNumber(i);
-        records.back()->OffspringList(OffspringAll).append(i);
+        lists.SetOffspringList(*records.back(), OffspringAll, {i});
     }
     int sameBlock = 0;
     for (int i = 0; i < 100; ++i) {
         QCOMPARE(reinterpret_cast<quintptr>(records[i].get()) % 8, quintptr(0));
         QCOMPARE(records[i]->RecordNumber(), i + 1);
         QCOMPARE(records[i]->SireNumber(), i);
-        QCOMPARE(records[i]->OffspringList(OffspringAll), QVector<qint32>{i});
+        QCOMPARE(records[i]->OffspringList(OffspringAll).ToVector(), QVector<qint32>{i});
         if (i > 0 && BlockOf(records[i].get()) == BlockOf(records[i - 1].get())) {
             ++sameBlock;
             // Right behind the one before: records from the C library's heap would lie apart.

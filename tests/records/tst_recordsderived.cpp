@@ -7,11 +7,13 @@
 // The progress dialog needs the widgets of the offscreen platform, which keeps a few objects to the end.
 
 #include <QHash>
+#include <QMap>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using Numbers = QVector<qint32>;
@@ -106,7 +108,10 @@ QString BuildPedigree(CRecordSet& set, CCmnProgressDialog* progress, QStringList
     return BuildDerivedRecords(set, progress, warnings);
 }
 
-Numbers Offspring(const CRecordWithParents& record, EOffspringList which) { return record.OffspringList(which); }
+Numbers Offspring(const CRecordWithParents& record, EOffspringList which)
+{
+    return record.OffspringList(which).ToVector();
+}
 
 // Collects the dialog's step texts as its bar moves, and calls back at every value.
 template <typename OnValue>
@@ -141,6 +146,8 @@ private slots:
     void parentOutOfRange();
     void cancelAtRecord2000();
     void largePedigreeSortedInSlices();
+    void randomPedigreeLists_data();
+    void randomPedigreeLists();
 };
 
 void TestRecordsDerived::fixture_data()
@@ -232,7 +239,13 @@ void TestRecordsDerived::fixture()
         QCOMPARE(Offspring(parent, OffspringMale), expected.male);
         QCOMPARE(Offspring(parent, OffspringFemale), expected.female);
         QCOMPARE(Offspring(parent, OffspringUnknownSex), expected.unknown);
-        QCOMPARE(parent.OffspringList(OffspringAll).capacity(), expected.all.size());
+        // The four lists lie one behind the other, with no room between them.
+        if (!expected.all.isEmpty()) {
+            const qint32* all = parent.OffspringList(OffspringAll).constData();
+            QCOMPARE(parent.OffspringList(OffspringMale).constData(), all + expected.all.size());
+            QCOMPARE(parent.OffspringList(OffspringFemale).constData(),
+                     all + expected.all.size() + expected.male.size());
+        }
     }
 }
 
@@ -270,7 +283,7 @@ void TestRecordsDerived::families()
         QCOMPARE(Offspring(family, OffspringMale), expected.male);
         QCOMPARE(Offspring(family, OffspringFemale), expected.female);
         QCOMPARE(Offspring(family, OffspringUnknownSex), expected.unknown);
-        QCOMPARE(family.LitterList(), expected.litters);
+        QCOMPARE(family.LitterList().ToVector(), expected.litters);
         QCOMPARE(set.FindFamilyOfParents(expected.sire, expected.dam), number);
         QVERIFY(family.PropertyValues().IsAllocated());
         QCOMPARE(set.FamilyParentsTable().at(2 * number), expected.sireFamily);
@@ -280,7 +293,7 @@ void TestRecordsDerived::families()
     const Numbers familyLists[kFixtureCount] = {{2, 3}, {2}, {3, 6, 7}, {4, 5, 6}, {5}, {4}};
     for (qint32 number = 1; number <= kFixtureCount; ++number) {
         QCOMPARE(set.IndividualRecord(number)->FamilyNumber(), familyOf[number - 1]);
-        QCOMPARE(set.IndividualRecord(number)->FamilyList(), familyLists[number - 1]);
+        QCOMPARE(set.IndividualRecord(number)->FamilyList().ToVector(), familyLists[number - 1]);
     }
     for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
         const CRecordPropertyTable& table = set.PropertyTable(type);
@@ -336,7 +349,7 @@ void TestRecordsDerived::litters()
     const Numbers litterLists[kFixtureCount] = {{3, 4, 5}, {3, 4}, {5, 8, 9}, {6, 7, 8}, {7}, {6}};
     for (qint32 number = 1; number <= kFixtureCount; ++number) {
         QCOMPARE(set.IndividualRecord(number)->LitterNumber(), litterOf[number - 1]);
-        QCOMPARE(set.IndividualRecord(number)->LitterList(), litterLists[number - 1]);
+        QCOMPARE(set.IndividualRecord(number)->LitterList().ToVector(), litterLists[number - 1]);
     }
     QCOMPARE(set.LitterMatesOf(5), Numbers({6}));
 }
@@ -392,7 +405,7 @@ void TestRecordsDerived::ownSireAndDam()
     QCOMPARE(warnings, QStringList{QStringLiteral("Adam: appears as both Sire (once) and Dam (once)")});
     const CRecordIndividual& adam = *set.IndividualRecord(1);
     QCOMPARE(Offspring(adam, OffspringAll), Numbers({2}));
-    QCOMPARE(adam.FamilyList(), Numbers({2}));
+    QCOMPARE(adam.FamilyList().ToVector(), Numbers({2}));
     QCOMPARE(adam.Sex(), 1);
     QCOMPARE(Offspring(*set.FamilyRecord(2), OffspringAll), Numbers({2}));
 }
@@ -538,6 +551,128 @@ void TestRecordsDerived::largePedigreeSortedInSlices()
     }
     QCOMPARE(familyNumbers[1], familyNumbers[0]);
     QCOMPARE(litterNumbers[1], litterNumbers[0]);
+}
+
+void TestRecordsDerived::randomPedigreeLists_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("count");
+    // Parents drawn from every individual (loops, own sire and dam) or only from those before.
+    QTest::addColumn<bool>("loops");
+    QTest::addColumn<int>("unknownPercent");
+    QTest::addColumn<bool>("litters");
+    QTest::newRow("acyclic, few unknown") << 11u << 3000 << false << 5 << true;
+    QTest::newRow("loops, many unknown") << 12u << 3000 << true << 40 << true;
+    QTest::newRow("loops, no litters") << 13u << 2000 << true << 10 << false;
+    QTest::newRow("tiny with loops") << 14u << 12 << true << 20 << true;
+}
+
+// Every list of every individual, family and litter against lists gathered here from the parents, dates and sexes
+// alone, record by record.
+void TestRecordsDerived::randomPedigreeLists()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, count);
+    QFETCH(bool, loops);
+    QFETCH(int, unknownPercent);
+    QFETCH(bool, litters);
+    CRecordSet set;
+    set.ClearRecordSet();
+    ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
+    QRandomGenerator random(seed);
+    QStringList ids{QString()};
+    const auto parent = [&](int number) {
+        if (int(random.bounded(100u)) < unknownPercent)
+            return 0;
+        const int pool = loops ? count : number - 1;
+        return pool > 0 ? 1 + int(random.bounded(quint32(pool))) : 0;
+    };
+    for (int number = 1; number <= count; ++number) {
+        auto* individual = static_cast<CRecordIndividual*>(CreateRecordOfType(RecordTypeIndividual));
+        individual->SetSireNumber(parent(number));
+        individual->SetDamNumber(random.bounded(20u) == 0 ? individual->SireNumber() : parent(number));
+        const quint32 sexes[] = {0, IndividualMaleGiven, IndividualFemaleGiven};
+        individual->SetFlags(sexes[random.bounded(3u)]);
+        if (random.bounded(4u) != 0)
+            individual->SetDateOfBirth(Day(1 + int(random.bounded(3u)), 1, 2000));
+        individual->PropertyValues().Allocate(&set.IndividualPropertyTable());
+        set.AppendRecord(individual);
+        ids.append(QString::number(number));
+    }
+    set.TextIds() = ids;
+    set.SetHasLitters(litters);
+    QStringList warnings;
+    QCOMPARE(BuildPedigree(set, nullptr, warnings), QString());
+
+    using Key = QPair<qint32, qint32>;
+    QMap<Key, Numbers> familyMembers;
+    QMap<QPair<Key, qint64>, Numbers> litterMembers;
+    QVector<Numbers> offspring(count + 1);
+    for (qint32 number = 1; number <= count; ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        const Key pair(individual->SireNumber(), individual->DamNumber());
+        familyMembers[pair].append(number);
+        const CCmnDate& birth = individual->DateOfBirth();
+        litterMembers[qMakePair(pair, birth.IsValid() ? qint64(birth.FirstDay()) : -1)].append(number);
+        if (pair.first)
+            offspring[pair.first].append(number);
+        if (pair.second && pair.second != pair.first)
+            offspring[pair.second].append(number);
+    }
+    const auto checkOffspring = [&set](const CRecordWithParents& record, Numbers all) {
+        std::sort(all.begin(), all.end());
+        QCOMPARE(Offspring(record, OffspringAll), all);
+        for (int list = OffspringMale; list <= OffspringUnknownSex; ++list) {
+            Numbers ofSex;
+            for (qint32 child : all) {
+                if (set.IndividualRecord(child)->Sex() == list)
+                    ofSex.append(child);
+            }
+            QCOMPARE(Offspring(record, EOffspringList(list)), ofSex);
+        }
+    };
+    // The families and litters whose pair an individual belongs to, once each.
+    const auto ofParent = [](const CRecordWithParents& record, qint32 number) {
+        return record.SireNumber() == number || record.DamNumber() == number;
+    };
+    QMap<Key, Numbers> littersOfPair;
+    for (qint32 litter = 1; litter <= set.LitterCount(); ++litter) {
+        const CRecordLitter* record = set.LitterRecord(litter);
+        littersOfPair[Key(record->SireNumber(), record->DamNumber())].append(litter);
+    }
+    QVector<Numbers> familyLists(count + 1);
+    QVector<Numbers> litterLists(count + 1);
+    QCOMPARE(set.FamilyCount(), familyMembers.size());
+    for (qint32 number = 1; number <= set.FamilyCount(); ++number) {
+        const CRecordFamily& family = *set.FamilyRecord(number);
+        const Key pair(family.SireNumber(), family.DamNumber());
+        QVERIFY(familyMembers.contains(pair));
+        checkOffspring(family, familyMembers.value(pair));
+        QCOMPARE(family.LitterList().ToVector(), littersOfPair.value(pair));
+        for (qint32 parentNumber : {pair.first, pair.second}) {
+            if (parentNumber && ofParent(family, parentNumber) && !familyLists[parentNumber].contains(number))
+                familyLists[parentNumber].append(number);
+        }
+    }
+    QCOMPARE(set.LitterCount(), litters ? litterMembers.size() : 0);
+    for (qint32 number = 1; number <= set.LitterCount(); ++number) {
+        const CRecordLitter& litter = *set.LitterRecord(number);
+        const CCmnDate& birth = litter.DateOfBirth();
+        const auto key = qMakePair(Key(litter.SireNumber(), litter.DamNumber()),
+                                   birth.IsValid() ? qint64(birth.FirstDay()) : -1);
+        QVERIFY(litterMembers.contains(key));
+        checkOffspring(litter, litterMembers.value(key));
+        for (qint32 parentNumber : {key.first.first, key.first.second}) {
+            if (parentNumber && !litterLists[parentNumber].contains(number))
+                litterLists[parentNumber].append(number);
+        }
+    }
+    for (qint32 number = 1; number <= count; ++number) {
+        const CRecordIndividual& individual = *set.IndividualRecord(number);
+        checkOffspring(individual, offspring.at(number));
+        QCOMPARE(individual.FamilyList().ToVector(), familyLists.at(number));
+        QCOMPARE(individual.LitterList().ToVector(), litterLists.at(number));
+    }
 }
 
 QTEST_MAIN(TestRecordsDerived)

@@ -275,15 +275,15 @@ void TestRecordSet::siblings()
     AddIndividual(set, 1, 2, birth);          // 4
     AddIndividual(set, 1, 0, Day(1, 1, 2016)); // 5 dam unknown
     AddIndividual(set, 1, 2, Day(9, 9, 2017)); // 6 alone in its litter
-    set.IndividualRecord(1)->OffspringList(OffspringAll) = {3, 4, 5, 6};
+    set.ListStore().SetOffspringList(*set.IndividualRecord(1), OffspringAll, {3, 4, 5, 6});
     auto* litter = static_cast<CRecordLitter*>(CreateRecordOfType(RecordTypeLitter));
     litter->SetSireNumber(1);
     litter->SetDamNumber(2);
     litter->SetDateOfBirth(birth);
-    litter->OffspringList(OffspringAll) = {3, 4};
+    set.ListStore().SetOffspringList(*litter, OffspringAll, {3, 4});
     set.AppendRecord(litter);
     auto* alone = static_cast<CRecordLitter*>(CreateRecordOfType(RecordTypeLitter));
-    alone->OffspringList(OffspringAll) = {6};
+    set.ListStore().SetOffspringList(*alone, OffspringAll, {6});
     set.AppendRecord(alone);
     set.LitterIndex() = {{1, 2, birth, 1}, {1, 2, Day(9, 9, 2017), 2}};
     set.SortIndexes();

@@ -280,6 +280,9 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     recordSet.ReserveRecords(type, qMin(count, kMaxReserve));
     if (progress)
         progress->BeginProgress(count);
+    // The records' lists are laid in the kind's list array once the section is read; a section that fails
+    // leaves them empty.
+    CRecordListsRead lists;
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))
             return OutOfMemoryText();
@@ -287,7 +290,7 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
         if (!record)
             throw std::bad_alloc();
         record->PropertyValues().Allocate(&table);
-        const bool ok = ReadRecord(stream, *record, table, limits) && record->RecordNumber() == number;
+        const bool ok = ReadRecord(stream, *record, table, limits, lists) && record->RecordNumber() == number;
         // Appended also when it failed, so that the record set frees it; ownership passes only once the
         // vector holds the record (growing the vector may throw).
         recordSet.AppendRecord(record.get());
@@ -297,6 +300,7 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
         if (ProgressCancelled(progress, number, number))
             return CancelledText();
     }
+    lists.Lay(recordSet, type);
     return QString();
 }
 

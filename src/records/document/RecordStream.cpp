@@ -110,32 +110,55 @@ bool ReadPart(CFieldReader& reader, quint8 tag)
     return reader.Ok() && readTag == tag && zero == 0;
 }
 
-void WriteList(QDataStream& stream, const QVector<qint32>& list)
+template <typename List>
+void WriteList(QDataStream& stream, const List& list)
 {
     stream << quint32(list.size());
     for (qint32 number : list)
         stream << number;
 }
 
-bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
+// Reads a stored list's length and checks it against the limits; false when it cannot be read.
+bool ReadListCount(CFieldReader& reader, quint32& count, CDocumentReadLimits& limits)
 {
-    quint32 count = 0;
     reader >> count;
     // An empty list allocates nothing.
     const quint64 bytes = quint64(count) * sizeof(qint32);
-    if (!reader.Ok() || count > limits.maxListLength
-        || (count > 0 && !limits.Declare(reader.stream, bytes, bytes + kListOverhead)))
+    return reader.Ok() && count <= limits.maxListLength
+        && (count == 0 || limits.Declare(reader.stream, bytes, bytes + kListOverhead));
+}
+
+bool ReadNumbers(CFieldReader& reader, qint32* numbers, quint32 count)
+{
+    if (count == 0)
+        return true;
+    if (!reader.ReadBlock(numbers, int(count * sizeof(qint32))))
+        return false;
+    qFromBigEndian<qint32>(numbers, count, numbers);
+    return true;
+}
+
+// A statistics record's own list.
+bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
+{
+    quint32 count = 0;
+    if (!ReadListCount(reader, count, limits))
         return false;
     if (count == 0) {
         list.clear();
         return true;
     }
     list.resize(int(count));
-    qint32* numbers = list.data();
-    if (!reader.ReadBlock(numbers, int(bytes)))
-        return false;
-    qFromBigEndian<qint32>(numbers, count, numbers);
-    return true;
+    return ReadNumbers(reader, list.data(), count);
+}
+
+// A list onto the end of the lists read; its length, or -1 when it could not be read.
+qint32 ReadList(CFieldReader& reader, CRecordListsRead& lists, CDocumentReadLimits& limits)
+{
+    quint32 count = 0;
+    if (!ReadListCount(reader, count, limits))
+        return -1;
+    return ReadNumbers(reader, lists.Append(int(count)), count) ? qint32(count) : -1;
 }
 
 bool ReadDate(QDataStream& stream, CCmnDate& date)
@@ -280,7 +303,8 @@ void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
         WriteList(stream, record.OffspringList(EOffspringList(list)));
 }
 
-bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits)
+bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits,
+                         CRecordListsRead& lists)
 {
     if (!ReadPart(reader, kWithParentsTag))
         return false;
@@ -289,8 +313,9 @@ bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocu
     reader >> sire >> dam;
     record.SetSireNumber(sire);
     record.SetDamNumber(dam);
+    // Laid with the record's other lists once the section is read.
     for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
-        if (!ReadList(reader, record.OffspringList(EOffspringList(list)), limits))
+        if (ReadList(reader, lists, limits) < 0)
             return false;
     }
     return reader.Ok();
@@ -301,7 +326,8 @@ bool InRange(qint64 value, qint64 low, qint64 high)
     return value >= low && value <= high;
 }
 
-bool ListInRange(const QVector<qint32>& list, int count)
+template <typename List>
+bool ListInRange(const List& list, int count)
 {
     for (qint32 number : list) {
         if (number < 1 || number > count)
@@ -355,8 +381,51 @@ void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordProper
     }
 }
 
-bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits)
+qint32* CRecordListsRead::Append(int count)
 {
+    lengths.push_back(count);
+    numbers.resize(numbers.size() + size_t(count));
+    return numbers.data() + numbers.size() - size_t(count);
+}
+
+void CRecordListsRead::Lay(CRecordSet& recordSet, ERecordType type)
+{
+    if (type == RecordTypeStats)
+        return;
+    qint32* next = recordSet.ListStore().Keep(type, std::move(numbers));
+    const int records = int(qMin<size_t>(firsts.size(), size_t(recordSet.RecordCount(type))));
+    for (int index = 0; index < records; ++index) {
+        const size_t first = firsts[size_t(index)];
+        const size_t last = size_t(index) + 1 < firsts.size() ? firsts[size_t(index) + 1] : lengths.size();
+        // The record's lists in the order they are stored: four offspring lists, then a family's litters or an
+        // individual's families and litters.
+        qint32 counts[6] = {};
+        std::copy(lengths.cbegin() + std::ptrdiff_t(first), lengths.cbegin() + std::ptrdiff_t(qMin(last, first + 6)),
+                  counts);
+        qint32* const offspring = counts[0] + counts[1] + counts[2] + counts[3] > 0 ? next : nullptr;
+        qint32* starts[6];
+        for (int list = 0; list < 6; ++list) {
+            starts[list] = counts[list] > 0 ? next : nullptr;
+            next += counts[list];
+        }
+        auto* record = static_cast<CRecordWithParents*>(recordSet.Record(type, index + 1));
+        record->SetOffspringLists(offspring, counts);
+        if (type == RecordTypeFamily) {
+            static_cast<CRecordFamily*>(record)->SetLitterList(starts[4], counts[4]);
+        } else if (type == RecordTypeIndividual) {
+            auto* individual = static_cast<CRecordIndividual*>(record);
+            individual->SetFamilyList(starts[4], counts[4]);
+            individual->SetLitterList(starts[5], counts[5]);
+        }
+    }
+    lengths.clear();
+    firsts.clear();
+}
+
+bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits,
+                CRecordListsRead& lists)
+{
+    lists.BeginRecord();
     CFieldReader reader(stream);
     if (!ReadPart(reader, kRecordTag))
         return false;
@@ -370,8 +439,8 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     switch (record.RecordType()) {
     case RecordTypeFamily: {
         auto& family = static_cast<CRecordFamily&>(record);
-        if (!ReadWithParentsPart(reader, family, limits) || !ReadPart(reader, kFamilyTag)
-            || !ReadList(reader, family.LitterList(), limits))
+        if (!ReadWithParentsPart(reader, family, limits, lists) || !ReadPart(reader, kFamilyTag)
+            || ReadList(reader, lists, limits) < 0)
             return false;
         qint32 sireFamily = 0;
         qint32 damFamily = 0;
@@ -382,7 +451,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     }
     case RecordTypeIndividual: {
         auto& individual = static_cast<CRecordIndividual&>(record);
-        if (!ReadWithParentsPart(reader, individual, limits) || !ReadPart(reader, kIndividualTag))
+        if (!ReadWithParentsPart(reader, individual, limits, lists) || !ReadPart(reader, kIndividualTag))
             return false;
         quint32 flags = 0;
         qint32 sequence = 0;
@@ -399,14 +468,13 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         individual.SetFamilyNumber(family);
         individual.SetDateOfBirth(birth);
         individual.SetDateOfDeath(death);
-        if (!ReadList(reader, individual.FamilyList(), limits)
-            || !ReadList(reader, individual.LitterList(), limits))
+        if (ReadList(reader, lists, limits) < 0 || ReadList(reader, lists, limits) < 0)
             return false;
         break;
     }
     case RecordTypeLitter: {
         auto& litter = static_cast<CRecordLitter&>(record);
-        if (!ReadWithParentsPart(reader, litter, limits) || !ReadPart(reader, kLitterTag))
+        if (!ReadWithParentsPart(reader, litter, limits, lists) || !ReadPart(reader, kLitterTag))
             return false;
         qint32 family = 0;
         CCmnDate date;
@@ -539,7 +607,7 @@ bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, std::v
         const auto& record = static_cast<const CRecordWithParents&>(*recordSet.Record(ownerType, owner));
         for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
             ++listId;
-            const QVector<qint32>& numbers = record.OffspringList(EOffspringList(list));
+            const CRecordNumberList numbers = record.OffspringList(EOffspringList(list));
             for (qint32 number : numbers) {
                 CListedIndividual& individual = listed[size_t(number)];
                 if (individual.lastList == listId || !ownersOf(individual).Has(owner)

@@ -38,12 +38,6 @@ ERecordPropertyType CRecord::IdValueType(const CRecordSet&) const
     return PropertyTypeString;
 }
 
-void CRecordWithParents::SqueezeLists()
-{
-    for (QVector<qint32>& list : offspring)
-        list.squeeze();
-}
-
 int CRecordIndividual::Sex() const
 {
     if (flags & (IndividualMaleGiven | IndividualMaleDeduced))
@@ -81,19 +75,6 @@ int CRecordIndividual::LivingStateRank() const
 ERecordPropertyType CRecordIndividual::IdValueType(const CRecordSet& recordSet) const
 {
     return recordSet.HasIntegerIds() ? PropertyTypeInt64 : PropertyTypeString;
-}
-
-void CRecordIndividual::SqueezeLists()
-{
-    CRecordWithParents::SqueezeLists();
-    familyList.squeeze();
-    litterList.squeeze();
-}
-
-void CRecordFamily::SqueezeLists()
-{
-    CRecordWithParents::SqueezeLists();
-    litterList.squeeze();
 }
 
 void CRecordStats::SqueezeLists()

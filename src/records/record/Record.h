@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordNumberList.h"
 #include "RecordPropertyValues.h"
 #include "RecordTypes.h"
 
@@ -103,11 +104,23 @@ public:
     void SetSireNumber(qint32 number) { sire = number; }
     void SetDamNumber(qint32 number) { dam = number; }
 
-    // Offspring of an individual or of a family's pair, members of a litter; individual record numbers.
-    QVector<qint32>& OffspringList(EOffspringList which) { return offspring[which]; }
-    const QVector<qint32>& OffspringList(EOffspringList which) const { return offspring[which]; }
-
-    void SqueezeLists() override;
+    // Offspring of an individual or of a family's pair, members of a litter; individual record numbers. The four
+    // lists lie one after the other in the kind's list array (CRecordListStore); their entries may be changed in
+    // place, their lengths only by laying them anew.
+    CRecordNumberSpan OffspringList(EOffspringList which)
+    {
+        return {offspring + OffspringStart(which), offspringCounts[which]};
+    }
+    CRecordNumberList OffspringList(EOffspringList which) const
+    {
+        return {offspring + OffspringStart(which), offspringCounts[which]};
+    }
+    // The four lists, laid one after the other at numbers (null when all are empty).
+    void SetOffspringLists(qint32* numbers, const qint32 counts[4])
+    {
+        offspring = numbers;
+        std::copy(counts, counts + 4, offspringCounts);
+    }
 
     void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
     void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
@@ -128,9 +141,18 @@ protected:
     int CompareParents(const CRecordWithParents& other, const CRecordSet& recordSet, bool descending) const;
 
 private:
+    int OffspringStart(EOffspringList which) const
+    {
+        int start = 0;
+        for (int list = 0; list < which; ++list)
+            start += offspringCounts[list];
+        return start;
+    }
+
     qint32 sire = 0;
     qint32 dam = 0;
-    QVector<qint32> offspring[4];
+    qint32 offspringCounts[4] = {};
+    qint32* offspring = nullptr;
 };
 
 // Bits of an individual's flags word (stored in document files).
@@ -165,11 +187,21 @@ public:
     void SetDateOfBirth(const CCmnDate& date) { dateOfBirth = date; }
     const CCmnDate& DateOfDeath() const { return dateOfDeath; }
     void SetDateOfDeath(const CCmnDate& date) { dateOfDeath = date; }
-    // Families and litters in which the individual is sire or dam.
-    QVector<qint32>& FamilyList() { return familyList; }
-    const QVector<qint32>& FamilyList() const { return familyList; }
-    QVector<qint32>& LitterList() { return litterList; }
-    const QVector<qint32>& LitterList() const { return litterList; }
+    // Families and litters in which the individual is sire or dam, in the kind's list arrays.
+    CRecordNumberSpan FamilyList() { return {familyList, familyCount}; }
+    CRecordNumberList FamilyList() const { return {familyList, familyCount}; }
+    CRecordNumberSpan LitterList() { return {litterList, litterCount}; }
+    CRecordNumberList LitterList() const { return {litterList, litterCount}; }
+    void SetFamilyList(qint32* numbers, qint32 count)
+    {
+        familyList = numbers;
+        familyCount = count;
+    }
+    void SetLitterList(qint32* numbers, qint32 count)
+    {
+        litterList = numbers;
+        litterCount = count;
+    }
 
     // Any male mark, given or deduced, wins over any female mark.
     int Sex() const override;
@@ -180,7 +212,6 @@ public:
     bool IsDead() const { return (flags & (IndividualDeadGiven | IndividualDeadDeduced)) != 0; }
 
     ERecordPropertyType IdValueType(const CRecordSet& recordSet) const override;
-    void SqueezeLists() override;
 
     void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
     void Data(QVariant& data, const QModelIndex& index, int role, const CRecordSet& recordSet, quint32 code,
@@ -197,10 +228,12 @@ private:
     quint32 flags = 0;
     qint32 litter = 0;
     qint32 family = 0;
+    qint32 familyCount = 0;
+    qint32 litterCount = 0;
     CCmnDate dateOfBirth;
     CCmnDate dateOfDeath;
-    QVector<qint32> familyList;
-    QVector<qint32> litterList;
+    qint32* familyList = nullptr;
+    qint32* litterList = nullptr;
 };
 
 class CRecordFamily : public CRecordWithParents
@@ -214,15 +247,20 @@ public:
     void SetSireFamilyNumber(qint32 number) { sireFamily = number; }
     qint32 DamFamilyNumber() const { return damFamily; }
     void SetDamFamilyNumber(qint32 number) { damFamily = number; }
-    QVector<qint32>& LitterList() { return litterList; }
-    const QVector<qint32>& LitterList() const { return litterList; }
-
-    void SqueezeLists() override;
+    // The pair's litters, in the kind's list array.
+    CRecordNumberSpan LitterList() { return {litterList, litterCount}; }
+    CRecordNumberList LitterList() const { return {litterList, litterCount}; }
+    void SetLitterList(qint32* numbers, qint32 count)
+    {
+        litterList = numbers;
+        litterCount = count;
+    }
 
 private:
     qint32 sireFamily = 0;
     qint32 damFamily = 0;
-    QVector<qint32> litterList;
+    qint32 litterCount = 0;
+    qint32* litterList = nullptr;
 };
 
 class CRecordLitter : public CRecordWithParents

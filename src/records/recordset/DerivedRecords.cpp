@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -169,44 +170,57 @@ public:
         if (counting)
             ++bounds[owner + 2];
         else
-            items[bounds[owner + 1]++] = item;
+            items[size_t(bounds[owner + 1]++)] = item;
     }
     void EndCounting()
     {
         for (int index = 2; index < bounds.size(); ++index)
             bounds[index] += bounds[index - 1];
-        items.resize(bounds.last());
+        items.resize(size_t(bounds.last()));
         counting = false;
     }
 
-    // After placing: the items of an owner.
+    // After placing: whether an owner has items, and the owner's items as a list once they are kept in the
+    // store (KeepItems).
     bool IsEmpty(int owner) const { return bounds.at(owner) == bounds.at(owner + 1); }
-    QVector<qint32> List(int owner) const
+    void KeepItems(CRecordListStore& store, ERecordType type)
     {
-        return QVector<qint32>(items.constData() + bounds.at(owner), items.constData() + bounds.at(owner + 1));
+        kept = store.Keep(type, std::move(items));
     }
-    // The owner's individuals as a record's four offspring lists: all, then by sex class.
+    qint32* ListData(int owner) const { return IsEmpty(owner) ? nullptr : kept + bounds.at(owner); }
+    qint32 ListSize(int owner) const { return bounds.at(owner + 1) - bounds.at(owner); }
+
+    // After placing: one array of the kind for every owner's four offspring lists (all, then by sex class), each
+    // owner's laid one after the other, twice its items; then each owner's lists laid in it.
+    void AllocateOffspring(CRecordListStore& store, ERecordType type)
+    {
+        kept = store.Allocate(type, 2 * qint64(items.size()));
+    }
     void FillOffspring(int owner, CRecordWithParents& record, const QVector<quint8>& sexClasses) const
     {
-        const qint32* const first = items.constData() + bounds.at(owner);
-        const qint32* const last = items.constData() + bounds.at(owner + 1);
-        if (first == last)
+        const qint32* const first = items.data() + bounds.at(owner);
+        const qint32* const last = items.data() + bounds.at(owner + 1);
+        qint32 sizes[4] = {qint32(last - first), 0, 0, 0};
+        if (first == last) {
+            record.SetOffspringLists(nullptr, sizes);
             return;
-        int sizes[4] = {int(last - first), 0, 0, 0};
+        }
         for (const qint32* item = first; item != last; ++item)
             ++sizes[sexClasses.at(*item)];
-        for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-            record.OffspringList(EOffspringList(list)).reserve(sizes[list]);
+        qint32* const laid = kept + 2 * qint64(bounds.at(owner));
+        qint32* next[4] = {laid, laid + sizes[0], laid + sizes[0] + sizes[1], laid + sizes[0] + sizes[1] + sizes[2]};
         for (const qint32* item = first; item != last; ++item) {
-            record.OffspringList(OffspringAll).append(*item);
-            record.OffspringList(EOffspringList(sexClasses.at(*item))).append(*item);
+            *next[OffspringAll]++ = *item;
+            *next[sexClasses.at(*item)]++ = *item;
         }
+        record.SetOffspringLists(laid, sizes);
     }
 
 private:
     // While counting, the count of owner o at o + 2; once placed, the items of owner o from o to o + 1.
     QVector<int> bounds;
-    QVector<qint32> items;
+    std::vector<qint32> items;
+    qint32* kept = nullptr;
     bool counting = true;
 };
 
@@ -351,6 +365,7 @@ bool CDerivedRecordsBuilder::BuildParentOffspringLists()
     });
     if (!complete)
         return false;
+    offspring.AllocateOffspring(recordSet.ListStore(), RecordTypeIndividual);
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Tick())
             return false;
@@ -446,6 +461,7 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     if (!AddInTwoPasses({&members}, progress, count,
                         [&](qint32 number) { members.Add(familyOf.at(number), number); }))
         return false;
+    members.AllocateOffspring(recordSet.ListStore(), RecordTypeFamily);
     for (qint32 number = 1; number <= familyCount; ++number) {
         if (progress.Tick())
             return false;
@@ -466,11 +482,11 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     });
     if (!complete)
         return false;
+    familyLists.KeepItems(recordSet.ListStore(), RecordTypeIndividual);
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Tick())
             return false;
-        if (!familyLists.IsEmpty(number))
-            Individual(number)->FamilyList() = familyLists.List(number);
+        Individual(number)->SetFamilyList(familyLists.ListData(number), familyLists.ListSize(number));
     }
     progress.End();
     return true;
@@ -551,6 +567,7 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     if (!AddInTwoPasses({&members}, progress, count,
                         [&](qint32 number) { members.Add(litterOf.at(number), number); }))
         return false;
+    members.AllocateOffspring(recordSet.ListStore(), RecordTypeLitter);
     for (qint32 number = 1; number <= litterCount; ++number) {
         if (progress.Tick())
             return false;
@@ -586,32 +603,34 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     });
     if (!complete)
         return false;
+    parentLitters.KeepItems(recordSet.ListStore(), RecordTypeIndividual);
+    familyLitters.KeepItems(recordSet.ListStore(), RecordTypeFamily);
     for (qint32 number = 1; number <= count; ++number) {
         if (progress.Tick())
             return false;
-        if (!parentLitters.IsEmpty(number))
-            Individual(number)->LitterList() = parentLitters.List(number);
+        Individual(number)->SetLitterList(parentLitters.ListData(number), parentLitters.ListSize(number));
     }
-    for (qint32 number = 1; number <= recordSet.FamilyCount(); ++number)
-        recordSet.FamilyRecord(number)->LitterList() = familyLitters.List(number);
+    for (qint32 number = 1; number <= recordSet.FamilyCount(); ++number) {
+        recordSet.FamilyRecord(number)->SetLitterList(familyLitters.ListData(number),
+                                                      familyLitters.ListSize(number));
+    }
     progress.End();
     return true;
 }
 
-// The records of a large pedigree hold many small lists; their spare capacity goes once they are complete.
+// The statistics records hold lists of their own (the other kinds' lie in the list store); their spare
+// capacity goes once they are complete.
 bool CDerivedRecordsBuilder::Trim()
 {
     progress.Text(QStringLiteral("Trimming memory..."));
-    for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter, RecordTypeStats}) {
-        const QVector<CRecord*>& list = recordSet.RecordVector(type);
-        progress.Range(list.size() - 1);
-        for (int number = 1; number < list.size(); ++number) {
-            list.at(number)->SqueezeLists();
-            if (progress.Cancelled(number, number - 1))
-                return false;
-        }
-        progress.End();
+    const QVector<CRecord*>& list = recordSet.RecordVector(RecordTypeStats);
+    progress.Range(list.size() - 1);
+    for (int number = 1; number < list.size(); ++number) {
+        list.at(number)->SqueezeLists();
+        if (progress.Cancelled(number, number - 1))
+            return false;
     }
+    progress.End();
     return true;
 }
 
@@ -621,6 +640,15 @@ QString CDerivedRecordsBuilder::Run()
     QString error;
     if (!ParentsInRange(error))
         return error;
+    // The individuals' lists are laid anew in the kind's list arrays: the old ones go first.
+    for (qint32 number = 1; number <= count; ++number) {
+        CRecordIndividual* individual = Individual(number);
+        const qint32 none[4] = {};
+        individual->SetOffspringLists(nullptr, none);
+        individual->SetFamilyList(nullptr, 0);
+        individual->SetLitterList(nullptr, 0);
+    }
+    recordSet.ListStore().Free(RecordTypeIndividual);
     recordSet.BuildParentsTable();
     parents = recordSet.ParentsTable().constData();
     DeduceSexes();

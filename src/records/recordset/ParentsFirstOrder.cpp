@@ -93,7 +93,7 @@ QString Quoted(const CRecordSet& recordSet, qint32 individual)
 }
 
 // Record-number lists follow their records to the new numbers, ascending as the builders make them.
-void RenumberList(QVector<qint32>& list, const std::vector<qint32>& newNumbers)
+void RenumberList(CRecordNumberSpan list, const std::vector<qint32>& newNumbers)
 {
     if (list.isEmpty())
         return;
@@ -300,8 +300,10 @@ QString CRecordSet::PutParentsFirst()
             litter->SetFamilyNumber(Renumbered(litter->FamilyNumber(), newFamilies));
         }
         for (qint32 number = 1; number <= StatsCount(); ++number) {
-            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
-                RenumberList(StatsRecord(number)->MemberList(EOffspringList(list)), newIndividuals);
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list) {
+                QVector<qint32>& members = StatsRecord(number)->MemberList(EOffspringList(list));
+                RenumberList({members.data(), members.size()}, newIndividuals);
+            }
         }
         for (CFamilyIndexEntry& entry : familyIndex) {
             entry.sire = quint32(Renumbered(qint32(entry.sire), newIndividuals));

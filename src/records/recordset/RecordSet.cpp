@@ -40,10 +40,10 @@ bool IsCountGroup(quint32 group)
 }
 
 // The list without one record number, reserved to its exact size.
-QVector<qint32> ListWithout(const QVector<qint32>& list, qint32 number)
+QVector<qint32> ListWithout(CRecordNumberList list, qint32 number)
 {
     QVector<qint32> result;
-    result.reserve(list.size() - list.count(number));
+    result.reserve(list.size() - int(std::count(list.cbegin(), list.cend(), number)));
     for (qint32 entry : list) {
         if (entry != number)
             result.append(entry);
@@ -112,6 +112,7 @@ void CRecordSet::FreeRecords(ERecordType type)
     for (CRecord* record : list)
         delete record;
     list = QVector<CRecord*>(1, nullptr);
+    listStore.Free(type);
 }
 
 qint32 CRecordSet::SireNumber(qint32 individual) const

@@ -2,6 +2,7 @@
 
 #include "PropertyCodeNames.h"
 #include "Record.h"
+#include "RecordListStore.h"
 #include "RecordPropertyTable.h"
 #include "RecordSetComputeSettings.h"
 #include "RecordTypes.h"
@@ -96,8 +97,10 @@ public:
     qint32 AppendRecord(CRecord* record);
     // Reserves room for a number of records of a kind (builders know their counts before they add).
     void ReserveRecords(ERecordType type, int count);
-    // Frees every record of a kind, leaving the empty entry 0.
+    // Frees every record of a kind, leaving the empty entry 0, and the kind's list arrays.
     void FreeRecords(ERecordType type);
+    // The flat arrays of the records' number lists (offspring, families, litters).
+    CRecordListStore& ListStore() { return listStore; }
     // The record of a kind that answers per-kind questions; never numbered.
     const CRecord* Prototype(ERecordType type) const { return prototypes[type].get(); }
 
@@ -293,6 +296,7 @@ private:
     QVector<CLitterIndexEntry> litterIndex;
     CRecordPropertyTable tables[RecordTypeCount];
     QVector<CRecord*> records[RecordTypeCount];
+    CRecordListStore listStore;
     bool hasLitters = false;
     bool hasDatesOfDeath = false;
     std::unique_ptr<CRecord> prototypes[RecordTypeCount];

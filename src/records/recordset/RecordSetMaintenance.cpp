@@ -171,13 +171,13 @@ QVector<qint32> CRecordSet::CollectOffspringOfParents(qint32 individual) const
     const qint32 sire = SireNumber(individual);
     const qint32 dam = DamNumber(individual);
     // An unknown parent (0) has no record; nor has a number beyond the individuals.
-    static const QVector<qint32> none;
-    const auto offspringOf = [this](qint32 parent) -> const QVector<qint32>& {
-        return parent > 0 && parent <= IndividualCount() ? IndividualRecord(parent)->OffspringList(OffspringAll)
-                                                         : none;
+    const auto offspringOf = [this](qint32 parent) -> CRecordNumberList {
+        if (parent > 0 && parent <= IndividualCount())
+            return IndividualRecord(parent)->OffspringList(OffspringAll);
+        return {};
     };
-    const QVector<qint32>& ofSire = offspringOf(sire);
-    const QVector<qint32>& ofDam = offspringOf(dam);
+    const CRecordNumberList ofSire = offspringOf(sire);
+    const CRecordNumberList ofDam = offspringOf(dam);
     QVector<qint32> siblings;
     siblings.reserve(ofSire.size() + ofDam.size());
     for (qint32 sibling : ofSire) {

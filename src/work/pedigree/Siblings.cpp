@@ -10,10 +10,11 @@ const CRecordIndividual* Individual(const CRecordSet& recordSet, qint32 number)
     return number > 0 && number <= recordSet.IndividualCount() ? recordSet.IndividualRecord(number) : nullptr;
 }
 
-const QVector<qint32>* OffspringOf(const CRecordSet& recordSet, qint32 parent)
+// Empty for a number that names no individual.
+CRecordNumberList OffspringOf(const CRecordSet& recordSet, qint32 parent)
 {
     const CRecordIndividual* record = Individual(recordSet, parent);
-    return record ? &record->OffspringList(OffspringAll) : nullptr;
+    return record ? record->OffspringList(OffspringAll) : CRecordNumberList();
 }
 
 } // namespace
@@ -43,10 +44,7 @@ QVector<qint32> HalfSiblingsOf(const CRecordSet& recordSet, qint32 individual)
     const qint32 sire = subject->SireNumber();
     const qint32 dam = subject->DamNumber();
     auto collect = [&](qint32 parent, bool bySire) {
-        const QVector<qint32>* offspring = OffspringOf(recordSet, parent);
-        if (!offspring)
-            return;
-        for (qint32 child : *offspring) {
+        for (qint32 child : OffspringOf(recordSet, parent)) {
             const CRecordIndividual* record = Individual(recordSet, child);
             if (!record || child == individual)
                 continue;
@@ -68,10 +66,7 @@ QVector<qint32> MaternalSiblingsOf(const CRecordSet& recordSet, qint32 individua
     const CRecordIndividual* subject = Individual(recordSet, individual);
     if (!subject)
         return siblings;
-    const QVector<qint32>* offspring = OffspringOf(recordSet, subject->DamNumber());
-    if (!offspring)
-        return siblings;
-    for (qint32 child : *offspring) {
+    for (qint32 child : OffspringOf(recordSet, subject->DamNumber())) {
         const CRecordIndividual* record = Individual(recordSet, child);
         if (child != individual && record && record->DamNumber() == subject->DamNumber())
             siblings.append(child);

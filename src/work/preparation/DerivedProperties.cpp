@@ -52,16 +52,13 @@ bool SameDays(const CCmnDate& a, const CCmnDate& b)
     return a.FirstDay() == b.FirstDay() && a.LastDay() == b.LastDay();
 }
 
-// Asks for a list's header (its size, then its first entries) ahead: the list itself is only a pointer to it.
-void PrefetchList(const QVector<qint32>& list)
+// Asks for a list's first entries ahead: the record holds only where they lie.
+void PrefetchList(CRecordNumberList list)
 {
-    static_assert(sizeof list == sizeof(void*), "a list is one pointer");
-    const void* header;
-    std::memcpy(&header, &list, sizeof header);
-    __builtin_prefetch(header);
+    __builtin_prefetch(list.constData());
 }
 
-// The headers of a record's offspring lists, the first (all offspring) or all four.
+// The first entries of a record's offspring lists, the first (all offspring) or all four.
 void PrefetchOffspringLists(const CRecord* record, bool all)
 {
     const auto* parented = static_cast<const CRecordWithParents*>(record);

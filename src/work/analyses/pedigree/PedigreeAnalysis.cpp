@@ -166,18 +166,18 @@ template <typename Visit>
 void ForEachMember(const CRecordSet& recordSet, qint32 familyNumber, Visit&& visit)
 {
     const CRecordFamily* family = recordSet.FamilyRecord(familyNumber);
-    const QVector<qint32>* lists[2] = {&family->OffspringList(OffspringAll), &family->LitterList()};
+    const CRecordNumberList lists[2] = {family->OffspringList(OffspringAll), family->LitterList()};
     const ERecordType types[2] = {RecordTypeIndividual, RecordTypeLitter};
     for (int kind = 0; kind < 2; ++kind) {
         const qint32 count = recordSet.RecordCount(types[kind]);
-        for (qint32 number : *lists[kind]) {
+        for (qint32 number : lists[kind]) {
             if (number >= 1 && number <= count)
                 PrefetchWholeRecord(recordSet.Record(types[kind], number));
         }
     }
     for (int kind = 0; kind < 2; ++kind) {
         const qint32 count = recordSet.RecordCount(types[kind]);
-        for (qint32 number : *lists[kind]) {
+        for (qint32 number : lists[kind]) {
             if (number < 1 || number > count)
                 continue;
             const CRecord* record = recordSet.Record(types[kind], number);

@@ -14,17 +14,18 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <optional>
 #include <new>
 
 namespace {
 
 constexpr unsigned PollMask = 255;
 
-const QVector<qint32>* ChildrenOf(const CRecordSet& recordSet, ERecordType type, qint32 record)
+std::optional<CRecordNumberList> ChildrenOf(const CRecordSet& recordSet, ERecordType type, qint32 record)
 {
     if (type > RecordTypeLitter || record < 1 || record > recordSet.RecordCount(type))
-        return nullptr;
-    return &static_cast<const CRecordWithParents*>(recordSet.Record(type, record))->OffspringList(OffspringAll);
+        return std::nullopt;
+    return static_cast<const CRecordWithParents*>(recordSet.Record(type, record))->OffspringList(OffspringAll);
 }
 
 // What one source record's step found for the merge: the descendants and their summaries.
@@ -86,13 +87,13 @@ bool PollEvery(unsigned& polls, CWorkProgressPacer& pacer)
 // stage at a time (record pointer, record, offspring list, index entries of the offspring). The index numbers
 // them as found.
 bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
-                     const QVector<qint32>& children, RecordPositionIndex& index, DescendantGraph& graph,
+                     CRecordNumberList children, RecordPositionIndex& index, DescendantGraph& graph,
                      unsigned& polls)
 {
     const qint32 n = recordSet.IndividualCount();
     const auto valid = [n](qint32 r) { return r >= 1 && r <= n; };
     CRecord* const* records = recordSet.RecordVector(RecordTypeIndividual).constData();
-    const auto offspringOf = [records](qint32 record) -> const QVector<qint32>& {
+    const auto offspringOf = [records](qint32 record) {
         return static_cast<const CRecordWithParents*>(records[record])->OffspringList(OffspringAll);
     };
     for (qint32 child : children) {
@@ -114,7 +115,7 @@ bool FindDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qin
             if (u + 4 * Stage < end)
                 __builtin_prefetch(records + recordAt(u + 4 * Stage));
             if (u + 3 * Stage < end)
-                __builtin_prefetch(&offspringOf(recordAt(u + 3 * Stage)));
+                __builtin_prefetch(records[recordAt(u + 3 * Stage)]);
             if (u + 2 * Stage < end) {
                 const char* list = reinterpret_cast<const char*>(offspringOf(recordAt(u + 2 * Stage)).constData());
                 __builtin_prefetch(list);
@@ -319,7 +320,7 @@ bool CountLinesByGenerations(const DescendantGraph& graph, const std::vector<qin
 
 // The descendants in order of first meeting and their lines of descent; the index must be empty.
 bool CollectDescendantLines(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
-                            const QVector<qint32>& children, QVector<qint32>& descendants,
+                            CRecordNumberList children, QVector<qint32>& descendants,
                             RecordPositionIndex& index, DescendantLines& found)
 {
     unsigned polls = 0;
@@ -470,7 +471,7 @@ QString DescendantWhereText(const GenerationHistogram& histogram)
 }
 
 bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
-                        const QVector<qint32>& children, QVector<GenerationHistogram>& histograms,
+                        CRecordNumberList children, QVector<GenerationHistogram>& histograms,
                         QVector<qint32>& descendants, RecordPositionIndex& index)
 {
     DescendantLines found;
@@ -508,7 +509,7 @@ CRecordSetWorkItemStep_Descendants_SingleID::CRecordSetWorkItemStep_Descendants_
 void CRecordSetWorkItemStep_Descendants_SingleID::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
                                                        const std::atomic<bool>* stop, void*, qint64, quint64*)
 {
-    const QVector<qint32>* children = ChildrenOf(*recordSet, sourceType, source);
+    const std::optional<CRecordNumberList> children = ChildrenOf(*recordSet, sourceType, source);
     if (!children)
         return;
     CWorkProgressPacer pacer(nullptr, abandon, stop);
@@ -623,7 +624,7 @@ void CRecordSetWorkItemStep_Descendants_SingleID::DeliverResults(CRecordSetWorkI
 void CRecordSetWorkItemStep_Descendants_MultipleIDs::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
                                                           const std::atomic<bool>* stop, void*, qint64, quint64*)
 {
-    const QVector<qint32>* children = ChildrenOf(*recordSet, sourceType, source);
+    const std::optional<CRecordNumberList> children = ChildrenOf(*recordSet, sourceType, source);
     if (!children)
         return;
     CWorkProgressPacer pacer(nullptr, abandon, stop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordNumberList.h"
 #include "RelatedRecords.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ struct DescendantSummary
 // walk over every line of descent meets them first; the histograms follow that order. The index over the
 // individuals must be empty. False when the pacer stopped it.
 bool CollectDescendants(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
-                        const QVector<qint32>& children, QVector<GenerationHistogram>& histograms,
+                        CRecordNumberList children, QVector<GenerationHistogram>& histograms,
                         QVector<qint32>& descendants, RecordPositionIndex& index);
 // Each generation with lines, "x" and the count when above 1: "1 2x3".
 QString DescendantWhereText(const GenerationHistogram& histogram);

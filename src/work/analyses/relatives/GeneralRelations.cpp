@@ -267,7 +267,7 @@ bool CGeneralRelationsSearch::DescendantWalk(qint32 start, qint32 up, int kind, 
     walkVisited.Begin();
     walkStack.clear();
     const auto pushOffspring = [this](qint32 parent, qint32 depth) {
-        const QVector<qint32>& offspring = Individual(parent).OffspringList(OffspringAll);
+        const CRecordNumberList offspring = Individual(parent).OffspringList(OffspringAll);
         for (int k = offspring.size() - 1; k >= 0; --k) {
             if (Valid(offspring.at(k)))
                 walkStack.push_back({offspring.at(k), depth});

@@ -30,10 +30,11 @@ QVector<qint32> SimpleResultsSourceList(const CRecordSet& recordSet, ETask task,
     const CRecord* record = recordSet.Record(sourceType, source);
     switch (TaskAnalysis(task)) {
     case TaskFamilies:
-        return static_cast<const CRecordIndividual*>(record)->FamilyList();
+        return static_cast<const CRecordIndividual*>(record)->FamilyList().ToVector();
     case TaskLitters:
-        return sourceType == RecordTypeIndividual ? static_cast<const CRecordIndividual*>(record)->LitterList()
-                                                  : static_cast<const CRecordFamily*>(record)->LitterList();
+        return sourceType == RecordTypeIndividual
+                   ? static_cast<const CRecordIndividual*>(record)->LitterList().ToVector()
+                   : static_cast<const CRecordFamily*>(record)->LitterList().ToVector();
     case TaskStatsRecordIndividuals: {
         const CRecordStats* stats = static_cast<const CRecordStats*>(record);
         // The stored per-sex lists answer a sex selection alone without looking at any individual.

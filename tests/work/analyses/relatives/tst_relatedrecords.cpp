@@ -24,7 +24,7 @@
 namespace {
 
 // Every line of descent walked as written, children in list order.
-void OracleDescendants(const CRecordSet& set, qint32 limit, const QVector<qint32>& children, QVector<qint32>& order,
+void OracleDescendants(const CRecordSet& set, qint32 limit, CRecordNumberList children, QVector<qint32>& order,
                        std::map<qint32, std::map<qint32, qint64>>& lines)
 {
     QVector<QPair<qint32, qint32>> stack;
@@ -36,7 +36,7 @@ void OracleDescendants(const CRecordSet& set, qint32 limit, const QVector<qint32
             order.append(item.first);
         ++lines[item.first][item.second];
         if (limit < 0 || item.second < limit) {
-            const QVector<qint32>& next = set.IndividualRecord(item.first)->OffspringList(OffspringAll);
+            const CRecordNumberList next = set.IndividualRecord(item.first)->OffspringList(OffspringAll);
             for (int k = next.size() - 1; k >= 0; --k)
                 stack.append({next.at(k), item.second + 1});
         }
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(seed, 200)).isEmpty());
         CWorkProgressPacer pacer(nullptr);
         for (qint32 source = 1; source <= qMin(set.IndividualCount(), 40); ++source) {
-            const QVector<qint32>& children = set.IndividualRecord(source)->OffspringList(OffspringAll);
+            const CRecordNumberList children = set.IndividualRecord(source)->OffspringList(OffspringAll);
             QVector<qint32> order;
             std::map<qint32, std::map<qint32, qint64>> lines;
             OracleDescendants(set, limit, children, order, lines);
@@ -287,9 +287,12 @@ private slots:
                     .isEmpty());
         QCOMPARE(set.IndividualRecord(8)->SireNumber(), 5);
         QCOMPARE(set.IndividualRecord(8)->DamNumber(), 7);
-        if (loop)
-            set.IndividualRecord(10)->OffspringList(OffspringAll).append(5);
-        const QVector<qint32>& children = set.IndividualRecord(1)->OffspringList(OffspringAll);
+        if (loop) {
+            QVector<qint32> offspring = set.IndividualRecord(10)->OffspringList(OffspringAll).ToVector();
+            offspring.append(5);
+            set.ListStore().SetOffspringList(*set.IndividualRecord(10), OffspringAll, offspring);
+        }
+        const CRecordNumberList children = set.IndividualRecord(1)->OffspringList(OffspringAll);
         CWorkProgressPacer pacer(nullptr);
         RecordPositionIndex index(set, set.IndividualCount());
         QVector<GenerationHistogram> histograms;
@@ -465,7 +468,7 @@ private slots:
         CRecordSet set;
         QVERIFY(PrepareRelativesTestSet(set, SmallPedigree()));
         // Individual 4 sires three litters: with 5 (one date) and with 3 (two dates).
-        const QVector<qint32> litters = set.IndividualRecord(4)->LitterList();
+        const QVector<qint32> litters = set.IndividualRecord(4)->LitterList().ToVector();
         QCOMPARE(litters.size(), 3);
         const QSharedPointer<CTypedRecordGroup> own =
             RunRequest(set, RecordTypeIndividual, TaskLitters, Request({4}));
