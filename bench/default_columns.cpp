@@ -275,7 +275,7 @@ void SampleWalks(const CRecordSet& set, qint32 limit)
     CWorkProgressPacer pacer(nullptr);
     CPedigreeAnalysis analysis;
     // As the work item asks, for the values of its ancestors too.
-    const CWantedAncestor everyAncestor = std::getenv("H52NOWANT") ? CWantedAncestor() : CWantedAncestor([](qint32) { return true; });
+    const CWantedAncestor everyAncestor = [](qint32) { return true; };
     qint64 entries = 0;
     qint64 withF = 0;
     qint64 withoutF = 0;

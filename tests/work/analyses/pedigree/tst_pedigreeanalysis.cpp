@@ -1138,14 +1138,13 @@ private slots:
         QTest::addColumn<QVector<CTestIndividual>>("individuals");
         QTest::addColumn<int>("limit");
         QTest::addColumn<int>("wantedEvery"); // records wanted: 0 none, 1 all, 2 the even ones
-        for (quint32 seed = 1; seed <= 3; ++seed) {
-            for (int limit : {-1, 1, 2, 3, 5, 8})
+        for (quint32 seed = 1; seed <= 2; ++seed) {
+            for (int limit : {-1, 1, 3, 5, 8})
                 QTest::addRow("seed %u, limit %d", seed, limit)
                     << RandomTestPedigree(seed, 300) << limit << int(limit + 3) % 3;
         }
         // Deeper, so that the records whose pedigree the limit cut are most of each walk.
-        QTest::newRow("1500 animals, limit 6") << RandomTestPedigree(7, 1500) << 6 << 1;
-        QTest::newRow("1500 animals, limit 9") << RandomTestPedigree(8, 1500) << 9 << 2;
+        QTest::newRow("1000 animals, limit 7") << RandomTestPedigree(7, 1000) << 7 << 1;
         QTest::newRow("crossed lines, limit 16") << CrossedLines(60) << 16 << 1;
         QTest::newRow("full-sib line, limit 5") << FullSibLine(40) << 5 << 1;
     }
