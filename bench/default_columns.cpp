@@ -32,7 +32,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QObject>
 
 #include <algorithm>
 #include <atomic>
@@ -337,6 +338,27 @@ void SampleWalks(const CRecordSet& set, qint32 limit)
 
 } // namespace
 
+// Notes the engine's call that no work is left, so that the wait does not take the engine's lock to poll it.
+class CWorkCompleteWait : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Processes events until the call came.
+    void Wait()
+    {
+        QEventLoop loop;
+        while (!complete)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+public slots:
+    void Slot_AllWorkComplete() { complete = true; }
+
+private:
+    bool complete = false;
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -402,14 +424,16 @@ int main(int argc, char** argv)
     QElapsedTimer engineClock;
     engineClock.start();
     const double engineCpuBefore = ProcessCpuSeconds();
+    CWorkCompleteWait complete;
+    queue.RegisterAllWorkCompleteListener(&complete);
     set.StartWorkThreads(true, true, nullptr);
-    while (queue.OutstandingWorkUnits() > 0)
-        QThread::msleep(10);
+    complete.Wait();
     const double engineSeconds = engineClock.nsecsElapsed() / 1e9;
     const double engineCpu = ProcessCpuSeconds() - engineCpuBefore;
     const double totalSeconds = clock.nsecsElapsed() / 1e9;
     const double totalCpu = ProcessCpuSeconds() - cpuBefore;
     set.StopWorkThreads();
+    queue.UnregisterAllWorkCompleteListener(&complete);
 
     std::printf("default_columns_deep_%s_seconds=%.3f\n", label, totalSeconds);
     std::printf("configure_deep_%s_seconds=%.3f\n", label, configureSeconds);
@@ -428,3 +452,5 @@ int main(int argc, char** argv)
     DestroyGlobalTerminology();
     return 0;
 }
+
+#include "default_columns.moc"
