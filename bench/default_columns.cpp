@@ -4,7 +4,8 @@
 // work threads, and runs the engine on the default number of threads until no value awaits computation. Prints
 // the seconds of the configuration pass, of the engine and of both, then where the engine's time went: per
 // analysis and kind of record, the steps, the time of their work (summed over the threads) and of their
-// deliveries under the engine lock. With --quick the simulation is of 50,000 individuals.
+// deliveries under the engine lock; last, the walks of a sample of families (see SampleWalks). With --quick the
+// simulation is of 50,000 individuals, with --size N of N; --sample runs only the sampled walks, not the engine.
 //
 // A checksum of every value of the families, individuals and litters goes to stderr, so that changes to the
 // analyses can be checked for unchanged results.
@@ -27,7 +28,6 @@
 #include "StatsRecords.h"
 #include "SystemSettings.h"
 #include "Terminology.h"
-#include "WholePedigrees.h"
 #include "WorkProgressPacer.h"
 
 #include <QCoreApplication>
@@ -42,6 +42,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <sys/resource.h>
@@ -269,20 +270,24 @@ quint64 KindChecksum(const CRecordSet& set, ERecordType type)
     return sum;
 }
 
-// The walks of a sample of families on the calling thread, with and without the inbreeding: the records walked per
-// family and the share of the inbreeding in a walk's time.
+// The walks of a sample of families on the calling thread, as the work item asks for them, with and without the
+// inbreeding: the records walked per family, the processor time of a walk, and the share of the walked records whose
+// ancestors among the walked ones are their own pedigree within the generations the limit leaves them (every parent
+// walked one generation further, and so on up): only such a record's values could be shared between the walks of
+// different families. Per generation to stderr.
 void SampleWalks(const CRecordSet& set, qint32 limit)
 {
     CWorkProgressPacer pacer(nullptr);
     CPedigreeAnalysis analysis;
-    // As the work item asks, for the values of its ancestors too.
     const CWantedAncestor everyAncestor = [](qint32) { return true; };
     qint64 entries = 0;
     qint64 withF = 0;
     qint64 withoutF = 0;
     int sampled = 0;
-    qint64 cleanCount = 0;
-    std::vector<qint64> cleanGen(17, 0), allGen(17, 0);
+    const size_t generations = size_t(qMax(limit, 0)) + 1;
+    std::vector<qint64> walked(generations, 0);
+    std::vector<qint64> own(generations, 0);
+    std::vector<char> isOwn;
     const int step = qMax(1, set.FamilyCount() / 500);
     for (qint32 family = 1; family <= set.FamilyCount(); family += step) {
         const CRecordFamily* record = set.FamilyRecord(family);
@@ -298,42 +303,43 @@ void SampleWalks(const CRecordSet& set, qint32 limit)
         withF += ThreadCpuNs() - start;
         entries += qint64(analysis.entries.size());
         ++sampled;
-        // Whether each walked record's ancestors among the walked ones are exactly its own within the generations
-        // the limit leaves it: every parent walked one generation further and itself so (entries come parents first).
-        std::vector<char> clean(analysis.entries.size(), 0);
+        if (limit < 0)
+            continue;
+        // Entries come parents first.
+        isOwn.assign(analysis.entries.size(), 0);
         for (size_t e = 0; e + 1 < analysis.entries.size(); ++e) {
             const CPedigreeWalkEntry& entry = analysis.entries[e];
             const CParentsEntry parents = set.ParentsTable().at(entry.node);
-            const CParentsEntry links = analysis.links[e];
-            bool ok = true;
+            bool ownPedigree = true;
             for (int side = 0; side < 2; ++side) {
-                const qint32 parent = side ? parents.dam : parents.sire;
-                const qint32 link = side ? links.dam : links.sire;
-                if (!parent)
+                const qint32 link = side ? analysis.links[e].dam : analysis.links[e].sire;
+                if (!(side ? parents.dam : parents.sire))
                     continue;
                 if (entry.generation >= limit)
-                    ok = ok && link < 0;
+                    ownPedigree = ownPedigree && link < 0;
                 else
-                    ok = ok && link >= 0 && analysis.entries[size_t(link)].generation == entry.generation + 1 &&
-                         clean[size_t(link)];
+                    ownPedigree = ownPedigree && link >= 0 && isOwn[size_t(link)] &&
+                                  analysis.entries[size_t(link)].generation == entry.generation + 1;
             }
-            clean[e] = ok;
-            cleanCount += ok ? 1 : 0;
-            cleanGen[std::min<size_t>(size_t(entry.generation), 16)] += ok ? 1 : 0;
-            allGen[std::min<size_t>(size_t(entry.generation), 16)] += 1;
+            isOwn[e] = ownPedigree;
+            const size_t g = std::min(size_t(entry.generation), generations - 1);
+            walked[g] += 1;
+            own[g] += ownPedigree ? 1 : 0;
         }
     }
     if (sampled == 0)
         return;
     std::printf("sample_families=%d\n", sampled);
-    std::fprintf(stderr, "whole pedigrees %p\n", static_cast<const void*>(set.WholePedigrees().get()));
     std::printf("sample_walked_records_per_family=%.1f\n", double(entries) / sampled);
     std::printf("sample_walk_without_f_cpu_ms_per_family=%.3f\n", withoutF / 1e6 / sampled);
     std::printf("sample_walk_with_f_cpu_ms_per_family=%.3f\n", withF / 1e6 / sampled);
-    std::printf("sample_clean_share=%.3f\n", double(cleanCount) / double(entries));
-    for (int g = 0; g <= 16; ++g)
-        std::fprintf(stderr, "generation %d: %.1f records per family, %.3f clean\n", g, double(allGen[size_t(g)]) / sampled,
-                     allGen[size_t(g)] ? double(cleanGen[size_t(g)]) / allGen[size_t(g)] : 0.0);
+    if (limit < 0)
+        return;
+    std::printf("sample_own_pedigree_share=%.3f\n",
+                double(std::accumulate(own.begin(), own.end(), qint64(0))) / double(qMax(entries, qint64(1))));
+    for (size_t g = 1; g < generations; ++g)
+        std::fprintf(stderr, "generation %zu: %.1f records per family, %.3f with their own pedigree\n", g,
+                     double(walked[g]) / sampled, walked[g] ? double(own[g]) / double(walked[g]) : 0.0);
 }
 
 } // namespace
@@ -366,10 +372,20 @@ int main(int argc, char** argv)
     SystemSettings::CreateInstance();
     RegisterRecordAnalyses();
     TimeEveryAnalysis();
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    // --size N: another size, for looking into the figures.
-    const int size = argc > 2 && std::strcmp(argv[1], "--size") == 0 ? std::atoi(argv[2]) : quick ? 50000 : 1000000;
-    const QByteArray sizeLabel = size == 1000000 ? QByteArray("1e6") : size == 50000 ? QByteArray("5e4") : QByteArray::number(size);
+    bool quick = false;
+    bool sampleOnly = false;
+    int size = 0;
+    for (int a = 1; a < argc; ++a) {
+        quick = quick || std::strcmp(argv[a], "--quick") == 0;
+        sampleOnly = sampleOnly || std::strcmp(argv[a], "--sample") == 0;
+        if (std::strcmp(argv[a], "--size") == 0 && a + 1 < argc)
+            size = std::atoi(argv[++a]);
+    }
+    if (size <= 0)
+        size = quick ? 50000 : 1000000;
+    const QByteArray sizeLabel = size == 1000000 ? QByteArray("1e6")
+                                 : size == 50000 ? QByteArray("5e4")
+                                                 : QByteArray::number(size);
     const char* label = sizeLabel.constData();
 
     SimulationSettings simulation;
@@ -416,7 +432,7 @@ int main(int argc, char** argv)
     const double configureSeconds = clock.nsecsElapsed() / 1e9;
     const qint64 awaitingBefore = AwaitingValues(set);
 
-    if (argc > 3 && std::strcmp(argv[3], "--sample") == 0) {
+    if (sampleOnly) {
         SampleWalks(set, settings.general.InbreedingGens);
         return 0;
     }
