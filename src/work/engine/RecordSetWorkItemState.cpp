@@ -84,6 +84,16 @@ void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator,
     }
 }
 
+CWorkItemStateCreator WorkItemStateCreatorOf(ETask task)
+{
+    return CreatorOf(task);
+}
+
+CWorkItemSatisfiedCheck WorkItemSatisfiedCheckOf(ETask task)
+{
+    return TaskAnalysis(task) == TaskNone ? nullptr : SatisfiedChecks()[task >> 25].load();
+}
+
 bool WorkItemSatisfied(const CRecordSet& recordSet, ETask task, ERecordType type, qint32 recordNumber,
                        const CRecordSetWorkRequestPtr& request)
 {

@@ -82,6 +82,10 @@ using CWorkItemSatisfiedCheck = bool (*)(const CRecordSet& recordSet, ETask task
 // Analyses register at start-up, before any work is queued. The wait-for-data state is built in.
 void RegisterWorkItemStateCreator(ETask analysis, CWorkItemStateCreator creator,
                                   CWorkItemSatisfiedCheck satisfied = nullptr);
+// The creator and the check registered for a task's analysis (null when none), so that a caller can wrap them,
+// as a benchmark timing each analysis does.
+CWorkItemStateCreator WorkItemStateCreatorOf(ETask task);
+CWorkItemSatisfiedCheck WorkItemSatisfiedCheckOf(ETask task);
 // Whether a task has a state and sub-steps, that is, whether it may be queued.
 bool HasWorkItemState(ETask task, ERecordType type, qint32 recordNumber, const CRecordSetWorkRequestPtr& request);
 // Whether a released item of the task has nothing left to compute (false without a check).

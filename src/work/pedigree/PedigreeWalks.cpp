@@ -474,6 +474,7 @@ struct CWalkScratch
     std::vector<CParentsEntry> local;
     std::vector<double> F;
     std::vector<quint8> given;
+    std::vector<quint8> sides;
     std::vector<qint32> place;
     std::vector<quint64> keys;
     std::vector<double> D;
@@ -580,9 +581,49 @@ double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
     return 0.5 * (term(sire) + term(dam));
 }
 
-// The inbreeding and ancestral inbreeding of the walked records, whose entries come parents first.
+// Marks as given (with F 0) every local record whose F neither the pair's F nor an uncut record's depends on. The
+// pair's F sums over the common ancestors of its sire and dam, each with the F of its parents, which are common
+// ancestors too; an uncut record's F likewise depends on its ancestors only, uncut as well. The records near the
+// pair that are ancestors of only one of its parents, whose F no value wanted depends on, have the costliest sires:
+// each one's column of the relationship matrix spans most of the walk. Their terms in the other columns were exact
+// zeros, so that the F computed are bit for bit those of the whole pass.
+void LeaveOutUnneededInbreeding(const CPedigreeAnalysis& result, const std::vector<qint32>& place,
+                                std::vector<quint8>& given, std::vector<double>& F)
+{
+    const std::vector<CParentsEntry>& links = result.links;
+    const size_t last = links.size() - 1;
+    // Per entry, bit 1: an ancestor of the sire or the sire, bit 2: the same of the dam, bit 4: uncut. Entries
+    // come parents first, so that an entry's bits are complete before it hands them on to its parents.
+    std::vector<quint8>& sides = walkScratch.sides;
+    sides.assign(last + 1, 0);
+    if (links[last].sire >= 0)
+        sides[size_t(links[last].sire)] |= 1;
+    if (links[last].dam >= 0)
+        sides[size_t(links[last].dam)] |= 2;
+    for (size_t e = last; e-- > 0;) {
+        if (result.entries[e].occurrences >= 0)
+            sides[e] |= 4;
+        for (qint32 parent : {links[e].sire, links[e].dam}) {
+            if (parent >= 0)
+                sides[size_t(parent)] |= sides[e] & 3;
+        }
+    }
+    if (given.empty())
+        given.assign(last + 2, 0);
+    for (size_t e = 0; e < last; ++e) {
+        const size_t i = size_t(place[e]);
+        if ((sides[e] & 3) != 3 && !(sides[e] & 4) && !given[i]) {
+            given[i] = 1;
+            F[i] = 0.0;
+        }
+    }
+}
+
+// The inbreeding and ancestral inbreeding of the walked records, whose entries come parents first. With pairOnly
+// only the F of the pair and of the uncut records are wanted: the others' is computed only where those depend on
+// it, else left 0.
 bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pacer, const CParentsView& view,
-                           qint32 twin, bool wantAncestralF, CPedigreeAnalysis& result,
+                           qint32 twin, bool wantAncestralF, bool pairOnly, CPedigreeAnalysis& result,
                            EPedigreeAnalysisOutcome& failure)
 {
     const std::vector<CPedigreeWalkEntry>& entries = result.entries;
@@ -645,6 +686,8 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
                 given[i] = isKnown ? 1 : 0;
             F[i] = !isKnown ? 0.0 : walkedF ? result.F[e] : full.at(entries[e].node);
         }
+        if (pairOnly && !wantAncestralF)
+            LeaveOutUnneededInbreeding(result, place, given, F);
         if (!traced) {
             // Its arrays (about 70 bytes per record) come from a buffer kept by the thread.
             std::vector<quint64>& space = walkScratch.arena;
@@ -1007,7 +1050,7 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         }
         EPedigreeAnalysisOutcome failure = EPedigreeAnalysisOutcome::Done;
         if ((wantF || wantAncestralF) && !(twinKnown && !result.cut) &&
-            !ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, result, failure))
+            !ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, bool(wanted), result, failure))
             return failure;
         if (wanted && !(pair.sire && wanted(pair.sire)) && !(pair.dam && wanted(pair.dam)))
             KeepPairOnly(result);

@@ -141,7 +141,7 @@ struct CPedigreeAnalysis
     std::vector<CPedigreeWalkEntry> entries;
     // The entries of each entry's parents among the entries, -1 none.
     std::vector<CParentsEntry> links;
-    // Inbreeding and ancestral inbreeding of each entry (when asked for).
+    // Inbreeding and ancestral inbreeding of each entry (when asked for; see AnalysePedigree for when F is left 0).
     std::vector<double> F;
     std::vector<double> ancestralF;
     // Whether the limit left out a known parent somewhere.
@@ -170,7 +170,10 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // pair whose pedigree the limit did not cut then gets the entries of the pair and of the wanted ancestors
 // reached through wanted ones, each from the record set's whole-pedigree values (see WholePedigrees.h) when it
 // has them, without a walk (each with its count in entryAncestors); a walked pair whose parents are both
-// unwanted gets its own entry alone. Out of memory is reported, never thrown.
+// unwanted gets its own entry alone. Such a caller asking for F without ancestral F gets it for the pair and for
+// the entries whose pedigree the limit did not cut; a cut entry's F is computed only where the pair's depends on
+// it (a common ancestor of its sire and dam), else left 0: over a deep pedigree cut by the limit that spares most
+// of the work. Out of memory is reported, never thrown.
 using CWantedAncestor = std::function<bool(qint32 record)>;
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <thread>
@@ -1125,6 +1126,75 @@ private slots:
         }
         // The whole-pedigree values were made for the uncut ones.
         QVERIFY(uncut == 0 || set.WholePedigrees());
+    }
+
+    // A caller that wants F but not ancestral F, and says which ancestors it wants, as the work item does, gets the
+    // pair's F computed only over the common ancestors of its sire and dam: bit for bit the F of the walk that
+    // computes every entry's, and so are the F of the uncut entries; a cut entry's F is that too or left 0.
+    // Over random pedigrees with inbreeding loops and unknown parents, with and without the full-depth
+    // inbreeding, under limits that cut few or most of the walked records.
+    void pairInbreedingEqualsWholeWalk_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("wantedEvery"); // records wanted: 0 none, 1 all, 2 the even ones
+        for (quint32 seed = 1; seed <= 2; ++seed) {
+            for (int limit : {-1, 1, 3, 5, 8})
+                QTest::addRow("seed %u, limit %d", seed, limit)
+                    << RandomTestPedigree(seed, 300) << limit << int(limit + 3) % 3;
+        }
+        // Deeper, so that the records whose pedigree the limit cut are most of each walk.
+        QTest::newRow("1000 animals, limit 7") << RandomTestPedigree(7, 1000) << 7 << 1;
+        QTest::newRow("crossed lines, limit 16") << CrossedLines(60) << 16 << 1;
+        QTest::newRow("full-sib line, limit 5") << FullSibLine(40) << 5 << 1;
+    }
+    void pairInbreedingEqualsWholeWalk()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(int, limit);
+        QFETCH(int, wantedEvery);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        SetFullDepthInbreeding(set);
+        const CWantedAncestor wanted = [wantedEvery](qint32 record) {
+            return wantedEvery > 0 && record % wantedEvery == 0;
+        };
+        CWorkProgressPacer pacer(nullptr);
+        int cutEntriesLeftOut = 0;
+        for (bool known : {true, false}) {
+            const QVector<double> full = set.FullDepthInbreeding();
+            if (!known)
+                set.FullDepthInbreeding() = QVector<double>();
+            for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+                const CRecordFamily* record = set.FamilyRecord(family);
+                const qint32 twin = record->OffspringList(OffspringAll).value(0);
+                CPedigreeAnalysis whole;
+                CPedigreeAnalysis pair;
+                const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
+                    set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, true, false, whole);
+                QCOMPARE(AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, true,
+                                         false, pair, wanted),
+                         outcome);
+                if (outcome != EPedigreeAnalysisOutcome::Done)
+                    continue;
+                const QString where = QStringLiteral("family %1, full-depth F %2").arg(family).arg(known);
+                QVERIFY2(std::memcmp(&pair.F.back(), &whole.F.back(), sizeof(double)) == 0, qPrintable(where));
+                std::map<qint32, size_t> wholeEntry;
+                for (size_t e = 0; e < whole.entries.size(); ++e)
+                    wholeEntry[whole.entries[e].node] = e;
+                for (size_t e = 0; e + 1 < pair.entries.size(); ++e) {
+                    const double want = whole.F[wholeEntry.at(pair.entries[e].node)];
+                    const bool same = std::memcmp(&pair.F[e], &want, sizeof(double)) == 0;
+                    QVERIFY2(same || (pair.entries[e].occurrences < 0 && pair.F[e] == 0.0),
+                             qPrintable(where + QStringLiteral(" record %1").arg(pair.entries[e].node)));
+                    cutEntriesLeftOut += same ? 0 : 1;
+                }
+            }
+            set.FullDepthInbreeding() = full;
+        }
+        // The cut entries whose F the pair's does not depend on were left out somewhere, when any was cut.
+        if (limit >= 3 && wantedEvery == 1 && individuals.size() > 100)
+            QVERIFY(cutEntriesLeftOut > 0);
     }
 
     // Walks on several threads share the record set's whole-pedigree values, which the first walk that wants them
