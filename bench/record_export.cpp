@@ -4,6 +4,8 @@
 // timer) and over the whole commands (opening and finishing the files included), and the peak memory of the PDF
 // export. --quick lists 20,000 individuals and prints 1,000 rows.
 
+#include "BenchPaintWatch.h"
+#include "BenchProgramStartup.h"
 #include "CmnMessageBox.h"
 #include "CmnPrintPreviewDialogEx.h"
 #include "CmnPrintPreviewWidgetEx.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,7 +93,9 @@ double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, dou
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts: its allocator, its date pattern, and settings in a folder of the benchmark's own.
+    QTemporaryDir settingsDir;
+    StartBenchProgram(settingsDir.path());
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
@@ -154,14 +159,16 @@ int main(int argc, char** argv)
     std::printf("record_export_pdf_%s_peak_rss_growth_bytes=%lld\n", printLabel, PeakRss() - before);
     std::printf("record_export_pdf_%s_bytes=%lld\n", printLabel, QFileInfo(target).size());
 
-    // Until the preview has laid out and painted its pages.
+    // Until the preview has laid out its pages and painted those in view.
     int pages = 0;
     QElapsedTimer clock;
     double firstPage = -1;
     runDialog = [&](QDialog* dialog) {
         if (auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog)) {
+            CPaintWatch watch;
+            preview->PreviewWidget()->GraphicsView()->viewport()->installEventFilter(&watch);
             preview->show();
-            QCoreApplication::processEvents();
+            watch.WaitForPaint();
             pages = preview->PreviewWidget()->pageCount();
             firstPage = clock.nsecsElapsed() / 1e9;
         }
