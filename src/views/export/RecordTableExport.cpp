@@ -156,8 +156,13 @@ public:
     // walk is to stop.
     bool Poll(CCmnExportTableController* controller, int value, bool force = false)
     {
-        if (!force && (++cells < kCellsPerClockRead || clock.elapsed() < nextEventsMs))
-            return true;
+        if (!force) {
+            if (++cells < kCellsPerClockRead)
+                return true;
+            cells = 0;
+            if (clock.elapsed() < nextEventsMs)
+                return true;
+        }
         cells = 0;
         progress.SetProgressValue(value);
         QCoreApplication::processEvents();
