@@ -2,8 +2,10 @@
 // and as spreadsheet XML, and the first 10,000 rows as PDF and in the print preview. Measures the seconds of each,
 // the longest gap between the GUI thread's event processing during the CSV and XML walks (the ticks of a 5 ms
 // timer) and over the whole commands (opening and finishing the files included), and the peak memory of the PDF
-// export. --quick lists 20,000 individuals and prints 1,000 rows.
+// export, with the processor time of each on the GUI thread. --quick lists 20,000 individuals and prints 1,000 rows.
 
+#include "BenchPaintWatch.h"
+#include "BenchProgramStartup.h"
 #include "CmnMessageBox.h"
 #include "CmnPrintPreviewDialogEx.h"
 #include "CmnPrintPreviewWidgetEx.h"
@@ -21,11 +23,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -50,11 +54,21 @@ void ResetPeakRss()
         clear.write("5");
 }
 
+// The processor time of the calling thread: on a machine shared with other work the export's own cost.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 // Runs the work and returns its seconds. The longest gap between the ticks of a 5 ms timer goes to commandGapMs,
 // and the longest between two ticks that both came while a table walk ran to walkGapMs: the command also opens and
-// finishes the file, before and after the walk.
-double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, double* commandGapMs = nullptr)
+// finishes the file, before and after the walk. The work's processor time on this thread goes to threadSeconds.
+double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, double* commandGapMs = nullptr,
+             double* threadSeconds = nullptr)
 {
+    const double threadStart = ThreadSeconds();
     QElapsedTimer clock;
     qint64 lastTick = 0;
     bool lastInWalk = false;
@@ -83,6 +97,8 @@ double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, dou
         *walkGapMs = qMax(*walkGapMs, walkGap / 1e6);
     if (commandGapMs)
         *commandGapMs = qMax(*commandGapMs, commandGap / 1e6);
+    if (threadSeconds)
+        *threadSeconds = ThreadSeconds() - threadStart;
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -90,7 +106,9 @@ double Timed(const std::function<void()>& work, double* walkGapMs = nullptr, dou
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts: its allocator, its date pattern, and settings in a folder of the benchmark's own.
+    QTemporaryDir settingsDir;
+    StartBenchProgram(settingsDir.path());
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int count = quick ? 20000 : 1000000;
@@ -135,11 +153,16 @@ int main(int argc, char** argv)
 
     double walkGapMs = 0;
     double commandGapMs = 0;
-    const double csv = Timed([&] { exportTo(QStringLiteral("listing.csv"), nullptr); }, &walkGapMs, &commandGapMs);
+    double threadSeconds = 0;
+    const double csv = Timed([&] { exportTo(QStringLiteral("listing.csv"), nullptr); }, &walkGapMs, &commandGapMs,
+                             &threadSeconds);
     std::printf("record_export_csv_%s_seconds=%.3f\n", label, csv);
+    std::printf("record_export_csv_%s_thread_cpu_seconds=%.3f\n", label, threadSeconds);
     std::printf("record_export_csv_%s_bytes=%lld\n", label, QFileInfo(target).size());
-    const double xml = Timed([&] { exportTo(QStringLiteral("listing.xml"), nullptr); }, &walkGapMs, &commandGapMs);
+    const double xml = Timed([&] { exportTo(QStringLiteral("listing.xml"), nullptr); }, &walkGapMs, &commandGapMs,
+                             &threadSeconds);
     std::printf("record_export_xml_%s_seconds=%.3f\n", label, xml);
+    std::printf("record_export_xml_%s_thread_cpu_seconds=%.3f\n", label, threadSeconds);
     std::printf("record_export_max_event_gap_ms=%.1f\n", walkGapMs);
     std::printf("record_export_command_max_pause_ms=%.1f\n", commandGapMs);
 
@@ -148,29 +171,37 @@ int main(int argc, char** argv)
         rows[row] = row;
     ResetPeakRss();
     const qint64 before = PeakRss();
-    const double pdf = Timed([&] { exportTo(QStringLiteral("listing.pdf"), &rows); });
+    const double pdf = Timed([&] { exportTo(QStringLiteral("listing.pdf"), &rows); }, nullptr, nullptr, &threadSeconds);
     std::printf("record_export_pdf_%s_seconds=%.3f\n", printLabel, pdf);
+    std::printf("record_export_pdf_%s_thread_cpu_seconds=%.3f\n", printLabel, threadSeconds);
     std::printf("record_export_pdf_%s_peak_rss_bytes=%lld\n", printLabel, PeakRss());
     std::printf("record_export_pdf_%s_peak_rss_growth_bytes=%lld\n", printLabel, PeakRss() - before);
     std::printf("record_export_pdf_%s_bytes=%lld\n", printLabel, QFileInfo(target).size());
 
-    // Until the preview has laid out and painted its pages.
+    // Until the preview has laid out its pages and painted those in view.
     int pages = 0;
     QElapsedTimer clock;
     double firstPage = -1;
+    double firstPageThread = -1;
+    double previewThreadStart = 0;
     runDialog = [&](QDialog* dialog) {
         if (auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog)) {
+            CPaintWatch watch;
+            preview->PreviewWidget()->GraphicsView()->viewport()->installEventFilter(&watch);
             preview->show();
-            QCoreApplication::processEvents();
+            watch.WaitForPaint();
             pages = preview->PreviewWidget()->pageCount();
             firstPage = clock.nsecsElapsed() / 1e9;
+            firstPageThread = ThreadSeconds() - previewThreadStart;
         }
         return int(QDialog::Accepted);
     };
+    previewThreadStart = ThreadSeconds();
     clock.start();
     PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Listed Records"), false, &rows, nullptr,
                            QStringLiteral("Records"));
     std::printf("print_preview_%s_first_page_seconds=%.3f\n", previewLabel, firstPage);
+    std::printf("print_preview_%s_first_page_thread_cpu_seconds=%.3f\n", previewLabel, firstPageThread);
     std::printf("print_preview_%s_pages=%d\n", previewLabel, pages);
     SetRecordTableDialogRunner(nullptr);
     SetExportFileNameAsker(nullptr);

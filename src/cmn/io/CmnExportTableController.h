@@ -51,6 +51,12 @@ struct CmnExportCellFormat
 class CCmnExportTableController
 {
 public:
+    enum ECellText : int
+    {
+        CellRawText = 1,
+        CellDisplayText = 2,
+    };
+
     CCmnExportTableController(const QString& title, QWidget* parent);
     virtual ~CCmnExportTableController();
     CCmnExportTableController(const CCmnExportTableController&) = delete;
@@ -66,6 +72,9 @@ public:
     virtual void EndHeaderRow() {}
     virtual void AfterHeaderRows() {}
     virtual void BeginDataRow() {}
+    // Which of a data cell's texts AddDataCell reads (CellRawText, CellDisplayText): the walker leaves the other
+    // empty rather than format ten million cells for nothing.
+    virtual int CellTexts(const CmnExportCellFormat& /*format*/) const { return CellRawText | CellDisplayText; }
     // rawText is the value without display formatting (dates as "yyyy-MM-ddT00:00:00.000"),
     // displayText what the view shows.
     virtual void AddDataCell(const CmnExportCellFormat& /*format*/, const QString& /*rawText*/,

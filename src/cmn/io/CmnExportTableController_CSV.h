@@ -21,6 +21,10 @@ public:
     void AddHeaderCell(const CmnExportCellFormat& format, const QString& label) override;
     void EndHeaderRow() override;
     void BeginDataRow() override;
+    int CellTexts(const CmnExportCellFormat& format) const override
+    {
+        return format.IsNumber() ? CellRawText : CellDisplayText;
+    }
     void AddDataCell(const CmnExportCellFormat& format, const QString& rawText, const QString& displayText) override;
     void EndDataRow() override;
 

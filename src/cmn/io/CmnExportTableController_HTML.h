@@ -17,6 +17,7 @@ public:
     void AddHeaderCell(const CmnExportCellFormat& format, const QString& label) override;
     void EndHeaderRow() override;
     void BeginDataRow() override;
+    int CellTexts(const CmnExportCellFormat& /*format*/) const override { return CellDisplayText; }
     void AddDataCell(const CmnExportCellFormat& format, const QString& rawText, const QString& displayText) override;
     void EndDataRow() override;
     void EndDocument() override;

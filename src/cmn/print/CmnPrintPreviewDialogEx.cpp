@@ -39,7 +39,10 @@ CCmnPrintPreviewDialogEx::CCmnPrintPreviewDialogEx(unsigned options, QPrinter* p
         ownsPrinter = true;
     }
     preview = new CCmnPrintPreviewWidgetEx(this->printer, this);
-    connect(preview, &QPrintPreviewWidget::paintRequested, this, &CCmnPrintPreviewDialogEx::paintRequested);
+    connect(preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* target) {
+        if (!preview->PaintsPreviewItself())
+            emit paintRequested(target);
+    });
     connect(preview, &QPrintPreviewWidget::previewChanged, this,
             &CCmnPrintPreviewDialogEx::Slot_previewChanged_PreviewWidget);
     BuildToolBar();
@@ -221,6 +224,11 @@ void CCmnPrintPreviewDialogEx::BuildToolBar()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mainWindow);
+}
+
+void CCmnPrintPreviewDialogEx::SetPages(CCmnPrintPages* pages)
+{
+    preview->SetPages(pages);
 }
 
 void CCmnPrintPreviewDialogEx::SetDocumentName(const QString& name)

@@ -9,6 +9,7 @@
 class CCmnComboBox;
 class CCmnLabel;
 class CCmnLineEdit;
+class CCmnPrintPages;
 class CCmnPrintPreviewWidgetEx;
 class QAction;
 class QActionGroup;
@@ -52,6 +53,9 @@ public:
     void SetDocumentName(const QString& name);
     // A document for Slot_paintRequested_printPreviewTextDocument; not owned.
     void SetTextDocument(QTextDocument* document) { textDocument = document; }
+    // Pages the preview paints as they come into view (see CCmnPrintPreviewWidgetEx::SetPages); not owned. The
+    // owner still prints through paintRequested.
+    void SetPages(CCmnPrintPages* pages);
     CCmnPrintPreviewWidgetEx* PreviewWidget() const { return preview; }
     QPrinter* Printer() const { return printer; }
     CCmnComboBox* ZoomFactorCombo() const { return zoomCombo; }

@@ -42,8 +42,8 @@ namespace {
 // Events are processed (and the progress moved) this often during a walk, not before every cell: a million
 // rows would otherwise spend most of their time in the event loop.
 constexpr qint64 kEventIntervalMs = 50;
-// The clock is read once per so many cells.
-constexpr int kCellsPerClockRead = 16;
+// The clock is read once per so many cells: even a slow cell (a rich-text document's) takes some 20 µs.
+constexpr int kCellsPerClockRead = 256;
 
 bool walkRunning = false;
 ExportFileNameAsker fileNameAsker;
@@ -86,6 +86,45 @@ CmnExportCellFormat FormatOf(const COurModel* model, const QVariant& valueType, 
     return MakeExportCellFormat(model, valueType.toInt(), displayFormat.toInt());
 }
 
+// The value types whose export format depends on the display format as well (see MakeExportCellFormat).
+bool DisplayFormatMatters(int valueType)
+{
+    return valueType == PropertyTypeInt64 || valueType == PropertyTypeFloat || valueType == PropertyTypeDouble;
+}
+
+// The export format of one column's cells and the texts the controller reads of them, made again only when a
+// cell's value type or display format differs from the cell before it: the cells of a column are mostly alike.
+class CColumnCellFormat
+{
+public:
+    const CmnExportCellFormat& Of(const COurModel* model, const CCmnExportTableController* controller,
+                                  const QModelIndex& index)
+    {
+        const int newValueType = index.data(RecordValueTypeRole).toInt();
+        const int newDisplayFormat =
+            DisplayFormatMatters(newValueType) ? index.data(RecordDisplayFormatRole).toInt() : 0;
+        if (!made || newValueType != valueType || newDisplayFormat != displayFormat) {
+            made = true;
+            valueType = newValueType;
+            displayFormat = newDisplayFormat;
+            format = MakeExportCellFormat(model, valueType, displayFormat);
+            texts = controller->CellTexts(format);
+            // An unset fractional number is recognised by its raw text.
+            if (format.valueType == PropertyTypeFloat || format.valueType == PropertyTypeDouble)
+                texts |= CCmnExportTableController::CellRawText;
+        }
+        return format;
+    }
+    bool Reads(int text) const { return texts & text; }
+
+private:
+    CmnExportCellFormat format;
+    int valueType = 0;
+    int displayFormat = 0;
+    int texts = 0;
+    bool made = false;
+};
+
 // Keeps the walk's window responsive and notices cancel and changes of the model's rows.
 class CTableWalkPacer
 {
@@ -117,8 +156,13 @@ public:
     // walk is to stop.
     bool Poll(CCmnExportTableController* controller, int value, bool force = false)
     {
-        if (!force && (++cells < kCellsPerClockRead || clock.elapsed() < nextEventsMs))
-            return true;
+        if (!force) {
+            if (++cells < kCellsPerClockRead)
+                return true;
+            cells = 0;
+            if (clock.elapsed() < nextEventsMs)
+                return true;
+        }
         cells = 0;
         progress.SetProgressValue(value);
         QCoreApplication::processEvents();
@@ -467,6 +511,7 @@ bool WriteModelTable(COurModel* model, CCmnExportTableController* controller, bo
         headerFormats.append(FormatOf(model, model->headerData(column, Qt::Horizontal, RecordValueTypeRole),
                                       model->headerData(column, Qt::Horizontal, RecordDisplayFormatRole)));
     }
+    QVector<CColumnCellFormat> cellFormats(columnCount);
     if (prepass) {
         for (const CmnExportCellFormat& format : headerFormats)
             controller->PrepareColumn(format);
@@ -474,9 +519,7 @@ bool WriteModelTable(COurModel* model, CCmnExportTableController* controller, bo
             for (int c = 0; c < columnCount; ++c) {
                 if (!pacer.Poll(controller, r))
                     return false;
-                const QModelIndex index = cellIndex(rowAt(r), columnAt(c));
-                controller->PrepareCell(
-                    FormatOf(model, index.data(RecordValueTypeRole), index.data(RecordDisplayFormatRole)));
+                controller->PrepareCell(cellFormats[c].Of(model, controller, cellIndex(rowAt(r), columnAt(c))));
             }
         }
     }
@@ -504,10 +547,14 @@ bool WriteModelTable(COurModel* model, CCmnExportTableController* controller, bo
             if (!pacer.Poll(controller, progressBase + r + 1))
                 return false;
             const QModelIndex index = cellIndex(row, columnAt(c));
-            const CmnExportCellFormat format =
-                FormatOf(model, index.data(RecordValueTypeRole), index.data(RecordDisplayFormatRole));
-            QString rawText = index.data(RecordPlainTextRole).toString();
-            QString displayText = index.isValid() ? delegate->TextForIndex(option, index) : QString();
+            CColumnCellFormat& cellFormat = cellFormats[c];
+            const CmnExportCellFormat& format = cellFormat.Of(model, controller, index);
+            QString rawText;
+            if (cellFormat.Reads(CCmnExportTableController::CellRawText))
+                rawText = index.data(RecordPlainTextRole).toString();
+            QString displayText;
+            if (index.isValid() && cellFormat.Reads(CCmnExportTableController::CellDisplayText))
+                displayText = delegate->TextForIndex(option, index);
             if (IsUnsetNumberText(format.valueType, rawText)) {
                 rawText.clear();
                 displayText.clear();
@@ -525,6 +572,7 @@ bool WriteModelTable(COurModel* model, CCmnExportTableController* controller, bo
 
 CmnExportCellFormat MakeExportCellFormat(const COurModel* model, int valueType, int displayFormat)
 {
+    // Only these types read the display format (DisplayFormatMatters).
     if (valueType == PropertyTypeInt64 && displayFormat == 5) {
         valueType = PropertyTypeString;
         displayFormat = 0;

@@ -83,6 +83,7 @@ void PrintPreviewModelTable(COurModel* model, QWidget* parent, const QString& ti
                                     &printer, parent);
     dialog.setWindowTitle(title);
     dialog.SetDocumentName(documentName);
+    dialog.SetPages(model->PrintPages());
     QObject::connect(&dialog, &CCmnPrintPreviewDialogEx::paintRequested, model,
                      &COurModel::Slot_paintRequested_printPreview);
     try {

@@ -7,22 +7,7 @@
 
 #include "CmnTextUtils.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
-#include <QPainter>
 #include <QPrinter>
-#include <QScreen>
-#include <QTextDocument>
-#include <QTextFrame>
-
-namespace {
-
-// The blank around a printed table, in points (a centimetre is 28.3).
-constexpr qreal kPrintMarginPoints = 28.0;
-// How much a wide table may be shrunk to fit the paper's width.
-constexpr qreal kMostPrintShrink = 3.0;
-
-} // namespace
 
 COurDelegate* COurModel::CreateDelegate(QObject* parent) const
 {
@@ -47,50 +32,8 @@ void COurModel::ApplyPreferences(const PreferenceAndHighlightSettings& newSettin
 
 void COurModel::Slot_paintRequested_printPreview(QPrinter* printer)
 {
-    if (!printDocument || !printer)
-        return;
-    // The document is paginated at the screen's resolution once per page size and painted page by page scaled
-    // onto the paper: left unpaginated, every print (each repaint of a preview) would copy the whole document and
-    // lay the copy out again. A table wider than the paper is laid out as wide as its columns need (up to a few
-    // times the paper) and shrunk, rather than broken into a letter per line.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dotsPerPoint = (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
-    const QSizeF paper = printer->pageRect(QPrinter::Point).size() * dotsPerPoint;
-    if (paper.isEmpty())
-        return;
-    if (printPaper != paper) {
-        printPaper = paper;
-        QTextFrameFormat frame = printDocument->rootFrame()->frameFormat();
-        frame.setMargin(kPrintMarginPoints * dotsPerPoint);
-        printDocument->rootFrame()->setFrameFormat(frame);
-        printDocument->setPageSize(QSizeF());
-        printDocument->setTextWidth(-1);
-        const qreal needed = printDocument->idealWidth() + 2 * frame.margin();
-        printScale = qBound<qreal>(1.0, needed / paper.width(), kMostPrintShrink);
-        printDocument->setPageSize(paper * printScale);
-    }
-    const QSizeF page = printDocument->pageSize();
-    const int pages = printDocument->pageCount();
-    const int first = printer->fromPage() > 0 ? qMin(printer->fromPage(), pages) : 1;
-    const int last = printer->toPage() > 0 ? qMin(printer->toPage(), pages) : pages;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    const QRectF target = printer->pageRect(QPrinter::DevicePixel);
-    const qreal scale = target.width() / page.width();
-    for (int number = first; number <= last; ++number) {
-        if (number > first && !printer->newPage())
-            break;
-        painter.save();
-        painter.scale(scale, scale);
-        painter.translate(0, -(number - 1) * page.height());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, (number - 1) * page.height(), page.width(), page.height());
-        painter.setClipRect(context.clip);
-        printDocument->documentLayout()->draw(&painter, context);
-        painter.restore();
-    }
-    painter.end();
+    if (printer)
+        printPages.Print(printer);
 }
 
 void CRecordModel::DetachRecordSet()

@@ -4,10 +4,10 @@
 #include "RecordTypes.h"
 
 #include "CmnTableModel.h"
+#include "CmnTextDocumentPages.h"
 
 #include <QFont>
 #include <QSharedPointer>
-#include <QSizeF>
 #include <QVector>
 
 class COurDelegate;
@@ -34,15 +34,13 @@ public:
 
     // The document of the table being printed, previewed or saved as a document file; set only for the length
     // of that command, not owned.
-    QTextDocument* PrintDocument() const { return printDocument; }
-    void SetPrintDocument(QTextDocument* document)
-    {
-        printDocument = document;
-        printPaper = QSizeF();
-    }
+    QTextDocument* PrintDocument() const { return printPages.Document(); }
+    void SetPrintDocument(QTextDocument* document) { printPages.SetDocument(document); }
+    // The print document's pages, which a preview paints as they come into view.
+    CCmnPrintPages* PrintPages() { return &printPages; }
 
 public slots:
-    // Prints the print document, if any, on the printer (every repaint of a print preview).
+    // Prints the print document, if any, on the printer.
     void Slot_paintRequested_printPreview(QPrinter* printer);
 
 signals:
@@ -57,10 +55,7 @@ protected:
     QFont font;
 
 private:
-    QTextDocument* printDocument = nullptr;
-    // The paper the print document was last laid out for, and how much it is shrunk onto it.
-    QSizeF printPaper;
-    qreal printScale = 1.0;
+    CCmnTextDocumentPages printPages;
 };
 
 // Base of the models of records: the record set (null: no document, every question answers empty) and the

@@ -6,6 +6,7 @@
 #include "CmnControls.h"
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
+#include "CmnPrintPages.h"
 #include "CmnPrintPreviewDialogEx.h"
 #include "CmnPrintPreviewGraphicsView.h"
 #include "CmnPrintPreviewWidgetEx.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QToolButton>
@@ -32,6 +35,20 @@ QList<QPointF> PagePositions(CCmnPrintPreviewWidgetEx* widget)
         positions.append(item->pos());
     return positions;
 }
+
+// Pages that fill their printable area and note which were painted.
+class CCountingPages : public CCmnPrintPages
+{
+public:
+    int PageCount(QPrinter*) override { return count; }
+    void PaintPage(QPainter* painter, QPrinter* printer, int page) override
+    {
+        painted.append(page);
+        painter->fillRect(QRectF(QPointF(0, 0), printer->pageRect(QPrinter::DevicePixel).size()), Qt::black);
+    }
+    int count = 40;
+    QList<int> painted;
+};
 
 QAction* FindAction(QObject* dialog, const char* name)
 {
@@ -79,6 +96,7 @@ private slots:
     void pageSetup_data();
     void pageSetup();
     void textDocument();
+    void pagesPaintedAsTheyComeIntoView();
     void optionsChooseTheToolBar();
     void graphicsViewReportsResizes();
 };
@@ -428,6 +446,49 @@ void TestCmnPrintPreview::textDocument()
     CCmnPrintPreviewDialogEx empty(15, nullptr);
     connect(&empty, &CCmnPrintPreviewDialogEx::paintRequested, &empty,
             &CCmnPrintPreviewDialogEx::Slot_paintRequested_printPreviewTextDocument);
+    empty.show();
+    QCOMPARE(empty.PreviewWidget()->pageCount(), 0);
+}
+
+void TestCmnPrintPreview::pagesPaintedAsTheyComeIntoView()
+{
+    CCountingPages pages;
+    CCmnPrintPreviewDialogEx dialog(15, nullptr);
+    QSignalSpy owner(&dialog, &CCmnPrintPreviewDialogEx::paintRequested);
+    dialog.SetPages(&pages);
+    dialog.resize(600, 800);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.PreviewWidget()->pageCount(), 40);
+    QCOMPARE(dialog.PageCountLabel()->text(), QStringLiteral("/ 40"));
+    QCOMPARE(owner.count(), 0);
+
+    // The first page in view is painted, and the last is not.
+    QGraphicsView* view = dialog.PreviewWidget()->GraphicsView();
+    QTRY_VERIFY(pages.painted.contains(1));
+    QVERIFY(!pages.painted.contains(40));
+    const QImage shown = view->viewport()->grab().toImage();
+    QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::black));
+
+    // Going to the last page paints it.
+    FindAction(&dialog, "m_pAction_LastPage")->trigger();
+    QCOMPARE(dialog.PreviewWidget()->currentPage(), 40);
+    view->viewport()->repaint();
+    QTRY_VERIFY(pages.painted.contains(40));
+    QVERIFY(pages.painted.size() < 40);
+
+    // The owner still prints, and another orientation lays the pages out anew.
+    pages.count = 3;
+    FindAction(&dialog, "m_pAction_Landscape")->trigger();
+    QCOMPARE(dialog.PreviewWidget()->pageCount(), 3);
+    QCOMPARE(owner.count(), 0);
+    dialog.PreviewWidget()->print();
+    QCOMPARE(owner.count(), 1);
+
+    CCountingPages none;
+    none.count = 0;
+    CCmnPrintPreviewDialogEx empty(15, nullptr);
+    empty.SetPages(&none);
     empty.show();
     QCOMPARE(empty.PreviewWidget()->pageCount(), 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small table of the program's model kind for the export tests: each cell has a plain text, a display text and
-// the value type and display format of its column; the rows have headings.
+// the value type (its column's unless it has its own) and the display format of its column; the rows have headings.
 
 #include "OurModel.h"
 #include "RecordPresentation.h"
@@ -21,6 +21,7 @@ struct ExportTestCell
 {
     QString plain;
     QString display;
+    int valueType = -1; // the column's
 };
 
 class CExportTestModel : public CRecordModel
@@ -69,7 +70,7 @@ public:
         switch (role) {
         case Qt::DisplayRole: return cell.display;
         case RecordPlainTextRole: return cell.plain;
-        case RecordValueTypeRole: return columns[index.column()].valueType;
+        case RecordValueTypeRole: return cell.valueType >= 0 ? cell.valueType : columns[index.column()].valueType;
         case RecordDisplayFormatRole: return columns[index.column()].displayFormat;
         default: return QVariant();
         }

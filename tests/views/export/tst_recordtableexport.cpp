@@ -73,6 +73,15 @@ public:
     QStringList log;
 };
 
+// Declares which texts of the data cells it writes.
+class CTextChoosingController : public CRecordingController
+{
+public:
+    explicit CTextChoosingController(int texts) : texts(texts) {}
+    int CellTexts(const CmnExportCellFormat&) const override { return texts; }
+    int texts;
+};
+
 // Cancels the progress dialog of the walk as soon as it processes events.
 class CProgressCanceller : public QObject
 {
@@ -134,6 +143,9 @@ private slots:
     void makeExportCellFormat();
     void writeModelTableWalksRowsAndColumns();
     void writeModelTableWritesEveryCell();
+    void writeModelTableReadsTheTextsTheControllerWrites_data();
+    void writeModelTableReadsTheTextsTheControllerWrites();
+    void writeModelTableFollowsTheValueTypeOfEachCell();
     void exportWritesTheFile_data();
     void exportWritesTheFile();
     void exportWithColumnsWritesTheChosenColumns();
@@ -370,6 +382,47 @@ void TestRecordTableExport::writeModelTableWritesEveryCell()
     QVERIFY(controller.log.filter(QStringLiteral("rowheader")).isEmpty());
     QCOMPARE(controller.log.value(2), QStringLiteral("header 0 [Name]"));
     QCOMPARE(controller.log.value(3), QStringLiteral("header 8 [Born day]"));
+}
+
+void TestRecordTableExport::writeModelTableReadsTheTextsTheControllerWrites_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("both") << int(CCmnExportTableController::CellRawText | CCmnExportTableController::CellDisplayText)
+                          << QStringList{"cell 0 [r1c0] [r1c0]", "cell 8 [2020-01-02T00:00:00.000] [02/01/2020]",
+                                         "cell 7% [0.125] [12.5%]", "cell 0 [9007199254740993] [9,007,199,254,740,993]"};
+    QTest::newRow("raw") << int(CCmnExportTableController::CellRawText)
+                         << QStringList{"cell 0 [r1c0] []", "cell 8 [2020-01-02T00:00:00.000] []", "cell 7% [0.125] []",
+                                        "cell 0 [9007199254740993] []"};
+    // A fractional number's raw text is read all the same: an unset one is written empty.
+    QTest::newRow("display") << int(CCmnExportTableController::CellDisplayText)
+                             << QStringList{"cell 0 [] [r1c0]", "cell 8 [] [02/01/2020]", "cell 7% [0.125] [12.5%]",
+                                            "cell 0 [] [9,007,199,254,740,993]"};
+}
+
+void TestRecordTableExport::writeModelTableReadsTheTextsTheControllerWrites()
+{
+    QFETCH(int, texts);
+    QFETCH(QStringList, expected);
+    CTextChoosingController controller(texts);
+    const ExportIndexes rows{1, 4};
+    QVERIFY(WriteModelTable(&model, &controller, false, &rows, nullptr));
+    const QStringList cells = controller.log.filter(QStringLiteral("cell "));
+    QCOMPARE(cells.mid(0, 4), expected);
+    // The unset number of the last row.
+    QCOMPARE(cells.value(6), QStringLiteral("cell 7% [] []"));
+}
+
+void TestRecordTableExport::writeModelTableFollowsTheValueTypeOfEachCell()
+{
+    model.cells[2][0] = {QStringLiteral("0.5"), QStringLiteral("50%"), PropertyTypeDouble};
+    model.cells[3][0].valueType = PropertyTypeDate;
+    CRecordingController controller;
+    const ExportIndexes columns{0};
+    QVERIFY(WriteModelTable(&model, &controller, false, nullptr, &columns));
+    const QStringList expected{"cell 0 [r0c0] [r0c0]", "cell 0 [r1c0] [r1c0]", "cell 7 [0.5] [50%]",
+                               "cell 8 [r3c0] [r3c0]", "cell 0 [r4c0] [r4c0]"};
+    QCOMPARE(controller.log.filter(QStringLiteral("cell ")), expected);
 }
 
 void TestRecordTableExport::exportWritesTheFile_data()

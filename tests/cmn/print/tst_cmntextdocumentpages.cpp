@@ -1,0 +1,158 @@
+#include "CmnTextDocumentPages.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A document of one table as the table exports build it: the first row and, with row headers, the first
+// column in bold.
+std::unique_ptr<QTextDocument> TableDocument(const Rows& rows, bool rowHeaders)
+{
+    auto document = std::make_unique<QTextDocument>();
+    QTextCursor cursor(document.get());
+    QTextTableFormat format;
+    format.setCellPadding(2.0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    QTextTable* table = cursor.insertTable(rows.size(), rows.first().size(), format);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows[row].size(); ++column) {
+            const bool label = row == 0 || (rowHeaders && column == 0);
+            table->cellAt(row, column).firstCursorPosition().insertText(rows[row][column],
+                                                                        label ? bold : QTextCharFormat());
+        }
+    }
+    return document;
+}
+
+// The page size of the document laid out unbroken to learn its width, as wide as it needs up to three papers.
+QSizeF FullyLaidOutPageSize(const QTextDocument& original, QPrinter* printer)
+{
+    std::unique_ptr<QTextDocument> document(original.clone());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dotsPerPoint = (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    const QSizeF paper = printer->pageRect(QPrinter::Point).size() * dotsPerPoint;
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setMargin(28.0 * dotsPerPoint);
+    document->rootFrame()->setFrameFormat(frame);
+    document->setTextWidth(-1);
+    const qreal scale = qBound<qreal>(1.0, (document->idealWidth() + 2 * frame.margin()) / paper.width(), 3.0);
+    return paper * scale;
+}
+
+} // namespace
+
+class TestCmnTextDocumentPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tableWidthFromItsWidestCells_data();
+    void tableWidthFromItsWidestCells();
+    void otherDocuments();
+    void printsThePageRange();
+};
+
+void TestCmnTextDocumentPages::tableWidthFromItsWidestCells_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<bool>("rowHeaders");
+    QTest::addColumn<int>("repeat");
+    const QString wide = QStringLiteral("A rather long name of an animal with a kennel prefix ").repeated(3);
+    QTest::newRow("narrow") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}, {"Rex", "2019-05-06"}} << false << 80;
+    QTest::newRow("wide, shrunk") << Rows{{"Name", "Notes"}, {"Bella", wide}, {"Rex", wide + wide}} << false << 100;
+    QTest::newRow("wider than three papers")
+        << Rows{{"Name", "Notes"}, {"Bella", wide.repeated(4)}, {"Rex", "x"}} << false << 50;
+    QTest::newRow("bold label widest") << Rows{{"Coefficient of inbreeding", "x"}, {"0.25", "y"}} << false << 120;
+    QTest::newRow("row headers") << Rows{{"", "Sire"}, {"A very long row heading", "Max"}, {"B", "Leo"}} << true
+                                 << 80;
+    QTest::newRow("lines within a cell")
+        << Rows{{"Born\u2028day", "Name"}, {"1\u2028a much longer second line", "Bella"}, {"2", "Rex"}} << false
+        << 60;
+}
+
+void TestCmnTextDocumentPages::tableWidthFromItsWidestCells()
+{
+    QFETCH(Rows, rows);
+    QFETCH(bool, rowHeaders);
+    QFETCH(int, repeat);
+    Rows table{rows.first()};
+    for (int i = 0; i < repeat; ++i)
+        table += rows.mid(1);
+    const std::unique_ptr<QTextDocument> document = TableDocument(table, rowHeaders);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QSizeF expected = FullyLaidOutPageSize(*document, &printer);
+    CCmnTextDocumentPages pages;
+    pages.SetDocument(document.get());
+    const int count = pages.PageCount(&printer);
+    QVERIFY2(qAbs(document->pageSize().width() - expected.width()) < 0.01,
+             qPrintable(QStringLiteral("%1 instead of %2").arg(document->pageSize().width()).arg(expected.width())));
+    QVERIFY(qAbs(document->pageSize().height() - expected.height()) < 0.01);
+    QVERIFY(count > 1);
+    QCOMPARE(count, document->pageCount());
+}
+
+void TestCmnTextDocumentPages::otherDocuments()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CCmnTextDocumentPages pages;
+    QCOMPARE(pages.PageCount(&printer), 0);
+
+    // Text around a table: laid out as a whole.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Heading of a very long report that is wider than the table below it"));
+    cursor.insertTable(2, 2);
+    pages.SetDocument(&document);
+    QCOMPARE(pages.PageCount(&printer), 1);
+    QVERIFY(qAbs(document.pageSize().width() - FullyLaidOutPageSize(document, &printer).width()) < 0.01);
+
+    // A document that goes away leaves no pages.
+    {
+        QTextDocument gone;
+        gone.setPlainText(QStringLiteral("text"));
+        pages.SetDocument(&gone);
+        QCOMPARE(pages.PageCount(&printer), 1);
+    }
+    QCOMPARE(pages.PageCount(&printer), 0);
+    QVERIFY(!pages.Print(&printer));
+}
+
+void TestCmnTextDocumentPages::printsThePageRange()
+{
+    QTemporaryDir dir;
+    Rows table{{"Name", "Born"}};
+    for (int i = 0; i < 400; ++i)
+        table.append({QStringLiteral("Animal %1").arg(i), QStringLiteral("2020-01-02")});
+    const std::unique_ptr<QTextDocument> document = TableDocument(table, false);
+    CCmnTextDocumentPages pages;
+    pages.SetDocument(document.get());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("all.pdf")));
+    const int count = pages.PageCount(&printer);
+    QVERIFY(count > 3);
+    printer.setFromTo(2, 3);
+    QVERIFY(pages.Print(&printer));
+    QFile file(printer.outputFileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("/Type /Page\n"), 2);
+}
+
+QTEST_MAIN(TestCmnTextDocumentPages)
+#include "tst_cmntextdocumentpages.moc"
