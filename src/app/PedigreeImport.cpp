@@ -5,6 +5,7 @@
 #include "ImportRecordBuilder.h"
 
 #include "CmnDate.h"
+#include "CmnFileOpener.h"
 #include "CmnImportCSVWizard.h"
 #include "CmnSettingsGroup.h"
 #include "CmnTextFiles.h"
@@ -107,8 +108,9 @@ QString CPedigreeImport::Run(CRecordSet& recordSet, CCmnProgressDialog* progress
 {
     messages.append(settingMessages);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Tr("Cannot open file '%1' for reading: %2").arg(path, file.errorString());
+    QString error;
+    if (!CmnOpenFileForReading(file, &error))
+        return error;
     const ImportColumnSpec& columns = choice.automatic ? choice.automaticSpec : choice.customSpec;
     return CreateRecordSetFromImportTable(recordSet, progress, notice, messages, wizard->encodingChoice.Value(),
                                           wizard->formatChoice.Value(), columns, &file, dayShift);

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCmnProgressDialog;
@@ -74,6 +75,11 @@ public:
     // Ends a phase with its bar full; false when the user cancelled.
     bool End(int maximum) { return PollNow(maximum); }
 
+    // Counts a parent left unknown for the word it was written as (in upper case unless identifiers are
+    // case-sensitive); ReportUnknownParents says how many each word made unknown.
+    void CountUnknownParent(QStringView word, qint64 count = 1);
+    void ReportUnknownParents();
+
     // The word for an individual in warnings ("animal" in the lower case of the terminology).
     QString AnimalWord() const { return animalWord; }
     int StoredLineCount() const { return int(lines.size()); }
@@ -104,6 +110,8 @@ private:
     // Shows the value and tests for cancel at once.
     bool PollNow(int value);
 
+    // The words in the order they were met, with their counts: a file writes a handful of them.
+    std::vector<std::pair<QString, qint64>> unknownParentWords;
     QElapsedTimer clock;
     qint64 nextPollMs = 0;
     bool stopped = false;

@@ -11,6 +11,7 @@
 #include "CmnTextUtils.h"
 
 #include <QBitArray>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -143,6 +144,7 @@ public:
     QString Run();
 
 private:
+    void ClearUnknownParentWords();
     bool DropLinesWithoutIdOrDuplicate();
     bool BuildIdList();
     bool SortIds();
@@ -164,6 +166,46 @@ private:
     // The line of each individual's record, for the warnings.
     std::vector<qint32> lineOfRecord;
 };
+
+// Text parents written as a word for an unknown parent ("0", "NA", "unknown", ...) that no line has as its own
+// identifier are no parents: a file merged from several sources writes more than one such word, and each
+// would become one founder who parents every animal it stands for. Integer identifiers read such words as
+// none already.
+void CRecordsBuilder::ClearUnknownParentWords()
+{
+    if (build.places.integerIds)
+        return;
+    QHash<qint64, qint64> words; // key -> the parents it made unknown
+    const int keyCount = build.textKeys.Count();
+    for (int key = 0; key < keyCount; ++key) {
+        if (IsImportUnknownParentWord(build.textKeys.Text(key), true))
+            words.insert(key, 0);
+    }
+    if (words.isEmpty())
+        return;
+    for (const CImportLine& line : build.lines) {
+        if (IsKept(build, line))
+            words.remove(line.id);
+    }
+    if (words.isEmpty())
+        return;
+    for (CImportLine& line : build.lines) {
+        for (qint64* parent : {&line.sire, &line.dam}) {
+            const auto word = words.find(*parent);
+            if (word != words.end()) {
+                ++word.value();
+                *parent = build.noKey;
+            }
+        }
+    }
+    // In the order the words were first met.
+    std::vector<qint64> keys(words.keyBegin(), words.keyEnd());
+    std::sort(keys.begin(), keys.end());
+    for (qint64 key : keys) {
+        if (words.value(key) > 0)
+            build.CountUnknownParent(build.textKeys.Text(key).trimmed(), words.value(key));
+    }
+}
 
 bool CRecordsBuilder::DropLinesWithoutIdOrDuplicate()
 {
@@ -363,6 +405,8 @@ QString CRecordsBuilder::Run()
 {
     // Every field is read: no more keys are looked up.
     build.textKeys.ReleaseTable();
+    ClearUnknownParentWords();
+    build.ReportUnknownParents();
     if (!DropLinesWithoutIdOrDuplicate())
         return QString::fromLatin1(kImportCancelled);
     if (build.linesDropped == count)
@@ -402,19 +446,25 @@ void PrepareImportIdentifiers(CImportBuild& build)
     }
 }
 
-bool ReadImportIdentifier(CImportBuild& build, QStringView field, qint32 lineNumber, QString& scratch,
+bool ReadImportIdentifier(CImportBuild& build, QStringView field, bool parent, qint32 lineNumber, QString& scratch,
                           CImportIdField& read, QString& error)
 {
     read.key = build.noKey;
     read.text = QStringView();
+    read.unknownWord = false;
     if (build.places.integerIds) {
         // No identifier: an empty field, the null ID's text (such as "NA") or its value.
         const QStringView trimmed = field.trimmed();
-        if (trimmed.isEmpty()
-            || (!build.nullIdText.isEmpty()
-                && trimmed.compare(QStringView(build.nullIdText),
-                                   build.spec.caseSensitiveIds ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0))
+        if (trimmed.isEmpty())
             return true;
+        if ((!build.nullIdText.isEmpty()
+             && trimmed.compare(QStringView(build.nullIdText),
+                                build.spec.caseSensitiveIds ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+            || (parent && IsImportUnknownParentWord(trimmed, false))) {
+            // No such word is an integer identifier of the identifier column.
+            read.unknownWord = true;
+            return true;
+        }
         if (!ReadImportIntegerId(trimmed, &read.key)) {
             read.key = build.noKey;
             error = QStringLiteral("Line %1: '%2' is not an integer identifier. Import the ID columns as Text.")
@@ -424,8 +474,12 @@ bool ReadImportIdentifier(CImportBuild& build, QStringView field, qint32 lineNum
         return true;
     }
     const QStringView text = build.spec.caseSensitiveIds ? field : ImportUpperCase(field, scratch);
-    if (text.isEmpty() || text == QStringView(build.nullIdText))
+    if (text.isEmpty())
         return true;
+    if (text == QStringView(build.nullIdText)) {
+        read.unknownWord = true;
+        return true;
+    }
     read.text = text;
     read.hash = CImportTextKeys::Hash(text);
     build.textKeys.Prefetch(read.hash);

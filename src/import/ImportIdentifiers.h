@@ -22,10 +22,12 @@ struct CImportIdField
     qint64 key = 0;   // the key, unless text is set
     QStringView text; // a text identifier as compared, whose key is still to be found
     quint32 hash = 0;
+    bool unknownWord = false; // no key for a word such as the null ID or "NA", which the messages count
 };
 // Reads an identifier field; an upper-case copy goes to scratch, which must stay unchanged until the key is
-// found. A field of an Integer column that holds no integer identifier ends the import: false with the error.
-bool ReadImportIdentifier(CImportBuild& build, QStringView field, qint32 lineNumber, QString& scratch,
+// found. A field of an Integer column that holds no integer identifier ends the import: false with the error;
+// but a parent field with a word for an unknown parent ("NA", "unknown", ...) is no parent.
+bool ReadImportIdentifier(CImportBuild& build, QStringView field, bool parent, qint32 lineNumber, QString& scratch,
                           CImportIdField& read, QString& error);
 // The key of a field read, a new one for a text met for the first time.
 qint64 ImportIdentifierKey(CImportBuild& build, const CImportIdField& read);

@@ -238,7 +238,8 @@ public:
             column.repeated = column.remembered && !field.isEmpty() && field == QStringView(column.lastField);
             if (column.repeated)
                 continue;
-            if (!ReadImportIdentifier(build, field, lineNumber, column.scratch, column.read, error))
+            if (!ReadImportIdentifier(build, field, column.remembered, lineNumber, column.scratch, column.read,
+                                      error))
                 return false;
             if (column.remembered)
                 ImportAssignText(column.lastField, field);
@@ -254,6 +255,9 @@ public:
             if (!column.repeated)
                 column.lastKey = ImportIdentifierKey(build, column.read);
             *keys[index] = column.lastKey;
+            // A repeated field keeps what it was read as.
+            if (column.remembered && column.read.unknownWord)
+                build.CountUnknownParent(QStringView(column.lastField).trimmed());
         }
     }
 

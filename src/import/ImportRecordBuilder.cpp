@@ -4,6 +4,7 @@
 #include "ImportBuild.h"
 #include "ImportIdentifiers.h"
 #include "ImportLineTable.h"
+#include "ImportValueRules.h"
 
 #include "DocumentFile.h"
 #include "InbreedingAheadWorker.h"
@@ -12,6 +13,7 @@
 
 #include "CmnSystemMemory.h"
 #include "CmnTextLineReader.h"
+#include "CmnTextUtils.h"
 
 #include <QIODevice>
 
@@ -52,6 +54,29 @@ bool CImportBuild::PollNow(int value)
     // Showing the value may process events, which take time of their own: the next stretch starts after them.
     nextPollMs = clock.elapsed() + kPollIntervalMs;
     return !stopped;
+}
+
+void CImportBuild::CountUnknownParent(QStringView word, qint64 count)
+{
+    QString scratch;
+    const QStringView compared = spec.caseSensitiveIds ? word : ImportUpperCase(word, scratch);
+    for (auto& counted : unknownParentWords) {
+        if (QStringView(counted.first) == compared) {
+            counted.second += count;
+            return;
+        }
+    }
+    unknownParentWords.emplace_back(compared.toString(), count);
+}
+
+void CImportBuild::ReportUnknownParents()
+{
+    for (const auto& counted : unknownParentWords) {
+        messages.AddSummary(QStringLiteral("%1 written as \"%2\" left unknown")
+                                .arg(CmnCountText(counted.second, QStringLiteral("parent"), QStringLiteral("parents")),
+                                     ImportElidedText(counted.first)));
+    }
+    unknownParentWords.clear();
 }
 
 QString ImportIdentifierText(const CRecordSet& recordSet, qint32 individual)

@@ -80,17 +80,28 @@ bool ReadImportUserInteger(const QString& text, qint32* value)
     return true;
 }
 
-bool IsNonNumericUnknownParentToken(const QString& text)
+bool IsNonNumericUnknownParentToken(QStringView text)
 {
-    const QString trimmed = text.trimmed();
-    return trimmed.compare(QLatin1String("NA"), Qt::CaseInsensitive) == 0 || trimmed == QLatin1String("-")
-        || trimmed == QLatin1String(".") || trimmed == QLatin1String("?");
+    const QStringView trimmed = text.trimmed();
+    // Longer texts are most identifiers: they are told apart by their size alone.
+    if (trimmed.size() > 7)
+        return false;
+    for (const char* word : {"NA", "N/A", "-", ".", "?", "UNKNOWN", "UNK"}) {
+        if (trimmed.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
-bool IsUnknownParentToken(const QString& text)
+bool IsUnknownParentToken(QStringView text)
 {
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     return IsNonNumericUnknownParentToken(trimmed) || trimmed == QLatin1String("-1") || trimmed == QLatin1String("0");
+}
+
+bool IsImportUnknownParentWord(QStringView text, bool textIds)
+{
+    return IsNonNumericUnknownParentToken(text) || (textIds && text.trimmed() == QLatin1String("0"));
 }
 
 QStringView ImportUpperCase(QStringView text, QString& scratch)

@@ -20,11 +20,14 @@ bool ReadImportUserInteger(const QString& text, qint32* value = nullptr);
 // QString::toDouble reads; false for any other text, which a caller reads with QString::toDouble.
 bool ReadImportPlainDecimal(QStringView text, double* value);
 
-// The trimmed text is one that files write for an unknown parent: "NA" (any case), "-", ".", "?",
-// "-1", or "0" (which integer identifiers already take as no parent).
-bool IsUnknownParentToken(const QString& text);
+// The trimmed text is one that files write for an unknown parent: "NA", "N/A", "-", ".", "?", "unknown" or
+// "unk" (any case), "-1", or "0" (which integer identifiers already take as no parent).
+bool IsUnknownParentToken(QStringView text);
 // The tokens among them that are no number: they never make a column numeric or textual.
-bool IsNonNumericUnknownParentToken(const QString& text);
+bool IsNonNumericUnknownParentToken(QStringView text);
+// A parent field the import leaves unknown unless the identifier column has the same value: a non-numeric
+// token, and "0" too among text identifiers (integer identifiers take 0 as no parent by its value).
+bool IsImportUnknownParentWord(QStringView text, bool textIds);
 
 // The text in upper case as QString::toUpper writes it, without a copy when it holds no lower-case letter (as
 // most identifiers): scratch holds the copy when one is needed. Millions of fields are compared in upper case.

@@ -1,3 +1,4 @@
+#include "ImportColumnDeduction.h"
 #include "ImportColumns.h"
 #include "ImportRecordBuilder.h"
 
@@ -12,6 +13,8 @@
 #include "CmnAppSettings.h"
 #include "CmnCsvFormat.h"
 #include "CmnDate.h"
+#include "CmnFileOpener.h"
+#include "CmnImportCSVWizard.h"
 #include "CmnMessageBox.h"
 #include "CmnProgressDialog.h"
 #include "CmnTextEncoding.h"
@@ -19,6 +22,8 @@
 #include <QBuffer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 #include <QtTest>
 
@@ -322,6 +327,45 @@ QVector<QString> Pedigree(const CRecordSet& set)
 
 const QString kHerdbookSpec = Spec(kTextIds + ";4:4,1,Sex;5:5,2,Born");
 
+// The file imported as the program does without showing the wizard: the sample read from the file, the
+// encoding, format and columns deduced from it, then the import of the file.
+ImportRun ImportThroughWizard(CRecordSet& set, const QByteArray& bytes)
+{
+    ImportRun run;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    QFile written(path);
+    if (!dir.isValid() || !written.open(QIODevice::WriteOnly) || written.write(bytes) != bytes.size()) {
+        run.result = "bad test input";
+        return run;
+    }
+    written.close();
+    CCmnImportCSVWizard wizard(path, 0, 28);
+    run.result = wizard.ReadSample();
+    if (!run.result.isEmpty())
+        return run;
+    wizard.RunDeductions();
+    ImportColumnSpec columns;
+    columns.Reset();
+    DeduceImportColumns(columns, wizard.headerLabels, wizard.dataRows, QStringLiteral("[[dd/]mm/]yyyy"));
+    QFile file(path);
+    if (!CmnOpenFileForReading(file, &run.result))
+        return run;
+    QString notice;
+    run.result = CreateRecordSetFromImportTable(set, nullptr, notice, run.messages, wizard.encodingChoice.Value(),
+                                                wizard.formatChoice.Value(), columns, &file, 0);
+    if (run.result.isEmpty())
+        run.rows = Rows(set);
+    return run;
+}
+
+// The text without a byte-order mark in a wide codec.
+QByteArray Encoded(const QString& text, const char* codec)
+{
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    return encoder.fromUnicode(text);
+}
+
 } // namespace
 
 class TestImportRecordBuilder : public QObject
@@ -352,6 +396,10 @@ private slots:
     void mutatedFixtures();
     void shuffledFileGivesSamePedigree();
     void progressDialogGivesSameResult();
+    void unknownParentWords_data();
+    void unknownParentWords();
+    void wideTextWithoutMark_data();
+    void wideTextWithoutMark();
     void leavesInbreedingWorkedOutAhead_data();
     void leavesInbreedingWorkedOutAhead();
     void cancelInEachPhase_data();
@@ -397,7 +445,7 @@ void TestImportRecordBuilder::importsFile_data()
         << QStringList{"1 - - 0 n=M\u00fcller", "2 1 - 0 n=Schmidt"} << QStringList();
     QTest::newRow("NA parents in any case") << QByteArray("ID,Sire,Dam\nX,NA,NA\nY,X,na\n") << Spec(kTextIds, "NA")
                                             << kComma << kUtf8 << 0 << QStringList{"X - - 0", "Y X - 0"}
-                                            << QStringList();
+                                            << QStringList{"3 parents written as \"NA\" left unknown"};
     // 0 and empty are no parent while the null ID is empty; -1 is then an identifier like any other.
     QTest::newRow("integer identifiers, empty null ID")
         << QByteArray("ID,Sire,Dam\n1,0,\n2,1,0\n3,-1,\n") << Spec(kIntIds) << kComma << kUtf8 << 0
@@ -405,10 +453,11 @@ void TestImportRecordBuilder::importsFile_data()
     // With null ID -1 an empty parent is still no parent, and never one founder "0" of every animal.
     QTest::newRow("integer identifiers, null ID -1")
         << QByteArray("ID,Sire,Dam\n1,-1,\n2,1,-1\n3,0,\n") << Spec(kIntIds, "-1") << kComma << kUtf8 << 0
-        << QStringList{"0 - - 10", "1 - - 0", "2 1 - 0", "3 0 - 0"} << QStringList();
+        << QStringList{"0 - - 10", "1 - - 0", "2 1 - 0", "3 0 - 0"}
+        << QStringList{"2 parents written as \"-1\" left unknown"};
     QTest::newRow("integer identifiers, null ID NA")
         << QByteArray("ID,Sire,Dam\n1,NA,na\n2,1,0\n") << Spec(kIntIds, "NA") << kComma << kUtf8 << 0
-        << QStringList{"1 - - 0", "2 1 - 0"} << QStringList();
+        << QStringList{"1 - - 0", "2 1 - 0"} << QStringList{"2 parents written as \"NA\" left unknown"};
     // The widest range of identifiers: its width does not fit a signed integer.
     QTest::newRow("integer identifiers at both ends of 64 bits")
         << QByteArray("ID,Sire,Dam\n9223372036854775807,-9223372036854775808,\n-9223372036854775808,,\n")
@@ -460,6 +509,19 @@ void TestImportRecordBuilder::importsFile_data()
         << QStringList{"A - - 0", "B - - 0", "C - - 0 b=01/02/2001", "D - - 0 b=01/02/2001"}
         << QStringList{"Column 4 (Date of Birth): 2 values not a date in the format [[dd/]mm/]yyyy, left empty: "
                        "lines 2, 3"};
+    // A day that its month does not have is no date: never the first days of the next month.
+    QTest::newRow("impossible dates")
+        << QByteArray("ID,Sire,Dam,Born\nA,,,31/02/2001\nB,,,29/02/1900\nC,,,31/04/2003\nD,,,29/02/2000\n"
+                      "E,,,30/04/2003\n")
+        << Spec(kTextIds + ";4:5,2,Born") << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B - - 0", "C - - 0", "D - - 0 b=29/02/2000", "E - - 0 b=30/04/2003"}
+        << QStringList{"Column 4 (Date of Birth): 3 values not a date in the format [[dd/]mm/]yyyy, left empty: "
+                       "lines 2, 3, 4"};
+    QTest::newRow("impossible dates, year first")
+        << QByteArray("ID,Sire,Dam,Born\nA,,,2020/02/31\nB,,,2020/02/29\n")
+        << "0;" + kTextIds + ";4:5,2,Born;cs:0;nullid:;male:M;female:F;dateformat:yyyy/mm/dd" << kComma << kUtf8 << 0
+        << QStringList{"A - - 0", "B - - 0 b=29/02/2020"}
+        << QStringList{"Column 4 (Date of Birth): 1 value not a date in the format yyyy/mm/dd, left empty: line 2"};
     // Spaces are kept when the format does not strip them: " M" is no sex word then.
     QTest::newRow("sex words without stripping spaces")
         << QByteArray("ID,Sire,Dam,Sex\nA,,, M\nB,,,\n") << Spec(kTextIds + ";4:4,1,Sex") << "\",0,comma,#,1,0"
@@ -558,7 +620,10 @@ void TestImportRecordBuilder::integerIdentifierThatIsNot_data()
     QTest::newRow("12A as an identifier") << "12A" << 0;
     QTest::newRow("12A as a dam") << "12A" << 2;
     QTest::newRow("beyond 64 bits") << "99999999999999999999" << 1;
-    QTest::newRow("NA without a null ID") << "NA" << 1;
+    // In a parent column a word for an unknown parent is no parent, counted in the messages; as an animal's
+    // own identifier it is an error.
+    QTest::newRow("NA as an identifier") << "NA" << 0;
+    QTest::newRow("unknown as an identifier") << "unknown" << 0;
 }
 
 // An identifier that is no integer ends the import with its line, whatever comes before it: dropping it or
@@ -905,6 +970,99 @@ void TestImportRecordBuilder::progressDialogGivesSameResult()
     QVERIFY2(progress.labelText() == QStringLiteral("Trimming memory...")
                  || progress.labelText() == QStringLiteral("Computing inbreeding to maximum depth..."),
              qPrintable(progress.labelText()));
+}
+
+void TestImportRecordBuilder::unknownParentWords_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("spec"); // empty: deduced from the file as the program does
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");
+
+    // Merged from two sources: S and D are founders, H1 and H2 half-sibs of unrelated dams.
+    const QByteArray mixed("ID,Sire,Dam\nS,0,0\nD,NA,0\nH1,S,D\nH2,S,NA\n");
+    const QStringList mixedRows{"D - - 0", "S - - 0", "H1 S D 0", "H2 S - 0"};
+    const QStringList mixedMessages{"3 parents written as \"0\" left unknown",
+                                    "2 parents written as \"NA\" left unknown"};
+    QTest::newRow("0 and NA, deduced") << mixed << QString() << mixedRows << mixedMessages;
+    QTest::newRow("0 and NA, text columns") << mixed << Spec(kTextIds) << mixedRows << mixedMessages;
+    QTest::newRow("unknown in any case, deduced")
+        << QByteArray("ID,Sire,Dam\nS,unknown,unknown\nD,Unknown,UNKNOWN\nH1,S,D\nH2,S,unknown\n") << QString()
+        << QStringList{"D - - 0", "S - - 0", "H1 S D 0", "H2 S - 0"}
+        << QStringList{"5 parents written as \"UNKNOWN\" left unknown"};
+    QTest::newRow("every word at once")
+        << QByteArray("ID,Sire,Dam\nA,N/A,-\nB,.,?\nC,unk,na\nD,A,B\nE,C,0\n") << Spec(kTextIds)
+        << QStringList{"A - - 0", "B - - 0", "C - - 0", "D A B 0", "E C - 0"}
+        << QStringList{"1 parent written as \"N/A\" left unknown", "1 parent written as \"-\" left unknown",
+                       "1 parent written as \".\" left unknown", "1 parent written as \"?\" left unknown",
+                       "1 parent written as \"UNK\" left unknown", "1 parent written as \"NA\" left unknown",
+                       "1 parent written as \"0\" left unknown"};
+    // A word that the identifier column has is that animal.
+    QTest::newRow("a word that is also an identifier")
+        << QByteArray("ID,Sire,Dam\nNA,,\nK,NA,0\nL,na,unknown\n") << Spec(kTextIds)
+        << QStringList{"NA - - 0", "K NA - 0", "L NA - 0"}
+        << QStringList{"1 parent written as \"0\" left unknown", "1 parent written as \"UNKNOWN\" left unknown"};
+    QTest::newRow("case-sensitive identifiers: only the same spelling is the animal")
+        << QByteArray("ID,Sire,Dam\nNA,,\nK,NA,na\n") << Spec(kTextIds, QString(), true)
+        << QStringList{"NA - - 0", "K NA - 0"} << QStringList{"1 parent written as \"na\" left unknown"};
+    // Integer identifiers take 0 as no parent by its value, and no word is an integer identifier.
+    QTest::newRow("integer identifiers with words")
+        << QByteArray("ID,Sire,Dam\n1,NA,unknown\n2,1,N/A\n3,1,Unknown\n4,0,3\n") << Spec(kIntIds)
+        << QStringList{"1 - - 0", "2 1 - 0", "3 1 - 0", "4 - 3 0"}
+        << QStringList{"1 parent written as \"NA\" left unknown", "2 parents written as \"UNKNOWN\" left unknown",
+                       "1 parent written as \"N/A\" left unknown"};
+    QTest::newRow("integer identifiers with words, deduced")
+        << QByteArray("ID,Sire,Dam\n1,NA,0\n2,1,NA\n3,1,0\n") << QString()
+        << QStringList{"1 - - 0", "2 1 - 0", "3 1 - 0"} << QStringList{"2 parents written as \"NA\" left unknown"};
+}
+
+// Words for an unknown parent make no founder who parents every animal they stand for, so that no one is
+// inbred through them.
+void TestImportRecordBuilder::unknownParentWords()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, spec);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    CRecordSet set;
+    const ImportRun run = spec.isEmpty() ? ImportThroughWizard(set, file) : Import(set, file, spec);
+    QCOMPARE(run.result, QString());
+    QCOMPARE(run.rows, rows);
+    QCOMPARE(run.messages, messages);
+    const QString why = Inconsistency(set);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const CInbreedingAhead& ahead = set.InbreedingAhead();
+    QCOMPARE(ahead.F.size(), set.IndividualCount() + 1);
+    for (int i = 1; i <= set.IndividualCount(); ++i)
+        QCOMPARE(ahead.F.at(i), 0.0);
+}
+
+void TestImportRecordBuilder::wideTextWithoutMark_data()
+{
+    QTest::addColumn<QString>("codec");
+    for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::newRow(codec) << codec;
+}
+
+// Wide text without a byte-order mark imports its animals, never animals named by question marks.
+void TestImportRecordBuilder::wideTextWithoutMark()
+{
+    QFETCH(QString, codec);
+    // Beyond the sample, with identifiers of letters beyond ASCII.
+    QString text = QStringLiteral("ID,Sire,Dam\r\n");
+    for (int i = 1; i <= 2000; ++i) {
+        const QString parent = i > 2 ? QStringLiteral("M\u00dc%1").arg(i % 2 ? 1 : 2) : QString();
+        text += QStringLiteral("M\u00dc%1,%2,\r\n").arg(i).arg(parent);
+    }
+    CRecordSet set;
+    const ImportRun run = ImportThroughWizard(set, Encoded(text, codec.toLatin1().constData()));
+    QCOMPARE(run.result, QString());
+    QCOMPARE(run.messages, QStringList());
+    QCOMPARE(run.rows.size(), 2000);
+    QVERIFY(run.rows.contains(QStringLiteral("M\u00dc1 - - 0")));
+    QVERIFY(run.rows.contains(QStringLiteral("M\u00dc2000 M\u00dc2 - 0")));
+    const QString why = Inconsistency(set);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void TestImportRecordBuilder::leavesInbreedingWorkedOutAhead_data()

@@ -115,11 +115,11 @@ void TestImportValueRules::unknownParentTokens_data()
     QTest::addColumn<bool>("token");
     QTest::addColumn<bool>("nonNumeric");
 
-    for (const char* text : {"NA", "na", " Na ", "-", ".", "?"})
+    for (const char* text : {"NA", "na", " Na ", "N/A", "n/a", "-", ".", "?", "unknown", "UNKNOWN", "Unk", "unk "})
         QTest::newRow(text) << text << true << true;
     for (const char* text : {"-1", "0"})
         QTest::newRow(text) << text << true << false;
-    for (const char* text : {"", "N/A", "NAN", "--", "00", "-2", "1", "?A"})
+    for (const char* text : {"", "NAN", "N/", "--", "00", "-2", "1", "?A", "UNKNOWN1", "UNKNOWNS", "UN"})
         QTest::newRow(text) << text << false << false;
 }
 
@@ -130,6 +130,9 @@ void TestImportValueRules::unknownParentTokens()
     QFETCH(bool, nonNumeric);
     QCOMPARE(IsUnknownParentToken(text), token);
     QCOMPARE(IsNonNumericUnknownParentToken(text), nonNumeric);
+    // Among text identifiers 0 is a word like the others; -1 stays an identifier.
+    QCOMPARE(IsImportUnknownParentWord(text, true), nonNumeric || text.trimmed() == QLatin1String("0"));
+    QCOMPARE(IsImportUnknownParentWord(text, false), nonNumeric);
 }
 
 void TestImportValueRules::plainDecimals_data()

@@ -302,8 +302,11 @@ CCmnDate MatchAlternative(const TAlternative& tokens, QStringView text, int cale
         if (!matched)
             return CCmnDate();
     }
+    // A day that its month does not have (31 April, 29 February of a common year) is no date: the calendar
+    // would carry it into the next month.
     CCmnDate date;
-    if (position == text.size() && year != 0 && (day == 0 || month != 0))
+    if (position == text.size() && year != 0
+        && (day == 0 || (month != 0 && day <= CmnCalendarMonthLength(calendar, month, year))))
         date.Set(calendar, day, month, year);
     return date;
 }

@@ -58,6 +58,10 @@ int CmnLineEndingFromText(const QString& text)
 
 QByteArray CmnByteOrderMark(const QString& codecName)
 {
+    if (codecName == QLatin1String("UTF-32LE"))
+        return QByteArray("\xFF\xFE\0\0", 4);
+    if (codecName == QLatin1String("UTF-32BE"))
+        return QByteArray("\0\0\xFE\xFF", 4);
     if (codecName == QLatin1String("UTF-16BE"))
         return QByteArray("\xFE\xFF", 2);
     if (codecName == QLatin1String("UTF-16LE") || codecName == QLatin1String("UTF-16"))
@@ -67,16 +71,57 @@ QByteArray CmnByteOrderMark(const QString& codecName)
     return QByteArray();
 }
 
+QString CmnWideCodecFromZeroBytes(const QByteArray& sample)
+{
+    // Zero bytes at each place of four-byte groups, over the whole groups of the sample.
+    const int units = sample.size() / 4;
+    if (units < 1)
+        return QString();
+    int zeros[4] = {};
+    const char* data = sample.constData();
+    for (int i = 0; i < units * 4; ++i)
+        zeros[i % 4] += data[i] == 0;
+    // Nearly every unit has its high byte zero, few have the low byte zero (a NUL character is rare).
+    // Half is enough for the high bytes: names in Greek or Cyrillic letters fill them.
+    const auto mostly = [units](int count) { return 2 * count >= units; };
+    const auto seldom = [units](int count) { return 10 * count <= units; };
+    // UTF-32 units never use their highest byte, and characters below U+10000 not the next one either.
+    if (zeros[3] == units && mostly(zeros[2]) && seldom(zeros[0]))
+        return QStringLiteral("UTF-32LE");
+    if (zeros[0] == units && mostly(zeros[1]) && seldom(zeros[3]))
+        return QStringLiteral("UTF-32BE");
+    if (mostly(zeros[1]) && mostly(zeros[3]) && seldom(zeros[0]) && seldom(zeros[2]))
+        return QStringLiteral("UTF-16LE");
+    if (mostly(zeros[0]) && mostly(zeros[2]) && seldom(zeros[1]) && seldom(zeros[3]))
+        return QStringLiteral("UTF-16BE");
+    return QString();
+}
+
+int CmnCodeUnitSize(const QString& codecName, bool* bigEndian)
+{
+    const QString upper = codecName.toUpper();
+    if (bigEndian)
+        *bigEndian = upper.endsWith(QLatin1String("BE"));
+    if (upper.startsWith(QLatin1String("UTF-16")))
+        return 2;
+    if (upper.startsWith(QLatin1String("UTF-32")))
+        return 4;
+    return 1;
+}
+
 bool CmnDetectEncodingFromBOM(CmnTextEncoding& encoding, const QByteArray& sample)
 {
     encoding.codec.clear();
-    for (const char* name : {"UTF-16", "UTF-16BE", "UTF-8"}) {
+    // UTF-32LE before UTF-16, whose mark starts its mark.
+    for (const char* name : {"UTF-32LE", "UTF-32BE", "UTF-16", "UTF-16BE", "UTF-8"}) {
         if (sample.startsWith(CmnByteOrderMark(QString::fromLatin1(name)))) {
             encoding.codec = QString::fromLatin1(name);
             break;
         }
     }
     encoding.byteOrderMark = !encoding.codec.isEmpty();
+    if (encoding.codec.isEmpty())
+        encoding.codec = CmnWideCodecFromZeroBytes(sample);
     if (encoding.codec.isEmpty())
         encoding.codec = QStringLiteral("LOCALE");
     encoding.lineEnd = QStringLiteral("LOCALE");

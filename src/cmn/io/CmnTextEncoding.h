@@ -31,11 +31,21 @@ QTextCodec* CmnCodecForName(const QString& name);
 QString CmnCodecDisplayName(const QString& name);
 // Line-ending mode of a line-end text: 0 CR, 1 LF, 2 CR LF (also for "SYSTEM", "LOCALE" and unknown texts).
 int CmnLineEndingFromText(const QString& text);
-// The byte-order mark of "UTF-16BE", "UTF-16LE", "UTF-16" and "UTF-8" (exact names); empty for others.
+// The byte-order mark of "UTF-32LE", "UTF-32BE", "UTF-16BE", "UTF-16LE", "UTF-16" and "UTF-8" (exact names);
+// empty for others.
 QByteArray CmnByteOrderMark(const QString& codecName);
 
-// Fills the encoding from the start of a file: the codec from a byte-order mark ("LOCALE" without
-// one), the line end from the most frequent kind of line end in the sample. Returns false when the
-// sample holds bytes that the detected codec cannot decode (on a UTF-8 locale, typically a
-// windows-1252 file without a mark), so that the caller can propose another codec.
+// The codec of a sample without a byte-order mark in UTF-16 or UTF-32, told by where its zero bytes fall: a
+// text of mostly Latin letters, digits and punctuation has a zero high byte in nearly every unit and none in
+// the low bytes. "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", or empty when the zero bytes tell none of
+// them (a text of one-byte characters has no zero byte at all).
+QString CmnWideCodecFromZeroBytes(const QByteArray& sample);
+// The size of a code unit in bytes of a codec name (2 for UTF-16, 4 for UTF-32, else 1), and whether its
+// units are big-endian.
+int CmnCodeUnitSize(const QString& codecName, bool* bigEndian = nullptr);
+
+// Fills the encoding from the start of a file: the codec from a byte-order mark, else from the zero bytes of
+// UTF-16 or UTF-32 (CmnWideCodecFromZeroBytes), else "LOCALE"; the line end from the most frequent kind of
+// line end in the sample. Returns false when the sample holds bytes that the detected codec cannot decode (on
+// a UTF-8 locale, typically a windows-1252 file without a mark), so that the caller can propose another codec.
 bool CmnDetectEncodingFromBOM(CmnTextEncoding& encoding, const QByteArray& sample);

@@ -1,6 +1,6 @@
 #include "CmnTextFiles.h"
 
-#include "CmnFileErrors.h"
+#include "CmnFileOpener.h"
 #include "CmnFileUtils.h"
 #include "CmnTextEncoding.h"
 #include "CmnTextLineReader.h"
@@ -45,12 +45,10 @@ QStringList Fail(bool* ok, QString* error, const QString& text)
 
 QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
 {
-    const QString notAFile = CmnNotAFileText(path);
-    if (!notAFile.isEmpty())
-        return Fail(ok, error, notAFile);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(ok, error, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    QString openError;
+    if (!CmnOpenFileForReading(file, &openError))
+        return Fail(ok, error, openError);
     try {
         // Read one byte beyond the cap so that an oversized file is recognised without reading it all.
         const QByteArray bytes = file.read(CmnMaxTextFileBytes + 1);

@@ -10,6 +10,7 @@
 #include "CmnAppInfo.h"
 #include "CmnCheckedSave.h"
 #include "CmnFileErrors.h"
+#include "CmnFileOpener.h"
 #include "CmnIOCompressor.h"
 #include "CmnParallelDeflater.h"
 #include "CmnProgressDialog.h"
@@ -1070,13 +1071,10 @@ QString SaveFile(const CRecordSet& recordSet, CDocumentProgress* progress, const
 QString LoadFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                  CViewSettingsHash* viewSettings)
 {
-    // Opening a FIFO would wait for a writer before any progress or cancel.
-    const QString notAFile = CmnNotAFileText(path);
-    if (!notAFile.isEmpty())
-        return notAFile;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    QString openError;
+    if (!CmnOpenFileForReading(file, &openError))
+        return openError;
     const bool zlibHeader = HasZlibHeader(file.peek(2));
     const quint64 memoryLimit =
         qMin(CmnMemoryAvailable(true), qMax(kMinLoadMemory, kLoadMemoryPerFileByte * quint64(file.size())));

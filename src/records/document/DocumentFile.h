@@ -113,7 +113,8 @@ QString LoadRecordSet(CRecordSet& recordSet, CDocumentProgress* progress, QIODev
 QString SaveDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          const CViewSettingsHash& viewSettings);
 // Opens the file, reads it through the compressing device and requires the zlib stream to end
-// intact after the document. "<file> is not a file" at once for a folder, a FIFO or a device. The load may
+// intact after the document. "<file> is not a file" at once for a folder, a FIFO or a device, and "Cannot open
+// file '<file>' for reading: <reason>" for a file that does not open (CmnOpenFileForReading). The load may
 // allocate 40 times the file's size, at least 160 MB, and never more than the system has free.
 QString LoadDocumentFile(CRecordSet& recordSet, CDocumentProgress* progress, const QString& path,
                          CViewSettingsHash* viewSettings);

@@ -61,7 +61,21 @@ void TestCmnDatePatterns::parse_data()
     QTest::newRow("year only") << dayFirst << "1990" << 1 << MakeDate(1, 0, 0, 1990);
     QTest::newRow("text is trimmed") << dayFirst << "  17/05/1990 " << 1 << MakeDate(1, 17, 5, 1990);
     QTest::newRow("missing month") << dayFirst << "17//1990" << 1 << CCmnDate();
-    QTest::newRow("31 April is 1 May") << dayFirst << "31/04/2000" << 1 << MakeDate(1, 1, 5, 2000);
+    // A day that its month does not have is no date, never the next month's.
+    QTest::newRow("31 April") << dayFirst << "31/04/2003" << 1 << CCmnDate();
+    QTest::newRow("31 February") << dayFirst << "31/02/2001" << 1 << CCmnDate();
+    QTest::newRow("29 February 1900") << dayFirst << "29/02/1900" << 1 << CCmnDate();
+    QTest::newRow("29 February 2001") << dayFirst << "29/02/2001" << 1 << CCmnDate();
+    QTest::newRow("29 February 2000") << dayFirst << "29/02/2000" << 1 << MakeDate(1, 29, 2, 2000);
+    QTest::newRow("29 February 2004") << dayFirst << "29/02/2004" << 1 << MakeDate(1, 29, 2, 2004);
+    QTest::newRow("30 April") << dayFirst << "30/04/2003" << 1 << MakeDate(1, 30, 4, 2003);
+    QTest::newRow("year first, 31 February") << "yyyy/mm/dd" << "2020/02/31" << 1 << CCmnDate();
+    QTest::newRow("year first, 29 February") << "yyyy/mm/dd" << "2020/02/29" << 1 << MakeDate(1, 29, 2, 2020);
+    QTest::newRow("julian 29 February 1900") << dayFirst << "29/02/1900" << 5 << MakeDate(5, 29, 2, 1900);
+    QTest::newRow("julian 31 June") << dayFirst << "31/06/1900" << 5 << CCmnDate();
+    QTest::newRow("french day 31") << "[[d ]mmmm ]yyyy" << "31 Vendemiaire 0003" << 4 << CCmnDate();
+    QTest::newRow("french complementary day 6 of a common year")
+        << "[[d ]mmmm ]yyyy" << "6 JourComplementairs 0002" << 4 << CCmnDate();
     QTest::newRow("day 32") << dayFirst << "32/04/2000" << 1 << CCmnDate();
     QTest::newRow("day 0") << dayFirst << "00/04/2000" << 1 << CCmnDate();
     QTest::newRow("three-digit year") << dayFirst << "17/05/199" << 1 << CCmnDate();

@@ -269,6 +269,24 @@ void TestCmnTextEncoding::detection_data()
     QTest::newRow("empty") << QByteArray() << "LOCALE" << "LOCALE" << false << true;
     QTest::newRow("UTF-8 cut inside a character") << QByteArray("Ær\xC3") << "LOCALE" << "LOCALE" << false << true;
     QTest::newRow("windows-1252 without mark") << QByteArray("ID;Name\nA1;Ren\xE9\n") << "LOCALE" << "LF" << false << false;
+    // UTF-32 marks begin like UTF-16 marks.
+    QTest::newRow("UTF-32LE mark") << QByteArray("\xFF\xFE\0\0I\0\0\0\n\0\0\0", 12) << "UTF-32LE" << "LF" << true << true;
+    QTest::newRow("UTF-32BE mark") << QByteArray("\0\0\xFE\xFF\0\0\0I\0\0\0\n", 12) << "UTF-32BE" << "LF" << true << true;
+    // Without a mark wide text is told by its zero bytes, the high bytes of its units.
+    QTest::newRow("UTF-16LE without mark") << QByteArray("I\0D\0,\0S\0\r\0\n\0A\0,\0B\0\r\0\n\0", 22) << "UTF-16LE"
+                                           << "CRLF" << false << true;
+    QTest::newRow("UTF-16BE without mark") << QByteArray("\0I\0D\0,\0S\0\n\0A\0,\0B\0\n", 18) << "UTF-16BE" << "LF"
+                                           << false << true;
+    QTest::newRow("UTF-16LE without mark, Greek names")
+        << QByteArray("I\0D\0;\0\x96\x03\xad\x03\n\0A\0;\0\xc6\x03\xc5\x03\n\0", 22) << "UTF-16LE" << "LF" << false
+        << true;
+    QTest::newRow("UTF-32LE without mark") << QByteArray("I\0\0\0D\0\0\0\n\0\0\0\xFC\0\0\0\n\0\0\0", 20) << "UTF-32LE"
+                                           << "LF" << false << true;
+    QTest::newRow("UTF-32BE without mark") << QByteArray("\0\0\0I\0\0\0D\0\0\0\n\0\0\0\xFC\0\0\0\n", 20) << "UTF-32BE"
+                                           << "LF" << false << true;
+    // Zero bytes that fall in no pattern of units tell nothing; nor does a single unit.
+    QTest::newRow("scattered zero bytes") << QByteArray("ab\0cd\0\0e\nfg\0h", 14) << "LOCALE" << "LF" << false << true;
+    QTest::newRow("one byte and a zero") << QByteArray("A\0", 2) << "LOCALE" << "LOCALE" << false << true;
 }
 
 void TestCmnTextEncoding::detection()

@@ -1,6 +1,7 @@
 #include "CmnPictureCtrl.h"
 
 #include "CmnAppSettings.h"
+#include "CmnFileOpener.h"
 #include "CmnFileUtils.h"
 #include "CmnLabel.h"
 #include "CmnMessageBox.h"
@@ -302,7 +303,7 @@ bool CCmnPicCtrl::SelectPictureFile(const QString& path)
         if (CmnAppSettings* settings = CmnGetAppSettings())
             settings->strings.insert(kLastPicFolderKey, info.absolutePath());
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        if (CmnOpenFileForReading(file, nullptr)) {
             try {
                 loaded = !QImage::fromData(file.readAll()).isNull();
             } catch (const std::bad_alloc&) {

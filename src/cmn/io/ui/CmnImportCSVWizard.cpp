@@ -1,6 +1,8 @@
 #include "CmnImportCSVWizard.h"
 
 #include "CmnCSVWizardPages.h"
+#include "CmnFileOpener.h"
+#include "CmnTextEncoding.h"
 #include "CmnTextLineReader.h"
 
 #include <QFile>
@@ -11,19 +13,21 @@
 namespace {
 
 // Where the line end at or after "from" (first) or the last one in the bytes (last) ends, -1 when there is
-// none. UTF-16 line ends are two bytes at an even offset.
-int LineEndPosition(const QByteArray& bytes, int from, bool last)
+// none. UTF-16 and UTF-32 line ends are a unit of two or four bytes at a multiple of its size.
+int LineEndPosition(const QByteArray& bytes, int from, bool last, const QString& codec)
 {
-    const bool utf16le = bytes.startsWith("\xFF\xFE");
-    const bool utf16be = bytes.startsWith("\xFE\xFF");
-    if (utf16le || utf16be) {
-        const int size = bytes.size() & ~1;
-        const int step = last ? -2 : 2;
-        for (int i = last ? size - 2 : (from + 1) & ~1; i >= 0 && i + 1 < size; i += step) {
-            const char low = utf16le ? bytes[i] : bytes[i + 1];
-            const char high = utf16le ? bytes[i + 1] : bytes[i];
-            if (high == 0 && (low == '\n' || low == '\r'))
-                return i + 2;
+    bool bigEndian = false;
+    const int unit = CmnCodeUnitSize(codec, &bigEndian);
+    if (unit > 1) {
+        const int size = bytes.size() / unit * unit;
+        const int step = last ? -unit : unit;
+        for (int i = last ? size - unit : from / unit * unit; i >= 0 && i + unit <= size; i += step) {
+            const int low = bigEndian ? i + unit - 1 : i;
+            bool line = bytes[low] == '\n' || bytes[low] == '\r';
+            for (int k = i; line && k < i + unit; ++k)
+                line = k == low || bytes[k] == 0;
+            if (line)
+                return i + unit;
         }
         return -1;
     }
@@ -56,8 +60,9 @@ CCmnImportCSVWizard::CCmnImportCSVWizard(const QString& fileName, quint32 encodi
 QString CCmnImportCSVWizard::ReadSample()
 {
     QFile file(dataFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open file '%1' for reading: %2").arg(dataFileName, file.errorString());
+    QString error;
+    if (!CmnOpenFileForReading(file, &error))
+        return error;
     sampleBytes = ReadSampleBytes(&file);
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("Cannot read file '%1': %2").arg(dataFileName, file.errorString());
@@ -69,7 +74,10 @@ QByteArray CCmnImportCSVWizard::ReadSampleBytes(QIODevice* device)
     QByteArray bytes = device->read(SampleSize);
     if (bytes.size() < SampleSize || device->atEnd())
         return bytes;
-    const int lastEnd = LineEndPosition(bytes, 0, true);
+    CmnTextEncoding encoding;
+    CmnDetectEncodingFromBOM(encoding, bytes);
+    const QString codec = encoding.codec;
+    const int lastEnd = LineEndPosition(bytes, 0, true, codec);
     if (lastEnd > 0) {
         bytes.truncate(lastEnd);
         return bytes;
@@ -81,7 +89,7 @@ QByteArray CCmnImportCSVWizard::ReadSampleBytes(QIODevice* device)
             return bytes;
         const int searchFrom = std::max(0, bytes.size() - 1);
         bytes.append(more);
-        const int end = LineEndPosition(bytes, searchFrom, false);
+        const int end = LineEndPosition(bytes, searchFrom, false, codec);
         if (end > 0) {
             bytes.truncate(end);
             return bytes;

@@ -29,12 +29,14 @@ public:
 
     // Fills the sample bytes from the data file: the first SampleSize bytes up to the last line end in
     // them, or, when they hold none, on to the first line end (at most MaxFirstLineBytes), so that no cut
-    // line or split character is taken for data. Returns an error text, empty on success.
+    // line or split character is taken for data. Returns an error text, empty on success: "<file> is not a
+    // file" at once for a FIFO, a folder or a device (CmnOpenFileForReading).
     QString ReadSample();
     static QByteArray ReadSampleBytes(QIODevice* device);
 
-    // The automatic encoding from the sample bytes: the codec of a byte-order mark, else the locale's; a
-    // sample the locale's codec cannot decode is taken as windows-1252.
+    // The automatic encoding from the sample bytes: the codec of a byte-order mark, else UTF-16 or UTF-32 as
+    // their zero bytes tell, else the locale's; a sample the locale's codec cannot decode is taken as
+    // windows-1252.
     void DeduceEncoding();
     // The sample text and lines in the encoding in force (an unknown codec gives none).
     void DecodeSample();

@@ -5,6 +5,7 @@
 #include "CmnExportCSVWizard.h"
 #include "CmnImportCSVWizard.h"
 #include "CmnSettingsGroup.h"
+#include "CmnTextEncoding.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +37,13 @@ QByteArray Utf16Le(const QString& text)
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     return bytes;
+}
+
+// The text in a codec without a byte-order mark.
+QByteArray Encoded(const QString& text, const char* codec)
+{
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    return encoder.fromUnicode(text);
 }
 
 // Sets the chooser of a page: the group box of the import pages, the "Customize" check box or the
@@ -81,6 +91,10 @@ private slots:
     void sampleEndsAtALineEnd_data();
     void sampleEndsAtALineEnd();
     void missingFile();
+    void notAFile_data();
+    void notAFile();
+    void wideTextWithoutMark_data();
+    void wideTextWithoutMark();
     void companionFileWithoutWizard();
     void importStoredValueYieldsToCompanion();
     void exportStoredValueReplacesCompanion();
@@ -178,6 +192,10 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd_data()
     for (int i = 1; text.size() < 3 * CCmnImportCSVWizard::SampleSize; ++i)
         text += QStringLiteral("%1\t\t\n").arg(qint64(i) * 1000003);
     QTest::newRow("UTF-16LE rows beyond the sample") << Utf16Le(text) << "UTF-16" << 3;
+    // Without a mark the units are told by their zero bytes, and the sample is cut after a whole unit.
+    for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::newRow(QByteArray(codec) + " without a mark, rows beyond the sample")
+            << Encoded(text, codec) << codec << 3;
 
     // A genotype-like header of 3000 labels, far longer than the sample.
     QStringList labels{"ID", "Sire", "Dam"};
@@ -202,8 +220,12 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd()
     QVERIFY(wizard.ReadSample().isEmpty());
     QVERIFY(wizard.sampleBytes.size() <= CCmnImportCSVWizard::MaxFirstLineBytes);
     QVERIFY(bytes.startsWith(wizard.sampleBytes));
-    const char last = wizard.sampleBytes.at(wizard.sampleBytes.size() - (codec == QLatin1String("UTF-16") ? 2 : 1));
-    QCOMPARE(last, '\n');
+    bool bigEndian = false;
+    const int unit = CmnCodeUnitSize(codec, &bigEndian);
+    QCOMPARE(wizard.sampleBytes.size() % unit, 0);
+    const QByteArray lastUnit = wizard.sampleBytes.right(unit);
+    QCOMPARE(lastUnit.at(bigEndian ? unit - 1 : 0), '\n');
+    QCOMPARE(lastUnit.count('\0'), unit - 1);
     wizard.RunDeductions();
     QCOMPARE(wizard.encodingChoice.automaticValue.codec, codec);
     QCOMPARE(wizard.headerLabels.size(), columns);
@@ -219,6 +241,56 @@ void TestCmnCSVWizards::missingFile()
     const QString error = wizard.ReadSample();
     QVERIFY2(error.startsWith(QStringLiteral("Cannot open file '%1' for reading: ").arg(path)), qPrintable(error));
     QVERIFY(wizard.sampleBytes.isEmpty());
+}
+
+void TestCmnCSVWizards::notAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+}
+
+// Opening a FIFO would wait for a writer before any progress or cancel: it is refused at once, as a folder
+// and a device are.
+void TestCmnCSVWizards::notAFile()
+{
+    QFETCH(QString, kind);
+    QString path = dir.filePath(kind + QStringLiteral(".csv"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        path = QStringLiteral("/dev/zero");
+    CCmnImportCSVWizard wizard(path, 0, 28);
+    QCOMPARE(wizard.ReadSample(), QStringLiteral("%1 is not a file").arg(path));
+    QVERIFY(wizard.sampleBytes.isEmpty());
+}
+
+void TestCmnCSVWizards::wideTextWithoutMark_data()
+{
+    QTest::addColumn<QString>("codec");
+    for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::newRow(codec) << codec;
+}
+
+// Wide text without a byte-order mark is decoded in its own codec, never read as bytes of another.
+void TestCmnCSVWizards::wideTextWithoutMark()
+{
+    QFETCH(QString, codec);
+    const QString text = QStringLiteral("ID,Sire,Dam,Name\r\nA1,,,M\u00fcller\r\nB2,A1,,\u0396\u03ad\u03c6\u03c5\u03c1\u03bf\r\n");
+    const QString path = WriteFile(dir, QStringLiteral("wide.csv"), Encoded(text, codec.toLatin1().constData()));
+    CCmnImportCSVWizard wizard(path, 0, 28);
+    QCOMPARE(wizard.ReadSample(), QString());
+    wizard.RunDeductions();
+    QCOMPARE(wizard.encodingChoice.Value().codec, codec);
+    QCOMPARE(wizard.encodingChoice.Value().byteOrderMark, false);
+    QCOMPARE(wizard.encodingChoice.Value().lineEnd, QStringLiteral("CRLF"));
+    QCOMPARE(wizard.headerLabels, (QStringList{"ID", "Sire", "Dam", "Name"}));
+    QCOMPARE(wizard.dataRows.size(), 2);
+    QCOMPARE(wizard.dataRows.at(0), (QStringList{"A1", "", "", QStringLiteral("M\u00fcller")}));
+    QCOMPARE(wizard.dataRows.at(1), (QStringList{"B2", "A1", "", QStringLiteral("\u0396\u03ad\u03c6\u03c5\u03c1\u03bf")}));
 }
 
 void TestCmnCSVWizards::companionFileWithoutWizard()
