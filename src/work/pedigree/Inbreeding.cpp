@@ -34,8 +34,8 @@ constexpr qint32 WordPollStride = 1024;
 constexpr qint32 OffspringPollStride = 64;
 // Positions swept between two polls.
 constexpr qint32 SweepPollStride = 1 << 16;
-// The share of the positions between a batch's oldest ancestor and its youngest sire that must be reached for
-// the mates' values to come cheaper by one sweep than by walks: a walk visits each position a few times, in no
+// The share of the positions between a batch's oldest ancestor and its youngest mate that the sires' ancestors
+// must fill for the mates' values to come cheaper by one sweep than by walks: a walk visits each position a few times, in no
 // order, through a stack; a sweep reads each once, in order.
 constexpr double SweepDensity = 0.5;
 // How much a helper thread lowers its priority.
@@ -422,20 +422,20 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // mates': one sweep up to the youngest mate then costs less than walks up each mate's pedigree, and
         // gives the same values, unreached positions adding exact zeros.
         auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
+        qint32 youngestMate = 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
+                youngestMate = qMax(youngestMate, positionOf[parents[offspring[g]].dam]);
+        }
         EInbreedingBatchWay way = forcedWay;
         if (way == EInbreedingBatchWay::Cheaper)
-            way = taken >= SweepDensity * (batch[lanes - 1] - lowest + 1) ? EInbreedingBatchWay::Sweep
-                                                                           : EInbreedingBatchWay::Walk;
+            way = taken >= SweepDensity * (youngestMate - lowest + 1) ? EInbreedingBatchWay::Sweep
+                                                                       : EInbreedingBatchWay::Walk;
         if (takenWays) {
             for (int lane = 0; lane < lanes; ++lane)
                 (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
         }
         if (way == EInbreedingBatchWay::Sweep) {
-            qint32 youngestMate = 0;
-            for (int lane = 0; lane < lanes; ++lane) {
-                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
-                    youngestMate = qMax(youngestMate, positionOf[parents[offspring[g]].dam]);
-            }
             for (qint32 k = lowest; k <= youngestMate; ++k) {
                 if (((k - lowest) & (SweepPollStride - 1)) == SweepPollStride - 1 && !poll())
                     return false;
