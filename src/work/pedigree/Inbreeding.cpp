@@ -33,6 +33,12 @@ constexpr qint32 PollStride = 1 << 14;
 // each walk their dam's pedigree.
 constexpr qint32 WordPollStride = 1024;
 constexpr qint32 OffspringPollStride = 64;
+// Positions swept between two polls.
+constexpr qint32 SweepPollStride = 1 << 16;
+// The share of the positions between a batch's oldest ancestor and its youngest mate that the sires' ancestors
+// must fill for the mates' values to come cheaper by one sweep than by walks: a walk visits each position a few times, in no
+// order, through a stack; a sweep reads each once, in order.
+constexpr double SweepDensity = 0.5;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -194,7 +200,16 @@ bool ZeroArray(T* array, quint64 count, CWorkProgressPacer& pacer)
     return true;
 }
 
+EInbreedingBatchWay forcedWay = EInbreedingBatchWay::Cheaper;
+std::vector<quint8>* takenWays = nullptr;
+
 } // namespace
+
+void SetInbreedingBatchWay(EInbreedingBatchWay way, std::vector<quint8>* taken)
+{
+    forcedWay = way;
+    takenWays = taken;
+}
 
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
@@ -354,6 +369,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // descendants among them and the contributions are added in decreasing order of the contributing
         // position.
         qint32 pending = 0; // reached positions not yet taken
+        qint32 taken = 0;
         auto reach = [&](qint32 position) -> double* {
             Node& node = nodes[position];
             if (node.backwardStamp != stamp) {
@@ -380,6 +396,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
                 reached[word] &= ~(quint64(1) << bit);
                 --pending;
+                ++taken;
                 const qint32 j = (word << 6) | bit;
                 lowest = j;
                 Node& node = nodes[j];
@@ -401,11 +418,48 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
         }
 
-        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2 over the mates and
-        // their ancestors, depth first; below the sires' oldest ancestor every value is 0. A node's values turn
-        // from backward to forward when its forward stamp is set.
-        auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
+        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2; below the sires'
+        // oldest ancestor every value is 0. Where the sires' ancestors fill most positions above it, so do the
+        // mates': one sweep up to the youngest mate then costs less than walks up each mate's pedigree, and
+        // gives the same values, unreached positions adding exact zeros.
         auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
+        qint32 youngestMate = 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
+                youngestMate = qMax(youngestMate, positionOf[parents[offspring[g]].dam]);
+        }
+        EInbreedingBatchWay way = forcedWay;
+        if (way == EInbreedingBatchWay::Cheaper)
+            way = taken >= SweepDensity * (youngestMate - lowest + 1) ? EInbreedingBatchWay::Sweep
+                                                                       : EInbreedingBatchWay::Walk;
+        if (takenWays) {
+            for (int lane = 0; lane < lanes; ++lane)
+                (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
+        }
+        if (way == EInbreedingBatchWay::Sweep) {
+            for (qint32 k = lowest; k <= youngestMate; ++k) {
+                if (((k - lowest) & (SweepPollStride - 1)) == SweepPollStride - 1 && !poll())
+                    return false;
+                Node& node = nodes[k];
+                const double* s = values(node.sire);
+                const double* m = values(node.dam);
+                const bool inBackward = node.backwardStamp == stamp;
+                for (int l = 0; l < Lanes; ++l)
+                    node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
+            }
+            for (int lane = 0; lane < lanes; ++lane) {
+                const qint32 groupLast = groupStart[batch[lane] + 1];
+                for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
+                    const qint32 i = offspring[g];
+                    F[i] = 0.5 * values(positionOf[parents[i].dam])[lane];
+                }
+                done += groupLast - groupStart[batch[lane]];
+            }
+            return true;
+        }
+        // Otherwise depth first from each mate; a node's values turn from backward to forward when its forward
+        // stamp is set.
+        auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
         qint32 offspringUntilPoll = OffspringPollStride;
         for (int lane = 0; lane < lanes; ++lane) {
             const qint32 groupLast = groupStart[batch[lane] + 1];

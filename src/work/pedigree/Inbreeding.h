@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <limits>
+#include <vector>
 
 class CCmnProgressDialog;
 class CWorkProgressPacer;
@@ -37,6 +38,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, con
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
                           WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr,
                           const quint8* given = nullptr, int helperThreads = 0);
+
+// How a batch of sires side by side reaches their relationships to their mates: walks up each mate's pedigree,
+// depth first, or one sweep over every position from the sires' oldest ancestor up to the youngest mate.
+enum class EInbreedingBatchWay : quint8 { Cheaper, Walk, Sweep };
+// For tests and measurements, while no computation runs: every batch takes the given way (Cheaper, the default:
+// each batch the way its pedigree makes cheaper), and, with taken, the way of each sire's batch is written at
+// the sire's record number (taken then holds at least n + 1 entries). The values are the same either way.
+void SetInbreedingBatchWay(EInbreedingBatchWay way, std::vector<quint8>* taken = nullptr);
 
 // 2^e and 2^-e, exact within double range; a negative exponent gives 0.0. Safe for concurrent callers.
 double PowerOfTwo(int e);

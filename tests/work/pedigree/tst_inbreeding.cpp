@@ -131,6 +131,36 @@ Pedigree ManySiresPedigree(quint32 seed, int n, int window, int repeat)
     return pedigree;
 }
 
+// One herd of `herd` animals whose parents are drawn from the 40 animals before each, so that the ancestors of
+// each sire fill most positions below it, then lines closed to each other and to the herd, born interleaved,
+// each from founders of its own, so that each sire's ancestors are a small share of the positions below it: the
+// herd's batches of sires take sweeps and the lines' walks. A line's parents are drawn from its last 16
+// animals; a few per cent of the sires are unknown.
+Pedigree HerdThenLinesPedigree(quint32 seed, int n, int herd, int lines)
+{
+    QRandomGenerator random(seed);
+    Pedigree pedigree(1);
+    std::vector<std::vector<int>> members(static_cast<size_t>(lines));
+    for (int i = 1; i <= n; ++i) {
+        CParentsEntry entry{0, 0};
+        if (i <= herd) {
+            if (i > 10)
+                entry = CParentsEntry{i - 1 - int(random.bounded(qMin(i - 1, 40))), i - 1 - int(random.bounded(qMin(i - 1, 40)))};
+        } else {
+            std::vector<int>& pool = members[random.bounded(quint32(lines))];
+            if (pool.size() >= 4) {
+                auto pick = [&] { return pool[pool.size() - 1 - random.bounded(qMin(16, int(pool.size())))]; };
+                entry = CParentsEntry{pick(), pick()};
+            }
+            pool.push_back(i);
+        }
+        if (random.bounded(100) < 3)
+            entry.sire = 0;
+        pedigree.append(entry);
+    }
+    return pedigree;
+}
+
 bool Compute(const Pedigree& pedigree, std::vector<double>& F, WorkBufferArena* arena,
              EInbreedingOutcome* outcome = nullptr, const std::atomic<bool>* abandon = nullptr)
 {
@@ -151,6 +181,8 @@ private slots:
     void randomPedigreesMatchTabularMethod();
     void manySiresMatchTabularMethod_data();
     void manySiresMatchTabularMethod();
+    void batchWaysGiveEqualValues_data();
+    void batchWaysGiveEqualValues();
     void helpersSurviveEveryFailedAllocation();
     void helpersStopWhenAbandoned();
     void aheadWorkerSurvivesFailedAllocation();
@@ -276,6 +308,70 @@ void TestInbreeding::manySiresMatchTabularMethod()
             QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
             QVERIFY2(std::memcmp(threaded.data(), F.data(), F.size() * sizeof(double)) == 0,
                      qPrintable(QStringLiteral("seed %1, %2 helpers").arg(seed).arg(helpers)));
+        }
+    }
+}
+
+void TestInbreeding::batchWaysGiveEqualValues_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<bool>("bothWays"); // whether the batches' own choice takes both ways
+
+    QTest::newRow("one herd, then closed lines") << 0 << true;
+    QTest::newRow("prolific sires") << 1 << false;
+    QTest::newRow("many sires of few offspring") << 2 << false;
+    QTest::newRow("litters") << 3 << false;
+}
+
+// Walks and sweeps give the tabular values, bit for bit the same whichever way each batch goes, on one thread or
+// with helpers; left to itself, a pedigree of one herd and then closed lines takes sweeps for the herd's sires
+// and walks for the lines'.
+void TestInbreeding::batchWaysGiveEqualValues()
+{
+    QFETCH(int, shape);
+    QFETCH(bool, bothWays);
+    const Pedigree pedigree = shape == 0   ? HerdThenLinesPedigree(5, 2400, 1200, 30)
+                              : shape == 1 ? RandomPedigree(13, 1500)
+                              : shape == 2 ? ManySiresPedigree(4, 1500, 150, 0)
+                                           : ManySiresPedigree(5, 1500, 60, 60);
+    const int n = pedigree.size() - 1;
+    const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
+    std::vector<double> chosen(size_t(n) + 1);
+    std::vector<quint8> taken(size_t(n) + 1, 0);
+    CWorkProgressPacer pacer(nullptr);
+    SetInbreedingBatchWay(EInbreedingBatchWay::Cheaper, &taken);
+    const bool computed = ComputeAllInbreeding(pedigree.constData(), n, chosen.data(), pacer, nullptr);
+    SetInbreedingBatchWay(EInbreedingBatchWay::Cheaper);
+    QVERIFY(computed);
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        QVERIFY2(std::fabs(chosen[size_t(i)] - tabular[size_t(i)]) <= 1e-12,
+                 qPrintable(QStringLiteral("F(%1) = %2, tabular %3").arg(i).arg(chosen[size_t(i)]).arg(tabular[size_t(i)])));
+        largest = qMax(largest, chosen[size_t(i)]);
+    }
+    QVERIFY(largest > 0.05);
+    // Sires by the way their batch took, in the first and the second half of the pedigree.
+    int ways[2][3] = {};
+    for (int i = 1; i <= n; ++i)
+        ++ways[2 * i > n][taken[size_t(i)]];
+    const QString counts = QStringLiteral("walked %1 then %2, swept %3 then %4")
+                               .arg(ways[0][1]).arg(ways[1][1]).arg(ways[0][2]).arg(ways[1][2]);
+    QVERIFY2(ways[0][1] + ways[0][2] + ways[1][1] + ways[1][2] > n / 20, qPrintable(counts));
+    if (bothWays) // the herd's sires sweep, the lines' walk
+        QVERIFY2(ways[0][2] > 2 * ways[0][1] && ways[1][1] > 2 * ways[1][2], qPrintable(counts));
+    for (EInbreedingBatchWay way : {EInbreedingBatchWay::Walk, EInbreedingBatchWay::Sweep}) {
+        for (int helpers : {0, 2}) {
+            std::vector<double> F(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
+            std::vector<quint8> forced(size_t(n) + 1, 0);
+            SetInbreedingBatchWay(way, &forced);
+            EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+            ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, nullptr, helpers);
+            SetInbreedingBatchWay(EInbreedingBatchWay::Cheaper);
+            QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+            QVERIFY2(std::memcmp(F.data(), chosen.data(), F.size() * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("way %1, %2 helpers").arg(int(way)).arg(helpers)));
+            for (int i = 1; i <= n; ++i)
+                QVERIFY(forced[size_t(i)] == 0 || forced[size_t(i)] == quint8(way));
         }
     }
 }
