@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTabWidget>
@@ -47,8 +48,7 @@ SimulationSettings SmallSimulation()
 // parts Qt builds into such controls (a view's headers and corner button, a combo's or spin box's edit) are not.
 bool IsUserControl(const QWidget* widget)
 {
-    const QWidget* parent = widget->parentWidget();
-    for (const QWidget* owner = parent; owner; owner = owner->parentWidget()) {
+    for (const QWidget* owner = widget->parentWidget(); owner; owner = owner->parentWidget()) {
         if (qobject_cast<const QAbstractItemView*>(owner) || qobject_cast<const QComboBox*>(owner)
             || qobject_cast<const QAbstractSpinBox*>(owner))
             return false;
@@ -334,18 +334,18 @@ void TestMainWindowHelp::everyInspectorControlHasWhatsThis()
             CRecordsInspectorPane* pane = inspector->CurrentPane();
             QVERIFY(pane && pane->isVisible());
             ++panesShown;
-            // A pane that shows its results as a matrix or a list shows each in turn.
-            QList<QComboBox*> views;
+            // A pane that shows its results as a matrix or a list shows each in turn, from the first.
+            QComboBox* viewCombo = nullptr;
             for (QComboBox* combo : pane->findChildren<QComboBox*>()) {
                 if (combo->objectName().endsWith(QLatin1String("_ResultsView")))
-                    views.append(combo);
+                    viewCombo = combo;
             }
-            const int pages = views.isEmpty() ? 1 : views.first()->count();
+            if (viewCombo)
+                QTest::keyClick(viewCombo, Qt::Key_Home);
+            const int pages = viewCombo ? viewCombo->count() : 1;
             for (int view = 0; view < pages; ++view) {
-                if (!views.isEmpty()) {
-                    views.first()->setCurrentIndex(view);
-                    emit views.first()->activated(view);
-                }
+                if (view > 0)
+                    QTest::keyClick(viewCombo, Qt::Key_Down);
                 ++pagesShown;
                 const QStringList missing = ControlsWithoutWhatsThis(&window, inspector);
                 QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1, %2:\n%3")
@@ -361,12 +361,14 @@ void TestMainWindowHelp::everyInspectorControlHasWhatsThis()
     }
     QVERIFY(panesShown > 20);
     QVERIFY(pagesShown > panesShown);
-    QStringList repeated = paneControlNames;
-    repeated.removeDuplicates();
-    for (const QString& name : qAsConst(repeated))
-        paneControlNames.removeOne(name);
-    paneControlNames.removeDuplicates();
-    QVERIFY2(paneControlNames.isEmpty(), qPrintable(paneControlNames.join(QLatin1Char('\n'))));
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const QString& name : qAsConst(paneControlNames)) {
+        if (seen.contains(name))
+            repeated.append(name);
+        seen.insert(name);
+    }
+    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QLatin1Char('\n'))));
 
     // The texts are those of the controls, with the link to the main window's page.
     const struct
