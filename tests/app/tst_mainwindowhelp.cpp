@@ -11,14 +11,24 @@
 #include "CmnSetup.h"
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordsInspectorPane.h"
+#include "RecordsInspectorWidget.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QWhatsThisClickedEvent>
@@ -32,6 +42,39 @@ SimulationSettings SmallSimulation()
     SimulationSettings settings;
     settings.populationSize = 300;
     return settings;
+}
+
+// Whether the widget is a control the user works with: a button, a combo, a spin box, an edit or a view; the
+// parts Qt builds into such controls (a view's headers and corner button, a combo's or spin box's edit) are not.
+bool IsUserControl(const QWidget* widget)
+{
+    for (const QWidget* owner = widget->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(owner) || qobject_cast<const QComboBox*>(owner)
+            || qobject_cast<const QAbstractSpinBox*>(owner))
+            return false;
+    }
+    if (qobject_cast<const QHeaderView*>(widget))
+        return false;
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QAbstractScrollArea*>(widget);
+}
+
+// The visible controls of the inspector, or the visible named widgets of the window, that have no What's-This
+// text: their names (or classes) and classes.
+QStringList ControlsWithoutWhatsThis(QWidget* window, QWidget* inspector)
+{
+    QStringList missing;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->whatsThis().isEmpty())
+            continue;
+        const QString name = widget->objectName();
+        const bool named = !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+        if (named || (inspector->isAncestorOf(widget) && IsUserControl(widget)))
+            missing.append(name + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className()));
+    }
+    missing.removeDuplicates();
+    return missing;
 }
 
 // The main window whose file dialogs a test answers.
@@ -66,6 +109,7 @@ private slots:
     void importWizardHelpOpensInTheProgram();
     void everyHelpPageIsCompiledIn();
     void everyNamedControlHasWhatsThis();
+    void everyInspectorControlHasWhatsThis();
     void whatsThisLinkOpensItsPage();
     void saveOnUntitledAsksForAName();
     void aboutShowsTheBuildDate();
@@ -256,6 +300,93 @@ void TestMainWindowHelp::everyNamedControlHasWhatsThis()
         QWidget* widget = window.findChild<QWidget*>(QLatin1String(name));
         QVERIFY2(widget, name);
         QVERIFY2(widget->whatsThis().contains(QStringLiteral("<a href=\"CMainWindow.html\">")), name);
+    }
+}
+
+// Every pane of every list's inspector, as the user picks it in the inspector's combo, shows What's-This texts on
+// all its controls (and every named control of the window has one). Each control the window names inside the
+// panes has a name of its own there.
+void TestMainWindowHelp::everyInspectorControlHasWhatsThis()
+{
+    CMainWindow window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("RecordTabs"));
+    QVERIFY(tabs);
+    QStringList paneControlNames;
+    int panesShown = 0;
+    int pagesShown = 0;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        if (!tabs->isTabEnabled(tab))
+            continue;
+        tabs->setCurrentIndex(tab);
+        auto* inspector = tabs->widget(tab)->findChild<CRecordsInspectorWidget*>();
+        QVERIFY(inspector);
+        QVERIFY(inspector->isVisible());
+        QComboBox* paneCombo = inspector->PaneCombo();
+        QVERIFY(paneCombo->count() > 1);
+        for (int index = 0; index < paneCombo->count(); ++index) {
+            if (index > 0)
+                QTest::keyClick(paneCombo, Qt::Key_Down);
+            QCOMPARE(paneCombo->currentIndex(), index);
+            CRecordsInspectorPane* pane = inspector->CurrentPane();
+            QVERIFY(pane && pane->isVisible());
+            ++panesShown;
+            // A pane that shows its results as a matrix or a list shows each in turn, from the first.
+            QComboBox* viewCombo = nullptr;
+            for (QComboBox* combo : pane->findChildren<QComboBox*>()) {
+                if (combo->objectName().endsWith(QLatin1String("_ResultsView")))
+                    viewCombo = combo;
+            }
+            if (viewCombo)
+                QTest::keyClick(viewCombo, Qt::Key_Home);
+            const int pages = viewCombo ? viewCombo->count() : 1;
+            for (int view = 0; view < pages; ++view) {
+                if (view > 0)
+                    QTest::keyClick(viewCombo, Qt::Key_Down);
+                ++pagesShown;
+                const QStringList missing = ControlsWithoutWhatsThis(&window, inspector);
+                QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1, %2:\n%3")
+                                                           .arg(tabs->tabText(tab), paneCombo->currentText(),
+                                                                missing.join(QLatin1Char('\n')))));
+            }
+            // The names the window gives; the chart library names the parts of every chart alike.
+            for (QWidget* widget : pane->findChildren<QWidget*>()) {
+                if (widget->objectName().startsWith(QLatin1String("mainpane_")))
+                    paneControlNames.append(widget->objectName());
+            }
+        }
+    }
+    QVERIFY(panesShown > 20);
+    QVERIFY(pagesShown > panesShown);
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const QString& name : qAsConst(paneControlNames)) {
+        if (seen.contains(name))
+            repeated.append(name);
+        seen.insert(name);
+    }
+    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QLatin1Char('\n'))));
+
+    // The texts are those of the controls, with the link to the main window's page.
+    const struct
+    {
+        const char* name;
+        const char* title;
+    } expected[] = {
+        {"mainpane_individual_inspector_relations_Relation", "<b>Relation</b>"},
+        {"mainpane_individual_inspector_relations_LimitTo", "<b>Limit to</b>"},
+        {"mainpane_individual_inspector_relations_TagResults", "<b>Tag Results</b>"},
+        {"mainpane_individual_inspector_relationshipmatrices_Ancestors", "<b>Ancestors</b>"},
+        {"mainpane_individual_inspector_pedigree_PedigreeHighlight", "<b>Highlight</b>"},
+    };
+    for (const auto& entry : expected) {
+        QWidget* widget = window.findChild<QWidget*>(QLatin1String(entry.name));
+        QVERIFY2(widget, entry.name);
+        QVERIFY2(widget->whatsThis().contains(QLatin1String(entry.title)), entry.name);
+        QVERIFY2(widget->whatsThis().contains(QStringLiteral("<a href=\"CMainWindow.html\">")), entry.name);
     }
 }
 

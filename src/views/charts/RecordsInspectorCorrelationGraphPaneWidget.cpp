@@ -36,8 +36,10 @@ CRecordsInspectorCorrelationGraphPaneWidget::CRecordsInspectorCorrelationGraphPa
     for (QWidget* widget : ExtraWidgets())
         row->addWidget(widget);
     const QString labels[2] = {tr("X:"), tr("Y:")};
+    const QString names[2] = {QStringLiteral("_ChartX"), QStringLiteral("_ChartY")};
     for (int i = 0; i < 2; ++i) {
         combos[i] = new CCmnComboBox(this);
+        combos[i]->setObjectName(Name() + names[i]);
         combos[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(combos[i], QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorCorrelationGraphPaneWidget::Slot_activated_ComboBox_Role);

@@ -38,10 +38,12 @@ CRecordsInspectorFrequencyGraphPaneWidget::CRecordsInspectorFrequencyGraphPaneWi
     for (QWidget* widget : ExtraWidgets())
         row->addWidget(widget);
     combo = new CCmnComboBox(this);
+    combo->setObjectName(Name() + QStringLiteral("_ChartPlot"));
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(combo, QOverload<int>::of(&QComboBox::activated), this,
             &CRecordsInspectorFrequencyGraphPaneWidget::Slot_activated_ComboBox_Role);
     barsSpin = new CCmnSpinBox(this);
+    barsSpin->setObjectName(Name() + QStringLiteral("_ChartMaxBars"));
     barsSpin->setRange(MinBars, MaxBars);
     barsSpin->setSingleStep(1);
     barsSpin->setValue(DefaultBars);

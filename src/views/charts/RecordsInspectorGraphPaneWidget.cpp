@@ -103,6 +103,8 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
     CCmnPushButton* printButton = printButtons.Create(this, this, SLOT(Slot_triggered_Print()),
                                                       SLOT(Slot_triggered_PrintPreview()));
     printButtons.SetTexts(itemWord);
+    saveButton->setObjectName(Name() + QStringLiteral("_SaveChart"));
+    printButton->setObjectName(Name() + QStringLiteral("_PrintChart"));
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

@@ -65,10 +65,12 @@ CRecordsInspectorRoleGraphPaneWidget::CRecordsInspectorRoleGraphPaneWidget(
         row->addWidget(widget);
     for (int i = 0; i < 2; ++i) {
         combos[i] = new CCmnComboBox(this);
+        combos[i]->setObjectName(Name() + QStringLiteral("_Plot%1").arg(i + 1));
         combos[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(combos[i], QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorRoleGraphPaneWidget::Slot_activated_ComboBox_Role);
         histogramBoxes[i] = new CCmnCheckBox(tr("Histogram"), this);
+        histogramBoxes[i]->setObjectName(Name() + QStringLiteral("_Histogram%1").arg(i + 1));
         connect(histogramBoxes[i], &QCheckBox::stateChanged, this,
                 &CRecordsInspectorRoleGraphPaneWidget::Slot_stateChanged_CheckBox_Histogram);
         row->addWidget(new CCmnLabel(tr("Plot %1:").arg(i + 1), this));

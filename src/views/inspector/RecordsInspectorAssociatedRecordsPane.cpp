@@ -127,6 +127,9 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
     resultsPrint.SetTexts(tr("Results"));
     resultsPrint.SetEnabled(false);
     resultsButtons->addStretch(1);
+    tagResultsButton->setObjectName(settingsPrefix + QStringLiteral("_TagResults"));
+    exportResultsButton->setObjectName(settingsPrefix + QStringLiteral("_ExportResults"));
+    resultsPrint.button->setObjectName(settingsPrefix + QStringLiteral("_PrintResults"));
     resultsLayout->addWidget(captionLabel);
     resultsLayout->addWidget(summaryView, 1);
     resultsLayout->addLayout(resultsButtons);
@@ -155,6 +158,8 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
     detailsPrint.SetTexts(tr("Details"));
     detailsPrint.SetEnabled(false);
     detailsButtons->addStretch(1);
+    exportDetailsButton->setObjectName(settingsPrefix + QStringLiteral("_ExportDetails"));
+    detailsPrint.button->setObjectName(settingsPrefix + QStringLiteral("_PrintDetails"));
     detailsLayout->addWidget(detailsCaptionLabel);
     detailsLayout->addWidget(detailsView, 1);
     detailsLayout->addLayout(detailsButtons);
@@ -177,6 +182,9 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
         sexCombo = CreateTermFilterCombo({}, 0, this);
         livingCombo = CreateLivingStatusCombo({}, this);
         parentalStatusCombo = CreateOffspringStatusCombo({}, this);
+        sexCombo->setObjectName(settingsPrefix + QStringLiteral("_ResultsSex"));
+        livingCombo->setObjectName(settingsPrefix + QStringLiteral("_ResultsLiving"));
+        parentalStatusCombo->setObjectName(settingsPrefix + QStringLiteral("_ResultsOffspring"));
         for (CCmnComboBox* combo : {sexCombo, livingCombo, parentalStatusCombo}) {
             connect(combo, QOverload<int>::of(&QComboBox::activated), this,
                     &CRecordsInspectorAssociatedRecordsPane::Slot_activated_ComboBox_FilterSelect);

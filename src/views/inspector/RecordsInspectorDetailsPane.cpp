@@ -42,6 +42,8 @@ CRecordsInspectorDetailsPane::CRecordsInspectorDetailsPane(const QString& settin
         printButtons.Create(this, this, SLOT(Slot_triggered_Print()), SLOT(Slot_triggered_PrintPreview()));
     printButtons.SetTexts(tr("Details"));
     printButtons.SetEnabled(false);
+    exportButton->setObjectName(settingsPrefix + QStringLiteral("_ExportDetails"));
+    printButton->setObjectName(settingsPrefix + QStringLiteral("_PrintDetails"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exportButton);
     buttons->addWidget(printButton);

@@ -68,7 +68,14 @@ QVector<RecordsInspectorPaneEntry> BuildInspectorPanes(const QString& inspectorP
         const ERecordType charted = stats ? RecordTypeIndividual : type;
         const quint32 flags = stats ? Host::FeedStatsIndividuals | Host::OffersSelectedRecord | Host::OffersAllRecords
                                     : Host::FeedSource | Host::OffersAllRecords;
-        CCmnComboBox* sexCombo = stats ? CreateTermFilterCombo({}, 0, nullptr) : nullptr;
+        auto statsSexCombo = [&](const char* paneSuffix) -> CCmnComboBox* {
+            if (!stats)
+                return nullptr;
+            CCmnComboBox* combo = CreateTermFilterCombo({}, 0, nullptr);
+            combo->setObjectName(prefix(paneSuffix) + QStringLiteral("_ChartSex"));
+            return combo;
+        };
+        CCmnComboBox* sexCombo = statsSexCombo("_corrchartpane");
         add(host("_corrchartpane", flags,
                  new CRecordsInspectorCorrelationGraphPaneWidget(prefix("_corrchartpane_graph"), charted, recordSet,
                                                                  settings, nullptr,
@@ -76,7 +83,7 @@ QVector<RecordsInspectorPaneEntry> BuildInspectorPanes(const QString& inspectorP
                                                                           : QList<QWidget*>()),
                  sexCombo),
             QStringLiteral("Correlation Chart"), QStringLiteral("corrcharts"));
-        sexCombo = stats ? CreateTermFilterCombo({}, 0, nullptr) : nullptr;
+        sexCombo = statsSexCombo("_freqchartpane");
         add(host("_freqchartpane", flags,
                  new CRecordsInspectorFrequencyGraphPaneWidget(prefix("_freqchartpane_graph"), charted, recordSet,
                                                                settings, nullptr,

@@ -9,6 +9,8 @@
 #include "WorkProgressPacer.h"
 
 #include "CmnControls.h"
+#include "CmnPrintPreviewGraphicsView.h"
+#include "CmnPushButton.h"
 #include "CmnSceneWidget.h"
 #include "CmnSystemMemory.h"
 
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 #include <new>
 
 namespace {
@@ -143,6 +146,8 @@ CRecordsInspectorPedigreePane::CRecordsInspectorPedigreePane(const QString& sett
         generationValues, PedigreeMaxGenerations, [](int g) { return QStringLiteral("%1 G").arg(g); }, this);
     generationsCombo->setCurrentIndex(generationsCombo->findData(GenerationsShownFirst));
     highlightCombo = CreateEnumValueCombo({}, PedigreeHighlightCommon, HighlightModeText, this);
+    generationsCombo->setObjectName(settingsPrefix + QStringLiteral("_PedigreeGenerations"));
+    highlightCombo->setObjectName(settingsPrefix + QStringLiteral("_PedigreeHighlight"));
     controls->addWidget(generationsCombo);
     controls->addWidget(highlightCombo);
     controls->addStretch(1);
@@ -155,6 +160,26 @@ CRecordsInspectorPedigreePane::CRecordsInspectorPedigreePane(const QString& sett
     sceneWidget->SetItemName(tr("Pedigree"));
     sceneWidget->SetDocumentName(tr("Pedigree"));
     layout->addWidget(sceneWidget, 1);
+    // The chart's own controls are named here, which keys their What's-This texts in the window.
+    const std::pair<QWidget*, const char*> sceneControls[] = {
+        {sceneWidget->View(), "_PedigreeView"},
+        {sceneWidget->SaveButton(), "_PedigreeSave"},
+        {sceneWidget->PrintButtonSet().button, "_PedigreePrint"},
+        {sceneWidget->PrinterCombo(), "_PedigreePrinter"},
+        {sceneWidget->PaperCombo(), "_PedigreePaper"},
+        {sceneWidget->LandscapeButton(), "_PedigreeLandscape"},
+        {sceneWidget->PortraitButton(), "_PedigreePortrait"},
+        {sceneWidget->MarginsButton(), "_PedigreeMargins"},
+        {sceneWidget->FitWidthButton(), "_PedigreeFitWidth"},
+        {sceneWidget->FitPageButton(), "_PedigreeFitPage"},
+        {sceneWidget->ZoomCombo(), "_PedigreeZoom"},
+        {sceneWidget->ZoomInButton(), "_PedigreeZoomIn"},
+        {sceneWidget->ZoomOutButton(), "_PedigreeZoomOut"},
+    };
+    for (const auto& control : sceneControls) {
+        if (control.first)
+            control.first->setObjectName(settingsPrefix + QLatin1String(control.second));
+    }
 
     connect(generationsCombo, QOverload<int>::of(&QComboBox::activated), this,
             &CRecordsInspectorPedigreePane::Slot_activated_ComboBox_SelectGenerations);

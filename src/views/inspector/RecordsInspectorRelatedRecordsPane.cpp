@@ -61,6 +61,7 @@ CRecordsInspectorRelatedRecordsPane::CRecordsInspectorRelatedRecordsPane(const Q
     , taskTable(RelationsTaskTable(recordType))
 {
     relationCombo = new CCmnComboBox(this);
+    relationCombo->setObjectName(settingsPrefix + QStringLiteral("_Relation"));
     relationCombo->setMaxVisibleItems(10);
     for (const RelationsTaskRow& row : taskTable) {
         if (relationCombo->findData(row.major) < 0)
@@ -71,10 +72,12 @@ CRecordsInspectorRelatedRecordsPane::CRecordsInspectorRelatedRecordsPane(const Q
             &CRecordsInspectorRelatedRecordsPane::Slot_activated_ComboBox_SelectMajor);
     limitLabel = new CCmnLabel(tr("Limit to: "), this);
     qualifierCombo = new CCmnComboBox(this);
+    qualifierCombo->setObjectName(settingsPrefix + QStringLiteral("_LimitTo"));
     qualifierCombo->setMaxVisibleItems(15);
     connect(qualifierCombo, QOverload<int>::of(&QComboBox::activated), this,
             &CRecordsInspectorRelatedRecordsPane::Slot_activated_ComboBox_SelectMinor);
     generationsCombo = new CCmnComboBox(this);
+    generationsCombo->setObjectName(settingsPrefix + QStringLiteral("_Generations"));
     FillGenerationsCombo(generationsCombo);
     connect(generationsCombo, QOverload<int>::of(&QComboBox::activated), this,
             &CRecordsInspectorRelatedRecordsPane::Slot_activated_ComboBox_SelectGenerations);

@@ -168,6 +168,7 @@ void CRecordsInspectorCompoundPaneWidget::BuildCompoundLayout(QHBoxLayout* contr
         stack->addWidget(matrixPage);
         stack->addWidget(listPage);
         viewCombo = new CCmnComboBox(this);
+        viewCombo->setObjectName(Name() + QStringLiteral("_ResultsView"));
         connect(viewCombo, QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorCompoundPaneWidget::Slot_activated_ComboBox_StackSelect);
         controlsRow->addWidget(new CCmnLabel(tr("View:"), this));
@@ -182,6 +183,7 @@ void CRecordsInspectorCompoundPaneWidget::BuildCompoundLayout(QHBoxLayout* contr
     }
     if (optionFlags & OptionAncestryGenerations) {
         ancestryCombo = new CCmnComboBox(this);
+        ancestryCombo->setObjectName(Name() + QStringLiteral("_Ancestors"));
         connect(ancestryCombo, QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorCompoundPaneWidget::Slot_activated_ComboBox_AncestryGenerations);
         controlsRow->addWidget(new CCmnLabel(tr("Ancestors: "), this));
@@ -209,6 +211,8 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
     if (optionFlags & OptionOrderCombos) {
         columnOrderCombo = new CCmnComboBox(page);
         rowOrderCombo = new CCmnComboBox(page);
+        columnOrderCombo->setObjectName(Name() + QStringLiteral("_OrderColumns"));
+        rowOrderCombo->setObjectName(Name() + QStringLiteral("_OrderRows"));
         for (CCmnComboBox* combo : {columnOrderCombo, rowOrderCombo}) {
             const QString& plural = combo == rowOrderCombo ? rowPlural : columnPlural;
             options->addWidget(new CCmnLabel(tr("Order %1:").arg(plural.toLower()), page));
@@ -222,17 +226,20 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
                                                  ? tr("Transpose")
                                                  : tr("%1 in columns").arg(columnPlural),
                                              page);
+        transposeCheckBox->setObjectName(Name() + QStringLiteral("_Transpose"));
         connect(transposeCheckBox, &QCheckBox::stateChanged, this,
                 &CRecordsInspectorCompoundPaneWidget::Slot_stateChanged_CheckBox_MatrixModelTranspose);
         options->addWidget(transposeCheckBox);
     } else if (optionFlags & OptionTransposeCombo) {
         transposeCombo = new CCmnComboBox(page);
+        transposeCombo->setObjectName(Name() + QStringLiteral("_ColumnsIn"));
         connect(transposeCombo, QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorCompoundPaneWidget::Slot_activated_ComboBox_MatrixModelTranspose);
         options->addWidget(new CCmnLabel(tr("%1 in:").arg(columnPlural), page));
         options->addWidget(transposeCombo);
     }
     colorCodedCheckBox = new CCmnCheckBox(tr("Color coded"), page);
+    colorCodedCheckBox->setObjectName(Name() + QStringLiteral("_ColorCoded"));
     connect(colorCodedCheckBox, &QCheckBox::stateChanged, this,
             &CRecordsInspectorCompoundPaneWidget::Slot_stateChanged_CheckBox_MatrixModelColorCoding);
     options->addWidget(colorCodedCheckBox);
@@ -240,6 +247,7 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
 
     // Export comes with the export of record tables; until then the button stays disabled.
     exportMatrixButton = new CCmnPushButton(tr("Export Matrix"), page);
+    exportMatrixButton->setObjectName(Name() + QStringLiteral("_ExportMatrix"));
     exportMatrixButton->setEnabled(false);
     connect(exportMatrixButton, &QPushButton::clicked, this,
             &CRecordsInspectorCompoundPaneWidget::Slot_clicked_ExportMatrixModel);
@@ -288,6 +296,8 @@ void CRecordsInspectorCompoundPaneWidget::BuildListPart(QWidget* page)
     buttons->addWidget(resultsPrint.Create(page, this, SLOT(Slot_triggered_PrintGroupSummaryModel()),
                                            SLOT(Slot_triggered_PrintPreviewGroupSummaryModel())));
     resultsPrint.SetTexts(tr("Results"));
+    exportResultsButton->setObjectName(Name() + QStringLiteral("_ExportResults"));
+    resultsPrint.button->setObjectName(Name() + QStringLiteral("_PrintResults"));
     resultsPrint.SetEnabled(false);
     buttons->addStretch(1);
 
@@ -320,6 +330,8 @@ QWidget* CRecordsInspectorCompoundPaneWidget::BuildDetailsPart()
     buttons->addWidget(detailsPrint.Create(page, this, SLOT(Slot_triggered_PrintPropertyModel()),
                                            SLOT(Slot_triggered_PrintPreviewPropertyModel())));
     detailsPrint.SetTexts(tr("Details"));
+    exportDetailsButton->setObjectName(Name() + QStringLiteral("_ExportDetails"));
+    detailsPrint.button->setObjectName(Name() + QStringLiteral("_PrintDetails"));
     detailsPrint.SetEnabled(false);
     buttons->addStretch(1);
 

@@ -61,6 +61,7 @@ CRecordsInspectorFounderAnalysesPaneWidget::CRecordsInspectorFounderAnalysesPane
     auto* controlsRow = new QHBoxLayout;
     if (task == TaskMateRecommendations) {
         mateRankingCombo = CreateMateValueKindCombo({}, this);
+        mateRankingCombo->setObjectName(Name() + QStringLiteral("_MateRanking"));
         mateRankingCombo->setEnabled(bool(recordSet));
         connect(mateRankingCombo, QOverload<int>::of(&QComboBox::activated), this,
                 &CRecordsInspectorFounderAnalysesPaneWidget::Slot_activated_ComboBox_MateRanking);

@@ -37,6 +37,9 @@ CRecordsInspectorRelationshipMatricesPaneWidget::CRecordsInspectorRelationshipMa
         descendantsCombo = new CCmnComboBox(this);
         matrixTypeCombo = new CCmnComboBox(this);
         showAncestorsCheckBox = new CCmnCheckBox(tr("Show ancestors"), this);
+        descendantsCombo->setObjectName(Name() + QStringLiteral("_Descendants"));
+        matrixTypeCombo->setObjectName(Name() + QStringLiteral("_MatrixType"));
+        showAncestorsCheckBox->setObjectName(Name() + QStringLiteral("_ShowAncestors"));
         for (CCmnComboBox* combo : {descendantsCombo, matrixTypeCombo})
             combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(descendantsCombo, QOverload<int>::of(&QComboBox::activated), this,
