@@ -15,7 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QMutexLocker>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -46,6 +47,18 @@ qint64 NowMs()
 bool Expired(qint64 deadline)
 {
     return deadline >= 0 && NowMs() >= deadline;
+}
+
+// The value lock for a stretch of a slice: a slice with a deadline takes it only when it is free. A work thread
+// holding it is soon done, but on a loaded machine one at its low priority was kept off a CPU for a tenth of a
+// second and more while the window waited; the slice ends instead and the next one tries again.
+bool LockValues(std::unique_lock<QMutex>& lock, qint64 deadline)
+{
+    if (deadline < 0) {
+        lock.lock();
+        return true;
+    }
+    return lock.try_lock();
 }
 
 // Doubles as integers of the same order (NaN is absent before it gets here).
@@ -171,7 +184,10 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
     while (position < candidateCount) {
         const int end = qMin(candidateCount, position + kBatch);
         {
-            QMutexLocker lock(&set.EngineMutex());
+            std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+            lockBusy = !LockValues(lock, deadline);
+            if (lockBusy)
+                return false;
             for (; position < end; ++position) {
                 const qint32 number = spec.allRecords ? position + 1 : spec.candidates.at(position);
                 if (spec.taggedOnly && !spec.tags.TestBit(number))
@@ -260,7 +276,10 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
     while (position < rows.size()) {
         const int end = qMin(rows.size(), position + kBatch);
         {
-            QMutexLocker lock(&set.EngineMutex());
+            std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+            lockBusy = !LockValues(lock, deadline);
+            if (lockBusy)
+                return false;
             for (; position < end; ++position)
                 FillKey(keys[size_t(position)], rows.at(position));
         }
@@ -578,7 +597,10 @@ bool CRecordRowsBuilder::RunMerge(qint64 deadline)
     const CRecordSet& set = *recordSet;
     const int count = rows.size();
     int steps = 0;
-    QMutexLocker lock(&set.EngineMutex());
+    std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+    lockBusy = !LockValues(lock, deadline);
+    if (lockBusy)
+        return false;
     while (mergeWidth < count) {
         if (!merging) {
             if (mergeLow >= count) {

@@ -311,6 +311,18 @@ void CRecordSetWorkQueue::TrimFreeLists(int divisor)
     FreeFromPool(linkPool, TrimCount(linkPool.count, divisor));
 }
 
+bool CRecordSetWorkQueue::TryStatusTick(qint64* total, qint64* outstanding, int trimDivisor)
+{
+    CWorkEngineLocker locker(mutex, std::try_to_lock);
+    if (!locker.owns_lock())
+        return false;
+    *total = outstandingSnapshot;
+    *outstanding = OutstandingUnitsLocked();
+    FreeFromPool(itemPool, TrimCount(itemPool.count, trimDivisor));
+    FreeFromPool(linkPool, TrimCount(linkPool.count, trimDivisor));
+    return true;
+}
+
 int CRecordSetWorkQueue::SpareItemCount() const
 {
     CWorkEngineLocker locker(mutex);

@@ -85,6 +85,9 @@ public:
     qint64 TotalWorkUnits() const;
     // Frees a share of the spare nodes beyond 1000 (all of them with a divisor of 1 or less).
     void TrimFreeLists(int divisor);
+    // The status bar's tick: the total and outstanding units and a trim of the spare nodes, without waiting for
+    // the lock; false, with nothing read or freed, while another thread holds it.
+    bool TryStatusTick(qint64* total, qint64* outstanding, int trimDivisor);
     int SpareItemCount() const;
     int SpareLinkCount() const;
 
