@@ -213,7 +213,10 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
             mergeTarget.resize(rows.size());
             phase = EPhase::Merge;
         } else {
-            keys.resize(size_t(rows.size()));
+            // Room only: the keys are made slice by slice. Made at once, a million (40 MB of fresh memory) held
+            // the window for a quarter of a second on a loaded machine.
+            keys.clear();
+            keys.reserve(size_t(rows.size()));
             phase = EPhase::Keys;
         }
     }
@@ -280,8 +283,10 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
             lockBusy = !LockValues(lock, deadline);
             if (lockBusy)
                 return false;
-            for (; position < end; ++position)
-                FillKey(keys[size_t(position)], rows.at(position));
+            for (; position < end; ++position) {
+                keys.emplace_back();
+                FillKey(keys.back(), rows.at(position));
+            }
         }
         if (Expired(deadline))
             return false;

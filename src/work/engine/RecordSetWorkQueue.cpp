@@ -172,16 +172,20 @@ void CRecordSetWorkQueue::RequestWorkLocked(quint8 tag, ERecordType type, ETask 
     }
 }
 
-void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
+bool CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint, bool wait)
 {
-    CWorkEngineLocker locker(mutex);
+    CWorkEngineLocker locker(mutex, std::defer_lock);
+    if (wait)
+        locker.lock();
+    else if (!locker.try_lock())
+        return false;
     if (holdDepth > 0 && hint) {
         try {
             heldCalls.append(HeldCall{false, tag, 0, RecordTypeNone, TaskNone, {}, hint});
         } catch (const std::bad_alloc&) {
             qWarning("Out of memory: a priority hint was not installed");
         }
-        return;
+        return true;
     }
     // A removed hint never reaches its receiver again, not even through a held call.
     if (!hint) {
@@ -196,6 +200,7 @@ void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPr
         }
     }
     SetWorkPriorityHintLocked(tag, hint);
+    return true;
 }
 
 void CRecordSetWorkQueue::BeginHoldingRequests()

@@ -53,8 +53,9 @@ public:
     CRecordSetExtendedWorkResultsPtr RequestWork(quint8 tag, ERecordType type, ETask task,
                                                  const CRecordSetWorkRequestPtr& request, quint8 dropTag,
                                                  const CRecordSetWorkPriorityHintPtr& hint);
-    // Installs or replaces the requester's hint (null removes it) and moves matching work ahead.
-    void SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Installs or replaces the requester's hint (null removes it) and moves matching work ahead. Without wait it
+    // does nothing and returns false while another thread holds the lock (a view's hint as it paints).
+    bool SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint, bool wait = true);
     // The requester's installed hint, or null (requesters and tests check that a withdrawal took).
     CRecordSetWorkPriorityHintPtr WorkPriorityHint(quint8 tag) const;
     // Holds requests and hint changes while the records are being re-laid (the configuration pass processes
