@@ -57,11 +57,12 @@ struct CFigure
     int actions = 0;
 };
 
+// Rows being built, or a find looking at them.
 bool AnyListingBuilding(const CMainWindow& window)
 {
     for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
         if (CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type)) {
-            if (pane->TableWidget()->Model()->IsBuildingRows())
+            if (pane->TableWidget()->Model()->IsBuildingRows() || pane->TableWidget()->IsFinding())
                 return true;
         }
     }

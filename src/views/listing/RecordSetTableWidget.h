@@ -95,6 +95,8 @@ public:
     CCmnPushButton* TagAllMatchesButton() const { return tagAllMatchesButton; }
     CCmnPushButton* ExportButton() const { return exportButton; }
     CCmnPushButton* PrintButton() const { return printButton; }
+    // Whether a find or "Tag All Matches" is still looking at rows.
+    bool IsFinding() const { return findScan != nullptr; }
     // The rows of the tagged records that are listed, ascending.
     QVector<int> TaggedRowsInOrder() const;
 

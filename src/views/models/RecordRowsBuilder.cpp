@@ -29,8 +29,10 @@
 
 namespace {
 
-// Records handled between two looks at the clock while the lock is held.
+// Records handled between two looks at the clock while the lock is held: filtered, and given a sort key (a name's
+// key folds its text, which took tens of microseconds a record on a loaded machine).
 constexpr int kBatch = 4096;
+constexpr int kKeyBatch = 256;
 // Record numbers written between two looks at the clock when every record is listed.
 constexpr int kFillPiece = 1 << 16;
 // Keys sorted in one go by the sort thread before it looks at its cancel flag.
@@ -277,7 +279,7 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
 {
     const CRecordSet& set = *recordSet;
     while (position < rows.size()) {
-        const int end = qMin(rows.size(), position + kBatch);
+        const int end = qMin(rows.size(), position + kKeyBatch);
         {
             std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
             lockBusy = !LockValues(lock, deadline);
