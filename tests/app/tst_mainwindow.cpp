@@ -840,7 +840,7 @@ void TestMainWindow::cancelActsOnTheFirstClick()
     const QSharedPointer<CRecordSet> first = window.RecordSet();
     // Large enough for the dialog to show while the simulation runs.
     SimulationSettings settings = SmallSimulation();
-    settings.populationSize = 20000;
+    settings.populationSize = duringInstall ? 20000 : 60000;
     QPointer<CCmnProgressDialog> clicked;
     int clicks = 0;
     bool shownAfterClick = false;
