@@ -588,15 +588,20 @@ void CMainWindow::UpdateStatusBar()
             text = StatusRecordCountsText(type, pane->OrderedIDs().size(), recordSet->RecordCount(type),
                                           pane->TaggedIDs().size(), pane->UnlistedTaggedCount());
         }
-        if (CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet)) {
-            const qint64 total = queue->TotalWorkUnits();
-            const qint64 done = total - queue->OutstandingWorkUnits();
-            queue->TrimFreeLists(100);
-            if (total >= 1 && done >= 0 && done < total) {
-                showProgress = true;
-                progressBar->setRange(0, int(qMin<qint64>(total, INT_MAX)));
-                progressBar->setValue(int(qMin<qint64>(done, INT_MAX)));
-            }
+        // Not waiting for a work thread that holds the engine's lock (on a loaded machine one was kept off a
+        // CPU for a tenth of a second and more): the bar stays as it was until the next tick.
+        qint64 total = 0;
+        qint64 outstanding = 0;
+        CRecordSetWorkQueue* queue = WorkQueueOf(*recordSet);
+        if (queue && !queue->TryStatusTick(&total, &outstanding, 100)) {
+            statusBar()->showMessage(text);
+            return;
+        }
+        const qint64 done = total - outstanding;
+        if (total >= 1 && done >= 0 && done < total) {
+            showProgress = true;
+            progressBar->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+            progressBar->setValue(int(qMin<qint64>(done, INT_MAX)));
         }
     }
     progressBar->setVisible(showProgress);
@@ -613,19 +618,30 @@ void CMainWindow::timerEvent(QTimerEvent* event)
     UpdateStatusBar();
 }
 
-void CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages)
+bool CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages)
 {
+    // Cancel pressed while the new document was installed: it goes again, as one cancelled while it was read.
+    if (progress && progress->WasCanceled()) {
+        RemoveDocument();
+        return false;
+    }
     ClearMessages();
     if (!messages.isEmpty())
         AddMessages(messages, true);
     UpdateDocumentActions();
     if (!notice.isEmpty()) {
+        // Hidden, not closed: closing a progress dialog cancels it.
         if (progress)
-            progress->close();
+            progress->hide();
         ShowWarning(notice);
     }
     ApplyPreferencesToPanes();
     recordSet->StartWorkThreads(true, true, progress);
+    if (progress && progress->WasCanceled()) {
+        RemoveDocument();
+        return false;
+    }
+    return true;
 }
 
 bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
@@ -703,8 +719,7 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     }
     documentSettings = settings;
     SetRecordSet(created, &progress, recompute, recompute);
-    FinishNewDocument(&progress, notice, messages);
-    return true;
+    return FinishNewDocument(&progress, notice, messages);
 }
 
 void CMainWindow::ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::unique_ptr<CRecordSetWorkEngine> engine,
@@ -733,8 +748,12 @@ void CMainWindow::ReleaseRecordSet(QSharedPointer<CRecordSet> released, std::uni
 
 void CMainWindow::CloseDocument()
 {
-    if (!CanCloseDocument())
-        return;
+    if (CanCloseDocument())
+        RemoveDocument();
+}
+
+void CMainWindow::RemoveDocument()
+{
     SetRecordSet(QSharedPointer<CRecordSet>(), nullptr, true, true);
     documentSettings = defaultDocumentSettings;
     SetDocumentFile(QString());
@@ -900,19 +919,22 @@ bool CMainWindow::SimulatePedigree(const SimulationSettings& settings)
     // The simulation runs on a thread of its own while the dialog shows its progress and sees its cancel.
     CDocumentProgressDialog reports(&progress);
     const QString result = GenerateSimulatedPopulation(*simulated, errorText, &reports, notice, messages, settings);
-    if (!result.isEmpty()) {
-        // The open document and its settings stay as they were; its work goes on where it stopped.
+    // Also when Cancel came as the simulation ended.
+    const bool cancelled = progress.WasCanceled();
+    if (!result.isEmpty() || cancelled) {
+        // The open document and its settings stay as they were; its work goes on where it stopped. A cancel
+        // the user asked for needs no message.
         progress.close();
         if (recordSet)
             recordSet->StartWorkThreads(false, false, nullptr);
-        ShowWarning(result);
+        if (!cancelled)
+            ShowWarning(result);
         return false;
     }
     SetDocumentFile(QString(), tr("Simulated Pedigree"));
     documentSettings = defaultDocumentSettings;
     SetRecordSet(simulated, &progress, true, true);
-    FinishNewDocument(&progress, notice, messages);
-    return true;
+    return FinishNewDocument(&progress, notice, messages);
 }
 
 void CMainWindow::Action_App_ImportInternalFile_Triggered()

@@ -67,7 +67,8 @@ public:
     // Rebuilds the statistics records while the statistics tab is current and a rebuild is pending.
     void RebuildStatsIfNeeded();
     // Simulates a pedigree under a progress dialog and opens it as a new document; false when it failed or
-    // was cancelled, leaving the open document as it was.
+    // was cancelled, leaving the open document as it was; cancelled while the new pedigree was being installed,
+    // it leaves none (the user had agreed to close the old one).
     bool SimulatePedigree(const SimulationSettings& settings);
     // Applies an accepted edit of the open document's settings: the column masks, the general block and the mating
     // values that differ take the edited values and only what they change is computed again (RecomputeDocument).
@@ -175,8 +176,12 @@ private:
     // tab bar alone would put the next tab in front, enabled or not); with keepCurrent false, or with no tab
     // enabled, the first tab comes to the front.
     void EnableTabsByPanes(bool keepCurrent);
-    // The last steps of opening a new document: messages, actions, notice, preferences and the threads.
-    void FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
+    // The last steps of opening a new document: messages, actions, notice, preferences and the threads. When the
+    // progress was cancelled while the document was installed, or is meanwhile, the document is removed again
+    // and the result is false.
+    bool FinishNewDocument(CCmnProgressDialog* progress, const QString& notice, const QStringList& messages);
+    // Removes the open document without asking: no record set, the default settings, no file.
+    void RemoveDocument();
     // Frees a replaced or closed record set and the engine taken from it, their threads stopped, on a thread
     // of its own: freeing a million animals' records holds a thread for a second or more. With the flag the
     // work buffer the engine was lent goes too. Waits for the previous one first.

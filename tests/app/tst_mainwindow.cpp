@@ -19,22 +19,29 @@
 #include "CmnDataExchange.h"
 #include "CmnLabel.h"
 #include "CmnMessageBox.h"
+#include "CmnProgressDialog.h"
 #include "CmnPushButton.h"
 #include "CmnSetup.h"
 #include "CmnTextUtils.h"
 #include "Inbreeding.h"
 #include "PropertyCodes.h"
 #include "Record.h"
+#include "RecordFilter.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -119,6 +126,9 @@ private slots:
     void closingWindowDuringFirstSimulationIsRefused();
     void failedSimulationKeepsTheDocument_data();
     void failedSimulationKeepsTheDocument();
+    void cancelActsOnTheFirstClick_data();
+    void cancelActsOnTheFirstClick();
+    void listingActionsThroughTheWidgets();
     void emptyRecordSetDisablesEveryTab();
     void sidePaneTogglesTheInspector();
     void tagResultsTagsThemInTheirListing();
@@ -830,6 +840,166 @@ void TestMainWindow::failedSimulationKeepsTheDocument()
     QCOMPARE(window.windowTitle(), title);
     QCOMPARE(WorkQueueOf(*before)->StartedWorkThreadCount(), threads);
     QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs().size(), before->IndividualCount());
+}
+
+void TestMainWindow::cancelActsOnTheFirstClick_data()
+{
+    QTest::addColumn<bool>("duringInstall");
+    // The first document stays.
+    QTest::newRow("while simulating") << false;
+    // The new document goes again, and with it the first, which the user had agreed to close.
+    QTest::newRow("while queueing the work (Thinking...)") << true;
+}
+
+void TestMainWindow::cancelActsOnTheFirstClick()
+{
+    QFETCH(bool, duringInstall);
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const QSharedPointer<CRecordSet> first = window.RecordSet();
+    // Large enough for the dialog to show while the simulation runs.
+    SimulationSettings settings = SmallSimulation();
+    settings.populationSize = duringInstall ? 20000 : 60000;
+    QPointer<CCmnProgressDialog> clicked;
+    int clicks = 0;
+    bool shownAfterClick = false;
+    QTimer poller;
+    poller.setInterval(0);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
+        if (clicked) {
+            shownAfterClick = shownAfterClick || clicked->isVisible();
+            return;
+        }
+        auto* dialog = qobject_cast<CCmnProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        const bool installing = window.RecordSet() != first;
+        if (installing != duringInstall
+            || (duringInstall && dialog->labelText() != QLatin1String("Thinking...")))
+            return;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel && cancel->isVisible());
+        clicked = dialog;
+        ++clicks;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poller.start();
+    const bool simulated = window.SimulatePedigree(settings);
+    poller.stop();
+    QCOMPARE(clicks, 1);
+    QVERIFY(!simulated);
+    QVERIFY(!shownAfterClick);
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join(QLatin1Char('\n'))));
+    if (duringInstall) {
+        QVERIFY(!window.IsDocumentOpen());
+        QVERIFY(window.DocumentPath().isEmpty());
+        QVERIFY(!window.windowTitle().contains(QStringLiteral("Simulated Pedigree")));
+        QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs().size(), 0);
+    } else {
+        QCOMPARE(window.RecordSet(), first);
+        QVERIFY(WorkQueueOf(*first)->StartedWorkThreadCount() > 0);
+        QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs().size(), first->IndividualCount());
+    }
+}
+
+// The filter combos, "Tagged only", a click on a heading and a click on a tab, through the widgets, with every
+// listing built in slices and in the background as a million animals' are: the rows are the right ones once they
+// are in place.
+void TestMainWindow::listingActionsThroughTheWidgets()
+{
+    CMainWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats})
+        window.ListingPaneOfType(type)->TableWidget()->Model()->SetForegroundRows(10);
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const QSharedPointer<CRecordSet> set = window.RecordSet();
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    CRecordSetSummaryModel* model = animals->Model();
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] {
+            for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+                if (window.ListingPaneOfType(type)->TableWidget()->Model()->IsBuildingRows())
+                    return false;
+            }
+            return true;
+        }, 60000);
+    };
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), kAnimals);
+    const auto listedMales = [&] {
+        QVector<qint32> males;
+        for (qint32 number = 1; number <= set->IndividualCount(); ++number) {
+            if (RecordPassesFilter(RecordFilterMale, *set, RecordTypeIndividual, number))
+                males.append(number);
+        }
+        return males;
+    };
+
+    // "Males": the first choice after "Any Sex".
+    CCmnComboBox* sex = animals->FilterCombos().at(0);
+    QTest::keyClick(sex, Qt::Key_Down);
+    QCOMPARE(sex->currentText(), QStringLiteral("Males"));
+    QVERIFY(settled());
+    const QVector<qint32> males = listedMales();
+    QVERIFY(!males.isEmpty() && males.size() < kAnimals);
+    QCOMPARE(animals->OrderedRecords(), males);
+    QCOMPARE(model->rowCount(), males.size());
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs(), males);
+
+    // A click on the name's heading sorts the males by name.
+    const int nameColumn = model->ColumnOfProperty(PropertyCodeRecordName);
+    QVERIFY(nameColumn >= 0);
+    QHeaderView* header = animals->View()->horizontalHeader();
+    animals->View()->horizontalScrollBar()->setValue(header->sectionPosition(nameColumn));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(nameColumn) + header->sectionSize(nameColumn) / 2,
+                             header->height() / 2));
+    QVERIFY(settled());
+    QCOMPARE(model->SortPropertyCode(), quint32(PropertyCodeRecordName));
+    QCOMPARE(animals->OrderedRecords().size(), males.size());
+    QVector<qint32> sorted = animals->OrderedRecords();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, males);
+    // In the order of a listing built at once.
+    CRecordSetSummaryModel reference;
+    reference.SetForegroundRows(kAnimals);
+    reference.SetColumnPropertyCodes(model->ColumnPropertyCodes());
+    reference.SetSortKey(PropertyCodeRecordName, model->SortOrder());
+    reference.SetFilterWord(model->FilterWord());
+    reference.SetRecordSet(set, RecordTypeIndividual);
+    QCOMPARE(animals->OrderedRecords(), reference.RecordNumbers());
+
+    // Tag the first two listed, then "Tagged only" lists them alone, in the listing's order.
+    const QVector<qint32> two{animals->OrderedRecords().at(0), animals->OrderedRecords().at(1)};
+    animals->TagRecords(two, true);
+    QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton);
+    QVERIFY(animals->TaggedOnlyCheckBox()->isChecked());
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords(), two);
+    QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton);
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), males.size());
+
+    // Back to "Any Sex": every animal again.
+    QTest::keyClick(sex, Qt::Key_Home);
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), kAnimals);
+
+    // A click on each tab brings its listing, whole, to the front.
+    QTabBar* tabs = window.TabWidget()->tabBar();
+    for (int tab : {1, 2, 3, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+        QCOMPARE(window.TabWidget()->currentIndex(), tab);
+        QVERIFY(settled());
+        auto* pane = qobject_cast<CMainWindowRecordListingPane*>(window.TabWidget()->currentWidget());
+        QVERIFY(pane);
+        QCOMPARE(pane->OrderedIDs().size(), set->RecordCount(pane->RecordType()));
+        window.UpdateStatusBar();
+        QVERIFY2(window.statusBar()->currentMessage().startsWith(CmnFormatIntGrouped(pane->OrderedIDs().size())),
+                 qPrintable(window.statusBar()->currentMessage()));
+    }
 }
 
 void TestMainWindow::emptyRecordSetDisablesEveryTab()

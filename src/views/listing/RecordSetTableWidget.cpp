@@ -7,6 +7,7 @@
 #include "ViewPropertyCodes.h"
 
 #include "CmnAppInfo.h"
+#include "CmnBusyCursor.h"
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
@@ -20,10 +21,12 @@
 #include "Terminology.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -57,7 +60,25 @@ CmnMaskComboChoiceGroup ParentFilterGroup(const QString& parentWord, quint32 shi
     return group;
 }
 
+// The longest slice of a find on the GUI thread, and the rows looked at between two looks at the clock.
+constexpr qint64 kFindSliceMs = 12;
+constexpr int kFindRowsPerClockCheck = 256;
+
 } // namespace
+
+struct CRecordSetTableWidget::CFindScan
+{
+    // 1 or -1 for a find, 0 for "Tag All Matches".
+    int direction = 0;
+    QVector<qint32> numbers;
+    QString text;
+    quint32 code = 0;
+    // The row last looked at, and how many rows have been.
+    int row = 0;
+    int visited = 0;
+    QVector<qint32> found;
+    CCmnBusyCursorGuard busy;
+};
 
 CRecordSetTableWidget::CRecordSetTableWidget(ERecordType newRecordType, const QString& prefix, quint32 newOptions,
                                              const QVector<QWidget*>& widgets, QWidget* parent)
@@ -83,6 +104,9 @@ CRecordSetTableWidget::CRecordSetTableWidget(ERecordType newRecordType, const QS
     }
     BuildLayout(widgets);
     EnableControls(false);
+    findTimer = new QTimer(this);
+    findTimer->setSingleShot(true);
+    connect(findTimer, &QTimer::timeout, this, &CRecordSetTableWidget::ContinueFind);
 }
 
 CRecordSetTableWidget::~CRecordSetTableWidget()
@@ -403,6 +427,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
     {
         // Forget the previous record set's state.
         const CCmnSignalsLock lock(this);
+        findScan.reset();
         ForgetOrders();
         taggedSet.Clear();
         currentRecord = 0;
@@ -673,6 +698,7 @@ void CRecordSetTableWidget::Slot_RowsReady_Model()
 void CRecordSetTableWidget::DetachListing()
 {
     const CCmnSignalsLock lock(this);
+    findScan.reset();
     currentRecord = 0;
     markerRecord = 0;
     selectFirstWhenBuilt = false;
@@ -903,27 +929,15 @@ void CRecordSetTableWidget::FindStep(int direction)
 {
     // The record found is selected in the view, which may not have every row yet.
     model->ShowAllRows();
-    const int count = model->RecordCount();
-    if (count < 2)
+    if (model->RecordCount() < 2)
         return;
-    const quint32 code = FindColumnCode();
-    const QVector<qint32> numbers = model->RecordNumbers();
-    int row = SelectedRow();
-    // MatchesText takes the record set's mutex itself where it reads computed values.
-    for (int visited = 1; visited < count; ++visited) {
-        row += direction;
-        if (row >= count)
-            row = 0;
-        else if (row < 0)
-            row = count - 1;
-        const CRecord* record = recordSet->Record(recordType, numbers.at(row));
-        if (record->MatchesText(*recordSet, findText, code)) {
-            view->selectRow(row);
-            view->scrollTo(model->index(row, qMax(0, view->currentIndex().column())));
-            return;
-        }
-    }
-    Beep();
+    findScan = std::make_unique<CFindScan>();
+    findScan->direction = direction;
+    findScan->numbers = model->RecordNumbers();
+    findScan->text = findText;
+    findScan->code = FindColumnCode();
+    findScan->row = SelectedRow();
+    ContinueFind();
 }
 
 void CRecordSetTableWidget::TagAllFound()
@@ -932,13 +946,60 @@ void CRecordSetTableWidget::TagAllFound()
         Beep();
         return;
     }
-    const quint32 code = FindColumnCode();
-    QVector<qint32> found;
-    for (qint32 number : model->RecordNumbers()) {
-        if (recordSet->Record(recordType, number)->MatchesText(*recordSet, findText, code))
-            found.append(number);
+    findScan = std::make_unique<CFindScan>();
+    findScan->numbers = model->RecordNumbers();
+    findScan->text = findText;
+    findScan->code = FindColumnCode();
+    findScan->row = -1;
+    ContinueFind();
+}
+
+void CRecordSetTableWidget::ContinueFind()
+{
+    if (!findScan || !recordSet)
+        return;
+    CFindScan& scan = *findScan;
+    const int count = scan.numbers.size();
+    // A find visits every row but the selected one; "Tag All Matches" every row.
+    const int toVisit = scan.direction != 0 ? count - 1 : count;
+    const int step = scan.direction != 0 ? scan.direction : 1;
+    QElapsedTimer clock;
+    clock.start();
+    // MatchesText takes the record set's mutex itself where it reads computed values.
+    while (scan.visited < toVisit) {
+        if (scan.visited % kFindRowsPerClockCheck == 0 && clock.elapsed() >= kFindSliceMs) {
+            findTimer->start(0);
+            return;
+        }
+        ++scan.visited;
+        scan.row += step;
+        if (scan.row >= count)
+            scan.row = 0;
+        else if (scan.row < 0)
+            scan.row = count - 1;
+        const qint32 number = scan.numbers.at(scan.row);
+        if (!recordSet->Record(recordType, number)->MatchesText(*recordSet, scan.text, scan.code))
+            continue;
+        if (scan.direction == 0) {
+            scan.found.append(number);
+            continue;
+        }
+        // The listing may have changed while the find went on: the record's row now.
+        const std::unique_ptr<CFindScan> done = std::move(findScan);
+        const int row = model->RowOfRecord(number);
+        if (row < 0) {
+            Beep();
+            return;
+        }
+        view->selectRow(row);
+        view->scrollTo(model->index(row, qMax(0, view->currentIndex().column())));
+        return;
     }
-    TagRecords(found, true);
+    const std::unique_ptr<CFindScan> done = std::move(findScan);
+    if (done->direction != 0)
+        Beep();
+    else
+        TagRecords(done->found, true);
 }
 
 void CRecordSetTableWidget::FocusFindBox()

@@ -11,12 +11,15 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <memory>
+
 class CCmnLabel;
 class CCmnLineEdit;
 class CCmnPushButton;
 class CRecordSet;
 class QAction;
 class QBoxLayout;
+class QTimer;
 class CRecordSetSummaryModel;
 class CRecordSummaryModelTableView;
 struct DocumentGeneralSettings;
@@ -92,6 +95,8 @@ public:
     CCmnPushButton* TagAllMatchesButton() const { return tagAllMatchesButton; }
     CCmnPushButton* ExportButton() const { return exportButton; }
     CCmnPushButton* PrintButton() const { return printButton; }
+    // Whether a find or "Tag All Matches" is still looking at rows.
+    bool IsFinding() const { return findScan != nullptr; }
     // The rows of the tagged records that are listed, ascending.
     QVector<int> TaggedRowsInOrder() const;
 
@@ -147,6 +152,8 @@ private:
     void RebuildListing(bool listingChanged);
     void ReorderModel();
     void FindStep(int direction);
+    // Goes on with the find under way for a slice; again after events until it ends.
+    void ContinueFind();
     bool FindChecks() const;
     quint32 FindColumnCode() const;
     void WriteColumnWidths() const;
@@ -195,5 +202,9 @@ private:
     QAction* printTaggedAction = nullptr;
     QAction* previewTaggedAction = nullptr;
     QString findText;
+    // A find (or "Tag All Matches") under way: a million records are looked at in slices between events.
+    struct CFindScan;
+    std::unique_ptr<CFindScan> findScan;
+    QTimer* findTimer = nullptr;
     PreferenceAndHighlightSettings preferences;
 };

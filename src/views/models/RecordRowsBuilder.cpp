@@ -16,7 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QMutexLocker>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -25,11 +25,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 namespace {
 
-// Records handled between two looks at the clock while the lock is held.
+// Records handled between two looks at the clock while the lock is held: filtered, and given a sort key (a name's
+// key folds its text, which took tens of microseconds a record on a loaded machine).
 constexpr int kBatch = 4096;
+constexpr int kKeyBatch = 256;
 // Record numbers written between two looks at the clock when every record is listed.
 constexpr int kFillPiece = 1 << 16;
 // Keys sorted in one go by the sort thread before it looks at its cancel flag.
@@ -46,6 +49,18 @@ qint64 NowMs()
 bool Expired(qint64 deadline)
 {
     return deadline >= 0 && NowMs() >= deadline;
+}
+
+// The value lock for a stretch of a slice: a slice with a deadline takes it only when it is free. A work thread
+// holding it is soon done, but on a loaded machine one at its low priority was kept off a CPU for a tenth of a
+// second and more while the window waited; the slice ends instead and the next one tries again.
+bool LockValues(std::unique_lock<QMutex>& lock, qint64 deadline)
+{
+    if (deadline < 0) {
+        lock.lock();
+        return true;
+    }
+    return lock.try_lock();
 }
 
 // Doubles as integers of the same order (NaN is absent before it gets here).
@@ -171,7 +186,10 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
     while (position < candidateCount) {
         const int end = qMin(candidateCount, position + kBatch);
         {
-            QMutexLocker lock(&set.EngineMutex());
+            std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+            lockBusy = !LockValues(lock, deadline);
+            if (lockBusy)
+                return false;
             for (; position < end; ++position) {
                 const qint32 number = spec.allRecords ? position + 1 : spec.candidates.at(position);
                 if (spec.taggedOnly && !spec.tags.TestBit(number))
@@ -197,7 +215,10 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
             mergeTarget.resize(rows.size());
             phase = EPhase::Merge;
         } else {
-            keys.resize(size_t(rows.size()));
+            // Room only: the keys are made slice by slice. Made at once, a million (40 MB of fresh memory) held
+            // the window for a quarter of a second on a loaded machine.
+            keys.clear();
+            keys.reserve(size_t(rows.size()));
             phase = EPhase::Keys;
         }
     }
@@ -258,11 +279,16 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
 {
     const CRecordSet& set = *recordSet;
     while (position < rows.size()) {
-        const int end = qMin(rows.size(), position + kBatch);
+        const int end = qMin(rows.size(), position + kKeyBatch);
         {
-            QMutexLocker lock(&set.EngineMutex());
-            for (; position < end; ++position)
-                FillKey(keys[size_t(position)], rows.at(position));
+            std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+            lockBusy = !LockValues(lock, deadline);
+            if (lockBusy)
+                return false;
+            for (; position < end; ++position) {
+                keys.emplace_back();
+                FillKey(keys.back(), rows.at(position));
+            }
         }
         if (Expired(deadline))
             return false;
@@ -580,7 +606,10 @@ bool CRecordRowsBuilder::RunMerge(qint64 deadline)
     const CRecordSet& set = *recordSet;
     const int count = rows.size();
     int steps = 0;
-    QMutexLocker lock(&set.EngineMutex());
+    std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
+    lockBusy = !LockValues(lock, deadline);
+    if (lockBusy)
+        return false;
     while (mergeWidth < count) {
         if (!merging) {
             if (mergeLow >= count) {

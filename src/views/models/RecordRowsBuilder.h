@@ -39,7 +39,8 @@ struct CRecordRowsSpec
 };
 
 // Builds the rows of a listing without holding up the GUI thread: filtering and reading the sort keys run
-// on the calling thread in slices under the record set's value lock (the work threads write computed values),
+// on the calling thread in slices under the record set's value lock (the work threads write computed values;
+// a slice takes it only when it is free),
 // the keys are sorted without the lock on a thread of the builder's own, and columns whose order only a
 // record can tell are merged on the calling thread slice by slice. Destroying the builder cancels it.
 class CRecordRowsBuilder
@@ -57,8 +58,9 @@ public:
     bool Run(int sliceMilliseconds);
     void SetNotify(QObject* receiver, std::function<void()> call);
     bool IsSortingInBackground() const { return sortThread.joinable() && !sortDone.load(); }
+    // Whether the last slice ended because a work thread held the record set's value lock.
+    bool WaitsForValueLock() const { return lockBusy; }
     QVector<qint32> TakeRows();
-
 
 private:
     struct CKey;
@@ -101,6 +103,8 @@ private:
     int mergeWidth = 1;
     int mergeLow = 0, mergeMiddle = 0, mergeHigh = 0, mergeLeft = 0, mergeRight = 0, mergeOut = 0;
     bool merging = false;
+
+    bool lockBusy = false;
 
     std::thread sortThread;
     std::atomic<bool> cancelled{false};

@@ -3,6 +3,7 @@
 #include "OurDelegate.h"
 #include "RecordRowsBuilder.h"
 
+#include "CmnBusyCursor.h"
 #include "PropertyCodes.h"
 #include "RecordSet.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 // Longest slice of row building on the GUI thread.
 constexpr int kSliceMilliseconds = 12;
+// How long a build whose slice found the value lock held waits before it tries again.
+constexpr int kLockRetryMilliseconds = 2;
 // Rows indexed between two looks at the clock.
 constexpr int kIndexedTogether = 1 << 16;
 // Lists in record order without a filter are built at once up to this many times the foreground rows (80,000 by
@@ -65,6 +68,15 @@ void CRecordSummaryModel::DropBuild() const
     built.reset();
     shownRows = -1;
     sliceTimer->stop();
+    FollowBuildWithCursor();
+}
+
+void CRecordSummaryModel::FollowBuildWithCursor() const
+{
+    if (!IsBuildingRows())
+        busyCursor.reset();
+    else if (!busyCursor)
+        busyCursor = std::make_unique<CCmnBusyCursorGuard>();
 }
 
 void CRecordSummaryModel::EnsureRows() const
@@ -93,7 +105,8 @@ void CRecordSummaryModel::EnsureRows() const
         auto* self = const_cast<CRecordSummaryModel*>(this);
         job->SetNotify(self, [self] { self->Slot_BuildRows(); });
         builder = std::move(job);
-        sliceTimer->start();
+        sliceTimer->start(0);
+        FollowBuildWithCursor();
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -118,9 +131,10 @@ void CRecordSummaryModel::Slot_BuildRows()
     try {
         if (!built) {
             if (!builder->Run(kSliceMilliseconds)) {
-                // The sort thread calls again when it is done.
+                // The sort thread calls again when it is done; a work thread holding the value lock is given a
+                // moment.
                 if (!builder->IsSortingInBackground())
-                    sliceTimer->start();
+                    sliceTimer->start(builder->WaitsForValueLock() ? kLockRetryMilliseconds : 0);
                 return;
             }
             auto rowsBuilt = std::make_unique<CRecordGroup>();
@@ -138,7 +152,7 @@ void CRecordSummaryModel::Slot_BuildRows()
                 done = indexer->Step(kIndexedTogether);
             if (done)
                 indexer.reset();
-            sliceTimer->start();
+            sliceTimer->start(0);
             return;
         }
     } catch (const std::bad_alloc&) {
@@ -160,6 +174,7 @@ void CRecordSummaryModel::Slot_BuildRows()
     builder.reset();
     built.reset();
     stale = false;
+    FollowBuildWithCursor();
     Refresh();
     emit SignalRowsReady();
 }
@@ -182,6 +197,7 @@ void CRecordSummaryModel::ShowMoreRows(int rangeRows)
         shownRows = lastRange ? -1 : last + 1;
         endInsertRows();
         if (lastRange) {
+            FollowBuildWithCursor();
             emit SignalLayoutChangeComplete();
             emit SignalRowsReady();
             return;
@@ -189,7 +205,7 @@ void CRecordSummaryModel::ShowMoreRows(int rangeRows)
         // Otherwise a receiver may have changed the rows (a sort, a reset), which took them over.
     } while (shownRows >= 0 && clock.elapsed() < kRangesMilliseconds);
     if (shownRows >= 0)
-        sliceTimer->start();
+        sliceTimer->start(0);
 }
 
 int CRecordSummaryModel::RecordCount() const

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CCmnBusyCursorGuard;
 class CRecordRowsBuilder;
 struct CRecordRowsSpec;
 class QTimer;
@@ -96,6 +97,8 @@ private:
     void OutOfMemory() const;
     // Stops a build of new rows and drops what it made.
     void DropBuild() const;
+    // The busy cursor shows while rows are built in slices or handed to the views in ranges.
+    void FollowBuildWithCursor() const;
 
     mutable CRecordGroup rows;
     mutable bool stale = true;
@@ -107,6 +110,7 @@ private:
     // The rows the views have while a large list is inserted in ranges into an empty listing; -1 when they
     // have every row.
     mutable int shownRows = -1;
+    mutable std::unique_ptr<CCmnBusyCursorGuard> busyCursor;
     QTimer* sliceTimer = nullptr;
     int foregroundRows = 20000;
     QVector<quint32> columnCodes;

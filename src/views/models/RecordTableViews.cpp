@@ -16,8 +16,16 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// How soon a view's hint that met a held engine lock is sent again.
+constexpr int kHintRetryMs = 5;
+
+} // namespace
 
 CRecordModelTableView::CRecordModelTableView(COurDelegate* delegate, const QString& settingsPrefix,
                                              QWidget* parent)
@@ -30,6 +38,10 @@ CRecordModelTableView::CRecordModelTableView(COurDelegate* delegate, const QStri
     CmnSetTableSingleRowSelection(this);
     setWordWrap(false);
     horizontalHeader()->setStretchLastSection(false);
+    hintRetry = new QTimer(this);
+    hintRetry->setSingleShot(true);
+    hintRetry->setInterval(kHintRetryMs);
+    connect(hintRetry, &QTimer::timeout, this, &CRecordModelTableView::SendHint);
 }
 
 CRecordModelTableView::~CRecordModelTableView()
@@ -42,6 +54,7 @@ void CRecordModelTableView::Withdraw()
     if (recordSet)
         WithdrawWorkRequester(*recordSet, requesterTag);
     currentHint.reset();
+    hintRetry->stop();
 }
 
 void CRecordModelTableView::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet)
@@ -55,8 +68,18 @@ void CRecordModelTableView::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
 void CRecordModelTableView::RegisterHint(const CRecordSetWorkPriorityHintPtr& hint)
 {
     currentHint = hint;
-    if (CRecordSetWorkQueue* queue = requesterTag >= 0 ? WorkQueueOf(*recordSet) : nullptr)
-        queue->SetWorkPriorityHint(quint8(requesterTag), hint);
+    SendHint();
+}
+
+void CRecordModelTableView::SendHint()
+{
+    // Painting does not wait for a work thread that holds the engine's lock: on a loaded machine one was kept
+    // off a CPU for a tenth of a second and more while the window waited.
+    CRecordSetWorkQueue* queue = recordSet && requesterTag >= 0 ? WorkQueueOf(*recordSet) : nullptr;
+    if (queue && !queue->SetWorkPriorityHint(quint8(requesterTag), currentHint, false))
+        hintRetry->start();
+    else
+        hintRetry->stop();
 }
 
 void CRecordModelTableView::paintEvent(QPaintEvent* event)

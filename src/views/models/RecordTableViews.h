@@ -10,6 +10,7 @@
 
 class COurDelegate;
 class CRecordSet;
+class QTimer;
 
 // Base of the program's table views.
 class COurTableView : public CCmnTableView
@@ -57,6 +58,8 @@ protected:
 
 private:
     void RegisterHint(const CRecordSetWorkPriorityHintPtr& hint);
+    // Hands the current hint to the engine unless a work thread holds its lock; then again a little later.
+    void SendHint();
     void Withdraw();
 
     COurDelegate* delegate = nullptr;
@@ -64,6 +67,7 @@ private:
     QString settingsPrefix;
     int requesterTag = -1;
     CRecordSetWorkPriorityHintPtr currentHint;
+    QTimer* hintRetry = nullptr;
 };
 
 // The view of summary models: visible records and the recompute groups of visible columns, the selected

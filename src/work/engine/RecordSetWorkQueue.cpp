@@ -172,16 +172,20 @@ void CRecordSetWorkQueue::RequestWorkLocked(quint8 tag, ERecordType type, ETask 
     }
 }
 
-void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint)
+bool CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint, bool wait)
 {
-    CWorkEngineLocker locker(mutex);
+    CWorkEngineLocker locker(mutex, std::defer_lock);
+    if (wait)
+        locker.lock();
+    else if (!locker.try_lock())
+        return false;
     if (holdDepth > 0 && hint) {
         try {
             heldCalls.append(HeldCall{false, tag, 0, RecordTypeNone, TaskNone, {}, hint});
         } catch (const std::bad_alloc&) {
             qWarning("Out of memory: a priority hint was not installed");
         }
-        return;
+        return true;
     }
     // A removed hint never reaches its receiver again, not even through a held call.
     if (!hint) {
@@ -196,6 +200,7 @@ void CRecordSetWorkQueue::SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPr
         }
     }
     SetWorkPriorityHintLocked(tag, hint);
+    return true;
 }
 
 void CRecordSetWorkQueue::BeginHoldingRequests()
@@ -309,6 +314,18 @@ void CRecordSetWorkQueue::TrimFreeLists(int divisor)
     CWorkEngineLocker locker(mutex);
     FreeFromPool(itemPool, TrimCount(itemPool.count, divisor));
     FreeFromPool(linkPool, TrimCount(linkPool.count, divisor));
+}
+
+bool CRecordSetWorkQueue::TryStatusTick(qint64* total, qint64* outstanding, int trimDivisor)
+{
+    CWorkEngineLocker locker(mutex, std::try_to_lock);
+    if (!locker.owns_lock())
+        return false;
+    *total = outstandingSnapshot;
+    *outstanding = OutstandingUnitsLocked();
+    FreeFromPool(itemPool, TrimCount(itemPool.count, trimDivisor));
+    FreeFromPool(linkPool, TrimCount(linkPool.count, trimDivisor));
+    return true;
 }
 
 int CRecordSetWorkQueue::SpareItemCount() const

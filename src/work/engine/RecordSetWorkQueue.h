@@ -53,8 +53,9 @@ public:
     CRecordSetExtendedWorkResultsPtr RequestWork(quint8 tag, ERecordType type, ETask task,
                                                  const CRecordSetWorkRequestPtr& request, quint8 dropTag,
                                                  const CRecordSetWorkPriorityHintPtr& hint);
-    // Installs or replaces the requester's hint (null removes it) and moves matching work ahead.
-    void SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
+    // Installs or replaces the requester's hint (null removes it) and moves matching work ahead. Without wait it
+    // does nothing and returns false while another thread holds the lock (a view's hint as it paints).
+    bool SetWorkPriorityHint(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint, bool wait = true);
     // The requester's installed hint, or null (requesters and tests check that a withdrawal took).
     CRecordSetWorkPriorityHintPtr WorkPriorityHint(quint8 tag) const;
     // Holds requests and hint changes while the records are being re-laid (the configuration pass processes
@@ -85,6 +86,9 @@ public:
     qint64 TotalWorkUnits() const;
     // Frees a share of the spare nodes beyond 1000 (all of them with a divisor of 1 or less).
     void TrimFreeLists(int divisor);
+    // The status bar's tick: the total and outstanding units and a trim of the spare nodes, without waiting for
+    // the lock; false, with nothing read or freed, while another thread holds it.
+    bool TryStatusTick(qint64* total, qint64* outstanding, int trimDivisor);
     int SpareItemCount() const;
     int SpareLinkCount() const;
 

@@ -26,6 +26,16 @@ public:
             own.lock();
         values.lock();
     }
+    // Without waiting: the window's looks at the work that may as well wait for the next time.
+    bool try_lock()
+    {
+        if (!own.try_lock())
+            return false;
+        if (values.tryLock())
+            return true;
+        own.unlock();
+        return false;
+    }
     void unlock()
     {
         values.unlock();

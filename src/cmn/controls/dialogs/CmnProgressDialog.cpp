@@ -77,3 +77,10 @@ bool CCmnProgressDialog::WasCanceled() const
 {
     return wasCanceled();
 }
+
+void CCmnProgressDialog::setVisible(bool visible)
+{
+    if (visible && wasCanceled())
+        return;
+    QProgressDialog::setVisible(visible);
+}

@@ -23,6 +23,10 @@ public:
     void SetStepText(const QString& text);
     void SetProgressValue(int value);
     bool WasCanceled() const;
+    // Once cancelled the dialog stays hidden until it is reset: the progress that the operation still reports on
+    // its way out would show it again at once (QProgressDialog shows itself on progress), and the user would take
+    // the click for lost.
+    void setVisible(bool visible) override;
 
 private:
     void InitModalWindow(const QString& title);

@@ -1,0 +1,326 @@
+// A breeder's first hour on a simulated million animals, through the real widgets of the main window (offscreen):
+// the simulation dialog filled in with key presses and accepted with a click on OK (its other values the
+// dialog's defaults), then, while the background work runs, the listing's filter combos choice by choice (key
+// presses), "Tagged only", a click on the heading of every column of the animals' listing, a find without a match
+// and "Tag All Matches", tagging and untagging every listed animal, and a click on every tab. For each the
+// longest pause of the GUI thread (the largest gap between the ticks of a 5 ms timer; where each long pause was on
+// stderr) until the listings' rows are in place; and the time from OK until every property of every record is
+// computed (no awaiting value left, the engine idle), waited for up to --columns-timeout=<seconds> (1800).
+// --quick simulates 50,000 animals, --size=<count> that many.
+
+#include "BenchGuiPauseMeter.h"
+#include "BenchProgramStartup.h"
+#include "MainWindow.h"
+#include "MainWindowPanes.h"
+#include "SimulationSettingsDialog.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+#include "RecordTableViews.h"
+
+#include "CmnControls.h"
+#include "CmnLineEdit.h"
+#include "CmnMessageBox.h"
+#include "CmnPushButton.h"
+#include "Record.h"
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr qint64 kListingTimeoutMs = 300000;
+// How long the events go on after the rows are in place: what the listing does once they are is measured too.
+constexpr qint64 kAfterRowsMs = 150;
+
+struct CFigure
+{
+    qint64 maxGapMs = 0;
+    double slowestSeconds = 0;
+    int actions = 0;
+};
+
+// Rows being built, or a find looking at them.
+bool AnyListingBuilding(const CMainWindow& window)
+{
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+        if (CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type)) {
+            if (pane->TableWidget()->Model()->IsBuildingRows() || pane->TableWidget()->IsFinding())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Events until no listing builds rows, then a little longer; false on the timeout.
+bool WaitForListings(const CMainWindow& window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (AnyListingBuilding(window)) {
+        if (clock.elapsed() > kListingTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const qint64 rowsIn = clock.elapsed();
+    while (clock.elapsed() < rowsIn + kAfterRowsMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return true;
+}
+
+// Every property of every record computed: no work outstanding and no value awaiting.
+bool AllComputed(const CRecordSet& set)
+{
+    const CRecordSetWorkQueue* queue = WorkQueueOf(set);
+    if (queue && queue->OutstandingWorkUnits() > 0)
+        return false;
+    QMutexLocker locker(&set.EngineMutex());
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+        for (qint32 number = 1; number <= set.RecordCount(type); ++number) {
+            const CRecord* record = set.Record(type, number);
+            if (record && NextPropertyInState(record->PropertyValues(), PropertyStateAwaiting, 0) >= 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+class CFirstHour
+{
+public:
+    CFirstHour(CMainWindow& window, const char* label) : window(window), label(label) {}
+
+    // Runs the action and waits for the listings; its longest pause and time go into the figure.
+    void Measure(CFigure& figure, const char* what, const std::function<void()>& action)
+    {
+        QElapsedTimer clock;
+        meter.Start();
+        clock.start();
+        action();
+        if (!WaitForListings(window)) {
+            std::fprintf(stderr, "%s: the rows never came\n", what);
+            failed = true;
+        }
+        const double seconds = clock.nsecsElapsed() / 1e9 - kAfterRowsMs / 1e3;
+        const qint64 gap = meter.Stop();
+        machineStall = qMax(machineStall, meter.MachineMaxStallMs());
+        if (gap > 100)
+            std::fprintf(stderr, "  (%s: %lld ms)\n", what, static_cast<long long>(gap));
+        figure.maxGapMs = qMax(figure.maxGapMs, gap);
+        figure.slowestSeconds = qMax(figure.slowestSeconds, seconds);
+        ++figure.actions;
+    }
+
+    void Print(const char* name, const CFigure& figure) const
+    {
+        std::printf("listing_widget_%s_%s_max_gap_ms=%lld\n", name, label, static_cast<long long>(figure.maxGapMs));
+        std::printf("listing_widget_%s_%s_slowest_seconds=%.3f\n", name, label, figure.slowestSeconds);
+        std::fflush(stdout);
+    }
+
+    CMainWindow& window;
+    const char* label;
+    CGuiPauseMeter meter;
+    qint64 machineStall = 0;
+    bool failed = false;
+};
+
+// Each choice of each filter combo of a listing in turn, by key presses, then back to the first choice.
+void RunFilterCombos(CFirstHour& hour, CRecordSetTableWidget* listing, CFigure& figure)
+{
+    QVector<CCmnComboBox*> combos = listing->FilterCombos();
+    if (CCmnComboBox* mode = listing->FilterModeCombo())
+        combos.prepend(mode);
+    for (CCmnComboBox* combo : combos) {
+        for (int choice = 1; choice < combo->count(); ++choice) {
+            const QByteArray what = "filter " + combo->itemText(choice).toUtf8();
+            hour.Measure(figure, what.constData(), [combo] { QTest::keyClick(combo, Qt::Key_Down); });
+        }
+        if (combo->count() > 1)
+            hour.Measure(figure, "filter back", [combo] { QTest::keyClick(combo, Qt::Key_Home); });
+    }
+}
+
+void ClickHeader(CRecordSummaryModelTableView* view, int column)
+{
+    QHeaderView* header = view->horizontalHeader();
+    view->horizontalScrollBar()->setValue(header->sectionPosition(column));
+    QCoreApplication::processEvents();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void ClickTab(CMainWindow& window, int index)
+{
+    QTabBar* bar = window.TabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 1000000;
+    qint64 columnsTimeoutSeconds = 1800;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            count = 50000;
+        else if (std::strncmp(argv[i], "--size=", 7) == 0)
+            count = std::atoi(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--columns-timeout=", 18) == 0)
+            columnsTimeoutSeconds = std::atoll(argv[i] + 18);
+    }
+    const QByteArray labelText = count == 1000000 ? QByteArray("1e6")
+                                 : count == 50000 ? QByteArray("5e4")
+                                                  : QByteArray::number(count);
+    const char* label = labelText.constData();
+
+    QTemporaryDir settingsDir;
+    StartBenchProgram(settingsDir.path());
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        // The size question is answered Yes; any other message is a failure.
+        CmnSetMessageBoxResponder([&status](CCmnMessageBoxEx* box) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            status = 1;
+            box->close();
+        });
+        CMainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        CFirstHour hour(window, label);
+
+        // The simulation dialog: the population size typed in, OK clicked; the meter starts just before.
+        QElapsedTimer sinceOk;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CSimulationSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            driver.stop();
+            QTest::keyClick(dialog->populationSizeBox, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->populationSizeBox, QString::number(count));
+            hour.meter.Start();
+            sinceOk.start();
+            QTest::mouseClick(dialog->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        driver.start();
+        window.SimulateAction()->trigger();
+        CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+        const bool listed = window.RecordSet() && WaitForListings(window);
+        const double listedSeconds = sinceOk.nsecsElapsed() / 1e9 - kAfterRowsMs / 1e3;
+        const qint64 simulateGap = hour.meter.Stop();
+        hour.machineStall = qMax(hour.machineStall, hour.meter.MachineMaxStallMs());
+        if (!listed || window.RecordSet()->IndividualCount() < count
+            || animals->OrderedRecords().size() != window.RecordSet()->IndividualCount()) {
+            std::fprintf(stderr, "the simulated pedigree was not listed\n");
+            return 1;
+        }
+        std::printf("simulated_animals=%d\n", window.RecordSet()->IndividualCount());
+        std::printf("simulate_%s_listed_seconds=%.3f\n", label, listedSeconds);
+        std::printf("simulate_%s_max_gap_ms=%lld\n", label, static_cast<long long>(simulateGap));
+        std::fflush(stdout);
+
+        // The listing while the background work runs, as the user finds it.
+        CFigure filter, sort, taggedOnly, find, tagAll, tabSwitch;
+        RunFilterCombos(hour, animals, filter);
+        for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
+            CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type);
+            const int tab = window.TabWidget()->indexOf(pane);
+            if (!window.TabWidget()->isTabEnabled(tab))
+                continue;
+            window.TabWidget()->setCurrentIndex(tab);
+            WaitForListings(window);
+            RunFilterCombos(hour, pane->TableWidget(), filter);
+        }
+        window.TabWidget()->setCurrentIndex(0);
+        WaitForListings(window);
+        hour.Print("filter", filter);
+
+        CRecordSummaryModelTableView* view = animals->View();
+        for (int column = 0; column < animals->Model()->ColumnCount(); ++column) {
+            const QByteArray what = "sort " + animals->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
+            hour.Measure(sort, what.constData(), [view, column] { ClickHeader(view, column); });
+        }
+        // The record number again, descending.
+        hour.Measure(sort, "sort back", [view] { ClickHeader(view, 0); });
+        hour.Measure(sort, "sort back descending", [view] { ClickHeader(view, 0); });
+        hour.Print("sort", sort);
+
+        hour.Measure(tagAll, "tag all", [&] { window.RecordAction(CMainWindow::ActionTagAll)->trigger(); });
+        hour.Measure(taggedOnly, "tagged only on",
+                     [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
+        hour.Measure(taggedOnly, "tagged only off",
+                     [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
+        hour.Measure(tagAll, "untag all", [&] { window.RecordAction(CMainWindow::ActionUntagAll)->trigger(); });
+        hour.Print("tag_all", tagAll);
+        hour.Print("tagged_only", taggedOnly);
+
+        view->setFocus();
+        view->selectRow(0);
+        QTest::keyClicks(animals->FindEdit(), QStringLiteral("no such animal"));
+        hour.Measure(find, "find no match", [animals] { QTest::keyClick(animals->FindEdit(), Qt::Key_Return); });
+        hour.Measure(find, "tag all matches",
+                     [animals] { QTest::mouseClick(animals->TagAllMatchesButton(), Qt::LeftButton); });
+        hour.Print("find", find);
+
+        const int tabs = window.TabWidget()->count();
+        for (int step = 1; step <= tabs; ++step) {
+            const int tab = step % tabs;
+            if (!window.TabWidget()->isTabEnabled(tab))
+                continue;
+            const QByteArray what = "tab " + window.TabWidget()->tabText(tab).toUtf8();
+            hour.Measure(tabSwitch, what.constData(), [&window, tab] { ClickTab(window, tab); });
+        }
+        hour.Print("tab_switch", tabSwitch);
+        std::printf("machine_max_stall_ms=%lld\n", static_cast<long long>(hour.machineStall));
+        std::fflush(stdout);
+
+        // Every default column of every tab computed, counted from OK.
+        double allColumns = -1;
+        while (sinceOk.elapsed() < columnsTimeoutSeconds * 1000) {
+            if (AllComputed(*window.RecordSet())) {
+                allColumns = sinceOk.nsecsElapsed() / 1e9;
+                break;
+            }
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 250)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        if (allColumns < 0)
+            std::fprintf(stderr, "not every column was computed after %lld s\n",
+                         static_cast<long long>(columnsTimeoutSeconds));
+        std::printf("simulate_default_%s_all_columns_seconds=%.3f\n", label, allColumns);
+        if (hour.failed)
+            status = 1;
+        CmnSetMessageBoxResponder(nullptr);
+    }
+    DeleteProcessRecords();
+    return status;
+}
