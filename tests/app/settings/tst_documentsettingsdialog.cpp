@@ -545,10 +545,13 @@ void TestDocumentSettingsDialog::noDocumentEditsTheDefaults()
         Control<QSpinBox>(dialog->GeneralTab(), "InbreedingGens")->setValue(0);
         dialog->ButtonBox()->button(QDialogButtonBox::Ok)->click();
     };
-    // The information before it may be answered by the responder first, or seen here.
-    CmnModalAnswerer answerer({answer, answer});
-    window.DocumentSettingsAction()->trigger();
-    QVERIFY(answerer.seen.contains(QStringLiteral("CDocumentSettingsDialog")));
+    {
+        // The information before it may be answered by the responder first, or seen here. The answerer goes
+        // before the simulation below: it would reject that one's progress dialog, which is a cancel.
+        CmnModalAnswerer answerer({answer, answer});
+        window.DocumentSettingsAction()->trigger();
+        QVERIFY(answerer.seen.contains(QStringLiteral("CDocumentSettingsDialog")));
+    }
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first(), QStringLiteral("There is no pedigree document open. Changing the document settings "
                                               "will alter the <b>default</b> settings when you import or simulate "
