@@ -21,6 +21,9 @@ namespace {
 constexpr qreal kMarginPoints = 28.0;
 // How much a wide document may be shrunk to fit the paper's width.
 constexpr qreal kMostShrink = 3.0;
+// How many pages cut by rows are laid out together: printing them one by one would lay out the rows that put
+// each page in place as often as the page's own.
+constexpr int kPagesAtOnce = 8;
 
 // The table that is all of the document's content besides empty paragraphs, else null.
 QTextTable* SoleTable(QTextDocument* document)
@@ -280,7 +283,7 @@ bool CCmnTextDocumentPages::CutRows(QTextDocument* sample)
             // The last page, and any the paragraph after the table spills onto.
             rows.count = count;
             rows.pages =
-                RowPages() - 2 + RowsDocument(document, table, rows.format, PageRows(RowPages()))->pageCount();
+                RowPages() - 2 + RowsDocument(document, table, rows.format, PageRows(RowPages(), 1))->pageCount();
             break;
         }
     }
@@ -293,14 +296,14 @@ int CCmnTextDocumentPages::RowPages() const
     return 1 + (rows.count > rows.first ? (rows.count - rows.first + rows.later - 1) / rows.later : 0);
 }
 
-QVector<QPair<int, int>> CCmnTextDocumentPages::PageRows(int page) const
+QVector<QPair<int, int>> CCmnTextDocumentPages::PageRows(int page, int pages) const
 {
-    // Whole pages laid out as in the whole table: the first page's rows before the page (the page is then the
-    // second), and the next page's first row after it (it goes over the page's bottom as in the whole table).
+    // Laid out as in the whole table: the first page's rows before the pages (the first of them is then the
+    // second page), and the next page's first row after them (it goes over the last one's bottom as there).
     if (page <= 1)
-        return {{0, std::min(rows.count, rows.first + 1)}};
+        return {{0, std::min(rows.count, rows.first + (pages - 1) * rows.later + 1)}};
     const int from = std::min(rows.count, rows.first + (page - 2) * rows.later);
-    const int to = std::min(rows.count, from + rows.later + 1);
+    const int to = std::min(rows.count, from + pages * rows.later + 1);
     return {{0, rows.first}, {from, to}};
 }
 
@@ -351,12 +354,14 @@ void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int 
     if (rows.cut) {
         // Pages past the table's rows hold only what follows the table: they follow its last page's rows.
         const int rowPage = std::min(page, RowPages());
-        if (!pageDocument || pageDocumentPage != rowPage) {
-            pageDocument = RowsDocument(document, SoleTable(document), rows.format, PageRows(rowPage));
-            pageDocumentPage = rowPage;
+        if (!pageDocument || rowPage < pageDocumentFirst || rowPage > pageDocumentLast) {
+            pageDocumentFirst = rowPage;
+            pageDocumentLast = std::min(RowPages(), rowPage + kPagesAtOnce - 1);
+            pageDocument = RowsDocument(document, SoleTable(document), rows.format,
+                                        PageRows(pageDocumentFirst, pageDocumentLast - pageDocumentFirst + 1));
         }
         painted = pageDocument.get();
-        pageInPainted = (rowPage <= 1 ? 1 : 2) + page - rowPage;
+        pageInPainted = page - pageDocumentFirst + (pageDocumentFirst <= 1 ? 1 : 2);
     }
     const QSizeF size = painted->pageSize();
     const QRectF target = printer->pageRect(QPrinter::DevicePixel);

@@ -40,9 +40,10 @@ private:
     // Cuts the sole table's pages by counting its rows, given a table of its widest cells; false when its rows
     // are not all one line high or the cut could not be made like the whole layout's.
     bool CutRows(QTextDocument* sample);
-    // The pages holding the table's rows, and the rows (ranges of them) a page is painted from.
+    // The pages holding the table's rows, and the rows (ranges of them) that pages from the given one on are
+    // painted from.
     int RowPages() const;
-    QVector<QPair<int, int>> PageRows(int page) const;
+    QVector<QPair<int, int>> PageRows(int page, int pages) const;
 
     QPointer<QTextDocument> document;
     // The paper the document was last laid out for, and how much it is shrunk onto it.
@@ -59,7 +60,8 @@ private:
         int pages = 0;
         QTextTableFormat format;
     } rows;
-    // The document the last page cut by rows was painted from, which a repaint of that page paints again.
+    // The document the last page cut by rows was painted from, with the pages around it that it holds.
     std::unique_ptr<QTextDocument> pageDocument;
-    int pageDocumentPage = 0;
+    int pageDocumentFirst = 0;
+    int pageDocumentLast = 0;
 };

@@ -160,7 +160,7 @@ void TestCmnTextDocumentPages::pagesCutByRowsAsLaidOutWhole_data()
     QTest::addColumn<int>("repeat");
     QTest::addColumn<bool>("cut");
     const QString wide = QStringLiteral("A rather long name of an animal with a kennel prefix ").repeated(2);
-    QTest::newRow("one line") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}, {"Rex", "2019-05-06"}} << 150
+    QTest::newRow("one line") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}, {"Rex", "2019-05-06"}} << 250
                               << true;
     QTest::newRow("one line, shrunk") << Rows{{"Name", "Notes"}, {"Bella", wide}, {"Rex", "x"}} << 100 << true;
     QTest::newRow("one page") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}} << 5 << true;
