@@ -355,8 +355,10 @@ void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int 
         // Pages past the table's rows hold only what follows the table: they follow its last page's rows.
         const int rowPage = std::min(page, RowPages());
         if (!pageDocument || rowPage < pageDocumentFirst || rowPage > pageDocumentLast) {
+            // A page on its own, as a preview shows it first; the pages after it together when it is followed.
+            const bool following = pageDocument && rowPage == pageDocumentLast + 1;
             pageDocumentFirst = rowPage;
-            pageDocumentLast = std::min(RowPages(), rowPage + kPagesAtOnce - 1);
+            pageDocumentLast = std::min(RowPages(), rowPage + (following ? kPagesAtOnce : 1) - 1);
             pageDocument = RowsDocument(document, SoleTable(document), rows.format,
                                         PageRows(pageDocumentFirst, pageDocumentLast - pageDocumentFirst + 1));
         }
