@@ -13,12 +13,17 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace {
 
 // The blank around the printed document, in points (a centimetre is 28.3).
 constexpr qreal kMarginPoints = 28.0;
 // How much a wide document may be shrunk to fit the paper's width.
 constexpr qreal kMostShrink = 3.0;
+// How many pages cut by rows are laid out together: printing them one by one would lay out the rows that put
+// each page in place as often as the page's own.
+constexpr int kPagesAtOnce = 8;
 
 // The table that is all of the document's content besides empty paragraphs, else null.
 QTextTable* SoleTable(QTextDocument* document)
@@ -33,6 +38,25 @@ QTextTable* SoleTable(QTextDocument* document)
         }
     }
     return table;
+}
+
+// Copies the cell's format and text with its formats into the other cell, an empty one.
+void CopyCell(const QTextTableCell& from, QTextTableCell to)
+{
+    to.setFormat(from.format());
+    QTextCursor cursor = to.firstCursorPosition();
+    bool first = true;
+    for (QTextBlock block = from.firstCursorPosition().block(); block.isValid(); block = block.next()) {
+        if (block.position() > from.lastCursorPosition().position())
+            break;
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        cursor.setBlockFormat(block.blockFormat());
+        cursor.setBlockCharFormat(block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            cursor.insertText(it.fragment().text(), it.fragment().charFormat());
+    }
 }
 
 // The width of the block's text on one line, its widest line where it breaks lines.
@@ -58,13 +82,10 @@ qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int,
     return qMax(widest, line);
 }
 
-// The document's width unbroken. Laying out a table of ten thousand rows just to learn it takes seconds, and its
-// columns are as wide as their widest cells: a table of those cells alone has the same width.
-qreal IdealWidth(QTextDocument* document)
+// The cell of each column whose text is widest unbroken; none where a cell spans columns, which shares its width
+// with other columns.
+QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table)
 {
-    QTextTable* table = SoleTable(document);
-    if (!table || table->rows() < 2)
-        return document->idealWidth();
     const int columns = table->columns();
     QVector<qreal> widest(columns, -1.0);
     QVector<QTextTableCell> widestCells(columns);
@@ -75,37 +96,215 @@ qreal IdealWidth(QTextDocument* document)
             break;
         const QTextTableCell cell = table->cellAt(block.position());
         if (!cell.isValid() || cell.columnSpan() != 1)
-            return document->idealWidth(); // spanning cells share their width with other columns
+            return {};
         const qreal width = NaturalWidth(block, defaultFont, &metrics);
         if (width > widest[cell.column()]) {
             widest[cell.column()] = width;
             widestCells[cell.column()] = cell;
         }
     }
-    QTextDocument sample;
-    sample.setUndoRedoEnabled(false);
-    sample.setDefaultFont(defaultFont);
-    sample.setDocumentMargin(document->documentMargin());
-    sample.rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
-    QTextCursor cursor(&sample);
-    QTextTable* sampleTable = cursor.insertTable(1, columns, table->format());
-    for (int column = 0; column < columns; ++column) {
-        const QTextTableCell& cell = widestCells[column];
-        if (!cell.isValid())
-            continue;
-        QTextCursor selection = cell.firstCursorPosition();
-        selection.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        sampleTable->cellAt(0, column).firstCursorPosition().insertFragment(selection.selection());
+    return widestCells;
+}
+
+// The table's rows in the given ranges, in a document of the same fonts, frame and pages.
+std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable* table,
+                                            const QTextTableFormat& format, const QVector<QPair<int, int>>& ranges)
+{
+    int count = 0;
+    for (const auto& range : ranges)
+        count += range.second - range.first;
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setUndoRedoEnabled(false);
+    copy->setDefaultFont(document->defaultFont());
+    copy->setDocumentMargin(document->documentMargin());
+    copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
+    copy->setPageSize(document->pageSize());
+    QTextCursor cursor(copy.get());
+    QTextTable* copyTable = cursor.insertTable(std::max(count, 1), table->columns(), format);
+    int row = 0;
+    for (const auto& range : ranges) {
+        for (int from = range.first; from < range.second; ++from, ++row) {
+            for (int column = 0; column < table->columns(); ++column)
+                CopyCell(table->cellAt(from, column), copyTable->cellAt(row, column));
+        }
     }
-    return sample.idealWidth();
+    return copy;
+}
+
+// The document's width unbroken. Laying out a table of ten thousand rows just to learn it takes seconds, and its
+// columns are as wide as their widest cells: a table of those cells alone (left in the sample) has the same width.
+qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample)
+{
+    QTextTable* table = SoleTable(document);
+    const QVector<QTextTableCell> widestCells =
+        table && table->rows() >= 2 ? WidestCells(document, table) : QVector<QTextTableCell>();
+    if (widestCells.isEmpty())
+        return document->idealWidth();
+    *sample = RowsDocument(document, table, table->format(), {});
+    sample->get()->setPageSize(QSizeF());
+    QTextTable* sampleTable = SoleTable(sample->get());
+    for (int column = 0; column < widestCells.size(); ++column) {
+        if (widestCells[column].isValid())
+            CopyCell(widestCells[column], sampleTable->cellAt(0, column));
+    }
+    return sample->get()->idealWidth();
+}
+
+// Whether every cell of the table is one paragraph on one line of the same height, the first row apart: its
+// rows are then all as high, and a page holds as many of them as any other page but the first.
+bool RowsOfOneLine(QTextTable* table, const QFont& defaultFont)
+{
+    QHash<int, QFontMetricsF> metrics;
+    int blockFormat = -1;
+    qreal ascent = -1;
+    qreal descent = -1;
+    QTextBlock block = table->cellAt(std::min(1, table->rows() - 1), 0).firstCursorPosition().block();
+    for (; block.isValid() && block.position() <= table->lastPosition(); block = block.next()) {
+        const QTextTableCell cell = table->cellAt(block.position());
+        if (!cell.isValid() || cell.columnSpan() != 1 || cell.rowSpan() != 1
+            || cell.firstCursorPosition().block() != block || cell.lastCursorPosition().block() != block)
+            return false;
+        if (blockFormat < 0)
+            blockFormat = block.blockFormatIndex();
+        else if (block.blockFormatIndex() != blockFormat)
+            return false;
+        const auto sameHeight = [&](int formatIndex, const QTextCharFormat& format) {
+            auto found = metrics.find(formatIndex);
+            if (found == metrics.end())
+                found = metrics.insert(formatIndex, QFontMetricsF(format.font().resolve(defaultFont)));
+            if (ascent < 0) {
+                ascent = found->ascent();
+                descent = found->descent();
+            }
+            return found->ascent() == ascent && found->descent() == descent;
+        };
+        if (!sameHeight(block.charFormatIndex(), block.charFormat()))
+            return false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().contains(QChar::LineSeparator)
+                || !sameHeight(fragment.charFormatIndex(), fragment.charFormat()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The left of each column's text and the table's right, as laid out.
+QVector<qreal> ColumnEdges(QTextDocument* document, QTextTable* table)
+{
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    QVector<qreal> edges;
+    for (int column = 0; column < table->columns(); ++column)
+        edges.append(layout->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block()).left());
+    edges.append(layout->frameBoundingRect(table).right());
+    return edges;
 }
 
 } // namespace
+
+CCmnTextDocumentPages::CCmnTextDocumentPages() = default;
+CCmnTextDocumentPages::~CCmnTextDocumentPages() = default;
 
 void CCmnTextDocumentPages::SetDocument(QTextDocument* newDocument)
 {
     document = newDocument;
     paper = QSizeF();
+    rows = {};
+}
+
+bool CCmnTextDocumentPages::CutRows(QTextDocument* sample)
+{
+    QTextTable* table = SoleTable(document);
+    if (!sample || !table || !RowsOfOneLine(table, document->defaultFont()))
+        return false;
+    // Only the paragraphs around a table that every document has: a page of rows has them too.
+    int paragraphs = 0;
+    for (auto it = document->rootFrame()->begin(); !it.atEnd(); ++it)
+        paragraphs += it.currentFrame() ? 0 : 1;
+    if (paragraphs != 2)
+        return false;
+    const int count = table->rows();
+    // Columns as wide as the whole table's, which are those of its widest cells alone laid out on the page,
+    // fixed so that a few rows of it are laid out the same.
+    sample->setPageSize(document->pageSize());
+    QTextTable* sampleTable = SoleTable(sample);
+    const int columns = table->columns();
+    const QVector<qreal> edges = ColumnEdges(sample, sampleTable);
+    // Fixed widths are set off from the laid out ones by the cells' padding and borders: learn by how much.
+    QVector<QTextLength> widths;
+    for (int column = 0; column < columns; ++column)
+        widths.append(QTextLength(QTextLength::FixedLength, edges[column + 1] - edges[column]));
+    for (int attempt = 0;; ++attempt) {
+        QTextTableFormat fixed = sampleTable->format();
+        fixed.setColumnWidthConstraints(widths);
+        sampleTable->setFormat(fixed);
+        const QVector<qreal> laidOut = ColumnEdges(sample, sampleTable);
+        bool same = qAbs(laidOut.first() - edges.first()) < 0.01;
+        for (int column = 0; column < columns; ++column) {
+            const qreal off = (edges[column + 1] - edges[column]) - (laidOut[column + 1] - laidOut[column]);
+            same = same && qAbs(off) < 0.01;
+            widths[column] = QTextLength(QTextLength::FixedLength, widths[column].rawValue() + off);
+        }
+        if (same) {
+            rows.format = fixed;
+            break;
+        }
+        if (attempt == 1)
+            return false;
+    }
+    // The rows on the first page and on each later one, from a few pages of the table.
+    for (int probe = std::min(count, 64);; probe = std::min(count, probe * 2)) {
+        std::unique_ptr<QTextDocument> probed = RowsDocument(document, table, rows.format, {{0, probe}});
+        QTextTable* probedTable = SoleTable(probed.get());
+        QAbstractTextDocumentLayout* layout = probed->documentLayout();
+        const qreal pageHeight = probed->pageSize().height();
+        QVector<int> perPage;
+        for (int row = 0; row < probe; ++row) {
+            const QTextBlock block = probedTable->cellAt(row, 0).firstCursorPosition().block();
+            const int page = int(layout->blockBoundingRect(block).top() / pageHeight);
+            if (page < perPage.size() - 1 || page > perPage.size())
+                return false; // a row taller than a page
+            if (page == perPage.size())
+                perPage.append(0);
+            ++perPage[page];
+        }
+        if (probe == count) {
+            rows.pages = probed->pageCount();
+            rows.first = perPage.first();
+            rows.later = perPage.size() > 1 ? perPage[1] : count;
+            if (perPage.size() > 2 && perPage.mid(1, perPage.size() - 2).count(rows.later) != perPage.size() - 2)
+                return false;
+            break;
+        }
+        if (perPage.size() > 2) {
+            rows.first = perPage[0];
+            rows.later = perPage[1];
+            // The last page, and any the paragraph after the table spills onto.
+            rows.count = count;
+            rows.pages =
+                RowPages() - 2 + RowsDocument(document, table, rows.format, PageRows(RowPages(), 1))->pageCount();
+            break;
+        }
+    }
+    rows.count = count;
+    return true;
+}
+
+int CCmnTextDocumentPages::RowPages() const
+{
+    return 1 + (rows.count > rows.first ? (rows.count - rows.first + rows.later - 1) / rows.later : 0);
+}
+
+QVector<QPair<int, int>> CCmnTextDocumentPages::PageRows(int page, int pages) const
+{
+    // Laid out as in the whole table: the first page's rows before the pages (the first of them is then the
+    // second page), and the next page's first row after them (it goes over the last one's bottom as there).
+    if (page <= 1)
+        return {{0, std::min(rows.count, rows.first + (pages - 1) * rows.later + 1)}};
+    const int from = std::min(rows.count, rows.first + (page - 2) * rows.later);
+    const int to = std::min(rows.count, from + pages * rows.later + 1);
+    return {{0, rows.first}, {from, to}};
 }
 
 bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
@@ -119,32 +318,60 @@ bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
         return false;
     if (newPaper != paper) {
         paper = newPaper;
+        rows = {};
+        pageDocument.reset();
         QTextFrameFormat frame = document->rootFrame()->frameFormat();
         frame.setMargin(kMarginPoints * dotsPerPoint);
         document->rootFrame()->setFrameFormat(frame);
-        const qreal needed = IdealWidth(document) + 2 * frame.margin();
+        std::unique_ptr<QTextDocument> sample;
+        const qreal needed = IdealWidth(document, &sample) + 2 * frame.margin();
         scale = qBound<qreal>(1.0, needed / paper.width(), kMostShrink);
         document->setPageSize(paper * scale);
+        // Cells wrap on a document shrunk as far as it may be.
+        rows.cut = needed <= paper.width() * kMostShrink && CutRows(sample.get());
     }
     return true;
 }
 
 int CCmnTextDocumentPages::PageCount(QPrinter* printer)
 {
-    return LayOut(printer) ? document->pageCount() : 0;
+    if (!LayOut(printer))
+        return 0;
+    return rows.cut ? rows.pages : document->pageCount();
+}
+
+bool CCmnTextDocumentPages::PagesCutByRows() const
+{
+    return rows.cut;
 }
 
 void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int page)
 {
     if (!LayOut(printer))
         return;
-    const QSizeF size = document->pageSize();
+    QTextDocument* painted = document;
+    int pageInPainted = page;
+    if (rows.cut) {
+        // Pages past the table's rows hold only what follows the table: they follow its last page's rows.
+        const int rowPage = std::min(page, RowPages());
+        if (!pageDocument || rowPage < pageDocumentFirst || rowPage > pageDocumentLast) {
+            // A page on its own, as a preview shows it first; the pages after it together when it is followed.
+            const bool following = pageDocument && rowPage == pageDocumentLast + 1;
+            pageDocumentFirst = rowPage;
+            pageDocumentLast = std::min(RowPages(), rowPage + (following ? kPagesAtOnce : 1) - 1);
+            pageDocument = RowsDocument(document, SoleTable(document), rows.format,
+                                        PageRows(pageDocumentFirst, pageDocumentLast - pageDocumentFirst + 1));
+        }
+        painted = pageDocument.get();
+        pageInPainted = page - pageDocumentFirst + (pageDocumentFirst <= 1 ? 1 : 2);
+    }
+    const QSizeF size = painted->pageSize();
     const QRectF target = printer->pageRect(QPrinter::DevicePixel);
     const qreal toPrinter = target.width() / size.width();
     painter->scale(toPrinter, toPrinter);
-    painter->translate(0, -(page - 1) * size.height());
+    painter->translate(0, -(pageInPainted - 1) * size.height());
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, (page - 1) * size.height(), size.width(), size.height());
+    context.clip = QRectF(0, (pageInPainted - 1) * size.height(), size.width(), size.height());
     painter->setClipRect(context.clip, Qt::IntersectClip);
-    document->documentLayout()->draw(painter, context);
+    painted->documentLayout()->draw(painter, context);
 }

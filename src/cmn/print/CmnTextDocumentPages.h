@@ -2,32 +2,66 @@
 
 #include "CmnPrintPages.h"
 
+#include <QPair>
 #include <QPointer>
-#include <QTextDocument>
 #include <QSizeF>
+#include <QTextDocument>
+#include <QTextFormat>
+#include <QVector>
+
+#include <memory>
 
 
 // A text document's pages on a printer's paper, with a blank around them. The document is paginated at the
 // screen's resolution once per paper size and painted page by page scaled onto the paper: left unpaginated,
 // every print (each repaint of a preview) would copy the whole document and lay the copy out again. A document
 // wider than the paper is laid out as wide as its content needs (up to a few times the paper) and shrunk, rather
-// than broken into a letter per line.
+// than broken into a letter per line. A table whose rows are all one line high is not laid out whole: its pages
+// are cut by counting rows, and each is painted from a document of its own rows, with the columns fixed as wide
+// as the whole table's (a table of ten thousand rows takes seconds to lay out).
 class CCmnTextDocumentPages : public CCmnPrintPages
 {
 public:
+    CCmnTextDocumentPages();
+    ~CCmnTextDocumentPages() override;
+
     // The document is not owned; null for no pages.
     void SetDocument(QTextDocument* document);
     QTextDocument* Document() const { return document; }
 
     int PageCount(QPrinter* printer) override;
     void PaintPage(QPainter* painter, QPrinter* printer, int page) override;
+    // Whether the pages laid out last were cut by counting rows rather than by laying out the whole document.
+    bool PagesCutByRows() const;
 
 private:
     // Lays the document out for the printer's paper unless it already is; false when there is nothing to lay out.
     bool LayOut(QPrinter* printer);
+    // Cuts the sole table's pages by counting its rows, given a table of its widest cells; false when its rows
+    // are not all one line high or the cut could not be made like the whole layout's.
+    bool CutRows(QTextDocument* sample);
+    // The pages holding the table's rows, and the rows (ranges of them) that pages from the given one on are
+    // painted from.
+    int RowPages() const;
+    QVector<QPair<int, int>> PageRows(int page, int pages) const;
 
     QPointer<QTextDocument> document;
     // The paper the document was last laid out for, and how much it is shrunk onto it.
     QSizeF paper;
     qreal scale = 1.0;
+    // The pages cut by rows: rows on the first page and on each later one, the pages (those that only what
+    // follows the table spills onto included), and the table's format with its column widths fixed.
+    struct
+    {
+        bool cut = false;
+        int count = 0;
+        int first = 0;
+        int later = 0;
+        int pages = 0;
+        QTextTableFormat format;
+    } rows;
+    // The document the last page cut by rows was painted from, with the pages around it that it holds.
+    std::unique_ptr<QTextDocument> pageDocument;
+    int pageDocumentFirst = 0;
+    int pageDocumentLast = 0;
 };

@@ -1,6 +1,8 @@
 #include "CmnTextDocumentPages.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
@@ -53,6 +55,50 @@ QSizeF FullyLaidOutPageSize(const QTextDocument& original, QPrinter* printer)
     return paper * scale;
 }
 
+// The page of the document laid out whole, painted as the pages are.
+QImage WholePage(QTextDocument* document, QPrinter* printer, int page)
+{
+    QImage image(printer->pageRect(QPrinter::DevicePixel).size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QSizeF size = document->pageSize();
+    const qreal toPrinter = image.width() / size.width();
+    painter.scale(toPrinter, toPrinter);
+    painter.translate(0, -(page - 1) * size.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, (page - 1) * size.height(), size.width(), size.height());
+    painter.setClipRect(context.clip);
+    document->documentLayout()->draw(&painter, context);
+    return image;
+}
+
+QImage PaintedPage(CCmnTextDocumentPages* pages, QPrinter* printer, int page)
+{
+    QImage image(printer->pageRect(QPrinter::DevicePixel).size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    pages->PaintPage(&painter, printer, page);
+    return image;
+}
+
+// Whether the pages show the same, seen from afar: a page's rows may lie a fraction of a pixel apart (a pixel in
+// the rounding), which shades their lines differently; another row, or a row more or less, changes far more.
+bool Alike(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return false;
+    const QImage oneFar = one.scaledToWidth(one.width() / 4, Qt::SmoothTransformation);
+    const QImage otherFar = other.scaledToWidth(other.width() / 4, Qt::SmoothTransformation);
+    int differing = 0;
+    for (int y = 0; y < oneFar.height(); ++y) {
+        for (int x = 0; x < oneFar.width(); ++x) {
+            if (qAbs(qGray(oneFar.pixel(x, y)) - qGray(otherFar.pixel(x, y))) > 48)
+                ++differing;
+        }
+    }
+    return differing < oneFar.width() * oneFar.height() / 1000;
+}
+
 } // namespace
 
 class TestCmnTextDocumentPages : public QObject
@@ -63,6 +109,8 @@ private slots:
     void tableWidthFromItsWidestCells_data();
     void tableWidthFromItsWidestCells();
     void otherDocuments();
+    void pagesCutByRowsAsLaidOutWhole_data();
+    void pagesCutByRowsAsLaidOutWhole();
     void printsThePageRange();
 };
 
@@ -104,6 +152,51 @@ void TestCmnTextDocumentPages::tableWidthFromItsWidestCells()
     QVERIFY(qAbs(document->pageSize().height() - expected.height()) < 0.01);
     QVERIFY(count > 1);
     QCOMPARE(count, document->pageCount());
+}
+
+void TestCmnTextDocumentPages::pagesCutByRowsAsLaidOutWhole_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("cut");
+    const QString wide = QStringLiteral("A rather long name of an animal with a kennel prefix ").repeated(2);
+    QTest::newRow("one line") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}, {"Rex", "2019-05-06"}} << 250
+                              << true;
+    QTest::newRow("one line, shrunk") << Rows{{"Name", "Notes"}, {"Bella", wide}, {"Rex", "x"}} << 100 << true;
+    QTest::newRow("one page") << Rows{{"Name", "Born"}, {"Bella", "2020-01-02"}} << 5 << true;
+    QTest::newRow("lines within a cell")
+        << Rows{{"Name", "Born"}, {"Bella", "2020\u2028January"}, {"Rex", "2019"}} << 60 << false;
+    QTest::newRow("wrapped on three papers") << Rows{{"Name", "Notes"}, {"Bella", wide.repeated(8)}} << 40 << false;
+}
+
+void TestCmnTextDocumentPages::pagesCutByRowsAsLaidOutWhole()
+{
+    QFETCH(Rows, rows);
+    QFETCH(int, repeat);
+    QFETCH(bool, cut);
+    Rows table{rows.first()};
+    for (int i = 0; i < repeat; ++i)
+        table += rows.mid(1);
+    const std::unique_ptr<QTextDocument> document = TableDocument(table, false);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CCmnTextDocumentPages pages;
+    pages.SetDocument(document.get());
+    const int count = pages.PageCount(&printer);
+    QCOMPARE(pages.PagesCutByRows(), cut);
+
+    // The same pages with the same rows on each as the whole document laid out.
+    const std::unique_ptr<QTextDocument> whole(document->clone());
+    whole->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
+    whole->setPageSize(document->pageSize());
+    QCOMPARE(count, whole->pageCount());
+    for (int page = 1; page <= count; ++page) {
+        const QImage painted = PaintedPage(&pages, &printer, page);
+        QVERIFY2(Alike(painted, WholePage(whole.get(), &printer, page)),
+                 qPrintable(QStringLiteral("page %1").arg(page)));
+    }
+    // Painting an earlier page again paints it the same.
+    QVERIFY(Alike(PaintedPage(&pages, &printer, 1), WholePage(whole.get(), &printer, 1)));
 }
 
 void TestCmnTextDocumentPages::otherDocuments()
