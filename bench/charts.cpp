@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QThreadPool>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>

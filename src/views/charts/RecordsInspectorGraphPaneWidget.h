@@ -4,6 +4,7 @@
 
 #include "DocumentSettings.h"
 
+#include "CmnBackgroundJob.h"
 #include "CmnPrintButtonSet.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QVector>
 
 #include <functional>
@@ -153,9 +153,9 @@ void CRecordsInspectorGraphPaneWidget::ComputeInBackground(std::function<T()> wo
     ++backgroundJobs;
     const QPointer<CRecordsInspectorGraphPaneWidget> self(this);
     const quint64 started = generation;
-    // The global pool is waited for when the application ends; the result goes to the window thread through
-    // the application object, and reaches the widget only if it still exists there.
-    QThreadPool::globalInstance()->start([self, started, work = std::move(work), done = std::move(done)]() {
+    // The result goes to the window thread through the application object, and reaches the widget only if it
+    // still exists there.
+    const std::function<void()> job = [self, started, work = std::move(work), done = std::move(done)]() {
         std::shared_ptr<T> result;
         try {
             result = std::make_shared<T>(work());
@@ -172,5 +172,8 @@ void CRecordsInspectorGraphPaneWidget::ComputeInBackground(std::function<T()> wo
                     done(result.get());
             },
             Qt::QueuedConnection);
-    });
+    };
+    // Without a thread the chart is computed here: late, but drawn.
+    if (!CmnRunInBackground(job))
+        job();
 }

@@ -12,12 +12,12 @@
 #include "CmnPrintFile.h"
 #include "CmnPushButton.h"
 #include "CmnSaveImageParamsDialog.h"
+#include "CmnThreadStart.h"
 
 #include <QImage>
 #include <QPrinter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <qwt_plot.h>
@@ -49,8 +49,7 @@ void Settle(const CRecordSet& set, const CRecordsInspectorGraphPaneWidget& graph
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     for (int i = 0; i < 1000 && graph.IsBuilding(); ++i) {
-        QThreadPool::globalInstance()->waitForDone(10);
-        QCoreApplication::processEvents();
+        QTest::qWait(10);
     }
     QVERIFY(!graph.IsBuilding());
 }
@@ -108,6 +107,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void choicesListTheNumericColumns();
+    void frequencyChartCountsTheSamples_data();
     void frequencyChartCountsTheSamples();
     void frequencyChartSkipsValuesThatAreNoNumbers();
     void moreBarsRequestAgain();
@@ -158,8 +158,19 @@ void TestGraphPanes::choicesListTheNumericColumns()
     QVERIFY(!chart.Request(0));
 }
 
+void TestGraphPanes::frequencyChartCountsTheSamples_data()
+{
+    QTest::addColumn<bool>("threadsFail");
+    QTest::newRow("on a thread") << false;
+    // The system could start no thread: the chart is computed in place.
+    QTest::newRow("without threads") << true;
+}
+
 void TestGraphPanes::frequencyChartCountsTheSamples()
 {
+    QFETCH(bool, threadsFail);
+    CmnSetThreadStartFailureForTest(threadsFail ? 0 : -1, -1);
+    const auto restore = qScopeGuard([] { CmnSetThreadStartFailureForTest(-1); });
     const auto set = ChartTestRecordSet({1, 2, 2, 3, QVariant(), 7}, {});
     CRecordsInspectorFrequencyGraphPaneWidget chart(QStringLiteral("test_freq"), RecordTypeIndividual, set,
                                                     DocumentGeneralSettings());
