@@ -3,6 +3,7 @@
 #include "CmnSettingsGroup.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QDataStream>
 #include <QFont>
 #include <QPixmap>
@@ -24,12 +25,6 @@ constexpr quint8 kPixmap = 0x40;
 constexpr int kMaxHatchStyle = Qt::DiagCrossPattern;
 
 const std::array<const char*, 7> kPredefinedNames = {"None", "Bold", "Italic", "Underline", "Red", "Green", "Blue"};
-
-// A failed load counts as no pixmap.
-QPixmap LoadPixmap(const QString& path)
-{
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
-}
 
 // Qt keeps a stored colour spec it does not know as it is, giving a colour that no QColor function
 // handles; refuse such a colour instead of reading it.
@@ -145,7 +140,7 @@ void CCmnHighlight::ApplyToItemData(QVariant& data, int role, const QFont& baseF
 {
     switch (role) {
     case Qt::DecorationRole: {
-        const QPixmap marker = LoadPixmap(pixmap);
+        const QPixmap marker = CmnLoadMarkerPixmap(pixmap);
         if (!marker.isNull())
             data = marker;
         break;
@@ -164,7 +159,7 @@ void CCmnHighlight::ApplyToItemData(QVariant& data, int role, const QFont& baseF
             if (hatchColour.isValid())
                 map.insert(QStringLiteral("HATCHCOLOR"), hatchColour);
         }
-        const QPixmap marker = LoadPixmap(pixmap);
+        const QPixmap marker = CmnLoadMarkerPixmap(pixmap);
         if (!marker.isNull())
             map.insert(QStringLiteral("DECORATION"), marker);
         data = map;
@@ -267,4 +262,11 @@ QString CmnLocaleSpelling(const QString& american, const QString& other, const Q
     default:
         return other;
     }
+}
+
+QPixmap CmnLoadMarkerPixmap(const QString& path)
+{
+    if (path.isEmpty() || (!path.startsWith(QLatin1Char(':')) && !QFileInfo(path).isFile()))
+        return QPixmap();
+    return QPixmap(path);
 }

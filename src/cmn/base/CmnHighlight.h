@@ -9,6 +9,7 @@ class CCmnSettingsGroup;
 class QByteArray;
 class QDataStream;
 class QFont;
+class QPixmap;
 class QVariant;
 
 // How an item in a list, table or chart is marked: text styles, a text colour, a hatched background
@@ -67,3 +68,7 @@ QString CmnHatchStyleText(int style);
 QString CmnColourWord(const QLocale& locale = QLocale::system());
 // The American spelling for the locales of Canada and the United States, else the other one.
 QString CmnLocaleSpelling(const QString& american, const QString& other, const QLocale& locale = QLocale::system());
+
+// The marker picture the user chose; a failed load counts as no pixmap. Only a compiled-in picture or a regular
+// file is read: a FIFO chosen as the picture would wait for a writer with the window frozen.
+QPixmap CmnLoadMarkerPixmap(const QString& path);

@@ -1,5 +1,7 @@
 #include "RecordsInspectorDisplayPaneWidget.h"
 
+#include "CmnHighlight.h"
+
 #include "RecordSet.h"
 
 #include "CmnLabel.h"
@@ -40,7 +42,7 @@ void CRecordsInspectorDisplayPaneWidget::LoadMarkers()
 {
     for (int entry = 0; entry < HighlightEntryCount; ++entry) {
         const QString& path = preferences.highlights[size_t(entry)].pixmap;
-        markers[size_t(entry)] = path.isEmpty() ? QPixmap() : QPixmap(path);
+        markers[size_t(entry)] = CmnLoadMarkerPixmap(path);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestCmnHighlight : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void colourWord();
     void applyToFont();
     void applyToItemData();
+    void markerPixmapReadsOnlyFiles_data();
+    void markerPixmapReadsOnlyFiles();
 };
 
 namespace {
@@ -233,6 +237,42 @@ void TestCmnHighlight::applyToItemData()
     QVariant other = 5;
     Highlight(true, Qt::red, 1, Qt::red, markerPath).ApplyToItemData(other, Qt::DisplayRole, base);
     QCOMPARE(other, QVariant(5));
+}
+
+void TestCmnHighlight::markerPixmapReadsOnlyFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("picture file") << "file" << true;
+    QTest::newRow("missing") << "missing" << false;
+    // Reading it would wait for a writer: refused at once.
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("empty path") << "empty" << false;
+}
+
+void TestCmnHighlight::markerPixmapReadsOnlyFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, loaded);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("marker.png"));
+    if (kind == QLatin1String("file")) {
+        QPixmap picture(4, 4);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(path, "PNG"));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (kind == QLatin1String("empty")) {
+        path.clear();
+    }
+    const QPixmap marker = CmnLoadMarkerPixmap(path);
+    QCOMPARE(!marker.isNull(), loaded);
+    if (loaded)
+        QCOMPARE(marker.size(), QSize(4, 4));
 }
 
 QTEST_MAIN(TestCmnHighlight)

@@ -60,9 +60,7 @@ void CCmnHighlightSampleWidget::paintEvent(QPaintEvent* event)
     if (highlight.textColour.isValid())
         painter.setPen(highlight.textColour);
 
-    QPixmap pixmap;
-    if (!highlight.pixmap.isEmpty())
-        pixmap.load(highlight.pixmap);
+    const QPixmap pixmap = CmnLoadMarkerPixmap(highlight.pixmap);
     const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, sampleText);
     int freeWidth = rect.width() - textSize.width();
     if (!pixmap.isNull())
