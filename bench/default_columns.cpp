@@ -10,6 +10,7 @@
 // A checksum of every value of the families, individuals and litters goes to stderr, so that changes to the
 // analyses can be checked for unchanged results.
 
+#include "BenchValueChecksum.h"
 #include "ColumnSetMasks.h"
 #include "ConfigureRecordSet.h"
 #include "PropertyCodes.h"
@@ -240,29 +241,7 @@ quint64 KindChecksum(const CRecordSet& set, ERecordType type)
     for (qint32 r = 1; r <= set.RecordCount(type); ++r) {
         const CRecordPropertyValues& values = set.Record(type, r)->PropertyValues();
         for (int index = 0; index < values.Count(); ++index) {
-            quint64 bits = quint64(GetPropertyState(values, index));
-            if (GetPropertyState(values, index) == PropertyStatePresent) {
-                switch (PropertyValueTypeAt(table, index)) {
-                case PropertyTypeFloat: {
-                    const float value = GetPropertyFloat(values, index);
-                    quint32 word = 0;
-                    std::memcpy(&word, &value, sizeof word);
-                    bits = bits << 32 | word;
-                    break;
-                }
-                case PropertyTypeDouble: {
-                    const double value = GetPropertyDouble(values, index);
-                    quint64 word = 0;
-                    std::memcpy(&word, &value, sizeof word);
-                    bits ^= word;
-                    break;
-                }
-                case PropertyTypeInt64: bits ^= quint64(GetPropertyInt64(values, index)) << 3; break;
-                case PropertyTypeString: bits ^= quint64(qHash(GetPropertyString(values, index))) << 3; break;
-                case PropertyTypeInt32: bits ^= quint64(quint32(GetPropertyInt32(values, index))) << 3; break;
-                default: break;
-                }
-            }
+            const quint64 bits = PropertyValueBits(table, values, index);
             sum = (sum ^ bits) * 0x100000001B3ULL + quint64(index);
         }
         sum = sum * 31 + quint64(r);

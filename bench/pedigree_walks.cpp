@@ -8,6 +8,7 @@
 // descendants' figures (on a record set no analysis ran on before).
 
 #include "BenchHerdbook.h"
+#include "BenchValueChecksum.h"
 #include "ConfigureRecordSet.h"
 #include "Descendants.h"
 #include "DocumentSettings.h"
@@ -89,20 +90,7 @@ quint64 KindChecksum(const CRecordSet& set, ERecordType type)
             const int index = table.IndexOfCode(code);
             if (index < 0)
                 continue;
-            quint64 bits = quint64(GetPropertyState(values, index));
-            if (GetPropertyState(values, index) == PropertyStatePresent) {
-                switch (PropertyValueTypeAt(table, index)) {
-                case PropertyTypeFloat: {
-                    const float value = GetPropertyFloat(values, index);
-                    quint32 word = 0;
-                    std::memcpy(&word, &value, sizeof word);
-                    bits = bits << 32 | word;
-                    break;
-                }
-                case PropertyTypeInt64: bits ^= quint64(GetPropertyInt64(values, index)) << 3; break;
-                default: bits ^= quint64(quint32(GetPropertyInt32(values, index))) << 3; break;
-                }
-            }
+            const quint64 bits = PropertyValueBits(table, values, index);
             sum = (sum ^ bits) * 0x100000001B3ULL + quint64(number);
         }
     }
@@ -126,21 +114,7 @@ quint64 RowChecksum(const CRecordPropertyTable& table, const CRecordPropertyValu
 {
     quint64 sum = 0;
     for (int index = 0; index < table.Count(); ++index) {
-        quint64 bits = quint64(GetPropertyState(row, index));
-        if (GetPropertyState(row, index) == PropertyStatePresent) {
-            switch (PropertyValueTypeAt(table, index)) {
-            case PropertyTypeFloat: {
-                const float value = GetPropertyFloat(row, index);
-                quint32 word = 0;
-                std::memcpy(&word, &value, sizeof word);
-                bits = bits << 32 | word;
-                break;
-            }
-            case PropertyTypeInt64: bits ^= quint64(GetPropertyInt64(row, index)) << 3; break;
-            case PropertyTypeString: bits ^= quint64(qHash(GetPropertyString(row, index))) << 3; break;
-            default: bits ^= quint64(quint32(GetPropertyInt32(row, index))) << 3; break;
-            }
-        }
+        const quint64 bits = PropertyValueBits(table, row, index);
         sum = (sum ^ bits) * 0x100000001B3ULL + quint64(index);
     }
     return sum;

@@ -1,5 +1,7 @@
 #include "../cmn/app/CmnModalAnswerer.h"
 
+#include "AppTestSetup.h"
+
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnControls.h"
@@ -75,12 +77,8 @@ private:
 
 void TestAppEntry::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid() && workDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
 }
 
 void TestAppEntry::init()

@@ -1,4 +1,6 @@
 #include "../cmn/app/CmnModalAnswerer.h"
+
+#include "AppTestSetup.h"
 #include "../cmn/base/CmnScratchMount.h"
 
 #include <unistd.h>
@@ -154,13 +156,9 @@ private:
 
 void TestDocumentRoad::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
     QVERIFY(dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
     RegisterRecordAnalyses();
 }
 

@@ -1,4 +1,5 @@
 #include "AppTestMessageBoxes.h"
+#include "AppTestSetup.h"
 #include "../cmn/app/CmnModalAnswerer.h"
 
 #include "MainWindow.h"
@@ -142,12 +143,8 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
 }
 
 void TestMainWindow::init()

@@ -1,4 +1,5 @@
 #include "AppTestMessageBoxes.h"
+#include "AppTestSetup.h"
 #include "../cmn/app/CmnModalAnswerer.h"
 
 #include "MainWindow.h"
@@ -125,13 +126,9 @@ private:
 
 void TestMainWindowHelp::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
     QVERIFY(workDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
     CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
     CmnInstallHelpPageViewer();
     CmnSetUrlOpener([this](const QUrl& url) {

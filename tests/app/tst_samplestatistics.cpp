@@ -1,4 +1,5 @@
 #include "AppTestMessageBoxes.h"
+#include "AppTestSetup.h"
 
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
@@ -126,12 +127,8 @@ private:
 
 void TestSampleStatistics::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
 }
 
 void TestSampleStatistics::init()

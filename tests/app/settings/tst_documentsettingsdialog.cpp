@@ -1,4 +1,5 @@
 #include "../AppTestMessageBoxes.h"
+#include "../AppTestSetup.h"
 #include "../../cmn/app/CmnModalAnswerer.h"
 
 #include "DocumentGeneralSettingsTabs.h"
@@ -125,12 +126,8 @@ private:
 
 void TestDocumentSettingsDialog::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
     CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
 }
 

@@ -1,4 +1,5 @@
 #include "../../cmn/app/CmnModalAnswerer.h"
+#include "../AppTestSetup.h"
 
 #include "MainWindow.h"
 #include "MainWindowPanes.h"
@@ -96,12 +97,8 @@ private:
 
 void TestPreferencesCommand::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
 }
 
 void TestPreferencesCommand::init()

@@ -1,4 +1,5 @@
 #include "../AppTestMessageBoxes.h"
+#include "../AppTestSetup.h"
 #include "../../cmn/app/CmnModalAnswerer.h"
 
 #include "BioTerminologySettingsTab.h"
@@ -95,12 +96,8 @@ private:
 
 void TestPreferencesDialog::initTestCase()
 {
-    Q_INIT_RESOURCE(brindlow);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    CmnAppInfo info;
-    FillBrindlowAppInfo(&info);
-    CmnSetupApplication(info);
+    SetUpProgramForTest(settingsDir.path());
     bool ok = false;
     QString error;
     const QStringList lines = CmnReadTextFileLines(QStringLiteral(":/WhatsThisDefs.txt"), &ok, &error);
