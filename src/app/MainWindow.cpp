@@ -11,6 +11,7 @@
 #include "RecordSetWaitWorkCompleteDialog.h"
 #include "RecordSetWorkEngine.h"
 #include "RecordSetWorkQueue.h"
+#include "RecordsInspectorPane.h"
 #include "RecordsInspectorWidget.h"
 #include "ColumnSetMasks.h"
 #include "StatsRecords.h"
@@ -170,6 +171,8 @@ void CMainWindow::CreatePanes()
                 &CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane);
         connect(pane, &CMainWindowRecordTypePane::SignalTagResults, this,
                 &CMainWindow::Slot_TagResults_MainWindowRecordTypePane);
+        connect(pane->Inspector(), &CRecordsInspectorWidget::SignalPaneBuilt, this,
+                &CMainWindow::Slot_PaneBuilt_RecordsInspector);
     }
     setCentralWidget(tabWidget);
     connect(tabWidget, &QTabWidget::currentChanged, this, &CMainWindow::Slot_currentChanged_TabWidget_Main);
@@ -390,6 +393,7 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
 {
     const bool wasOpen = !recordSet.isNull();
     const QScopedValueRollback<bool> setting(settingRecordSet, true);
+    installingHold.reset();
     // A closed document's threads end while the panes let go of it, and the release joins them off the window
     // thread before their records and buffer are freed: one busy at its low priority on a loaded machine held the
     // window for a tenth of a second. A new record set takes over the buffer, so that the old threads must have
@@ -417,6 +421,11 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         // The panes' first views of a million animals take tens of milliseconds of their own: they start
         // from processed events, not from the end of the last stretch between polls.
         pacer.PollNow(recordSet->IndividualCount());
+        // The panes' requests wait until FinishNewDocument has queued the document's work, which sizes the work
+        // lists of a million records in steps: a request reaching a record first sized them all at once (fresh
+        // pages), and held the window for a tenth of a second.
+        if (replaced || !wasOpen)
+            installingHold = std::make_unique<CWorkRequestHold>(*recordSet);
     }
     // The old queue goes whole with its record set: the listings need not take their requests out of it
     // first, which walks the work of every record once per listing.
@@ -450,7 +459,7 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         ReleaseRecordSet(std::move(replaced), std::move(replacedEngine), !recordSet);
     // A new document opens on its first listing; otherwise the current tab stays when it can.
     EnableTabsByPanes(wasOpen);
-    // Every control has its What's-This text, those of the panes the inspectors built for the record set too.
+    // Every control has its What's-This text; the inspectors' panes get theirs when they are built.
     CmnApplyWhatsThisTexts(this, kWhatsThisPage);
 }
 
@@ -637,6 +646,7 @@ bool CMainWindow::FinishNewDocument(CCmnProgressDialog* progress, const QString&
     }
     ApplyPreferencesToPanes();
     recordSet->StartWorkThreads(true, true, progress);
+    installingHold.reset();
     if (progress && progress->WasCanceled()) {
         RemoveDocument();
         return false;
@@ -1054,6 +1064,11 @@ void CMainWindow::Slot_OrderedIDsChanged_MainWindowRecordTypePane(ERecordType)
 void CMainWindow::Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType)
 {
     UpdateDocumentActions();
+}
+
+void CMainWindow::Slot_PaneBuilt_RecordsInspector(CRecordsInspectorPane* pane)
+{
+    CmnApplyWhatsThisTexts(pane, kWhatsThisPage);
 }
 
 void CMainWindow::Slot_TagResults_MainWindowRecordTypePane(ERecordType)

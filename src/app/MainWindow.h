@@ -25,7 +25,9 @@ class CMainWindowPane;
 class CMainWindowRecordListingPane;
 class CMainWindowRecordTypePane;
 class CRecordSet;
+class CRecordsInspectorPane;
 class CRecordSetWorkEngine;
+class CWorkRequestHold;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -153,6 +155,8 @@ public slots:
     void Slot_FindStateChanged_MainWindowRecordTypePane(ERecordType eRecordType);
     // Tags the results of the current inspector pane in the listing of their type and shows that listing.
     void Slot_TagResults_MainWindowRecordTypePane(ERecordType eRecordType);
+    // An inspector pane built when it was first shown gets the What's-This texts of the window's controls.
+    void Slot_PaneBuilt_RecordsInspector(CRecordsInspectorPane* pane);
     void Slot_currentIndexChanged_StatsDateGrouping(int nIndex);
     void Slot_stateChanged_CheckBox_StatsTaggedOnly(int nState);
 
@@ -218,6 +222,9 @@ private:
     QToolBar* toolBar = nullptr;
     CCmnProgressBar* progressBar = nullptr;
     QBasicTimer statusTimer;
+    // The window's requests to the engine of a document being installed wait until its work is queued (see
+    // SetRecordSet).
+    std::unique_ptr<CWorkRequestHold> installingHold;
     QSharedPointer<CRecordSet> recordSet;
     CCmnReleaseThreads releaseThreads;
     // The configuration pass's large buffer, lent to the work engine of the installed record set.

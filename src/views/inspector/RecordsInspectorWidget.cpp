@@ -1,7 +1,6 @@
 #include "RecordsInspectorWidget.h"
 
 #include "RecordsInspectorPane.h"
-#include "RecordsInspectorPaneTable.h"
 
 #include "RecordSet.h"
 
@@ -72,25 +71,37 @@ void CRecordsInspectorWidget::SetRecordSet(ERecordType type, const QSharedPointe
     ClearPanes();
     recordSet = newRecordSet;
     recordType = newRecordSet ? type : RecordTypeNone;
+    documentSettings = settings;
     if (!recordSet)
         return;
-    {
-        CCmnSignalsLock lock(this);
-        for (const RecordsInspectorPaneEntry& entry :
-             BuildInspectorPanes(settingsPrefix, recordType, recordSet, settings, paneStack)) {
-            entry.pane->ApplyPreferences(preferences);
-            connect(entry.pane, &CRecordsInspectorPane::SignalTagResults, this,
-                    &CRecordsInspectorWidget::Slot_TagResults_InspectorPane);
-            paneStack->addWidget(entry.pane);
-            paneTitles.append(entry.title);
-            paneKeys.append(entry.key);
-        }
-        FillPaneCombo(recordType);
+    paneEntries = InspectorPaneEntries(settingsPrefix, recordType, recordSet);
+    panes.fill(nullptr, paneEntries.size());
+    for (const RecordsInspectorPaneEntry& entry : qAsConst(paneEntries)) {
+        paneTitles.append(entry.title);
+        paneKeys.append(entry.key);
     }
+    FillPaneCombo(recordType);
     if (CRecordsInspectorPane* pane = CurrentPane()) {
         pane->Activate();
         PassSourceToPane(pane);
     }
+}
+
+CRecordsInspectorPane* CRecordsInspectorWidget::ShowPane(int index)
+{
+    CRecordsInspectorPane*& pane = panes[index];
+    if (!pane) {
+        CCmnSignalsLock lock(this);
+        pane = paneEntries.at(index).build(documentSettings, paneStack);
+        pane->ApplyPreferences(preferences);
+        connect(pane, &CRecordsInspectorPane::SignalTagResults, this,
+                &CRecordsInspectorWidget::Slot_TagResults_InspectorPane);
+        paneStack->addWidget(pane);
+        emit SignalPaneBuilt(pane);
+    }
+    shownPane = index;
+    paneStack->setCurrentWidget(pane);
+    return pane;
 }
 
 void CRecordsInspectorWidget::ClearPanes()
@@ -100,12 +111,16 @@ void CRecordsInspectorWidget::ClearPanes()
     markerRecord = 0;
     taggedRecords.clear();
     listedRecords.clear();
+    shownPane = -1;
     FillPaneCombo(RecordTypeNone);
-    for (int index = paneStack->count() - 1; index >= 0; --index) {
-        QWidget* pane = paneStack->widget(index);
-        paneStack->removeWidget(pane);
-        delete pane;
+    for (CRecordsInspectorPane* pane : qAsConst(panes)) {
+        if (pane) {
+            paneStack->removeWidget(pane);
+            delete pane;
+        }
     }
+    panes.clear();
+    paneEntries.clear();
     paneTitles.clear();
     paneKeys.clear();
     recordSet.reset();
@@ -122,7 +137,7 @@ void CRecordsInspectorWidget::FillPaneCombo(ERecordType type)
         paneCombo->addItems(paneTitles);
         paneCombo->setEnabled(true);
         paneCombo->setCurrentIndex(0);
-        paneStack->setCurrentIndex(0);
+        ShowPane(0);
         if (sourceCombo) {
             locked = false;
             RebuildSourceCombo(false);
@@ -142,15 +157,7 @@ void CRecordsInspectorWidget::FillPaneCombo(ERecordType type)
 
 CRecordsInspectorPane* CRecordsInspectorWidget::CurrentPane() const
 {
-    return qobject_cast<CRecordsInspectorPane*>(paneStack->currentWidget());
-}
-
-QVector<CRecordsInspectorPane*> CRecordsInspectorWidget::Panes() const
-{
-    QVector<CRecordsInspectorPane*> panes;
-    for (int index = 0; index < paneStack->count(); ++index)
-        panes.append(qobject_cast<CRecordsInspectorPane*>(paneStack->widget(index)));
-    return panes;
+    return panes.value(shownPane);
 }
 
 CRecordsInspectorWidget::ESourceKind CRecordsInspectorWidget::CurrentSourceKind() const
@@ -251,7 +258,7 @@ void CRecordsInspectorWidget::ClearSources()
     markerRecord = 0;
     taggedRecords.clear();
     listedRecords.clear();
-    for (CRecordsInspectorPane* pane : Panes())
+    for (CRecordsInspectorPane* pane : qAsConst(panes))
         PassSourceToPane(pane);
 }
 
@@ -263,14 +270,19 @@ void CRecordsInspectorWidget::RepassSource()
 void CRecordsInspectorWidget::ApplyPreferences(const PreferenceAndHighlightSettings& settings)
 {
     preferences = settings;
-    for (CRecordsInspectorPane* pane : Panes())
-        pane->ApplyPreferences(settings);
+    for (CRecordsInspectorPane* pane : qAsConst(panes)) {
+        if (pane)
+            pane->ApplyPreferences(settings);
+    }
 }
 
 void CRecordsInspectorWidget::ApplyDocumentSettings(const DocumentGeneralSettings& settings)
 {
-    for (CRecordsInspectorPane* pane : Panes())
-        pane->ApplyDocumentSettings(settings);
+    documentSettings = settings;
+    for (CRecordsInspectorPane* pane : qAsConst(panes)) {
+        if (pane)
+            pane->ApplyDocumentSettings(settings);
+    }
     PassSourceToPane(CurrentPane());
 }
 
@@ -288,13 +300,12 @@ QVector<qint32> CRecordsInspectorWidget::CurrentResultsIds() const
 
 void CRecordsInspectorWidget::Slot_activated_ComboBox_SelectPane(int index)
 {
-    if (SignalsLocked() || index == paneStack->currentIndex() || index < 0 || index >= paneStack->count())
+    if (SignalsLocked() || index == shownPane || index < 0 || index >= panes.size())
         return;
     CRecordsInspectorPane* left = CurrentPane();
-    paneStack->setCurrentIndex(index);
+    CRecordsInspectorPane* shown = ShowPane(index);
     if (left)
         left->Deactivate();
-    CRecordsInspectorPane* shown = CurrentPane();
     shown->Activate();
     RebuildSourceCombo(true);
     PassSourceToPane(shown);

@@ -4,6 +4,7 @@
 #include "DocumentSettings.h"
 #include "PreferenceSettings.h"
 #include "RecordTypes.h"
+#include "RecordsInspectorPaneTable.h"
 
 #include <QSharedPointer>
 #include <QStringList>
@@ -16,7 +17,8 @@ class CRecordsInspectorPane;
 // The panel beside a record listing: a stack of inspector panes chosen with the pane combo, and the source
 // they inspect (the listing's selected record, its tagged records or all its listed records) chosen with the
 // source combo, which "Lock" freezes. The listing pushes its selection, tags, listing and marker here; the
-// current pane receives them as its source whenever they or the pane choice change.
+// current pane receives them as its source whenever they or the pane choice change. A pane is built when it is
+// first shown.
 class CRecordsInspectorWidget : public CCmnWidget
 {
     Q_OBJECT
@@ -32,8 +34,8 @@ public:
     CRecordsInspectorWidget(const QString& settingsPrefix, quint32 modeMask, QWidget* parent = nullptr);
     ~CRecordsInspectorWidget() override;
 
-    // Clears the panes, then (for a record set) builds the panes of the record type and hands the source to the
-    // first one.
+    // Clears the panes, then (for a record set) lists the panes of the record type in the pane combo, builds the
+    // first one and hands it the source.
     void SetRecordSet(ERecordType recordType, const QSharedPointer<CRecordSet>& recordSet,
                       const DocumentGeneralSettings& settings);
     void ClearPanes();
@@ -55,7 +57,8 @@ public:
 
     ESourceKind CurrentSourceKind() const;
     CRecordsInspectorPane* CurrentPane() const;
-    QVector<CRecordsInspectorPane*> Panes() const;
+    // The panes in the order of the pane combo; null for those not shown yet.
+    const QVector<CRecordsInspectorPane*>& Panes() const { return panes; }
     const QStringList& PaneKeys() const { return paneKeys; }
     bool IsLocked() const { return locked; }
     CCmnComboBox* PaneCombo() const { return paneCombo; }
@@ -65,6 +68,8 @@ public:
 
 signals:
     void SignalTagResults();
+    // A pane was built, with the latest preferences and document settings; it is shown next.
+    void SignalPaneBuilt(CRecordsInspectorPane* pane);
 
 private slots:
     void Slot_activated_ComboBox_SelectPane(int index);
@@ -74,6 +79,8 @@ private slots:
 
 private:
     void FillPaneCombo(ERecordType type);
+    // Builds the pane when it has not been shown yet; makes it the current one.
+    CRecordsInspectorPane* ShowPane(int index);
     void RebuildSourceCombo(bool keepKind);
     void PassSourceToPane(CRecordsInspectorPane* pane);
     void EnableSourceControls();
@@ -82,6 +89,9 @@ private:
     quint32 modeMask;
     QSharedPointer<CRecordSet> recordSet;
     ERecordType recordType = RecordTypeNone;
+    QVector<RecordsInspectorPaneEntry> paneEntries;
+    QVector<CRecordsInspectorPane*> panes;
+    int shownPane = -1;
     QStringList paneTitles;
     QStringList paneKeys;
     CCmnComboBox* paneCombo = nullptr;
@@ -94,6 +104,7 @@ private:
     qint32 selectedRecord = 0;
     QVector<qint32> listedRecords;
     qint32 markerRecord = 0;
-    // The panes are built after the preferences arrive; each new pane gets the latest.
+    // The panes are built after the preferences and the document settings arrive; each new pane gets the latest.
     PreferenceAndHighlightSettings preferences;
+    DocumentGeneralSettings documentSettings;
 };

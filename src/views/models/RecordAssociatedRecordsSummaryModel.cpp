@@ -22,7 +22,8 @@ CRecordAssociatedRecordsSummaryModel::~CRecordAssociatedRecordsSummaryModel()
 
 void CRecordAssociatedRecordsSummaryModel::Withdraw()
 {
-    if (RecordSet())
+    // Without a task nothing was asked: the walk over the work of every record is spared.
+    if (RecordSet() && task != TaskNone)
         WithdrawWorkRequester(*RecordSet(), requesterTag);
 }
 

@@ -154,7 +154,7 @@ void CRecordSetWorkQueue::RequestWorkLocked(quint8 tag, ERecordType type, ETask 
     // A duplicate is not queued again, but its requester's hint still goes in, so that it is notified too.
     try {
         bool queued = false;
-        for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item && !queued; item = item->recordNext)
+        for (CRecordSetQueuedWorkItem* item = FirstInWorkList(type, 0); item && !queued; item = item->recordNext)
             queued = item->task == task && SameWorkRequest(item->request, request);
         const CRecordSetQueuedWorkItem* item =
             queued ? nullptr : EnqueueWork(tag, type, 0, task, request, TaskUsesWorkBuffer(task));
@@ -256,7 +256,7 @@ bool CRecordSetWorkQueue::RemoveRequestedWork(quint8 tag, ERecordType type, ETas
     CWorkEngineLocker locker(mutex);
     const RemovalScope scope{1u << type, tag, false};
     const bool held = DropHeldRequests(scope, task, &request);
-    for (CRecordSetQueuedWorkItem* item = WorkList(type, 0); item; item = item->recordNext) {
+    for (CRecordSetQueuedWorkItem* item = FirstInWorkList(type, 0); item; item = item->recordNext) {
         if (item->task == task && Covers(scope, item) && SameWorkRequest(item->request, request)) {
             const bool removed = RemoveWorkItem(item, scope);
             EndRoundWhenIdle();

@@ -215,6 +215,12 @@ private:
     void NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task, const CRecordSetWorkRequestPtr& request,
                           CRecordSetResultsCacheEntry* entry);
     CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
+    // The first item of a record's list, without sizing the lists: the window's requests look at list 0 while
+    // the lists of a million records are still being sized in steps.
+    CRecordSetQueuedWorkItem* FirstInWorkList(ERecordType type, qint32 recordNumber) const
+    {
+        return workLists[type].value(recordNumber);
+    }
     // Makes the type's lists as many as its records, adding at most the given count; whether they are.
     bool SizeWorkLists(ERecordType type, int mostAdded);
     CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;

@@ -1,3 +1,4 @@
+#include "RecordSetPropertyModel.h"
 #include "RecordsInspectorDetailsPane.h"
 #include "RecordsInspectorWidget.h"
 
@@ -22,6 +23,18 @@ QStringList ComboTexts(const QComboBox* combo)
     return texts;
 }
 
+// The names of a pane's named controls, sorted.
+QStringList ControlNames(const QWidget* pane)
+{
+    QStringList names;
+    for (const QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+            names.append(widget->objectName());
+    }
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestRecordsInspectorWidget : public QObject
@@ -42,6 +55,9 @@ private slots:
     void taggedRecordsIgnoredWithoutTaggedSource();
     void singleRecordPaneReleasesTheLock();
     void clearingLeavesNoPanes();
+    void panesAreBuiltWhenFirstShown();
+    void lateBuiltPaneTakesTheLatestSettings();
+    void newDocumentBuildsTheSameControlsAgain();
 
 private:
     CRecordsInspectorWidget* MakeInspector(quint32 mode, ERecordType type);
@@ -56,6 +72,7 @@ private:
 
 void TestRecordsInspectorWidget::initTestCase()
 {
+    qRegisterMetaType<CRecordsInspectorPane*>();
     QString error;
     set = ViewTestRecordSet(&error, true);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -149,8 +166,13 @@ void TestRecordsInspectorWidget::panesOfEachRecordType()
     QCOMPARE(ComboTexts(inspector->PaneCombo()), titles);
     QVERIFY(inspector->PaneCombo()->isEnabled());
     QCOMPARE(inspector->PaneCombo()->currentIndex(), 0);
-    for (CRecordsInspectorPane* pane : inspector->Panes())
-        QVERIFY(pane->SettingsPrefix().startsWith(QStringLiteral("test_inspector_")));
+    // Each pane as it is chosen, built with the inspector's settings prefix.
+    for (const QString& key : keys) {
+        ChoosePane(key);
+        QVERIFY(inspector->CurrentPane()->SettingsPrefix().startsWith(QStringLiteral("test_inspector_")));
+        QVERIFY(inspector->CurrentPane()->isVisible());
+    }
+    QVERIFY(!inspector->Panes().contains(nullptr));
 }
 
 void TestRecordsInspectorWidget::sourceControls_data()
@@ -309,6 +331,73 @@ void TestRecordsInspectorWidget::clearingLeavesNoPanes()
     QVERIFY(!inspector->SourceCombo()->isEnabled());
     QVERIFY(!inspector->LockCheckBox()->isEnabled());
     QVERIFY(!inspector->OfLabel()->isEnabled());
+}
+
+
+void TestRecordsInspectorWidget::panesAreBuiltWhenFirstShown()
+{
+    inspector.reset(new CRecordsInspectorWidget(QStringLiteral("test_inspector"),
+                                                CRecordsInspectorWidget::ModeTaggedSource));
+    QSignalSpy built(inspector.get(), &CRecordsInspectorWidget::SignalPaneBuilt);
+    inspector->SetRecordSet(RecordTypeIndividual, set, DocumentGeneralSettings());
+    inspector->show();
+    // Only the first pane is there; the combo lists them all.
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(built.at(0).at(0).value<CRecordsInspectorPane*>(), inspector->CurrentPane());
+    QCOMPARE(inspector->Panes().size(), inspector->PaneCombo()->count());
+    QCOMPARE(inspector->Panes().count(nullptr), inspector->Panes().size() - 1);
+
+    inspector->SetSelectedRecord(4);
+    ChoosePane(QStringLiteral("details"));
+    QCOMPARE(built.count(), 2);
+    QCOMPARE(built.at(1).at(0).value<CRecordsInspectorPane*>(), inspector->CurrentPane());
+    // The new pane has the source at once; the first one, shown again, is the same pane.
+    QCOMPARE(DetailsPane()->SourceRecords(), QVector<qint32>{4});
+    CRecordsInspectorPane* first = inspector->Panes().at(0);
+    QTest::keyClick(inspector->PaneCombo(), Qt::Key_Home);
+    QCOMPARE(inspector->CurrentPane(), first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!DetailsPane()->isVisible());
+    QCOMPARE(built.count(), 2);
+}
+
+void TestRecordsInspectorWidget::lateBuiltPaneTakesTheLatestSettings()
+{
+    MakeInspector(CRecordsInspectorWidget::ModeTaggedSource, RecordTypeIndividual);
+    PreferenceAndHighlightSettings preferences;
+    preferences.preferences.percentageDecimals = 4;
+    preferences.preferences.preciseRelationDescriptions = !preferences.preferences.preciseRelationDescriptions;
+    inspector->ApplyPreferences(preferences);
+    DocumentGeneralSettings general;
+    general.InbreedingGens = 5;
+    general.Median = !general.Median;
+    inspector->ApplyDocumentSettings(general);
+    QVERIFY(!DetailsPane());
+
+    ChoosePane(QStringLiteral("details"));
+    QVERIFY(DetailsPane());
+    QVERIFY(DetailsPane()->Model()->Settings() == preferences);
+    QVERIFY(DetailsPane()->DocumentGeneral() == general);
+}
+
+// A pane built for a new document has the controls that the same pane had for the one before.
+void TestRecordsInspectorWidget::newDocumentBuildsTheSameControlsAgain()
+{
+    MakeInspector(CRecordsInspectorWidget::ModeTaggedSource, RecordTypeIndividual);
+    QMap<QString, QStringList> names;
+    for (const QString& key : inspector->PaneKeys()) {
+        ChoosePane(key);
+        names.insert(key, ControlNames(inspector->CurrentPane()));
+        QVERIFY2(!names.value(key).isEmpty(), qPrintable(key));
+    }
+    inspector->SetRecordSet(RecordTypeIndividual, set, DocumentGeneralSettings());
+    QCOMPARE(inspector->Panes().count(nullptr), inspector->Panes().size() - 1);
+    QCOMPARE(inspector->PaneCombo()->currentIndex(), 0);
+    QCOMPARE(ControlNames(inspector->CurrentPane()), names.value(inspector->PaneKeys().at(0)));
+    for (const QString& key : inspector->PaneKeys()) {
+        ChoosePane(key);
+        QCOMPARE(ControlNames(inspector->CurrentPane()), names.value(key));
+    }
 }
 
 QTEST_MAIN(TestRecordsInspectorWidget)

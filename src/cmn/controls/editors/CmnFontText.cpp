@@ -3,7 +3,38 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QThread>
+
+namespace {
+
+// The last font built from a text on the GUI thread, with the application font it was built under: the listings
+// ask for the screen font of every cell they paint or measure, and the font database takes tens of microseconds
+// a time. It goes with the application, before the fonts' own caches.
+class CLastTextFont : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool filled = false;
+    QString text;
+    QFont applicationFont;
+    QFont font;
+};
+
+CLastTextFont* GuiThreadLastTextFont()
+{
+    static QPointer<CLastTextFont> last;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return nullptr;
+    if (!last)
+        last = new CLastTextFont(application);
+    return last;
+}
+
+} // namespace
 
 void CmnParseFontText(const QString& text, CmnFontSpec* spec)
 {
@@ -20,6 +51,9 @@ QString CmnFontText(const CmnFontSpec& spec)
 
 QFont CmnFontFromText(const QString& text, CmnFontSpec* spec)
 {
+    CLastTextFont* last = spec ? nullptr : GuiThreadLastTextFont();
+    if (last && last->filled && last->text == text && last->applicationFont == QGuiApplication::font())
+        return last->font;
     CmnFontSpec parsed;
     CmnParseFontText(text, &parsed);
     QFontDatabase database;
@@ -37,6 +71,12 @@ QFont CmnFontFromText(const QString& text, CmnFontSpec* spec)
         if (parsed.style.isEmpty())
             parsed.style = style.isEmpty() ? database.styleString(font) : style;
         *spec = parsed;
+    }
+    if (last) {
+        last->filled = true;
+        last->text = text;
+        last->applicationFont = QGuiApplication::font();
+        last->font = font;
     }
     return font;
 }

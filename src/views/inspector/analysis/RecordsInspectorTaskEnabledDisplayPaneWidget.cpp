@@ -23,7 +23,9 @@ CRecordsInspectorTaskEnabledDisplayPaneWidget::~CRecordsInspectorTaskEnabledDisp
 
 void CRecordsInspectorTaskEnabledDisplayPaneWidget::Withdraw()
 {
-    if (RecordSet())
+    // Without a hint nothing was asked since the last withdrawal: the walk over the work of every record, at a
+    // million records some milliseconds, is spared.
+    if (RecordSet() && hint)
         WithdrawWorkRequester(*RecordSet(), requesterTag);
     hint.reset();
 }
