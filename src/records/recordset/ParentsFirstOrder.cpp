@@ -255,8 +255,8 @@ QString CRecordSet::PutParentsFirst()
 
         // Everything that names records by number is about to change: the work goes first.
         StopWorkThreads();
-        if (workEngine)
-            workEngine->ClearWork();
+        if (CRecordSetWorkEngine* engine = WorkEngine())
+            engine->ClearWork();
         const std::vector<qint32> order(newOrder.cbegin(), newOrder.cend());
         const std::vector<qint32> newIndividuals = InverseOrder(order);
         const QVector<CRecord*> oldIndividuals = records[RecordTypeIndividual];

@@ -88,7 +88,7 @@ CRecordSet::~CRecordSet()
     StopWorkThreads();
     for (int type = 0; type < RecordTypeCount; ++type)
         FreeRecords(ERecordType(type));
-    workEngine.reset();
+    delete workEngine.exchange(nullptr);
 }
 
 qint32 CRecordSet::AppendRecord(CRecord* record)
@@ -226,7 +226,7 @@ void CRecordSet::ResetRecordNumbers(ERecordType type)
 void CRecordSet::SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine)
 {
     StopWorkThreads();
-    workEngine = std::move(engine);
+    delete workEngine.exchange(engine.release());
 }
 
 std::unique_ptr<CRecordSetWorkEngine> CRecordSet::TakeWorkEngine()
@@ -234,7 +234,7 @@ std::unique_ptr<CRecordSetWorkEngine> CRecordSet::TakeWorkEngine()
     AskWorkThreadsToStop();
     // A stop running on another thread (under a progress dialog) ends before its engine changes hands.
     const std::lock_guard<std::mutex> lock(StoppingMutex());
-    return std::move(workEngine);
+    return std::unique_ptr<CRecordSetWorkEngine>(workEngine.exchange(nullptr));
 }
 
 void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCmnProgressDialog* progress)
@@ -242,25 +242,25 @@ void CRecordSet::StartWorkThreads(bool clearModified, bool queueMissingWork, CCm
     if (clearModified) {
         modified = false;
         // Cleared before queueing, so that only work queued from now on counts as newly computed results.
-        if (workEngine)
-            workEngine->ClearComputedResults();
+        if (CRecordSetWorkEngine* engine = WorkEngine())
+            engine->ClearComputedResults();
     }
-    if (workEngine)
-        workEngine->StartWorkThreads(queueMissingWork, progress);
+    if (CRecordSetWorkEngine* engine = WorkEngine())
+        engine->StartWorkThreads(queueMissingWork, progress);
 }
 
 void CRecordSet::StopWorkThreads()
 {
     const std::lock_guard<std::mutex> lock(StoppingMutex());
-    if (workEngine)
-        workEngine->StopWorkThreads();
+    if (CRecordSetWorkEngine* engine = WorkEngine())
+        engine->StopWorkThreads();
 }
 
 void CRecordSet::AskWorkThreadsToStop()
 {
     // Without the stopping mutex: a stop running elsewhere would make this wait for its joins.
-    if (workEngine)
-        workEngine->AskWorkThreadsToStop();
+    if (CRecordSetWorkEngine* engine = WorkEngine())
+        engine->AskWorkThreadsToStop();
 }
 
 bool CRecordSet::HasProperty(ERecordType type, quint32 code) const
@@ -466,8 +466,10 @@ CRecordPropertyValueNames CRecordSet::PropertyValueNamesOfCode(quint32 code) con
 
 QVector<quint32> CRecordSet::PropertyCodesOfGroup(ERecordType type, quint32 group) const
 {
-    if ((group & 0xFE000000) == PropertyGroupStatistics)
-        return workEngine ? workEngine->StatisticCodesOfGroup(type, group) : QVector<quint32>();
+    if ((group & 0xFE000000) == PropertyGroupStatistics) {
+        const CRecordSetWorkEngine* engine = WorkEngine();
+        return engine ? engine->StatisticCodesOfGroup(type, group) : QVector<quint32>();
+    }
     if (IsParentedType(type)) {
         if (group == PropertyGroupGenerationMax)
             return {GenerationMaxCode};

@@ -16,6 +16,7 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 class CCmnProgressDialog;
@@ -242,11 +243,11 @@ public:
 
     // The work engine, owned by the record set once handed over (null until the engine layer sets one).
     void SetWorkEngine(std::unique_ptr<CRecordSetWorkEngine> engine);
-    CRecordSetWorkEngine* WorkEngine() const { return workEngine.get(); }
+    CRecordSetWorkEngine* WorkEngine() const { return workEngine.load(); }
     // Hands the engine back to the caller, who frees it before the record set: users that let go of a record set
     // going away whole then find no queue to take their requests out of. Its threads are asked to stop, not
     // joined (see AskWorkThreadsToStop): the engine's destructor joins them, so that freeing it on another
-    // thread keeps the window from waiting.
+    // thread keeps the window from waiting. Steps still running may then find no engine through WorkEngine.
     std::unique_ptr<CRecordSetWorkEngine> TakeWorkEngine();
     // Guards the engine's state and the computed values it writes into records.
     QMutex& EngineMutex() const { return engineMutex; }
@@ -300,7 +301,9 @@ private:
     bool hasLitters = false;
     bool hasDatesOfDeath = false;
     std::unique_ptr<CRecord> prototypes[RecordTypeCount];
-    std::unique_ptr<CRecordSetWorkEngine> workEngine;
+    // Owned. The engine's own threads read it (see WorkEngine) while the GUI thread hands it over, their stop
+    // only asked for: atomic, so that they find the engine or none.
+    std::atomic<CRecordSetWorkEngine*> workEngine{nullptr};
     mutable QMutex engineMutex;
     mutable QWaitCondition engineWaitCondition;
     int tagCount = 0;

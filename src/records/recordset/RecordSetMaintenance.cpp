@@ -17,8 +17,8 @@ void CRecordSet::ClearRecordSet()
     // The work threads read records, tables and identifiers: they must be gone before anything is freed; the
     // work and results that name records by number go with the records.
     StopWorkThreads();
-    if (workEngine)
-        workEngine->ClearWork();
+    if (CRecordSetWorkEngine* engine = WorkEngine())
+        engine->ClearWork();
     for (int type = 0; type < RecordTypeCount; ++type)
         FreeRecords(ERecordType(type));
     for (int type = 0; type < RecordTypeCount; ++type)

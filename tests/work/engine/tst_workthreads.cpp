@@ -1,3 +1,4 @@
+#include "RecordPositionIndex.h"
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkPriorityHint.h"
@@ -10,8 +11,51 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+namespace {
+
+// Rounds of the indexing steps below, counted without ordering anything between their thread and the test's.
+std::atomic<int> indexingRounds{0};
+
+// A step that borrows its position index from its record set's engine and gives it back, as the pedigree walks
+// do, over and over until it is told to stop.
+class CIndexingStep : public CRecordSetWorkItemStep
+{
+public:
+    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void*, qint64,
+              quint64*) override
+    {
+        while (!*abandon && !*stop) {
+            RecordPositionIndex index(*recordSet, 64);
+            index.ReleaseTo(*recordSet);
+            indexingRounds.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+};
+
+class CIndexingState : public CRecordSetWorkItemState
+{
+public:
+    using CRecordSetWorkItemState::CRecordSetWorkItemState;
+
+    CRecordSetWorkItemStep* CreateStep(ETask, ERecordType, qint32, const CRecordSetWorkRequestPtr&, int, int) override
+    {
+        return new CIndexingStep;
+    }
+};
+
+CRecordSetWorkItemState* CreateIndexingState(CRecordSet* recordSet, ETask, ERecordType, qint32,
+                                             const CRecordSetWorkRequestPtr&)
+{
+    return new CIndexingState(recordSet);
+}
+
+} // namespace
 
 class TestWorkThreads : public QObject
 {
@@ -40,6 +84,7 @@ private slots:
     void hintsAbandonOnlyYoungWorkAndQueueItBehind();
     void destroyingTheRecordSetWithWorkInFlight();
     void takenEngineJoinsItsThreadsWhenFreed();
+    void engineTakenWhileStepsLookItUp();
 };
 
 void TestWorkThreads::initTestCase()
@@ -470,6 +515,34 @@ void TestWorkThreads::takenEngineJoinsItsThreadsWhenFreed()
     taken.reset();
     QCOMPARE(standIn.running, 0);
     QCOMPARE(standIn.resultsReady, 0);
+}
+
+// A document closed while its analyses run: the window takes the engine from the record set while the steps look it
+// up through the record set (for their position indexes), their stop only asked for. They find the engine or
+// none, never a pointer half handed over (ThreadSanitizer sees the hand-over against the look-ups), and freeing
+// the engine joins them.
+void TestWorkThreads::engineTakenWhileStepsLookItUp()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("Two threads need two processors");
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateIndexingState);
+    indexingRounds = 0;
+    CEngine engine(2);
+    {
+        CRequester requester(engine.queue, engine.set);
+        requester.Ask(TaskPedigreeAnalysis, Request(Quick, 1), false);
+        requester.Ask(TaskPedigreeAnalysis, Request(Quick, 2), false);
+    }
+    engine.queue.StartWorkThreads(false, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (indexingRounds.load(std::memory_order_relaxed) < 1000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    QVERIFY(indexingRounds.load(std::memory_order_relaxed) >= 1000);
+    std::unique_ptr<CRecordSetWorkEngine> taken = engine.set.TakeWorkEngine();
+    QVERIFY(!engine.set.WorkEngine());
+    QVERIFY(taken);
+    taken.reset();
+    RegisterWorkItemStateCreator(TaskPedigreeAnalysis, nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestWorkThreads)

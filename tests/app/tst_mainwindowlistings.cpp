@@ -1,0 +1,288 @@
+// The main window's listings: the record menu, the filters, headings and tabs through the widgets, the side pane
+// and tagging.
+
+#include "MainWindowTestFixture.h"
+
+#include "MainWindowPanes.h"
+
+#include "RecordSetSummaryModel.h"
+#include "RecordSetTableWidget.h"
+#include "RecordTableViews.h"
+#include "RecordsInspectorAssociatedRecordsPane.h"
+#include "RecordsInspectorWidget.h"
+
+#include "CmnControls.h"
+#include "CmnLabel.h"
+#include "CmnPushButton.h"
+#include "CmnTextUtils.h"
+#include "PropertyCodes.h"
+#include "Record.h"
+#include "RecordFilter.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include <algorithm>
+#include <limits>
+
+class TestMainWindowListings : public CMainWindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpProgram(); }
+    void init() { BeginTest(); }
+    void cleanup() { EndTest(); }
+    void recordMenuEnabling_data();
+    void recordMenuEnabling();
+    void listingActionsThroughTheWidgets();
+    void sidePaneTogglesTheInspector();
+    void tagResultsTagsThemInTheirListing();
+    void tagRecordsDropsNumbersOutsideTheListing();
+};
+
+void TestMainWindowListings::recordMenuEnabling_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<bool>("tags");
+    QTest::addColumn<bool>("statsTab");
+    // Tag, untag, tag all, untag all, tag to marker, untag to marker, set marker, remove marker, find, next.
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("no document") << false << false << false << false << false << "0000000000";
+    QTest::newRow("listing without current record") << true << false << false << false << false << "0010000010";
+    QTest::newRow("current record") << true << true << false << false << false << "1110001010";
+    QTest::newRow("current record and marker") << true << true << true << false << false << "1110111110";
+    QTest::newRow("tags") << true << true << false << true << false << "1111001010";
+    QTest::newRow("statistics tab") << true << true << true << true << true << "0000000000";
+}
+
+void TestMainWindowListings::recordMenuEnabling()
+{
+    QFETCH(bool, document);
+    QFETCH(bool, current);
+    QFETCH(bool, marker);
+    QFETCH(bool, tags);
+    QFETCH(bool, statsTab);
+    QFETCH(QString, enabled);
+    CMainWindow window;
+    if (document) {
+        QVERIFY(window.SimulatePedigree(SmallSimulation()));
+        CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+        animals->View()->selectRow(3);
+        if (marker)
+            window.RecordAction(CMainWindow::ActionSetMarker)->trigger();
+        if (tags)
+            window.RecordAction(CMainWindow::ActionTagSelection)->trigger();
+        if (!current)
+            animals->View()->clearSelection();
+        if (statsTab)
+            window.TabWidget()->setCurrentIndex(3);
+    }
+    QString actual;
+    for (int i = 0; i < CMainWindow::ActionCount; ++i)
+        actual += window.RecordAction(CMainWindow::ERecordAction(i))->isEnabled() ? '1' : '0';
+    QCOMPARE(actual, enabled);
+    // Every listing has its inspector beside it once a document is open.
+    QCOMPARE(window.SidePaneAction()->isEnabled(), document);
+    const QList<QAction*> menu = window.RecordMenu()->actions();
+    QCOMPARE(menu.size(), 13);
+    QCOMPARE(menu.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("Find"));
+    QCOMPARE(menu.at(6)->text().remove(QLatin1Char('&')), QStringLiteral("Set Marker"));
+    QCOMPARE(menu.last()->text().remove(QLatin1Char('&')), QStringLiteral("Untag All Listed Records"));
+    QCOMPARE(window.RecordAction(CMainWindow::ActionTagToMarker)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+    QCOMPARE(window.RecordAction(CMainWindow::ActionSetMarker)->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+}
+
+// The filter combos, "Tagged only", a click on a heading and a click on a tab, through the widgets, with every
+// listing built in slices and in the background as a million animals' are: the rows are the right ones once they
+// are in place.
+void TestMainWindowListings::listingActionsThroughTheWidgets()
+{
+    CMainWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats})
+        window.ListingPaneOfType(type)->TableWidget()->Model()->SetForegroundRows(10);
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    const QSharedPointer<CRecordSet> set = window.RecordSet();
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    CRecordSetSummaryModel* model = animals->Model();
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] {
+            for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+                if (window.ListingPaneOfType(type)->TableWidget()->Model()->IsBuildingRows())
+                    return false;
+            }
+            return true;
+        }, 60000);
+    };
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), kAnimals);
+    const auto listedMales = [&] {
+        QVector<qint32> males;
+        for (qint32 number = 1; number <= set->IndividualCount(); ++number) {
+            if (RecordPassesFilter(RecordFilterMale, *set, RecordTypeIndividual, number))
+                males.append(number);
+        }
+        return males;
+    };
+
+    // "Males": the first choice after "Any Sex".
+    CCmnComboBox* sex = animals->FilterCombos().at(0);
+    QTest::keyClick(sex, Qt::Key_Down);
+    QCOMPARE(sex->currentText(), QStringLiteral("Males"));
+    QVERIFY(settled());
+    const QVector<qint32> males = listedMales();
+    QVERIFY(!males.isEmpty() && males.size() < kAnimals);
+    QCOMPARE(animals->OrderedRecords(), males);
+    QCOMPARE(model->rowCount(), males.size());
+    QCOMPARE(window.ListingPaneOfType(RecordTypeIndividual)->OrderedIDs(), males);
+
+    // A click on the name's heading sorts the males by name.
+    const int nameColumn = model->ColumnOfProperty(PropertyCodeRecordName);
+    QVERIFY(nameColumn >= 0);
+    QHeaderView* header = animals->View()->horizontalHeader();
+    animals->View()->horizontalScrollBar()->setValue(header->sectionPosition(nameColumn));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(nameColumn) + header->sectionSize(nameColumn) / 2,
+                             header->height() / 2));
+    QVERIFY(settled());
+    QCOMPARE(model->SortPropertyCode(), quint32(PropertyCodeRecordName));
+    QCOMPARE(animals->OrderedRecords().size(), males.size());
+    QVector<qint32> sorted = animals->OrderedRecords();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, males);
+    // In the order of a listing built at once.
+    CRecordSetSummaryModel reference;
+    reference.SetForegroundRows(kAnimals);
+    reference.SetColumnPropertyCodes(model->ColumnPropertyCodes());
+    reference.SetSortKey(PropertyCodeRecordName, model->SortOrder());
+    reference.SetFilterWord(model->FilterWord());
+    reference.SetRecordSet(set, RecordTypeIndividual);
+    QCOMPARE(animals->OrderedRecords(), reference.RecordNumbers());
+
+    // Tag the first two listed, then "Tagged only" lists them alone, in the listing's order.
+    const QVector<qint32> two{animals->OrderedRecords().at(0), animals->OrderedRecords().at(1)};
+    animals->TagRecords(two, true);
+    QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton);
+    QVERIFY(animals->TaggedOnlyCheckBox()->isChecked());
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords(), two);
+    QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton);
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), males.size());
+
+    // Back to "Any Sex": every animal again.
+    QTest::keyClick(sex, Qt::Key_Home);
+    QVERIFY(settled());
+    QCOMPARE(animals->OrderedRecords().size(), kAnimals);
+
+    // A click on each tab brings its listing, whole, to the front.
+    QTabBar* tabs = window.TabWidget()->tabBar();
+    for (int tab : {1, 2, 3, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+        QCOMPARE(window.TabWidget()->currentIndex(), tab);
+        QVERIFY(settled());
+        auto* pane = qobject_cast<CMainWindowRecordListingPane*>(window.TabWidget()->currentWidget());
+        QVERIFY(pane);
+        QCOMPARE(pane->OrderedIDs().size(), set->RecordCount(pane->RecordType()));
+        window.UpdateStatusBar();
+        QVERIFY2(window.statusBar()->currentMessage().startsWith(CmnFormatIntGrouped(pane->OrderedIDs().size())),
+                 qPrintable(window.statusBar()->currentMessage()));
+    }
+}
+
+void TestMainWindowListings::sidePaneTogglesTheInspector()
+{
+    CMainWindow window;
+    window.show();
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    QVERIFY(window.SidePaneAction()->isEnabled());
+    QVERIFY(window.SidePaneAction()->isChecked());
+    QVERIFY(animals->Inspector()->isVisible());
+    QVERIFY(!animals->Inspector()->PaneCombo()->currentText().isEmpty());
+
+    window.SidePaneAction()->trigger();
+    QVERIFY(!animals->Inspector()->isVisible());
+    QVERIFY(!window.SidePaneAction()->isChecked());
+    // Each listing has its own side pane: the families' is still shown.
+    window.TabWidget()->setCurrentWidget(window.ListingPaneOfType(RecordTypeFamily));
+    QVERIFY(window.SidePaneAction()->isChecked());
+    window.TabWidget()->setCurrentWidget(animals);
+    QVERIFY(!window.SidePaneAction()->isChecked());
+
+    window.SidePaneAction()->trigger();
+    QVERIFY(animals->Inspector()->isVisible());
+    QVERIFY(window.SidePaneAction()->isChecked());
+}
+
+void TestMainWindowListings::tagResultsTagsThemInTheirListing()
+{
+    CMainWindow window;
+    window.show();
+    QVERIFY(SimulateAndSettle(window));
+    const CRecordSet& set = *window.RecordSet();
+    qint32 parent = 0;
+    qint32 childless = 0;
+    for (qint32 number = 1; number <= set.IndividualCount() && (!parent || !childless); ++number) {
+        const bool families = !set.IndividualRecord(number)->FamilyList().isEmpty();
+        (families ? parent : childless) = number;
+    }
+    QVERIFY(parent && childless);
+
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    CRecordsInspectorWidget* inspector = animals->Inspector();
+    const int familiesPane = inspector->PaneKeys().indexOf(QStringLiteral("individualfamilies"));
+    QVERIFY(familiesPane >= 0);
+    inspector->PaneCombo()->setCurrentIndex(familiesPane);
+    emit inspector->PaneCombo()->activated(familiesPane);
+    auto* pane = qobject_cast<CRecordsInspectorAssociatedRecordsPane*>(inspector->CurrentPane());
+    QVERIFY(pane);
+    CRecordSetTableWidget* listing = animals->TableWidget();
+
+    // No results: the button is disabled and the command tags nothing.
+    listing->View()->selectRow(listing->Model()->RowOfRecord(childless));
+    QTRY_VERIFY(pane->CaptionLabel()->text().endsWith(QStringLiteral(": 0 found")));
+    QVERIFY(!pane->TagResultsButton()->isEnabled());
+    emit pane->SignalTagResults();
+    QCOMPARE(window.TabWidget()->currentWidget(), animals);
+
+    listing->View()->selectRow(listing->Model()->RowOfRecord(parent));
+    QTRY_VERIFY(pane->TagResultsButton()->isEnabled());
+    QVector<qint32> expected = set.IndividualRecord(parent)->FamilyList().ToVector();
+    QVector<qint32> results = inspector->CurrentResultsIds();
+    std::sort(expected.begin(), expected.end());
+    std::sort(results.begin(), results.end());
+    QCOMPARE(results, expected);
+    QCOMPARE(inspector->CurrentResultsRecordType(), RecordTypeFamily);
+
+    QTest::mouseClick(pane->TagResultsButton(), Qt::LeftButton);
+    CMainWindowRecordListingPane* families = window.ListingPaneOfType(RecordTypeFamily);
+    QCOMPARE(window.TabWidget()->currentWidget(), families);
+    QCOMPARE(families->TaggedSet().SetCount(), expected.size());
+    for (qint32 family : expected)
+        QVERIFY(families->TaggedSet().TestBit(family));
+}
+
+void TestMainWindowListings::tagRecordsDropsNumbersOutsideTheListing()
+{
+    CMainWindow window;
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    const qint32 count = window.RecordSet()->IndividualCount();
+    animals->TagRecords({0, -7, count + 1, std::numeric_limits<qint32>::max(), 1, count}, true);
+    QCOMPARE(animals->TaggedSet().SetCount(), 2);
+    QCOMPARE(animals->TaggedIDs().size(), 2);
+}
+
+QTEST_MAIN(TestMainWindowListings)
+#include "tst_mainwindowlistings.moc"
