@@ -179,13 +179,13 @@ void CRecordSetWorkQueue::DropDeferredWork(const CRecordSetQueuedWorkItem* item)
     }
 }
 
-void CRecordSetWorkQueue::DropDeferredWorkOf(ERecordType type, qint32 recordNumber, const RemovalScope& scope)
+void CRecordSetWorkQueue::DropDeferredWorkOf(ERecordType type, qint32 recordNumber)
 {
     std::vector<DeferredWork>& deferred = deferredWork[type];
     if (recordNumber < 0 || size_t(recordNumber) >= deferred.size())
         return;
     DeferredWork& work = deferred[size_t(recordNumber)];
-    if (!work.on || !Covers(scope, type, recordSet.MissingRolesTag()))
+    if (!work.on)
         return;
     UnchainDeferred(*DeferredHead(work.on), DeferredRef(type, recordNumber));
     deferredUnits -= WorkUnitsForTask(work.task, type, recordNumber, {});

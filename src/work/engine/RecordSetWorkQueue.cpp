@@ -430,10 +430,6 @@ void CRecordSetWorkQueue::ClearWork()
         RemoveWorkOfKind(type, everything);
         workLists[type] = QVector<CRecordSetQueuedWorkItem*>();
     }
-    for (ERecordType type : AllKinds) {
-        deferredWork[type] = std::vector<DeferredWork>();
-        deferredHeads[type] = std::vector<quint32>();
-    }
     cache.Clear();
     outstandingSnapshot = 0;
     EndRoundWhenIdle();
@@ -504,14 +500,17 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
 
 void CRecordSetWorkQueue::RemoveWorkOfKind(ERecordType type, const RemovalScope& scope)
 {
-    const int records = qMax(workLists[type].size(), int(deferredWork[type].size()));
-    for (int number = 0; number < records; ++number)
+    // Deferred work is the missing work's; a view removing its own work skips it at once.
+    if (Covers(scope, type, recordSet.MissingRolesTag())) {
+        for (qint32 number = 0; number < qint32(deferredWork[type].size()); ++number)
+            DropDeferredWorkOf(type, number);
+    }
+    for (int number = 0; number < workLists[type].size(); ++number)
         RemoveWorkInList(type, number, scope);
 }
 
 void CRecordSetWorkQueue::RemoveWorkInList(ERecordType type, qint32 recordNumber, const RemovalScope& scope)
 {
-    DropDeferredWorkOf(type, recordNumber, scope);
     const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
     if (recordNumber >= lists.size() || !lists.at(recordNumber))
         return;
@@ -688,6 +687,11 @@ void CRecordSetWorkQueue::EndRoundWhenIdle()
 {
     if (waitingUnits != 0 || queuedUnits != 0 || runningUnits != 0)
         return;
+    // No item is left for work to be deferred onto.
+    for (ERecordType type : AllKinds) {
+        deferredWork[type] = std::vector<DeferredWork>();
+        deferredHeads[type] = std::vector<quint32>();
+    }
     // Steps still holding the data keep it until they are deleted; it is let go of outside the round's lock.
     std::vector<RoundEntry> ended;
     {

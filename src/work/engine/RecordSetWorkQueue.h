@@ -248,8 +248,8 @@ private:
     void ReleaseDeferredWork(CRecordSetQueuedWorkItem* finished, CRecordSetQueuedWorkItem*& lastReleased);
     // Forgets the work deferred onto an item, which goes with it.
     void DropDeferredWork(const CRecordSetQueuedWorkItem* item);
-    // Forgets the record's deferred work when the scope covers it.
-    void DropDeferredWorkOf(ERecordType type, qint32 recordNumber, const RemovalScope& scope);
+    // Forgets the record's deferred work.
+    void DropDeferredWorkOf(ERecordType type, qint32 recordNumber);
     // Whether the scope covers all the work deferred onto the item.
     bool DeferredWorkCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
     DeferredWork& DeferredAt(quint32 ref) { return deferredWork[ref >> 30][ref & DeferredNumberMask]; }
@@ -324,7 +324,7 @@ private:
     // Work time per sub-step.
     void NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled);
     qint64 OutstandingUnitsLocked() const;
-    // Ends the round (see RoundShared) when no work is left; lock held.
+    // Ends the round (see RoundShared) and lets go of the deferred work's entries when no work is left; lock held.
     void EndRoundWhenIdle();
     // Counts a queued item as hinted no more, when it leaves the queue; lock held.
     void ClearHinted(CRecordSetQueuedWorkItem* item);
@@ -398,8 +398,8 @@ private:
     // them (the status bar asks often, under the lock).
     qint64 runningFinishedUnits = 0;
     QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
-    // By record, its deferred work (sized from the kind's count when first needed), and the chain of the work
-    // deferred onto its items (sized likewise); the units of all deferred work.
+    // By record, its deferred work (sized from the kind's count when first needed, let go of when no work is
+    // left), and the chain of the work deferred onto its items (likewise); the units of all deferred work.
     static constexpr quint32 DeferredNumberMask = (1u << 30) - 1;
     std::vector<DeferredWork> deferredWork[RecordTypeCount];
     std::vector<quint32> deferredHeads[RecordTypeCount];
