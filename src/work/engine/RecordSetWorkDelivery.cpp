@@ -164,6 +164,7 @@ void CRecordSetWorkQueue::ReleaseDependentWork(CRecordSetQueuedWorkItem* finishe
     CRecordSetQueuedWorkItem* lastReleased = nullptr;
     CRecordSetQueuedWorkItem* satisfied = nullptr;
     for (CRecordSetQueuedWorkItem* current = finished; current;) {
+        ReleaseDeferredWork(current, lastReleased);
         while (CWorkPrerequisiteLink* link = current->dependents) {
             CRecordSetQueuedWorkItem* waiter = link->waiter;
             UnlinkPrerequisite(link);
@@ -207,6 +208,7 @@ void CRecordSetWorkQueue::UnlinkPrerequisite(CWorkPrerequisiteLink* link)
 void CRecordSetWorkQueue::RecycleQueuedWorkItem(CRecordSetQueuedWorkItem* item)
 {
     RecordChain::Remove(workLists[item->recordType][item->recordNumber], item);
+    DropDeferredWork(item);
     while (item->prerequisites)
         UnlinkPrerequisite(item->prerequisites);
     item->request.reset();

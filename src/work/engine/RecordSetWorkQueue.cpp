@@ -454,6 +454,8 @@ bool CRecordSetWorkQueue::DependentsCovered(const RemovalScope& scope, const CRe
 {
     if (scope.everything)
         return true;
+    if (!DeferredWorkCovered(scope, item))
+        return false;
     for (const CWorkPrerequisiteLink* link = item->dependents; link; link = link->dependentNext) {
         if (!Covers(scope, link->waiter) || !DependentsCovered(scope, link->waiter))
             return false;
@@ -498,6 +500,11 @@ void CRecordSetWorkQueue::RemoveItemAndDependents(CRecordSetQueuedWorkItem* item
 
 void CRecordSetWorkQueue::RemoveWorkOfKind(ERecordType type, const RemovalScope& scope)
 {
+    // Deferred work is the missing work's; a view removing its own work skips it at once.
+    if (Covers(scope, type, recordSet.MissingRolesTag())) {
+        for (qint32 number = 0; number < qint32(deferredWork[type].size()); ++number)
+            DropDeferredWorkOf(type, number);
+    }
     for (int number = 0; number < workLists[type].size(); ++number)
         RemoveWorkInList(type, number, scope);
 }
@@ -561,44 +568,64 @@ bool CRecordSetWorkQueue::SetWorkPriorityHintLocked(quint8 tag, const CRecordSet
 }
 
 void CRecordSetWorkQueue::CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
-                                                    QVector<QPair<CRecordSetQueuedWorkItem*, qint32>>& matches) const
+                                                    QVector<HintMatch>& matches) const
 {
     const ERecordType type = hint.RecordType();
     if (!IsValidRecordType(type))
         return;
     const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    const std::vector<DeferredWork>& deferred = deferredWork[type];
     for (const CWorkIdPair& pair : hint.IdPairs()) {
-        if (pair.first < 0 || pair.first >= lists.size())
+        if (pair.first < 0)
             continue;
-        for (CRecordSetQueuedWorkItem* item = lists.at(pair.first); item; item = item->recordNext) {
-            if (hint.MatchesTaskAndRequest(item->task, item->request))
-                matches.append(qMakePair(item, pair.second));
+        if (pair.first < lists.size()) {
+            for (CRecordSetQueuedWorkItem* item = lists.at(pair.first); item; item = item->recordNext) {
+                if (hint.MatchesTaskAndRequest(item->task, item->request))
+                    matches.append(HintMatch{item, 0, pair.second});
+            }
+        }
+        if (size_t(pair.first) < deferred.size()) {
+            const DeferredWork& work = deferred[size_t(pair.first)];
+            if (work.on && hint.MatchesTaskAndRequest(work.task, {}))
+                matches.append(HintMatch{nullptr, (quint32(type) << 30) | quint32(pair.first), pair.second});
         }
     }
 }
 
 void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
 {
-    using Match = QPair<CRecordSetQueuedWorkItem*, qint32>;
-    QVector<Match> matches;
+    QVector<HintMatch> matches;
     for (const HintNode& node : qAsConst(hints))
         CollectMatchingQueuedWork(*node.hint, matches);
     if (matches.isEmpty())
         return;
-    // One entry per item, with its smallest value; then smallest values first.
-    std::sort(matches.begin(), matches.end());
+    // One entry per item or deferred work, with its smallest value; then smallest values first.
+    const auto key = [](const HintMatch& match) { return std::make_pair(match.item, match.deferred); };
+    std::sort(matches.begin(), matches.end(), [&key](const HintMatch& a, const HintMatch& b) {
+        return std::make_pair(key(a), a.value) < std::make_pair(key(b), b.value);
+    });
     matches.erase(std::unique(matches.begin(), matches.end(),
-                              [](const Match& a, const Match& b) { return a.first == b.first; }),
+                              [&key](const HintMatch& a, const HintMatch& b) { return key(a) == key(b); }),
                   matches.end());
     std::stable_sort(matches.begin(), matches.end(),
-                     [](const Match& a, const Match& b) { return a.second < b.second; });
+                     [](const HintMatch& a, const HintMatch& b) { return a.value < b.value; });
 
     bool moved = false;
     CRecordSetQueuedWorkItem* lastMoved = nullptr;
     QVector<CRecordSetQueuedWorkItem*> handled;
     // Entries appended for prerequisites are walked after the sorted ones, in the order appended.
     for (int i = 0; i < matches.size(); ++i) {
-        CRecordSetQueuedWorkItem* item = matches.at(i).first;
+        CRecordSetQueuedWorkItem* item = matches.at(i).item;
+        if (!item) {
+            // Deferred work is as a waiting item with one prerequisite: released first, its item run first.
+            const quint32 ref = matches.at(i).deferred;
+            CRecordSetQueuedWorkItem* on = DeferredAt(ref).on;
+            quint32& head = *DeferredHead(on);
+            UnchainDeferred(head, ref);
+            ChainDeferred(head, ref, true);
+            matches.append(HintMatch{on, 0, 2});
+            continue;
+        }
         if (item->flags & CRecordSetQueuedWorkItem::Handled)
             continue;
         item->flags |= CRecordSetQueuedWorkItem::Handled;
@@ -609,7 +636,7 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
             for (CWorkPrerequisiteLink* link = item->prerequisites; link; link = link->waiterNext) {
                 DependentChain::Remove(link->prerequisite->dependents, link);
                 DependentChain::PushFront(link->prerequisite->dependents, link);
-                matches.append(qMakePair(link->prerequisite, 2));
+                matches.append(HintMatch{link->prerequisite, 0, 2});
             }
             break;
         case CRecordSetQueuedWorkItem::Queued:
@@ -653,13 +680,18 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
 
 qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
 {
-    return waitingUnits + queuedUnits + runningUnits - runningFinishedUnits;
+    return waitingUnits + queuedUnits + deferredUnits + runningUnits - runningFinishedUnits;
 }
 
 void CRecordSetWorkQueue::EndRoundWhenIdle()
 {
     if (waitingUnits != 0 || queuedUnits != 0 || runningUnits != 0)
         return;
+    // No item is left for work to be deferred onto.
+    for (ERecordType type : AllKinds) {
+        deferredWork[type] = std::vector<DeferredWork>();
+        deferredHeads[type] = std::vector<quint32>();
+    }
     // Steps still holding the data keep it until they are deleted; it is let go of outside the round's lock.
     std::vector<RoundEntry> ended;
     {

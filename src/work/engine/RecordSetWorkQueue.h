@@ -167,6 +167,25 @@ private:
         quint8 tag = 0;
         CRecordSetWorkPriorityHintPtr hint;
     };
+    // A record's work of the missing-work pass that waits for one item alone (an animal's copy of its family's
+    // values) has no item or link of its own: it is noted by record and chained from that item's record, in the
+    // order noted, and completes or is queued when that item finishes (see ReleaseDeferredWork). Chains hold
+    // DeferredRef values: the kind in the top two bits, the record number below; 0 ends a chain. As in
+    // TWorkChain, a chain's first entry's previous entry is its last.
+    struct DeferredWork
+    {
+        CRecordSetQueuedWorkItem* on = nullptr;
+        ETask task = TaskNone;
+        quint32 next = 0;
+        quint32 prev = 0;
+    };
+    // A priority hint's match: a queued item, or work deferred onto one.
+    struct HintMatch
+    {
+        CRecordSetQueuedWorkItem* item = nullptr;
+        quint32 deferred = 0;
+        qint32 value = 0;
+    };
     // Which items a removal may drop: those of the kinds whose tag matches.
     struct RemovalScope
     {
@@ -224,12 +243,37 @@ private:
     // Makes the type's lists as many as its records, adding at most the given count; whether they are.
     bool SizeWorkLists(ERecordType type, int mostAdded);
     CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;
+    // The item that computes the task of the record: its own, or the one its deferred work waits for; or null.
+    CRecordSetQueuedWorkItem* QueuedWork(ERecordType type, qint32 recordNumber, ETask task) const;
+    // Notes the missing work of a record as waiting for the one item, in place of an item and a link of its
+    // own; false where it cannot be (the record has deferred work already). Throws std::bad_alloc.
+    bool DeferWork(ERecordType type, qint32 recordNumber, ETask task, CRecordSetQueuedWorkItem* on);
+    // At the finish of an item, its deferred work in the order noted: complete at once when the item's work
+    // left it nothing to compute (its requesters are told), else queued after lastReleased (which it becomes)
+    // with the item's dependents waiting for it too, as they would have waited for its own item.
+    void ReleaseDeferredWork(CRecordSetQueuedWorkItem* finished, CRecordSetQueuedWorkItem*& lastReleased);
+    // Forgets the work deferred onto an item, which goes with it.
+    void DropDeferredWork(const CRecordSetQueuedWorkItem* item);
+    // Forgets the record's deferred work.
+    void DropDeferredWorkOf(ERecordType type, qint32 recordNumber);
+    // Whether the scope covers all the work deferred onto the item.
+    bool DeferredWorkCovered(const RemovalScope& scope, const CRecordSetQueuedWorkItem* item) const;
+    DeferredWork& DeferredAt(quint32 ref) { return deferredWork[ref >> 30][ref & DeferredNumberMask]; }
+    const DeferredWork& DeferredAt(quint32 ref) const { return deferredWork[ref >> 30][ref & DeferredNumberMask]; }
+    // The chain head of the work deferred onto the items of a record; null when there is none.
+    quint32* DeferredHead(const CRecordSetQueuedWorkItem* item);
+    void UnchainDeferred(quint32& head, quint32 ref);
+    void ChainDeferred(quint32& head, quint32 ref, bool front);
     // Queues a task behind the property work it needs; null when the task has no state or sub-steps.
     CRecordSetQueuedWorkItem* EnqueueWork(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
                                           const CRecordSetWorkRequestPtr& request, bool usesBuffer);
     CRecordSetQueuedWorkItem* EnqueueWorkOfKeys(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
                                                 const CRecordSetWorkRequestPtr& request, bool usesBuffer,
                                                 const CWorkPropertyKeys& keys);
+    // The same behind prerequisites already queued.
+    CRecordSetQueuedWorkItem* EnqueueWorkOfPrerequisites(quint8 tag, ERecordType type, qint32 recordNumber, ETask task,
+                                                         const CRecordSetWorkRequestPtr& request, bool usesBuffer,
+                                                         const ItemPointers& prerequisites);
     // Queues the tasks after the first, those not queued yet, each waiting for the first's item alone.
     void EnqueueWorkBehind(quint8 tag, ERecordType type, qint32 recordNumber, const QVector<ETask>& tasks,
                            CRecordSetQueuedWorkItem* first);
@@ -258,8 +302,7 @@ private:
     bool SetWorkPriorityHintLocked(quint8 tag, const CRecordSetWorkPriorityHintPtr& hint);
     // Moves hinted work ahead, in the order of the hint values; running work may have to give way.
     void ApplyPriorityHints(bool mayAbandon);
-    void CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint,
-                                   QVector<QPair<CRecordSetQueuedWorkItem*, qint32>>& matches) const;
+    void CollectMatchingQueuedWork(const CRecordSetWorkPriorityHint& hint, QVector<HintMatch>& matches) const;
     CRecordSetRunningWorkItem* RunningItemOf(const CRecordSetQueuedWorkItem* item) const;
     CRecordSetQueuedWorkItem* RetireRunningWorkItem(CRecordSetRunningWorkItem* running);
     void PushQueueFront(CRecordSetQueuedWorkItem* item);
@@ -287,7 +330,7 @@ private:
     // Work time per sub-step.
     void NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled);
     qint64 OutstandingUnitsLocked() const;
-    // Ends the round (see RoundShared) when no work is left; lock held.
+    // Ends the round (see RoundShared) and lets go of the deferred work's entries when no work is left; lock held.
     void EndRoundWhenIdle();
     // Counts a queued item as hinted no more, when it leaves the queue; lock held.
     void ClearHinted(CRecordSetQueuedWorkItem* item);
@@ -361,6 +404,12 @@ private:
     // them (the status bar asks often, under the lock).
     qint64 runningFinishedUnits = 0;
     QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
+    // By record, its deferred work (sized from the kind's count when first needed, let go of when no work is
+    // left), and the chain of the work deferred onto its items (likewise); the units of all deferred work.
+    static constexpr quint32 DeferredNumberMask = (1u << 30) - 1;
+    std::vector<DeferredWork> deferredWork[RecordTypeCount];
+    std::vector<quint32> deferredHeads[RecordTypeCount];
+    qint64 deferredUnits = 0;
     qint64 outstandingSnapshot = 0;
     qint64 queueingSliceNs = 10000000;
     LinkPool linkPool;

@@ -216,6 +216,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
 {
     int done = 0;
     CWorkPropertyKeys keys;
+    ItemPointers prerequisites;
     QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
     CQueueingSlice sinceEvents(queueingSliceNs);
@@ -271,7 +272,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         const ETask task = index < tasksOfIndexes.size()
                                                ? tasksOfIndexes.at(index)
                                                : ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
-                        if (task == TaskNone || FindInWorkList(type, number, task) ||
+                        if (task == TaskNone || QueuedWork(type, number, task) ||
                             !HasWorkItemState(task, type, number, {}))
                             continue;
                         tasks.resize(0);
@@ -293,8 +294,15 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                             ++index;
                             break;
                         }
-                        EnqueueWorkBehind(tag, type, number, tasks,
-                                          EnqueueWorkOfKeys(tag, type, number, task, {}, false, keys));
+                        prerequisites.clear();
+                        EnqueuePrerequisiteWork(tag, keys, prerequisites);
+                        // Work that waits for one item alone (an animal's copy of its family's values) is
+                        // deferred onto it, without an item of its own.
+                        if (tasks.size() > 1 || prerequisites.size() != 1 ||
+                            !DeferWork(type, number, task, prerequisites.first()))
+                            EnqueueWorkBehind(tag, type, number, tasks,
+                                              EnqueueWorkOfPrerequisites(tag, type, number, task, {}, false,
+                                                                         prerequisites));
                         if (sinceEvents.Spent()) {
                             ++index;
                             break;
@@ -421,6 +429,15 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkOfKeys(quint8 tag, ERe
 {
     ItemPointers prerequisites;
     EnqueuePrerequisiteWork(tag, keys, prerequisites);
+    return EnqueueWorkOfPrerequisites(tag, type, recordNumber, task, request, usesBuffer, prerequisites);
+}
+
+CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueueWorkOfPrerequisites(quint8 tag, ERecordType type,
+                                                                          qint32 recordNumber, ETask task,
+                                                                          const CRecordSetWorkRequestPtr& request,
+                                                                          bool usesBuffer,
+                                                                          const ItemPointers& prerequisites)
+{
     const int units = WorkUnitsForTask(task, type, recordNumber, request);
     // Nothing is linked before every node is at hand, so that running out of memory leaves the lists whole.
     ReserveNodes(1, prerequisites.size());
@@ -482,7 +499,7 @@ void CRecordSetWorkQueue::GatherMemberStatistics(const CAwaitingMembers& awaitin
             continue;
         const ETask task = ETask(PropertyGroupOfCode(RecordTypeStats, table.DefinitionAt(index).code));
         if (TaskAnalysis(task) == TaskStatsRecordData && !tasks.contains(task) && awaitingMembers.Covers(task) &&
-            !FindInWorkList(RecordTypeStats, number, task) && HasWorkItemState(task, RecordTypeStats, number, {}))
+            !QueuedWork(RecordTypeStats, number, task) && HasWorkItemState(task, RecordTypeStats, number, {}))
             tasks.append(task);
     }
 }
@@ -496,7 +513,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         CWorkEngineLocker locker(mutex);
         const ETask task = tasks.constFirst();
         // Events processed since the keys were built may have queued it or changed the records.
-        if (recordNumber > recordSet.RecordCount(type) || FindInWorkList(type, recordNumber, task) ||
+        if (recordNumber > recordSet.RecordCount(type) || QueuedWork(type, recordNumber, task) ||
             !HasWorkItemState(task, type, recordNumber, {}))
             return;
         const int units = WorkUnitsForTask(task, type, recordNumber, {});
@@ -563,7 +580,7 @@ void CRecordSetWorkQueue::EnqueueWorkBehind(quint8 tag, ERecordType type, qint32
     const ItemPointers prerequisites{first};
     for (int i = 1; i < tasks.size(); ++i) {
         const ETask task = tasks.at(i);
-        if (FindInWorkList(type, recordNumber, task) || !HasWorkItemState(task, type, recordNumber, {}))
+        if (QueuedWork(type, recordNumber, task) || !HasWorkItemState(task, type, recordNumber, {}))
             continue;
         ReserveNodes(1, 1);
         LinkWorkPrerequisites(EnqueueWorkItem(tag, type, recordNumber, task, {}, false,
@@ -578,7 +595,7 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::EnqueuePropertyWork(quint8 tag, E
     const ETask task = ETask(PropertyGroupOfCode(type, code));
     if (task == TaskNone)
         return nullptr;
-    if (CRecordSetQueuedWorkItem* item = FindInWorkList(type, recordNumber, task))
+    if (CRecordSetQueuedWorkItem* item = QueuedWork(type, recordNumber, task))
         return item;
     return EnqueueWork(tag, type, recordNumber, task, {}, false);
 }

@@ -218,6 +218,8 @@ private slots:
     void tasksWithoutStateAreNotQueued();
     void waitForDataArrivesAfterThePropertyIsComputed();
     void satisfiedWorkCompletesWhenReleased();
+    void deferredWorkCoversEveryRecordOnce_data();
+    void deferredWorkCoversEveryRecordOnce();
     void itemsInARowRunTheirOwnSubSteps_data();
     void itemsInARowRunTheirOwnSubSteps();
     void idVectorsAreRecycledWhenLarge();
@@ -519,6 +521,159 @@ void TestWorkQueue::satisfiedWorkCompletesWhenReleased()
     QVERIFY(requester.completed.contains(7));
     QCOMPARE(requester.allComplete, 1);
     queue.UnregisterAllWorkCompleteListener(&requester);
+}
+
+namespace {
+
+// Individuals whose family's first value no longer awaits have nothing left to compute.
+bool FamilyWroteMembers(const CRecordSet& recordSet, ETask, ERecordType type, qint32 number,
+                        const CRecordSetWorkRequestPtr&)
+{
+    if (type != RecordTypeIndividual)
+        return false;
+    const qint32 family = recordSet.IndividualRecord(number)->FamilyNumber();
+    if (family < 1)
+        return false;
+    const CRecordPropertyValues& values = recordSet.Record(RecordTypeFamily, family)->PropertyValues();
+    return GetPropertyState(values, recordSet.PropertyTable(RecordTypeFamily).IndexOfCode(CodeA)) !=
+           PropertyStateAwaiting;
+}
+
+} // namespace
+
+void TestWorkQueue::deferredWorkCoversEveryRecordOnce_data()
+{
+    QTest::addColumn<int>("families");
+    QTest::addColumn<int>("individuals");
+    QTest::addColumn<bool>("familiesWriteMembers");
+
+    for (bool write : {false, true}) {
+        const char* mode = write ? "families write members" : "members compute themselves";
+        QTest::addRow("no records, %s", mode) << 0 << 0 << write;
+        QTest::addRow("one animal without family, %s", mode) << 0 << 1 << write;
+        QTest::addRow("one family, one animal, %s", mode) << 1 << 1 << write;
+        // 4096 work lists are sized in a step.
+        QTest::addRow("a step of animals, %s", mode) << 7 << 4096 << write;
+        QTest::addRow("a step and one, %s", mode) << 7 << 4097 << write;
+    }
+}
+
+// The missing work of animals that wait for their family's work alone is deferred onto it: every record with a
+// value awaiting is computed exactly once, or told complete once when its family's work wrote its values, also
+// with records computed in between, animals without a family and families computed already; the units count
+// the deferred work; queueing again adds nothing; a hint on an animal runs its family's work first and, when
+// the animal has to compute itself, the animal right after it; removal drops the deferred work with its family's.
+void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
+{
+    QFETCH(int, families);
+    QFETCH(int, individuals);
+    QFETCH(bool, familiesWriteMembers);
+    if (familiesWriteMembers)
+        RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState, &FamilyWroteMembers);
+    for (bool remove : {false, true}) {
+        workLog.clear();
+        CRecordSet set;
+        CRecordSetWorkQueue& queue = InstallWorkQueue(set);
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual}) {
+            CRecordPropertyTable& table = set.PropertyTable(type);
+            AddPropertyDefinition(table, CodeA, PropertyTypeInt32, "A", 0, 0);
+            AddPropertyDefinition(table, CodeB, PropertyTypeInt32, "B", 0, 0);
+            ComputePropertyLayout(table);
+        }
+        // Family 2 is computed; every fifth animal is; the first animal of every eleven has no family.
+        const auto familyPending = [](int family) { return family != 2; };
+        const auto familyOf = [families](int animal) { return families && animal % 11 != 1 ? 1 + animal % families : 0; };
+        const auto pending = [](int animal) { return animal % 5 != 0; };
+        const auto add = [&set](ERecordType type, bool awaiting) {
+            CRecord* record = CreateRecordOfType(type);
+            set.AppendRecord(record);
+            record->PropertyValues().Allocate(&set.PropertyTable(type));
+            SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA, CodeB}, PropertyStatePresent);
+            if (awaiting)
+                SetPropertyStatesOfCodes(record->PropertyValues(), {CodeA}, PropertyStateAwaiting);
+            return record;
+        };
+        QSet<QString> expected;
+        int pendingFamilies = 0;
+        for (int family = 1; family <= families; ++family) {
+            add(RecordTypeFamily, familyPending(family));
+            if (familyPending(family)) {
+                expected.insert(QStringLiteral("F%1").arg(family));
+                ++pendingFamilies;
+            }
+        }
+        QSet<int> pendingAnimals;
+        QSet<int> toldComplete;
+        for (int animal = 1; animal <= individuals; ++animal) {
+            static_cast<CRecordIndividual*>(add(RecordTypeIndividual, pending(animal)))
+                ->SetFamilyNumber(familyOf(animal));
+            if (!pending(animal))
+                continue;
+            pendingAnimals.insert(animal);
+            if (familiesWriteMembers && familyOf(animal) && familyPending(familyOf(animal)))
+                toldComplete.insert(animal);
+            else
+                expected.insert(QStringLiteral("I%1").arg(animal));
+        }
+        const qint64 units = pendingFamilies + pendingAnimals.size();
+
+        queue.QueueMissingPropertyWork(nullptr);
+        QCOMPARE(queue.OutstandingWorkUnits(), units);
+        QCOMPARE(queue.TotalWorkUnits(), units);
+        queue.QueueMissingPropertyWork(nullptr);
+        QCOMPARE(queue.OutstandingWorkUnits(), units);
+        CRequester requester;
+        queue.RegisterAllWorkCompleteListener(&requester);
+        QVector<CWorkIdPair> rows;
+        for (int animal = 1; animal <= individuals; ++animal)
+            rows.append(CWorkIdPair(animal, individuals + animal));
+        // The last animal of the first pending family, hinted first (the hinted animals that wait for nothing run
+        // ahead of the families that hinted animals wait for).
+        int hinted = 0;
+        for (int animal = individuals; animal >= 1 && !hinted; --animal) {
+            if (pending(animal) && familyOf(animal) == 1)
+                hinted = animal;
+        }
+        if (hinted)
+            rows.append(CWorkIdPair(hinted, 0));
+        queue.SetWorkPriorityHint(quint8(set.RegisterRequesterTag(QStringLiteral("view"))),
+                                  requester.Hint(RecordTypeIndividual, TaskPedigreeAnalysis, rows));
+        if (remove) {
+            queue.RemoveAllWorkItems(set.MissingRolesTag());
+            QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+            QCOMPARE(queue.RunQueuedWork(), 0);
+            QVERIFY(workLog.isEmpty());
+            queue.UnregisterAllWorkCompleteListener(&requester);
+            continue;
+        }
+        QCOMPARE(queue.RunQueuedWork(), int(expected.size()));
+        QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+        QCOMPARE(QSet<QString>(workLog.cbegin(), workLog.cend()), expected);
+        QCOMPARE(workLog.size(), expected.size());
+        if (hinted) {
+            // Unhinted, the first family's work would run after the others'; its released animals run before them.
+            const int first = workLog.indexOf(QStringLiteral("F1"));
+            for (int family = 3; family <= families; ++family) {
+                const int other = workLog.indexOf(QStringLiteral("F%1").arg(family));
+                QVERIFY(first < other);
+                if (!familiesWriteMembers)
+                    QVERIFY(workLog.indexOf(QStringLiteral("I%1").arg(hinted)) < other);
+            }
+        }
+        QCoreApplication::processEvents();
+        QVector<int> told = requester.completedRecords;
+        std::sort(told.begin(), told.end());
+        QVector<int> everyPending(pendingAnimals.cbegin(), pendingAnimals.cend());
+        std::sort(everyPending.begin(), everyPending.end());
+        QCOMPARE(told, everyPending);
+        QCOMPARE(requester.allComplete, units ? 1 : 0);
+        for (int animal = 1; animal <= individuals; ++animal) {
+            const CRecordPropertyValues& values = set.IndividualRecord(animal)->PropertyValues();
+            const int index = set.PropertyTable(RecordTypeIndividual).IndexOfCode(CodeA);
+            QCOMPARE(GetPropertyState(values, index) == PropertyStateAwaiting, toldComplete.contains(animal));
+        }
+        queue.UnregisterAllWorkCompleteListener(&requester);
+    }
 }
 
 void TestWorkQueue::itemsInARowRunTheirOwnSubSteps_data()
