@@ -281,9 +281,7 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     recordSet.ReserveRecords(type, qMin(count, kMaxReserve));
     if (progress)
         progress->BeginProgress(count);
-    // The records' lists are laid in the kind's list array once the section is read; a section that fails
-    // leaves them empty.
-    CRecordListsRead lists;
+    CRecordListsRead lists(recordSet.ListStore(), type);
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))
             return OutOfMemoryText();
@@ -301,7 +299,6 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
         if (ProgressCancelled(progress, number, number))
             return CancelledText();
     }
-    lists.Lay(recordSet, type);
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
+#include "RecordListStore.h"
 #include "RecordSet.h"
 
 #include "CmnDate.h"
@@ -13,6 +14,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -381,45 +383,53 @@ void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordProper
     }
 }
 
-qint32* CRecordListsRead::Append(int count)
+void CRecordListsRead::BeginRecord()
 {
-    lengths.push_back(count);
-    numbers.resize(numbers.size() + size_t(count));
-    return numbers.data() + numbers.size() - size_t(count);
+    recordStart = used;
+    listCount = 0;
 }
 
-void CRecordListsRead::Lay(CRecordSet& recordSet, ERecordType type)
+qint32* CRecordListsRead::Append(int count)
+{
+    // A record's lists stay together: those read so far move with it to a new array.
+    if (used + count > capacity) {
+        const qint64 held = used - recordStart;
+        const qint64 size = qMax(arrayNumbers, held + count);
+        arrayNumbers = qMin(2 * arrayNumbers, kMaxArrayNumbers);
+        qint32* const next = store.Allocate(type, size);
+        std::copy(array + recordStart, array + used, next);
+        array = next;
+        capacity = size;
+        used = held;
+        recordStart = 0;
+    }
+    lengths[qMin(listCount++, 5)] = count;
+    used += count;
+    return array + used - count;
+}
+
+void CRecordListsRead::EndRecord(CRecord& record)
 {
     if (type == RecordTypeStats)
         return;
-    qint32* next = recordSet.ListStore().Keep(type, std::move(numbers));
-    const int records = int(qMin<size_t>(firsts.size(), size_t(recordSet.RecordCount(type))));
-    for (int index = 0; index < records; ++index) {
-        const size_t first = firsts[size_t(index)];
-        const size_t last = size_t(index) + 1 < firsts.size() ? firsts[size_t(index) + 1] : lengths.size();
-        // The record's lists in the order they are stored: four offspring lists, then a family's litters or an
-        // individual's families and litters.
-        qint32 counts[6] = {};
-        std::copy(lengths.cbegin() + std::ptrdiff_t(first), lengths.cbegin() + std::ptrdiff_t(qMin(last, first + 6)),
-                  counts);
-        qint32* const offspring = counts[0] + counts[1] + counts[2] + counts[3] > 0 ? next : nullptr;
-        qint32* starts[6];
-        for (int list = 0; list < 6; ++list) {
-            starts[list] = counts[list] > 0 ? next : nullptr;
-            next += counts[list];
-        }
-        auto* record = static_cast<CRecordWithParents*>(recordSet.Record(type, index + 1));
-        record->SetOffspringLists(offspring, counts);
-        if (type == RecordTypeFamily) {
-            static_cast<CRecordFamily*>(record)->SetLitterList(starts[4], counts[4]);
-        } else if (type == RecordTypeIndividual) {
-            auto* individual = static_cast<CRecordIndividual*>(record);
-            individual->SetFamilyList(starts[4], counts[4]);
-            individual->SetLitterList(starts[5], counts[5]);
-        }
+    qint32 counts[6] = {};
+    std::copy(lengths, lengths + qMin(listCount, 6), counts);
+    qint32* next = array + recordStart;
+    qint32* const offspring = counts[0] + counts[1] + counts[2] + counts[3] > 0 ? next : nullptr;
+    qint32* starts[6];
+    for (int list = 0; list < 6; ++list) {
+        starts[list] = counts[list] > 0 ? next : nullptr;
+        next += counts[list];
     }
-    lengths.clear();
-    firsts.clear();
+    auto& withParents = static_cast<CRecordWithParents&>(record);
+    withParents.SetOffspringLists(offspring, counts);
+    if (type == RecordTypeFamily) {
+        static_cast<CRecordFamily&>(record).SetLitterList(starts[4], counts[4]);
+    } else if (type == RecordTypeIndividual) {
+        auto& individual = static_cast<CRecordIndividual&>(record);
+        individual.SetFamilyList(starts[4], counts[4]);
+        individual.SetLitterList(starts[5], counts[5]);
+    }
 }
 
 bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits,
@@ -506,7 +516,10 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     }
     default: return false;
     }
-    return stream.status() == QDataStream::Ok;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    lists.EndRecord(record);
+    return true;
 }
 
 bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int type, qint32 number,
