@@ -1,5 +1,6 @@
 #include "RecordStream.h"
 
+#include "DocumentFieldReader.h"
 #include "DocumentReadLimits.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
@@ -8,16 +9,13 @@
 #include "RecordSet.h"
 
 #include "CmnDate.h"
-#include "CmnReadAheadDevice.h"
 
 #include <QDataStream>
 #include <QVarLengthArray>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -64,47 +62,7 @@ void WritePart(QDataStream& stream, quint8 tag)
     stream << tag << quint8(0);
 }
 
-// Reads a record's integer fields and blocks as the data stream does, but straight out of the piece at hand
-// when the stream reads a read-ahead device: at a million records the stream's calls per field took longer
-// than the rest of the load. Other values go through the stream, which reads on from the same place.
-class CFieldReader
-{
-public:
-    explicit CFieldReader(QDataStream& stream)
-        : stream(stream),
-          device(stream.byteOrder() == QDataStream::BigEndian
-                     ? qobject_cast<CCmnReadAheadDevice*>(stream.device())
-                     : nullptr)
-    {
-    }
-
-    template <typename T>
-    CFieldReader& operator>>(T& value)
-    {
-        static_assert(std::is_integral<T>::value && !std::is_same<T, bool>::value, "integers only");
-        if (device && device->ReadHeld(&value, sizeof value))
-            value = qFromBigEndian(value);
-        else
-            stream >> value;
-        return *this;
-    }
-
-    // size bytes as they stand; false when the stream ended before them.
-    bool ReadBlock(void* data, int size)
-    {
-        return (device && device->ReadHeld(data, size))
-            || stream.readRawData(static_cast<char*>(data), size) == size;
-    }
-
-    bool Ok() const { return stream.status() == QDataStream::Ok; }
-
-    QDataStream& stream;
-
-private:
-    CCmnReadAheadDevice* device;
-};
-
-bool ReadPart(CFieldReader& reader, quint8 tag)
+bool ReadPart(CDocumentFieldReader& reader, quint8 tag)
 {
     quint8 readTag = 0;
     quint8 zero = 0;
@@ -121,7 +79,7 @@ void WriteList(QDataStream& stream, const List& list)
 }
 
 // Reads a stored list's length and checks it against the limits; false when it cannot be read.
-bool ReadListCount(CFieldReader& reader, quint32& count, CDocumentReadLimits& limits)
+bool ReadListCount(CDocumentFieldReader& reader, quint32& count, CDocumentReadLimits& limits)
 {
     reader >> count;
     // An empty list allocates nothing.
@@ -130,7 +88,7 @@ bool ReadListCount(CFieldReader& reader, quint32& count, CDocumentReadLimits& li
         && (count == 0 || limits.Declare(reader.stream, bytes, bytes + kListOverhead));
 }
 
-bool ReadNumbers(CFieldReader& reader, qint32* numbers, quint32 count)
+bool ReadNumbers(CDocumentFieldReader& reader, qint32* numbers, quint32 count)
 {
     if (count == 0)
         return true;
@@ -141,7 +99,7 @@ bool ReadNumbers(CFieldReader& reader, qint32* numbers, quint32 count)
 }
 
 // A statistics record's own list.
-bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
+bool ReadList(CDocumentFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
     if (!ReadListCount(reader, count, limits))
@@ -155,7 +113,7 @@ bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& 
 }
 
 // A list onto the end of the lists read; its length, or -1 when it could not be read.
-qint32 ReadList(CFieldReader& reader, CRecordListsRead& lists, CDocumentReadLimits& limits)
+qint32 ReadList(CDocumentFieldReader& reader, CRecordListsRead& lists, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
     if (!ReadListCount(reader, count, limits))
@@ -206,7 +164,7 @@ void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropert
 
 // Reads one present value into its slot; false when the stream fails. A text slot is constructed here,
 // so the caller marks the state present only afterwards.
-bool ReadPresentValue(CFieldReader& reader, quint8* buffer, ERecordPropertyType type, qint32 offset,
+bool ReadPresentValue(CDocumentFieldReader& reader, quint8* buffer, ERecordPropertyType type, qint32 offset,
                       CDocumentReadLimits& limits)
 {
     switch (type) {
@@ -268,7 +226,7 @@ void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values
     stream << kValuesEndTag;
 }
 
-bool ReadPropertyBlock(CFieldReader& reader, CRecordPropertyValues& values, const CRecordPropertyTable& table,
+bool ReadPropertyBlock(CDocumentFieldReader& reader, CRecordPropertyValues& values, const CRecordPropertyTable& table,
                        CDocumentReadLimits& limits)
 {
     quint8 tag = 0;
@@ -305,7 +263,7 @@ void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
         WriteList(stream, record.OffspringList(EOffspringList(list)));
 }
 
-bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits,
+bool ReadWithParentsPart(CDocumentFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits,
                          CRecordListsRead& lists)
 {
     if (!ReadPart(reader, kWithParentsTag))
@@ -436,7 +394,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
                 CRecordListsRead& lists)
 {
     lists.BeginRecord();
-    CFieldReader reader(stream);
+    CDocumentFieldReader reader(stream);
     if (!ReadPart(reader, kRecordTag))
         return false;
     if (!ReadPropertyBlock(reader, record.PropertyValues(), table, limits)) {
