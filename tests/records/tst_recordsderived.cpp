@@ -4,6 +4,7 @@
 #include "Terminology.h"
 
 #include "CmnProgressDialog.h"
+#include "CmnThreadStart.h"
 // The progress dialog needs the widgets of the offscreen platform, which keeps a few objects to the end.
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -494,13 +496,21 @@ void TestRecordsDerived::cancelAtRecord2000()
 }
 
 // Families and litters of a pedigree larger than one slice of the index sorts: one per distinct parent pair
-// (and date of birth), numbered in the order of their first member, the same with and without a dialog.
+// (and date of birth), numbered in the order of their first member, the same with and without a dialog, and with
+// the passes that run side by side on fewer threads or on none when thread starts fail.
 void TestRecordsDerived::largePedigreeSortedInSlices()
 {
     const int count = 80000;
-    QVector<qint32> familyNumbers[2];
-    QVector<qint32> litterNumbers[2];
-    for (int withDialog = 0; withDialog < 2; ++withDialog) {
+    enum { NoDialog, WithDialog, OneThread, NoThread, Variants };
+    QVector<qint32> familyNumbers[Variants];
+    QVector<qint32> litterNumbers[Variants];
+    QVector<qint32> lists[Variants];
+    for (int variant = NoDialog; variant < Variants; ++variant) {
+        const bool withDialog = variant == WithDialog;
+        if (variant == OneThread)
+            CmnSetThreadStartFailureForTest(1, -1);
+        else if (variant == NoThread)
+            CmnSetThreadStartFailureForTest(0, -1);
         CRecordSet set;
         set.ClearRecordSet();
         ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
@@ -523,6 +533,25 @@ void TestRecordsDerived::largePedigreeSortedInSlices()
         dialog.InitModal(QStringLiteral("Building"));
         QStringList warnings;
         QCOMPARE(BuildPedigree(set, withDialog ? &dialog : nullptr, warnings), QString());
+        const int starts = CmnThreadStartsForTest();
+        CmnSetThreadStartFailureForTest(-1);
+        if ((variant == OneThread || variant == NoThread) && QThread::idealThreadCount() > 1)
+            QVERIFY(starts > 1);
+        // Every list the passes lay, in record order.
+        for (qint32 number = 1; number <= count; ++number) {
+            const CRecordIndividual* individual = set.IndividualRecord(number);
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+                lists[variant] += individual->OffspringList(EOffspringList(list)).ToVector() << -1;
+            lists[variant] += individual->FamilyList().ToVector() << -2;
+            lists[variant] += individual->LitterList().ToVector() << -3;
+        }
+        for (qint32 number = 1; number <= set.FamilyCount(); ++number) {
+            const CRecordFamily* family = set.FamilyRecord(number);
+            lists[variant] += family->OffspringList(OffspringAll).ToVector() << family->LitterList().ToVector()
+                << family->SireFamilyNumber() << family->DamFamilyNumber() << -4;
+        }
+        for (qint32 number = 1; number <= set.LitterCount(); ++number)
+            lists[variant] += set.LitterRecord(number)->OffspringList(OffspringAll).ToVector() << -5;
 
         QHash<QPair<qint32, qint32>, qint32> familyOfPair;
         QSet<QPair<qint64, quint32>> litterKeys;
@@ -542,15 +571,18 @@ void TestRecordsDerived::largePedigreeSortedInSlices()
             QCOMPARE(qMakePair(litter->SireNumber(), litter->DamNumber()), pair);
             QCOMPARE(litter->DateOfBirth(), individual->DateOfBirth());
             litterKeys.insert(qMakePair(qint64(pair.first) << 32 | pair.second, individual->DateOfBirth().FirstDay()));
-            familyNumbers[withDialog].append(family);
-            litterNumbers[withDialog].append(individual->LitterNumber());
+            familyNumbers[variant].append(family);
+            litterNumbers[variant].append(individual->LitterNumber());
         }
         QCOMPARE(set.FamilyCount(), familyOfPair.size());
         QCOMPARE(set.LitterCount(), litterKeys.size());
         QVERIFY(set.FamilyCount() > 2 * (1 << 15)); // three slices, two rounds of merges
     }
-    QCOMPARE(familyNumbers[1], familyNumbers[0]);
-    QCOMPARE(litterNumbers[1], litterNumbers[0]);
+    for (int variant = WithDialog; variant < Variants; ++variant) {
+        QCOMPARE(familyNumbers[variant], familyNumbers[NoDialog]);
+        QCOMPARE(litterNumbers[variant], litterNumbers[NoDialog]);
+        QVERIFY(lists[variant] == lists[NoDialog]);
+    }
 }
 
 void TestRecordsDerived::randomPedigreeLists_data()

@@ -1,5 +1,6 @@
 #include "DocumentFile.h"
 
+#include "DocumentFieldReader.h"
 #include "DocumentReadLimits.h"
 #include "ParentsFirstOrder.h"
 #include "Record.h"
@@ -205,39 +206,42 @@ void WriteIndexes(QDataStream& stream, const CRecordSet& recordSet)
         stream << kIndexEntryTag << entry.sire << entry.dam << entry.dateOfBirth << entry.litter;
 }
 
-bool ReadIndexEntryTag(QDataStream& stream)
+bool ReadIndexEntryTag(CDocumentFieldReader& reader)
 {
     quint8 tag = 0;
-    stream >> tag;
-    if (StreamOk(stream) && tag != kIndexEntryTag)
-        stream.setStatus(QDataStream::ReadCorruptData);
-    return StreamOk(stream);
+    reader >> tag;
+    if (reader.Ok() && tag != kIndexEntryTag)
+        reader.stream.setStatus(QDataStream::ReadCorruptData);
+    return reader.Ok();
 }
 
+// The entries' numbers through the field reader: a million families' entries one field call at a time took a
+// tenth of a second.
 bool ReadIndexes(QDataStream& stream, CRecordSet& recordSet, CDocumentReadLimits& limits)
 {
+    CDocumentFieldReader reader(stream);
     QVector<CFamilyIndexEntry>& families = recordSet.FamilyIndex();
     quint32 count = 0;
     if (!limits.ReadCount(stream, count, kIndexEntryStreamBytes, sizeof(CFamilyIndexEntry)))
         return false;
     families.reserve(int(count));
-    for (quint32 i = 0; i < count && ReadIndexEntryTag(stream); ++i) {
+    for (quint32 i = 0; i < count && ReadIndexEntryTag(reader); ++i) {
         CFamilyIndexEntry entry;
-        stream >> entry.sire >> entry.dam >> entry.family;
+        reader >> entry.sire >> entry.dam >> entry.family;
         families.append(entry);
     }
     QVector<CLitterIndexEntry>& litters = recordSet.LitterIndex();
     if (!limits.ReadCount(stream, count, kIndexEntryStreamBytes, sizeof(CLitterIndexEntry)))
         return false;
     litters.reserve(int(count));
-    for (quint32 i = 0; i < count && ReadIndexEntryTag(stream); ++i) {
+    for (quint32 i = 0; i < count && ReadIndexEntryTag(reader); ++i) {
         CLitterIndexEntry entry;
-        stream >> entry.sire >> entry.dam;
+        reader >> entry.sire >> entry.dam;
         if (StreamOk(stream) && !entry.dateOfBirth.ReadFromStream(stream)) {
             stream.resetStatus();
             stream.setStatus(QDataStream::ReadCorruptData);
         }
-        stream >> entry.litter;
+        reader >> entry.litter;
         litters.append(entry);
     }
     return StreamOk(stream);
@@ -281,9 +285,7 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     recordSet.ReserveRecords(type, qMin(count, kMaxReserve));
     if (progress)
         progress->BeginProgress(count);
-    // The records' lists are laid in the kind's list array once the section is read; a section that fails
-    // leaves them empty.
-    CRecordListsRead lists;
+    CRecordListsRead lists(recordSet.ListStore(), type);
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))
             return OutOfMemoryText();
@@ -301,7 +303,6 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
         if (ProgressCancelled(progress, number, number))
             return CancelledText();
     }
-    lists.Lay(recordSet, type);
     return QString();
 }
 

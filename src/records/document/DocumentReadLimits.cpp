@@ -1,5 +1,7 @@
 #include "DocumentReadLimits.h"
 
+#include "DocumentFieldReader.h"
+
 #include "CmnIOCompressor.h"
 #include "CmnReadAheadDevice.h"
 
@@ -68,8 +70,10 @@ bool CDocumentReadLimits::ReadCount(QDataStream& stream, quint32& count, quint64
 bool CDocumentReadLimits::Read(QDataStream& stream, QString& text)
 {
     text.clear();
+    // A million identifiers are read one after the other: through the reader, not the stream's calls.
+    CDocumentFieldReader reader(stream);
     quint32 length = 0;
-    stream >> length;
+    reader >> length;
     if (stream.status() != QDataStream::Ok)
         return false;
     if (length == kNullLength)
@@ -86,7 +90,7 @@ bool CDocumentReadLimits::Read(QDataStream& stream, QString& text)
         return false;
     text.resize(int(length / 2));
     auto* data = reinterpret_cast<char*>(text.data());
-    if (stream.readRawData(data, int(length)) != int(length)) {
+    if (!reader.ReadBlock(data, int(length))) {
         text.clear();
         stream.setStatus(QDataStream::ReadPastEnd);
         return false;
@@ -120,6 +124,7 @@ bool CDocumentReadLimits::Read(QDataStream& stream, QByteArray& bytes)
 
 bool CDocumentReadLimits::Read(QDataStream& stream, qint64& value)
 {
-    stream >> value;
-    return stream.status() == QDataStream::Ok;
+    CDocumentFieldReader reader(stream);
+    reader >> value;
+    return reader.Ok();
 }

@@ -1,21 +1,21 @@
 #include "RecordStream.h"
 
+#include "DocumentFieldReader.h"
 #include "DocumentReadLimits.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
+#include "RecordListStore.h"
 #include "RecordSet.h"
 
 #include "CmnDate.h"
-#include "CmnReadAheadDevice.h"
 
 #include <QDataStream>
 #include <QVarLengthArray>
-#include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -62,47 +62,7 @@ void WritePart(QDataStream& stream, quint8 tag)
     stream << tag << quint8(0);
 }
 
-// Reads a record's integer fields and blocks as the data stream does, but straight out of the piece at hand
-// when the stream reads a read-ahead device: at a million records the stream's calls per field took longer
-// than the rest of the load. Other values go through the stream, which reads on from the same place.
-class CFieldReader
-{
-public:
-    explicit CFieldReader(QDataStream& stream)
-        : stream(stream),
-          device(stream.byteOrder() == QDataStream::BigEndian
-                     ? qobject_cast<CCmnReadAheadDevice*>(stream.device())
-                     : nullptr)
-    {
-    }
-
-    template <typename T>
-    CFieldReader& operator>>(T& value)
-    {
-        static_assert(std::is_integral<T>::value && !std::is_same<T, bool>::value, "integers only");
-        if (device && device->ReadHeld(&value, sizeof value))
-            value = qFromBigEndian(value);
-        else
-            stream >> value;
-        return *this;
-    }
-
-    // size bytes as they stand; false when the stream ended before them.
-    bool ReadBlock(void* data, int size)
-    {
-        return (device && device->ReadHeld(data, size))
-            || stream.readRawData(static_cast<char*>(data), size) == size;
-    }
-
-    bool Ok() const { return stream.status() == QDataStream::Ok; }
-
-    QDataStream& stream;
-
-private:
-    CCmnReadAheadDevice* device;
-};
-
-bool ReadPart(CFieldReader& reader, quint8 tag)
+bool ReadPart(CDocumentFieldReader& reader, quint8 tag)
 {
     quint8 readTag = 0;
     quint8 zero = 0;
@@ -119,7 +79,7 @@ void WriteList(QDataStream& stream, const List& list)
 }
 
 // Reads a stored list's length and checks it against the limits; false when it cannot be read.
-bool ReadListCount(CFieldReader& reader, quint32& count, CDocumentReadLimits& limits)
+bool ReadListCount(CDocumentFieldReader& reader, quint32& count, CDocumentReadLimits& limits)
 {
     reader >> count;
     // An empty list allocates nothing.
@@ -128,7 +88,7 @@ bool ReadListCount(CFieldReader& reader, quint32& count, CDocumentReadLimits& li
         && (count == 0 || limits.Declare(reader.stream, bytes, bytes + kListOverhead));
 }
 
-bool ReadNumbers(CFieldReader& reader, qint32* numbers, quint32 count)
+bool ReadNumbers(CDocumentFieldReader& reader, qint32* numbers, quint32 count)
 {
     if (count == 0)
         return true;
@@ -139,7 +99,7 @@ bool ReadNumbers(CFieldReader& reader, qint32* numbers, quint32 count)
 }
 
 // A statistics record's own list.
-bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
+bool ReadList(CDocumentFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
     if (!ReadListCount(reader, count, limits))
@@ -153,7 +113,7 @@ bool ReadList(CFieldReader& reader, QVector<qint32>& list, CDocumentReadLimits& 
 }
 
 // A list onto the end of the lists read; its length, or -1 when it could not be read.
-qint32 ReadList(CFieldReader& reader, CRecordListsRead& lists, CDocumentReadLimits& limits)
+qint32 ReadList(CDocumentFieldReader& reader, CRecordListsRead& lists, CDocumentReadLimits& limits)
 {
     quint32 count = 0;
     if (!ReadListCount(reader, count, limits))
@@ -204,7 +164,7 @@ void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropert
 
 // Reads one present value into its slot; false when the stream fails. A text slot is constructed here,
 // so the caller marks the state present only afterwards.
-bool ReadPresentValue(CFieldReader& reader, quint8* buffer, ERecordPropertyType type, qint32 offset,
+bool ReadPresentValue(CDocumentFieldReader& reader, quint8* buffer, ERecordPropertyType type, qint32 offset,
                       CDocumentReadLimits& limits)
 {
     switch (type) {
@@ -266,7 +226,7 @@ void WritePropertyBlock(QDataStream& stream, const CRecordPropertyValues& values
     stream << kValuesEndTag;
 }
 
-bool ReadPropertyBlock(CFieldReader& reader, CRecordPropertyValues& values, const CRecordPropertyTable& table,
+bool ReadPropertyBlock(CDocumentFieldReader& reader, CRecordPropertyValues& values, const CRecordPropertyTable& table,
                        CDocumentReadLimits& limits)
 {
     quint8 tag = 0;
@@ -303,7 +263,7 @@ void WriteWithParentsPart(QDataStream& stream, const CRecordWithParents& record)
         WriteList(stream, record.OffspringList(EOffspringList(list)));
 }
 
-bool ReadWithParentsPart(CFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits,
+bool ReadWithParentsPart(CDocumentFieldReader& reader, CRecordWithParents& record, CDocumentReadLimits& limits,
                          CRecordListsRead& lists)
 {
     if (!ReadPart(reader, kWithParentsTag))
@@ -381,52 +341,60 @@ void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordProper
     }
 }
 
-qint32* CRecordListsRead::Append(int count)
+void CRecordListsRead::BeginRecord()
 {
-    lengths.push_back(count);
-    numbers.resize(numbers.size() + size_t(count));
-    return numbers.data() + numbers.size() - size_t(count);
+    recordStart = used;
+    listCount = 0;
 }
 
-void CRecordListsRead::Lay(CRecordSet& recordSet, ERecordType type)
+qint32* CRecordListsRead::Append(int count)
+{
+    // A record's lists stay together: those read so far move with it to a new array.
+    if (used + count > capacity) {
+        const qint64 held = used - recordStart;
+        const qint64 size = qMax(arrayNumbers, held + count);
+        arrayNumbers = qMin(2 * arrayNumbers, kMaxArrayNumbers);
+        qint32* const next = store.Allocate(type, size);
+        std::copy(array + recordStart, array + used, next);
+        array = next;
+        capacity = size;
+        used = held;
+        recordStart = 0;
+    }
+    lengths[qMin(listCount++, 5)] = count;
+    used += count;
+    return array + used - count;
+}
+
+void CRecordListsRead::EndRecord(CRecord& record)
 {
     if (type == RecordTypeStats)
         return;
-    qint32* next = recordSet.ListStore().Keep(type, std::move(numbers));
-    const int records = int(qMin<size_t>(firsts.size(), size_t(recordSet.RecordCount(type))));
-    for (int index = 0; index < records; ++index) {
-        const size_t first = firsts[size_t(index)];
-        const size_t last = size_t(index) + 1 < firsts.size() ? firsts[size_t(index) + 1] : lengths.size();
-        // The record's lists in the order they are stored: four offspring lists, then a family's litters or an
-        // individual's families and litters.
-        qint32 counts[6] = {};
-        std::copy(lengths.cbegin() + std::ptrdiff_t(first), lengths.cbegin() + std::ptrdiff_t(qMin(last, first + 6)),
-                  counts);
-        qint32* const offspring = counts[0] + counts[1] + counts[2] + counts[3] > 0 ? next : nullptr;
-        qint32* starts[6];
-        for (int list = 0; list < 6; ++list) {
-            starts[list] = counts[list] > 0 ? next : nullptr;
-            next += counts[list];
-        }
-        auto* record = static_cast<CRecordWithParents*>(recordSet.Record(type, index + 1));
-        record->SetOffspringLists(offspring, counts);
-        if (type == RecordTypeFamily) {
-            static_cast<CRecordFamily*>(record)->SetLitterList(starts[4], counts[4]);
-        } else if (type == RecordTypeIndividual) {
-            auto* individual = static_cast<CRecordIndividual*>(record);
-            individual->SetFamilyList(starts[4], counts[4]);
-            individual->SetLitterList(starts[5], counts[5]);
-        }
+    qint32 counts[6] = {};
+    std::copy(lengths, lengths + qMin(listCount, 6), counts);
+    qint32* next = array + recordStart;
+    qint32* const offspring = counts[0] + counts[1] + counts[2] + counts[3] > 0 ? next : nullptr;
+    qint32* starts[6];
+    for (int list = 0; list < 6; ++list) {
+        starts[list] = counts[list] > 0 ? next : nullptr;
+        next += counts[list];
     }
-    lengths.clear();
-    firsts.clear();
+    auto& withParents = static_cast<CRecordWithParents&>(record);
+    withParents.SetOffspringLists(offspring, counts);
+    if (type == RecordTypeFamily) {
+        static_cast<CRecordFamily&>(record).SetLitterList(starts[4], counts[4]);
+    } else if (type == RecordTypeIndividual) {
+        auto& individual = static_cast<CRecordIndividual&>(record);
+        individual.SetFamilyList(starts[4], counts[4]);
+        individual.SetLitterList(starts[5], counts[5]);
+    }
 }
 
 bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits,
                 CRecordListsRead& lists)
 {
     lists.BeginRecord();
-    CFieldReader reader(stream);
+    CDocumentFieldReader reader(stream);
     if (!ReadPart(reader, kRecordTag))
         return false;
     if (!ReadPropertyBlock(reader, record.PropertyValues(), table, limits)) {
@@ -506,7 +474,10 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     }
     default: return false;
     }
-    return stream.status() == QDataStream::Ok;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    lists.EndRecord(record);
+    return true;
 }
 
 bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int type, qint32 number,

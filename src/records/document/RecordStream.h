@@ -4,11 +4,10 @@
 
 #include <QtGlobal>
 
-#include <vector>
-
 class QDataStream;
 class CDocumentReadLimits;
 class CRecord;
+class CRecordListStore;
 class CRecordPropertyTable;
 class CRecordSet;
 
@@ -19,31 +18,44 @@ class CRecordSet;
 // Writes the record's parts; its values are laid out by the table (the kind's table of the record set).
 void WriteRecord(QDataStream& stream, const CRecord& record, const CRecordPropertyTable& table);
 
-// The record-number lists of a kind's records as their section is read: gathered one after the other in one
-// array, then laid in the kind's list store once the section is read, so that the records' lists cost one
-// array instead of one allocation each. A record's lists are empty until then.
+// The record-number lists of a kind's records as their section is read: laid one after the other in large arrays
+// of the kind's list store, each record's lists together in one array, so that the records' lists cost a few
+// arrays instead of one allocation each, and no array is copied as it grows. The arrays belong to the store from
+// the start: a section that fails leaves them there, to be freed with its records.
 class CRecordListsRead
 {
 public:
+    CRecordListsRead(CRecordListStore& store, ERecordType type) : store(store), type(type) {}
+
     // Where the record's lists begin; called by ReadRecord before it reads them.
-    void BeginRecord() { firsts.push_back(lengths.size()); }
-    // Room for a list of count numbers at the end of the array, valid until the next call.
+    void BeginRecord();
+    // Room for the record's next list, of count numbers; valid until the next call.
     qint32* Append(int count);
-    // Gives the array to the record set's list store and points the records read (numbers 1 on, in their
-    // order) at their lists.
-    void Lay(CRecordSet& recordSet, ERecordType type);
+    // Points the record (of the kind) at the lists read since BeginRecord; called by ReadRecord once it read them.
+    void EndRecord(CRecord& record);
 
 private:
-    std::vector<qint32> numbers;
-    // The length of each list read, and the first of each record's.
-    std::vector<qint32> lengths;
-    std::vector<size_t> firsts;
+    // Numbers per array: from 16 kB, doubling up to 4 MB, so that a small document takes little room and a
+    // million animals a few dozen arrays.
+    static constexpr qint64 kMaxArrayNumbers = qint64(1) << 20;
+
+    CRecordListStore& store;
+    const ERecordType type;
+    qint32* array = nullptr;
+    qint64 capacity = 0;
+    qint64 used = 0;
+    qint64 arrayNumbers = 4096;
+    // Where the record's lists begin in the array, and their lengths: four offspring lists, then a family's
+    // litters or an individual's families and litters.
+    qint64 recordStart = 0;
+    qint32 lengths[6] = {};
+    int listCount = 0;
 };
 
 // Reads the parts written by WriteRecord into a new record whose values are allocated for the table; its lists
-// go to the lists read (all but a statistics record's, which it holds itself). True only when every tag matched
-// and the stream status is Ok. Texts and lists are checked against and charged to the limits; a record-number
-// list longer than their longest list fails.
+// go to the lists read (all but a statistics record's, which it holds itself), and the record is pointed at them
+// when it was read whole. True only when every tag matched and the stream status is Ok. Texts and lists are
+// checked against and charged to the limits; a record-number list longer than their longest list fails.
 bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable& table, CDocumentReadLimits& limits,
                 CRecordListsRead& lists);
 

@@ -7,31 +7,34 @@
 
 qint32* CRecordListStore::Allocate(ERecordType type, qint64 count)
 {
-    return Keep(type, std::vector<qint32>(size_t(qMax<qint64>(count, 0)), 0));
-}
-
-qint32* CRecordListStore::Keep(ERecordType type, std::vector<qint32>&& numbers)
-{
-    if (numbers.empty())
+    if (count <= 0)
         return nullptr;
-    numbers.shrink_to_fit();
-    arrays[type].push_back(std::move(numbers));
-    return arrays[type].back().data();
+    arrays[type].reserve(arrays[type].size() + 1);
+    // Default-initialised: no number is written twice.
+    arrays[type].emplace_back(new qint32[size_t(count)]);
+    counts[type] += count;
+    return arrays[type].back().get();
 }
 
 void CRecordListStore::Free(ERecordType type)
 {
-    std::vector<std::vector<qint32>>().swap(arrays[type]);
+    std::vector<std::unique_ptr<qint32[]>>().swap(arrays[type]);
+    counts[type] = 0;
 }
 
 qint64 CRecordListStore::Bytes() const
 {
     qint64 bytes = 0;
-    for (const std::vector<std::vector<qint32>>& kind : arrays) {
-        for (const std::vector<qint32>& array : kind)
-            bytes += qint64(array.capacity() * sizeof(qint32));
-    }
+    for (qint64 count : counts)
+        bytes += count * qint64(sizeof(qint32));
     return bytes;
+}
+
+qint32* CRecordListStore::Copy(ERecordType type, const QVector<qint32>& numbers)
+{
+    qint32* copy = Allocate(type, numbers.size());
+    std::copy(numbers.cbegin(), numbers.cend(), copy);
+    return copy;
 }
 
 void CRecordListStore::SetOffspringList(CRecordWithParents& record, EOffspringList which,
@@ -55,15 +58,15 @@ void CRecordListStore::SetOffspringList(CRecordWithParents& record, EOffspringLi
 
 void CRecordListStore::SetFamilyList(CRecordIndividual& individual, const QVector<qint32>& numbers)
 {
-    individual.SetFamilyList(Keep(RecordTypeIndividual, {numbers.cbegin(), numbers.cend()}), numbers.size());
+    individual.SetFamilyList(Copy(RecordTypeIndividual, numbers), numbers.size());
 }
 
 void CRecordListStore::SetLitterList(CRecordIndividual& individual, const QVector<qint32>& numbers)
 {
-    individual.SetLitterList(Keep(RecordTypeIndividual, {numbers.cbegin(), numbers.cend()}), numbers.size());
+    individual.SetLitterList(Copy(RecordTypeIndividual, numbers), numbers.size());
 }
 
 void CRecordListStore::SetLitterList(CRecordFamily& family, const QVector<qint32>& numbers)
 {
-    family.SetLitterList(Keep(RecordTypeFamily, {numbers.cbegin(), numbers.cend()}), numbers.size());
+    family.SetLitterList(Copy(RecordTypeFamily, numbers), numbers.size());
 }

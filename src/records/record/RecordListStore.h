@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 class CRecordFamily;
@@ -23,10 +24,10 @@ public:
     CRecordListStore(const CRecordListStore&) = delete;
     CRecordListStore& operator=(const CRecordListStore&) = delete;
 
-    // A zeroed array of count numbers for records of the kind; null for a count of 0. Throws std::bad_alloc.
+    // An array of count numbers for records of the kind, null for a count of 0; it is not cleared, since the
+    // builders write every number of it at once (clearing a million records' lists first cost a tenth of the
+    // derived records' time). Throws std::bad_alloc.
     qint32* Allocate(ERecordType type, qint64 count);
-    // Keeps the numbers as an array of the kind; their place, or null when there are none.
-    qint32* Keep(ERecordType type, std::vector<qint32>&& numbers);
     // Frees the kind's arrays: its records must hold no lists any more (they are being freed).
     void Free(ERecordType type);
     // Bytes of the arrays held.
@@ -40,5 +41,8 @@ public:
     void SetLitterList(CRecordFamily& family, const QVector<qint32>& numbers);
 
 private:
-    std::vector<std::vector<qint32>> arrays[RecordTypeCount];
+    qint32* Copy(ERecordType type, const QVector<qint32>& numbers);
+
+    std::vector<std::unique_ptr<qint32[]>> arrays[RecordTypeCount];
+    qint64 counts[RecordTypeCount] = {};
 };

@@ -10,15 +10,20 @@
 #include "Terminology.h"
 
 #include "CmnProgressDialog.h"
+#include "CmnThreadStart.h"
 #include "CmnTextUtils.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
+#include <exception>
 #include <initializer_list>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,19 +138,57 @@ void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
     ComputePropertyLayout(table);
 }
 
-// Sorts in slices and merges them pairwise, pausing for the progress between them: one sort of a million
-// entries would keep the dialog from repainting for a quarter of a second. False when the user cancelled.
+// Runs work(first, last) over the items first to last of 0 to count - 1 in disjoint ranges of at least minRange
+// items, on several threads when there are enough; the ranges of threads that do not start run here. Each range may only read what the
+// others read and write its own items. What a range throws is thrown here once all have ended.
+template <typename Work>
+void OnRanges(qint64 count, qint64 minRange, Work work)
+{
+    constexpr qint64 kMaxThreads = 8;
+    const qint64 rangeCount =
+        qMax<qint64>(1, std::min({qint64(QThread::idealThreadCount()), kMaxThreads, count / minRange}));
+    const qint64 step = (count + rangeCount - 1) / qMax<qint64>(1, rangeCount);
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> thrown(static_cast<size_t>(rangeCount));
+    const auto run = [&work, &thrown, step, count](qint64 range) {
+        try {
+            work(range * step, qMin(count, (range + 1) * step) - 1);
+        } catch (...) {
+            thrown[size_t(range)] = std::current_exception();
+        }
+    };
+    qint64 started = 1;
+    while (started < rangeCount && CmnStartThread(threads, [&run, started] { run(started); }))
+        ++started;
+    run(0);
+    for (qint64 range = started; range < rangeCount; ++range)
+        run(range);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& exception : thrown) {
+        if (exception)
+            std::rethrow_exception(exception);
+    }
+}
+
+// The fewest records a thread takes in the passes over records that run side by side.
+constexpr qint64 kRecordsPerRange = 1 << 15;
+
+// Sorts in slices, side by side, and merges them pairwise, pausing for the progress between the merges: one sort
+// of a million entries would keep the dialog from repainting for a quarter of a second. The merges, which take
+// buffers, run here, so that no other thread's heap keeps them. False when the user cancelled.
 template <typename T, typename Less>
 bool SortInSlices(QVector<T>& items, Less less, CPassProgress& progress)
 {
     constexpr qint64 kSlice = 1 << 15;
     const qint64 size = items.size();
     T* const data = items.data();
-    for (qint64 first = 0; first < size; first += kSlice) {
-        std::sort(data + first, data + qMin(size, first + kSlice), less);
-        if (progress.Paused())
-            return false;
-    }
+    OnRanges((size + kSlice - 1) / kSlice, 1, [&](qint64 firstSlice, qint64 lastSlice) {
+        for (qint64 slice = firstSlice; slice <= lastSlice; ++slice)
+            std::sort(data + slice * kSlice, data + qMin(size, (slice + 1) * kSlice), less);
+    });
+    if (progress.Paused())
+        return false;
     for (qint64 width = kSlice; width < size; width *= 2) {
         for (qint64 first = 0; first + width < size; first += 2 * width) {
             std::inplace_merge(data + first, data + first + width, data + qMin(size, first + 2 * width), less);
@@ -159,10 +202,17 @@ bool SortInSlices(QVector<T>& items, Less less, CPassProgress& progress)
 // Lists of record numbers gathered by owner in two passes over the same items, counting and then placing, so
 // that each owner's list is made once at its final size. Appending to lists scattered over a large pedigree
 // would instead grow them step by step, with a cache miss at every append; the owners are then visited in order.
+// The items are placed straight in an array of the list store when they are the owners' lists themselves, else
+// in one of their own from which FillOffspring lays the offspring lists; neither is cleared first, since placing
+// writes every item.
 class CGroupedLists
 {
 public:
-    explicit CGroupedLists(int owners) : bounds(owners + 2, 0) {}
+    // Kept in the store's arrays of the kind when store is given.
+    explicit CGroupedLists(int owners, CRecordListStore* store = nullptr, ERecordType type = RecordTypeIndividual)
+        : bounds(owners + 2, 0), store(store), type(type)
+    {
+    }
 
     // Counts the item while counting, places it after EndCounting; items keep the order in which they are placed.
     void Add(int owner, qint32 item)
@@ -170,36 +220,36 @@ public:
         if (counting)
             ++bounds[owner + 2];
         else
-            items[size_t(bounds[owner + 1]++)] = item;
+            items[bounds[owner + 1]++] = item;
     }
     void EndCounting()
     {
         for (int index = 2; index < bounds.size(); ++index)
             bounds[index] += bounds[index - 1];
-        items.resize(size_t(bounds.last()));
+        if (store) {
+            items = store->Allocate(type, bounds.last());
+        } else {
+            own.reset(new qint32[size_t(bounds.last())]);
+            items = own.get();
+        }
         counting = false;
     }
 
-    // After placing: whether an owner has items, and the owner's items as a list once they are kept in the
-    // store (KeepItems).
+    // After placing: whether an owner has items, and the owner's items as a list when they are kept in the store.
     bool IsEmpty(int owner) const { return bounds.at(owner) == bounds.at(owner + 1); }
-    void KeepItems(CRecordListStore& store, ERecordType type)
-    {
-        kept = store.Keep(type, std::move(items));
-    }
-    qint32* ListData(int owner) const { return IsEmpty(owner) ? nullptr : kept + bounds.at(owner); }
+    qint32* ListData(int owner) const { return IsEmpty(owner) ? nullptr : items + bounds.at(owner); }
     qint32 ListSize(int owner) const { return bounds.at(owner + 1) - bounds.at(owner); }
 
     // After placing: one array of the kind for every owner's four offspring lists (all, then by sex class), each
     // owner's laid one after the other, twice its items; then each owner's lists laid in it.
-    void AllocateOffspring(CRecordListStore& store, ERecordType type)
+    void AllocateOffspring(CRecordListStore& offspringStore, ERecordType offspringType)
     {
-        kept = store.Allocate(type, 2 * qint64(items.size()));
+        laid = offspringStore.Allocate(offspringType, 2 * qint64(bounds.last()));
     }
     void FillOffspring(int owner, CRecordWithParents& record, const QVector<quint8>& sexClasses) const
     {
-        const qint32* const first = items.data() + bounds.at(owner);
-        const qint32* const last = items.data() + bounds.at(owner + 1);
+        const qint32* const first = items + bounds.at(owner);
+        const qint32* const last = items + bounds.at(owner + 1);
         qint32 sizes[4] = {qint32(last - first), 0, 0, 0};
         if (first == last) {
             record.SetOffspringLists(nullptr, sizes);
@@ -207,20 +257,24 @@ public:
         }
         for (const qint32* item = first; item != last; ++item)
             ++sizes[sexClasses.at(*item)];
-        qint32* const laid = kept + 2 * qint64(bounds.at(owner));
-        qint32* next[4] = {laid, laid + sizes[0], laid + sizes[0] + sizes[1], laid + sizes[0] + sizes[1] + sizes[2]};
+        qint32* const lists = laid + 2 * qint64(bounds.at(owner));
+        qint32* next[4] = {lists, lists + sizes[0], lists + sizes[0] + sizes[1],
+                           lists + sizes[0] + sizes[1] + sizes[2]};
         for (const qint32* item = first; item != last; ++item) {
             *next[OffspringAll]++ = *item;
             *next[sexClasses.at(*item)]++ = *item;
         }
-        record.SetOffspringLists(laid, sizes);
+        record.SetOffspringLists(lists, sizes);
     }
 
 private:
     // While counting, the count of owner o at o + 2; once placed, the items of owner o from o to o + 1.
     QVector<int> bounds;
-    std::vector<qint32> items;
-    qint32* kept = nullptr;
+    CRecordListStore* const store;
+    const ERecordType type;
+    std::unique_ptr<qint32[]> own;
+    qint32* items = nullptr;
+    qint32* laid = nullptr;
     bool counting = true;
 };
 
@@ -264,6 +318,19 @@ private:
     }
 
     bool ParentsInRange(QString& error) const;
+    // Calls visit(number) for the records 1 to last side by side (each call writes only what belongs to its
+    // record), then pauses for the progress; false when the user cancelled.
+    template <typename Visit>
+    bool SideBySide(qint32 last, Visit visit)
+    {
+        OnRanges(last, kRecordsPerRange, [&visit](qint64 firstItem, qint64 lastItem) {
+            for (qint32 number = qint32(firstItem) + 1; number <= qint32(lastItem) + 1; ++number)
+                visit(number);
+        });
+        return !progress.Paused();
+    }
+    // Sets the family or litter number of the individuals 1 to last from the numbers by individual, side by side.
+    void LinkIndividuals(qint32 last, const QVector<qint32>& numbers, void (CRecordIndividual::*set)(qint32));
     void DeduceSexes();
     bool SetLivingFlags();
     bool BuildParentOffspringLists();
@@ -301,6 +368,13 @@ bool CDerivedRecordsBuilder::ParentsInRange(QString& error) const
         }
     }
     return true;
+}
+
+void CDerivedRecordsBuilder::LinkIndividuals(qint32 last, const QVector<qint32>& numbers,
+                                             void (CRecordIndividual::*set)(qint32))
+{
+    const qint32* const byIndividual = numbers.constData();
+    SideBySide(last, [&](qint32 number) { (Individual(number)->*set)(byIndividual[number]); });
 }
 
 void CDerivedRecordsBuilder::DeduceSexes()
@@ -366,11 +440,8 @@ bool CDerivedRecordsBuilder::BuildParentOffspringLists()
     if (!complete)
         return false;
     offspring.AllocateOffspring(recordSet.ListStore(), RecordTypeIndividual);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Tick())
-            return false;
-        offspring.FillOffspring(number, *Individual(number), sexClasses);
-    }
+    if (!SideBySide(count, [&](qint32 number) { offspring.FillOffspring(number, *Individual(number), sexClasses); }))
+        return false;
     progress.End();
     return true;
 }
@@ -381,13 +452,14 @@ bool CDerivedRecordsBuilder::BuildFamilies()
 {
     progress.Begin(QStringLiteral("Identifying %1...").arg(Word(TermFamily, TermWordPlural)), count);
     QVector<CFamilyIndexEntry>& index = recordSet.FamilyIndex();
-    index.clear();
-    index.reserve(count);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
-        index.append(CFamilyIndexEntry{quint32(parents[number].sire), quint32(parents[number].dam), 0});
-    }
+    index.resize(count);
+    CFamilyIndexEntry* const entries = index.data();
+    OnRanges(count, kRecordsPerRange, [&](qint64 firstItem, qint64 lastItem) {
+        for (qint64 item = firstItem; item <= lastItem; ++item) {
+            const CParentsEntry& entry = parents[item + 1];
+            entries[item] = CFamilyIndexEntry{quint32(entry.sire), quint32(entry.dam), 0};
+        }
+    });
     progress.End();
     if (!SortInSlices(index, FamilyIndexLess, progress))
         return false;
@@ -403,19 +475,29 @@ bool CDerivedRecordsBuilder::BuildFamilies()
                    count);
     CFamilyIndexEntry* const first = index.data();
     CFamilyIndexEntry* const last = first + index.size();
+    // Every key was inserted above, so each search finds its entry; the searches, which take most of the time,
+    // run side by side, and the families are then numbered in the order of their first members.
+    std::unique_ptr<qint32[]> positions(new qint32[size_t(count) + 1]);
+    OnRanges(count, kRecordsPerRange, [&](qint64 firstItem, qint64 lastItem) {
+        for (qint32 number = qint32(firstItem) + 1; number <= qint32(lastItem) + 1; ++number) {
+            const CFamilyIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam), 0};
+            positions[number] = qint32(std::lower_bound(first, last, key, FamilyIndexLess) - first);
+        }
+    });
     familyOf.fill(0, count + 1);
     qint32 next = 1;
     for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
+        // The individuals numbered before a cancel keep their numbers.
+        if (progress.Cancelled(number, number - 1)) {
+            LinkIndividuals(number - 1, familyOf, &CRecordIndividual::SetFamilyNumber);
             return false;
-        const CFamilyIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam), 0};
-        // Every key was inserted above, so the search always finds its entry.
-        CFamilyIndexEntry* const entry = std::lower_bound(first, last, key, FamilyIndexLess);
-        if (entry->family == 0)
-            entry->family = next++;
-        familyOf[number] = entry->family;
-        Individual(number)->SetFamilyNumber(entry->family);
+        }
+        CFamilyIndexEntry& entry = first[positions[number]];
+        if (entry.family == 0)
+            entry.family = next++;
+        familyOf[number] = entry.family;
     }
+    LinkIndividuals(count, familyOf, &CRecordIndividual::SetFamilyNumber);
     progress.End();
     return true;
 }
@@ -443,14 +525,11 @@ bool CDerivedRecordsBuilder::BuildFamilyRecords()
         family->SetDamNumber(qint32(entry.dam));
     }
     progress.End();
-    for (int number = 1; number < families.size(); ++number) {
-        if (progress.Tick())
-            return false;
+    return SideBySide(families.size() - 1, [&](qint32 number) {
         auto* family = static_cast<CRecordFamily*>(families.at(number));
         family->SetSireFamilyNumber(familyOf.at(family->SireNumber()));
         family->SetDamFamilyNumber(familyOf.at(family->DamNumber()));
-    }
-    return true;
+    });
 }
 
 bool CDerivedRecordsBuilder::BuildFamilyLists()
@@ -462,15 +541,13 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
                         [&](qint32 number) { members.Add(familyOf.at(number), number); }))
         return false;
     members.AllocateOffspring(recordSet.ListStore(), RecordTypeFamily);
-    for (qint32 number = 1; number <= familyCount; ++number) {
-        if (progress.Tick())
-            return false;
-        members.FillOffspring(number, *recordSet.FamilyRecord(number), sexClasses);
-    }
+    if (!SideBySide(familyCount,
+                    [&](qint32 number) { members.FillOffspring(number, *recordSet.FamilyRecord(number), sexClasses); }))
+        return false;
     progress.End();
 
     progress.Begin(QStringLiteral("Building %1 lists...").arg(Word(TermFamily)), familyCount);
-    CGroupedLists familyLists(count + 1);
+    CGroupedLists familyLists(count + 1, &recordSet.ListStore(), RecordTypeIndividual);
     const bool complete = AddInTwoPasses({&familyLists}, progress, familyCount, [&](qint32 number) {
         const CRecordFamily* family = recordSet.FamilyRecord(number);
         const qint32 sire = family->SireNumber();
@@ -482,12 +559,10 @@ bool CDerivedRecordsBuilder::BuildFamilyLists()
     });
     if (!complete)
         return false;
-    familyLists.KeepItems(recordSet.ListStore(), RecordTypeIndividual);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Tick())
-            return false;
-        Individual(number)->SetFamilyList(familyLists.ListData(number), familyLists.ListSize(number));
-    }
+    if (!SideBySide(count, [&](qint32 number) {
+            Individual(number)->SetFamilyList(familyLists.ListData(number), familyLists.ListSize(number));
+        }))
+        return false;
     progress.End();
     return true;
 }
@@ -498,14 +573,15 @@ bool CDerivedRecordsBuilder::BuildLitters()
 {
     progress.Begin(QStringLiteral("Identifying %1...").arg(Word(TermLitter, TermWordPlural)), count);
     QVector<CLitterIndexEntry>& index = recordSet.LitterIndex();
-    index.clear();
-    index.reserve(count);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
-            return false;
-        index.append(CLitterIndexEntry{quint32(parents[number].sire), quint32(parents[number].dam),
-                                       Individual(number)->DateOfBirth(), 0});
-    }
+    index.resize(count);
+    CLitterIndexEntry* const entries = index.data();
+    OnRanges(count, kRecordsPerRange, [&](qint64 firstItem, qint64 lastItem) {
+        for (qint64 item = firstItem; item <= lastItem; ++item) {
+            const CParentsEntry& entry = parents[item + 1];
+            entries[item] = CLitterIndexEntry{quint32(entry.sire), quint32(entry.dam),
+                                              Individual(qint32(item) + 1)->DateOfBirth(), 0};
+        }
+    });
     progress.End();
     if (!SortInSlices(index, LitterIndexLess, progress))
         return false;
@@ -523,20 +599,29 @@ bool CDerivedRecordsBuilder::BuildLitters()
                    count);
     CLitterIndexEntry* const first = index.data();
     CLitterIndexEntry* const last = first + index.size();
+    // As for the families: the searches side by side, then the numbering in the order of the first members.
+    std::unique_ptr<qint32[]> positions(new qint32[size_t(count) + 1]);
+    OnRanges(count, kRecordsPerRange, [&](qint64 firstItem, qint64 lastItem) {
+        for (qint32 number = qint32(firstItem) + 1; number <= qint32(lastItem) + 1; ++number) {
+            const CLitterIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam),
+                                        Individual(number)->DateOfBirth(), 0};
+            positions[number] = qint32(std::lower_bound(first, last, key, LitterIndexLess) - first);
+        }
+    });
     litterOf.fill(0, count + 1);
     qint32 next = 1;
     for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Cancelled(number, number - 1))
+        // The individuals numbered before a cancel keep their numbers.
+        if (progress.Cancelled(number, number - 1)) {
+            LinkIndividuals(number - 1, litterOf, &CRecordIndividual::SetLitterNumber);
             return false;
-        CRecordIndividual* individual = Individual(number);
-        const CLitterIndexEntry key{quint32(parents[number].sire), quint32(parents[number].dam),
-                                    individual->DateOfBirth(), 0};
-        CLitterIndexEntry* const entry = std::lower_bound(first, last, key, LitterIndexLess);
-        if (entry->litter == 0)
-            entry->litter = next++;
-        litterOf[number] = entry->litter;
-        individual->SetLitterNumber(entry->litter);
+        }
+        CLitterIndexEntry& entry = first[positions[number]];
+        if (entry.litter == 0)
+            entry.litter = next++;
+        litterOf[number] = entry.litter;
     }
+    LinkIndividuals(count, litterOf, &CRecordIndividual::SetLitterNumber);
     progress.End();
     return true;
 }
@@ -568,11 +653,9 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
                         [&](qint32 number) { members.Add(litterOf.at(number), number); }))
         return false;
     members.AllocateOffspring(recordSet.ListStore(), RecordTypeLitter);
-    for (qint32 number = 1; number <= litterCount; ++number) {
-        if (progress.Tick())
-            return false;
-        members.FillOffspring(number, *recordSet.LitterRecord(number), sexClasses);
-    }
+    if (!SideBySide(litterCount,
+                    [&](qint32 number) { members.FillOffspring(number, *recordSet.LitterRecord(number), sexClasses); }))
+        return false;
     progress.End();
 
     progress.Begin(QStringLiteral("Linking %1 to %2...")
@@ -589,8 +672,8 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     progress.Begin(QStringLiteral("Building %1+%2 %3 lists...")
                        .arg(Word(TermAnimal), Word(TermFamily), Word(TermLitter)),
                    litterCount);
-    CGroupedLists parentLitters(count + 1);
-    CGroupedLists familyLitters(recordSet.FamilyCount() + 1);
+    CGroupedLists parentLitters(count + 1, &recordSet.ListStore(), RecordTypeIndividual);
+    CGroupedLists familyLitters(recordSet.FamilyCount() + 1, &recordSet.ListStore(), RecordTypeFamily);
     const bool complete = AddInTwoPasses({&parentLitters, &familyLitters}, progress, litterCount, [&](qint32 number) {
         const CRecordLitter* litter = recordSet.LitterRecord(number);
         const qint32 sire = litter->SireNumber();
@@ -603,17 +686,15 @@ bool CDerivedRecordsBuilder::BuildLitterRecords()
     });
     if (!complete)
         return false;
-    parentLitters.KeepItems(recordSet.ListStore(), RecordTypeIndividual);
-    familyLitters.KeepItems(recordSet.ListStore(), RecordTypeFamily);
-    for (qint32 number = 1; number <= count; ++number) {
-        if (progress.Tick())
-            return false;
-        Individual(number)->SetLitterList(parentLitters.ListData(number), parentLitters.ListSize(number));
-    }
-    for (qint32 number = 1; number <= recordSet.FamilyCount(); ++number) {
-        recordSet.FamilyRecord(number)->SetLitterList(familyLitters.ListData(number),
-                                                      familyLitters.ListSize(number));
-    }
+    if (!SideBySide(count, [&](qint32 number) {
+            Individual(number)->SetLitterList(parentLitters.ListData(number), parentLitters.ListSize(number));
+        }))
+        return false;
+    if (!SideBySide(recordSet.FamilyCount(), [&](qint32 number) {
+            recordSet.FamilyRecord(number)->SetLitterList(familyLitters.ListData(number),
+                                                          familyLitters.ListSize(number));
+        }))
+        return false;
     progress.End();
     return true;
 }

@@ -53,20 +53,6 @@ QVector<qint32> ListWithout(CRecordNumberList list, qint32 number)
 
 } // namespace
 
-bool FamilyIndexLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b)
-{
-    return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
-}
-
-bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
-{
-    if (a.sire != b.sire)
-        return a.sire < b.sire;
-    if (a.dam != b.dam)
-        return a.dam < b.dam;
-    return a.dateOfBirth < b.dateOfBirth;
-}
-
 quint64 CRecordSet::NewContentId()
 {
     static std::atomic<quint64> last{0};

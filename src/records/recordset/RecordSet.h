@@ -315,9 +315,20 @@ private:
     bool modified = false;
 };
 
-// The orders of the family and litter indexes: by sire, then dam (unsigned), then (litters) date of birth.
-bool FamilyIndexLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b);
-bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b);
+// The orders of the family and litter indexes: by sire, then dam (unsigned), then (litters) date of birth. Inline:
+// the sorts and searches of a million entries call them tens of millions of times.
+inline bool FamilyIndexLess(const CFamilyIndexEntry& a, const CFamilyIndexEntry& b)
+{
+    return a.sire != b.sire ? a.sire < b.sire : a.dam < b.dam;
+}
+inline bool LitterIndexLess(const CLitterIndexEntry& a, const CLitterIndexEntry& b)
+{
+    if (a.sire != b.sire)
+        return a.sire < b.sire;
+    if (a.dam != b.dam)
+        return a.dam < b.dam;
+    return a.dateOfBirth < b.dateOfBirth;
+}
 
 // The sex selections to compute: 0 (all), and 1, 2, 3 when the settings ask for per-sex results.
 QVector<int> KindListFromFlag(const CRecordSetComputeSettings& settings);
