@@ -24,35 +24,36 @@
 namespace {
 
 // Sires whose columns are computed side by side: one walk over their pedigrees serves them all, and a
-// parent's place in the walk fills one cache line.
-constexpr int Lanes = 6;
+// parent's values fill one cache line.
+constexpr int Lanes = 8;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
-// Words of reached positions, or offspring, between two polls within a batch of sires: a batch late in a
-// large pedigree walks hundreds of thousands of positions. Words are mostly cheap (empty or sparse), offspring
-// each walk their dam's pedigree.
-constexpr qint32 WordPollStride = 1024;
-constexpr qint32 OffspringPollStride = 64;
-// Positions swept between two polls.
-constexpr qint32 SweepPollStride = 1 << 16;
+// Positions marked, worked through or swept between two polls within a batch of sires: a batch late in a
+// large pedigree reaches hundreds of thousands of positions.
+constexpr qint32 StepPollStride = 1 << 14;
+// How far ahead of the position worked on its values and parents are fetched into the cache: the positions of
+// a walk lie scattered over arrays far larger than the cache, and waiting for each in turn costs more than the
+// arithmetic.
+constexpr qint32 FetchAhead = 16;
 // The share of the positions between a batch's oldest ancestor and its youngest mate that the sires' ancestors
-// must fill for the mates' values to come cheaper by one sweep than by walks: a walk visits each position a few times, in no
-// order, through a stack; a sweep reads each once, in order.
-constexpr double SweepDensity = 0.5;
+// must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
+// first and then reaches each out of order; a sweep reads every position once, in order.
+constexpr double SweepDensity = 0.15;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
 constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
-// A parent's place in the walks: its parents' positions and the values of the sires side by side, backward
-// values where the backward stamp is that of the current sires, forward values once the forward stamp is
-// (stamps spare clearing the values between batches).
-struct alignas(64) Node
+// A parent's parents, as positions (0 unknown).
+struct Link
 {
     qint32 sire;
     qint32 dam;
-    qint32 backwardStamp;
-    qint32 forwardStamp;
+};
+
+// The values of one position for the sires side by side.
+struct alignas(64) Row
+{
     double value[Lanes];
 };
 
@@ -93,46 +94,65 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
-// A runner's own work arrays: the nodes of the walks, the reached positions, the walk's stack, the parents'
-// D (each worked out once, when first needed) and the stamp of its last batch.
+// A runner's own work arrays. A batch's values lie side by side in the order in which they are worked out,
+// which keeps them in the cache however scattered their positions: the backward values of the sires'
+// ancestors, and the forward values of the mates' ancestors (or of every position a sweep passes); row 0 of
+// each stays zero and stands for every position outside. The indexes of the positions' rows are 0 between
+// batches, and so are the marks; the lists hold a batch's positions in the order worked through. D holds the
+// parents' D, each worked out once, when first needed.
 struct CInbreedingRunner
 {
-    Node* nodes;
-    quint64* reached;
-    qint32* stack;
+    Row* backwardRows;
+    Row* forwardRows;
+    qint32* backwardIndex;
+    qint32* forwardIndex;
+    quint64* marked;
+    qint32* backward;
+    qint32* forward;
     double* D;
-    qint32 stamp;
 };
 
-// A helper thread's runner with arrays of its own, from the heap, its nodes linked as the given ones.
+// A helper thread's runner with arrays of its own, from the heap.
 class CInbreedingHelper
 {
 public:
-    bool Allocate(const Node* linked, quint64 positions)
+    bool Allocate(quint64 positions)
     {
-        nodes.reset(new (std::nothrow) Node[positions]());
-        reached.reset(new (std::nothrow) quint64[positions / 64 + 1]());
-        stack.reset(new (std::nothrow) qint32[2 * positions + 2]);
+        backwardRows.reset(new (std::nothrow) Row[positions]());
+        forwardRows.reset(new (std::nothrow) Row[positions]());
+        backwardIndex.reset(new (std::nothrow) qint32[positions]());
+        forwardIndex.reset(new (std::nothrow) qint32[positions]());
+        marked.reset(new (std::nothrow) quint64[positions / 64 + 1]());
+        backward.reset(new (std::nothrow) qint32[positions]);
+        forward.reset(new (std::nothrow) qint32[positions]);
         D.reset(new (std::nothrow) double[positions]);
-        if (!nodes || !reached || !stack || !D)
+        if (!backwardRows || !forwardRows || !backwardIndex || !forwardIndex || !marked || !backward || !forward
+            || !D)
             return false;
-        for (quint64 position = 0; position < positions; ++position) {
-            nodes[position].sire = linked[position].sire;
-            nodes[position].dam = linked[position].dam;
-        }
         std::fill(D.get(), D.get() + positions, -1.0);
-        runner = CInbreedingRunner{nodes.get(), reached.get(), stack.get(), D.get(), 0};
+        runner = CInbreedingRunner{backwardRows.get(), forwardRows.get(), backwardIndex.get(), forwardIndex.get(),
+                                   marked.get(), backward.get(), forward.get(), D.get()};
         return true;
     }
 
     CInbreedingRunner runner{};
 
 private:
-    std::unique_ptr<Node[]> nodes;
-    std::unique_ptr<quint64[]> reached;
-    std::unique_ptr<qint32[]> stack;
+    std::unique_ptr<Row[]> backwardRows;
+    std::unique_ptr<Row[]> forwardRows;
+    std::unique_ptr<qint32[]> backwardIndex;
+    std::unique_ptr<qint32[]> forwardIndex;
+    std::unique_ptr<quint64[]> marked;
+    std::unique_ptr<qint32[]> backward;
+    std::unique_ptr<qint32[]> forward;
     std::unique_ptr<double[]> D;
 };
+
+// Asks the cache for the line holding the given address, for a read soon.
+inline void Prefetch(const void* address)
+{
+    __builtin_prefetch(address);
+}
 
 // The batches of sires in order, each with the last batch before it that it waits for (-1: none), handed out
 // to the runners in order.
@@ -270,20 +290,28 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
-    Node* nodes = scratch.Array<Node>(positions);
+    Link* links = scratch.Array<Link>(positions);
+    Row* backwardRows = scratch.Array<Row>(positions);
+    Row* forwardRows = scratch.Array<Row>(positions);
+    qint32* backwardIndex = scratch.Array<qint32>(positions);
+    qint32* forwardIndex = scratch.Array<qint32>(positions);
     double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
-    quint64* reached = scratch.Array<quint64>(positions / 64 + 1);
-    // Every position is expanded at most once per batch of sires and pushes at most its two parents.
-    qint32* stack = scratch.Array<qint32>(2 * positions + 2);
-    if (!recordOf || !nodes || !D || !groupStart || !offspring || !reached || !stack)
+    quint64* marked = scratch.Array<quint64>(positions / 64 + 1);
+    // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
+    qint32* backwardPositions = scratch.Array<qint32>(positions);
+    qint32* forwardPositions = scratch.Array<qint32>(positions);
+    if (!recordOf || !links || !backwardRows || !forwardRows || !backwardIndex || !forwardIndex || !D || !groupStart
+        || !offspring || !marked || !backwardPositions || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
-    if (!ZeroArray(nodes, positions, pacer) || !ZeroArray(groupStart, positions + 1, pacer)
-        || !ZeroArray(reached, positions / 64 + 1, pacer))
+    if (!ZeroArray(backwardRows, 1, pacer) || !ZeroArray(forwardRows, 1, pacer)
+        || !ZeroArray(backwardIndex, positions, pacer) || !ZeroArray(forwardIndex, positions, pacer)
+        || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer))
         return finish(EInbreedingOutcome::Stopped);
 
     recordOf[0] = 0;
+    links[0] = Link{0, 0};
     for (qint32 r = 1; r <= n; ++r) {
         if ((r & (PollStride - 1)) == 0 && !pacer.Poll(0))
             return finish(EInbreedingOutcome::Stopped);
@@ -291,8 +319,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if (!position)
             continue;
         recordOf[position] = r;
-        nodes[position].sire = positionOf[parents[r].sire];
-        nodes[position].dam = positionOf[parents[r].dam];
+        links[position] = Link{positionOf[parents[r].sire], positionOf[parents[r].dam]};
         D[position] = -1.0; // computed when first needed, once the parents' F are known
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
@@ -353,76 +380,128 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     };
     std::atomic<qint32> done{n - withBothParents};
     std::atomic<bool> stopping{false};
-    static const double zeros[Lanes] = {};
 
     // One batch of sires over a runner's own work arrays; false once the work must end. The poll is called
     // every few steps with the number of individuals done.
     const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
-        Node* const nodes = runner.nodes;
-        quint64* const reached = runner.reached;
-        qint32* const stack = runner.stack;
+        Row* const backwardRows = runner.backwardRows;
+        Row* const forwardRows = runner.forwardRows;
+        qint32* const backwardIndex = runner.backwardIndex;
+        qint32* const forwardIndex = runner.forwardIndex;
+        quint64* const marked = runner.marked;
         double* const D = runner.D;
-        const qint32 stamp = ++runner.stamp;
+        qint32 stepsUntilPoll = StepPollStride;
+        const auto step = [&] {
+            if (--stepsUntilPoll > 0)
+                return true;
+            stepsUntilPoll = StepPollStride;
+            return poll();
+        };
+        const auto isMarked = [&](qint32 k) { return (marked[k >> 6] >> (k & 63)) & 1; };
+        const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
+        // Marks the pedigrees of the positions found, from the lowest position given on, breadth first so that
+        // each position's parents are fetched well before they are read; the positions marked are listed in
+        // found and left marked, the lowest of all found kept in lowestFound. Returns how many, or -1 once the
+        // work must end.
+        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest, qint32& lowestFound) -> qint32 {
+            for (qint32 q = 0; q < count; ++q) {
+                if (!step())
+                    return -1;
+                lowestFound = qMin(lowestFound, found[q]);
+                const Link link = links[found[q]];
+                for (const qint32 parent : {link.sire, link.dam}) {
+                    if (parent >= lowest && !isMarked(parent)) {
+                        mark(parent);
+                        Prefetch(&links[parent]);
+                        found[count++] = parent;
+                    }
+                }
+            }
+            return count;
+        };
+        // The marked positions from first to last word, in the given direction, into the list given, their
+        // marks cleared and their rows numbered from 1 on in the index given.
+        const auto takeInOrder = [&](qint32* list, qint32* index, qint32 firstWord, qint32 lastWord,
+                                     bool descending) {
+            qint32 count = 0;
+            for (qint32 w = firstWord; descending ? w >= lastWord : w <= lastWord; descending ? --w : ++w) {
+                quint64 bits = marked[w];
+                marked[w] = 0;
+                while (bits) {
+                    const int bit = descending ? 63 - int(qCountLeadingZeroBits(bits))
+                                               : int(qCountTrailingZeroBits(bits));
+                    bits &= ~(quint64(1) << bit);
+                    const qint32 k = (w << 6) | bit;
+                    list[count++] = k;
+                    index[k] = count;
+                }
+            }
+            return count;
+        };
 
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
-        // The reached positions are taken from the highest down, so every ancestor comes after all its
+        // The sires' ancestors are taken from the highest position down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
         // position.
-        qint32 pending = 0; // reached positions not yet taken
-        qint32 taken = 0;
-        auto reach = [&](qint32 position) -> double* {
-            Node& node = nodes[position];
-            if (node.backwardStamp != stamp) {
-                node.backwardStamp = stamp;
-                for (int lane = 0; lane < Lanes; ++lane)
-                    node.value[lane] = 0.0;
-                reached[position >> 6] |= quint64(1) << (position & 63);
-                ++pending;
-            }
-            return node.value;
-        };
-        for (int lane = 0; lane < lanes; ++lane)
-            reach(batch[lane])[lane] = 1.0;
+        qint32* const backward = runner.backward;
+        for (int lane = 0; lane < lanes; ++lane) {
+            backward[lane] = batch[lane];
+            mark(batch[lane]);
+        }
         qint32 lowest = batch[lanes - 1];
-        qint32 wordsUntilPoll = WordPollStride;
-        // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
-        for (qint32 word = lowest >> 6; pending > 0; --word) {
-            if (--wordsUntilPoll == 0) {
-                wordsUntilPoll = WordPollStride;
-                if (!poll())
-                    return false;
+        qint32 taken = markPedigrees(backward, lanes, 1, lowest);
+        if (taken < 0)
+            return false;
+        taken = takeInOrder(backward, backwardIndex, batch[lanes - 1] >> 6, lowest >> 6, true);
+        std::memset(static_cast<void*>(backwardRows + 1), 0, sizeof(Row) * size_t(taken));
+        for (int lane = 0; lane < lanes; ++lane)
+            backwardRows[backwardIndex[batch[lane]]].value[lane] = 1.0;
+        for (qint32 q = 0; q < taken; ++q) {
+            if (!step())
+                return false;
+            if (q + FetchAhead < taken) {
+                const qint32 ahead = backward[q + FetchAhead];
+                Prefetch(&links[ahead]);
+                Prefetch(&D[ahead]);
             }
-            while (reached[word]) {
-                const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
-                reached[word] &= ~(quint64(1) << bit);
-                --pending;
-                ++taken;
-                const qint32 j = (word << 6) | bit;
-                lowest = j;
-                Node& node = nodes[j];
-                if (D[j] < 0.0) {
-                    const CParentsEntry& entry = parents[recordOf[j]];
-                    D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
-                }
-                const double d = D[j];
-                double* s = node.sire ? reach(node.sire) : nullptr;
-                double* m = node.dam ? reach(node.dam) : nullptr;
-                for (int lane = 0; lane < Lanes; ++lane) {
-                    const double half = 0.5 * node.value[lane];
-                    if (s)
-                        s[lane] += half;
-                    if (m)
-                        m[lane] += half;
-                    node.value[lane] *= d;
-                }
+            if (q + FetchAhead / 2 < taken) {
+                const Link& link = links[backward[q + FetchAhead / 2]];
+                Prefetch(&backwardIndex[link.sire]);
+                Prefetch(&backwardIndex[link.dam]);
+            }
+            const qint32 j = backward[q];
+            if (D[j] < 0.0) {
+                const CParentsEntry& entry = parents[recordOf[j]];
+                D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
+            }
+            const double d = D[j];
+            const Link link = links[j];
+            double* const value = backwardRows[q + 1].value;
+            // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
+            // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's row,
+            // row 0, stays zero.
+            double half[Lanes];
+            for (int lane = 0; lane < Lanes; ++lane) {
+                half[lane] = 0.5 * value[lane];
+                value[lane] *= d;
+            }
+            if (link.sire) {
+                double* const s = backwardRows[backwardIndex[link.sire]].value;
+                for (int lane = 0; lane < Lanes; ++lane)
+                    s[lane] += half[lane];
+            }
+            if (link.dam) {
+                double* const m = backwardRows[backwardIndex[link.dam]].value;
+                for (int lane = 0; lane < Lanes; ++lane)
+                    m[lane] += half[lane];
             }
         }
 
-        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2; below the sires'
-        // oldest ancestor every value is 0. Where the sires' ancestors fill most positions above it, so do the
-        // mates': one sweep up to the youngest mate then costs less than walks up each mate's pedigree, and
-        // gives the same values, unreached positions adding exact zeros.
-        auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
+        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
+        // order of k; below the sires' oldest ancestor every value is 0, and so is the backward value of a
+        // position outside the sires' pedigrees. Where the sires' ancestors fill most positions above their
+        // oldest, so do the mates': one sweep up to the youngest mate then costs less than walks up each mate's
+        // pedigree, and gives the same values, unreached positions adding exact zeros.
         qint32 youngestMate = 0;
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
@@ -436,87 +515,93 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             for (int lane = 0; lane < lanes; ++lane)
                 (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
         }
+        const auto forwardStep = [&](qint32 k, double* value, const double* s, const double* m) {
+            const double* const b = backwardRows[backwardIndex[k]].value;
+            double sum[Lanes];
+            for (int lane = 0; lane < Lanes; ++lane)
+                sum[lane] = b[lane] + 0.5 * (s[lane] + m[lane]);
+            std::memcpy(value, sum, sizeof sum);
+        };
+        qint32* const forward = runner.forward;
+        qint32 reached = 0;
+        // The row of a forward value.
+        auto forwardRow = [&](qint32 k) { return forwardRows[forwardIndex[k]].value; };
         if (way == EInbreedingBatchWay::Sweep) {
+            // Rows numbered by position from the oldest ancestor on, 0 below it.
+            const auto sweptRow = [&](qint32 k) { return forwardRows[k >= lowest ? k - lowest + 1 : 0].value; };
             for (qint32 k = lowest; k <= youngestMate; ++k) {
-                if (((k - lowest) & (SweepPollStride - 1)) == SweepPollStride - 1 && !poll())
+                if (!step())
                     return false;
-                Node& node = nodes[k];
-                const double* s = values(node.sire);
-                const double* m = values(node.dam);
-                const bool inBackward = node.backwardStamp == stamp;
-                for (int l = 0; l < Lanes; ++l)
-                    node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
+                const Link link = links[k];
+                forwardStep(k, sweptRow(k), sweptRow(link.sire), sweptRow(link.dam));
             }
             for (int lane = 0; lane < lanes; ++lane) {
-                const qint32 groupLast = groupStart[batch[lane] + 1];
-                for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
+                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                     const qint32 i = offspring[g];
-                    F[i] = 0.5 * values(positionOf[parents[i].dam])[lane];
+                    F[i] = 0.5 * sweptRow(positionOf[parents[i].dam])[lane];
                 }
-                done += groupLast - groupStart[batch[lane]];
             }
-            return true;
-        }
-        // Otherwise depth first from each mate; a node's values turn from backward to forward when its forward
-        // stamp is set.
-        auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
-        qint32 offspringUntilPoll = OffspringPollStride;
-        for (int lane = 0; lane < lanes; ++lane) {
-            const qint32 groupLast = groupStart[batch[lane] + 1];
-            for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
-                if (--offspringUntilPoll == 0) {
-                    offspringUntilPoll = OffspringPollStride;
-                    if (!poll())
-                        return false;
-                }
-                const qint32 i = offspring[g];
-                const qint32 mate = positionOf[parents[i].dam];
-                qint32 depth = 0;
-                if (!known(mate))
-                    stack[depth++] = mate;
-                while (depth > 0) {
-                    const qint32 k = stack[depth - 1];
-                    if (known(k)) {
-                        --depth;
-                        continue;
+        } else {
+            for (int lane = 0; lane < lanes; ++lane) {
+                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
+                    const qint32 mate = positionOf[parents[offspring[g]].dam];
+                    if (mate >= lowest && !isMarked(mate)) {
+                        mark(mate);
+                        forward[reached++] = mate;
                     }
-                    Node& node = nodes[k];
-                    const bool sireKnown = known(node.sire);
-                    const bool damKnown = known(node.dam);
-                    if (!sireKnown || !damKnown) {
-                        if (!sireKnown)
-                            stack[depth++] = node.sire;
-                        if (!damKnown)
-                            stack[depth++] = node.dam;
-                        continue;
-                    }
-                    const double* s = values(node.sire);
-                    const double* m = values(node.dam);
-                    const bool inBackward = node.backwardStamp == stamp;
-                    for (int l = 0; l < Lanes; ++l)
-                        node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
-                    node.forwardStamp = stamp;
-                    --depth;
                 }
-                F[i] = 0.5 * values(mate)[lane];
             }
-            done += groupLast - groupStart[batch[lane]];
+            qint32 oldestReached = youngestMate;
+            reached = markPedigrees(forward, reached, lowest, oldestReached);
+            if (reached < 0)
+                return false;
+            reached = takeInOrder(forward, forwardIndex, lowest >> 6, youngestMate >> 6, false);
+            for (qint32 q = 0; q < reached; ++q) {
+                if (!step())
+                    return false;
+                if (q + FetchAhead < reached) {
+                    const qint32 ahead = forward[q + FetchAhead];
+                    Prefetch(&links[ahead]);
+                    Prefetch(&backwardIndex[ahead]);
+                }
+                if (q + FetchAhead / 2 < reached) {
+                    const Link& link = links[forward[q + FetchAhead / 2]];
+                    Prefetch(&forwardIndex[link.sire]);
+                    Prefetch(&forwardIndex[link.dam]);
+                }
+                const qint32 k = forward[q];
+                const Link link = links[k];
+                forwardStep(k, forwardRows[q + 1].value, forwardRow(link.sire), forwardRow(link.dam));
+            }
+            for (int lane = 0; lane < lanes; ++lane) {
+                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
+                    const qint32 i = offspring[g];
+                    F[i] = 0.5 * forwardRow(positionOf[parents[i].dam])[lane];
+                }
+            }
+            for (qint32 q = 0; q < reached; ++q)
+                forwardIndex[forward[q]] = 0;
         }
+        for (qint32 q = 0; q < taken; ++q)
+            backwardIndex[backward[q]] = 0;
+        for (int lane = 0; lane < lanes; ++lane)
+            done += groupStart[batch[lane] + 1] - groupStart[batch[lane]];
         return true;
     };
     // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
     const auto pollPacer = [&] { return pacer.Poll(done); };
-    CInbreedingRunner own{nodes, reached, stack, D, 0};
+    CInbreedingRunner own{backwardRows, forwardRows, backwardIndex, forwardIndex, marked,
+                          backwardPositions, forwardPositions, D};
 
     std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
     // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
-    const quint64 helperBytes = positions * (sizeof(Node) + sizeof(double) + 2 * sizeof(qint32) + 1);
+    const quint64 helperBytes = positions * (2 * sizeof(Row) + sizeof(double) + 4 * sizeof(qint32) + 1);
     try {
         const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
         for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4;
              ++t) {
             auto helper = std::make_unique<CInbreedingHelper>();
-            if (!helper->Allocate(nodes, positions))
+            if (!helper->Allocate(positions))
                 break;
             helpers.push_back(std::move(helper));
         }

@@ -25,14 +25,14 @@ enum class EInbreedingOutcome {
 // Work arrays come from the arena, or from the heap without one. Returns false when it stops early (F then
 // holds values only for the individuals already done); the outcome, when asked for, says why.
 // Each sire's column of the relationship matrix is computed from its decomposition, only over the ancestors of
-// the sire and of its mates (six sires side by side where their pedigrees allow), so time follows the size of
+// the sire and of its mates (eight sires side by side where their pedigrees allow), so time follows the size of
 // these pedigrees rather than the number of sires, and memory stays linear in n.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
                           EInbreedingOutcome* outcome = nullptr);
 // The same under a caller's pacer, which sees progress values from 0 to n. Where given[i] is set, F[i] is
 // known on entry and kept: only the sires of the others are worked through. Up to helperThreads threads of
-// its own work beside the caller's, each with work arrays of its own from the heap (about 90 bytes per parent);
+// its own work beside the caller's, each with work arrays of its own from the heap (about 160 bytes per parent);
 // the values are the same with any number, and no memory or thread for one only means fewer. The pacer is
 // polled on the caller's thread only.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
