@@ -94,18 +94,16 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
-// A runner's own work arrays. A batch's values lie side by side in the order in which they are worked out,
-// which keeps them in the cache however scattered their positions: the backward values of the sires'
-// ancestors, and the forward values of the mates' ancestors (or of every position a sweep passes); row 0 of
-// each stays zero and stands for every position outside. The indexes of the positions' rows are 0 between
-// batches, and so are the marks; the lists hold a batch's positions in the order worked through. D holds the
-// parents' D, each worked out once, when first needed.
+// A runner's own work arrays. A batch's values lie side by side in the order in which they are first
+// worked out, which keeps them in the cache however scattered their positions: first the backward values of
+// the sires' ancestors, then the forward values of the other positions reached; a forward value replaces its
+// position's backward value. Row 0 stays zero and stands for every position outside. The indexes of the
+// positions' rows are 0 between batches, and so are the marks; the lists hold a batch's positions in the
+// order worked through. D holds the parents' D, each worked out once, when first needed.
 struct CInbreedingRunner
 {
-    Row* backwardRows;
-    Row* forwardRows;
-    qint32* backwardIndex;
-    qint32* forwardIndex;
+    Row* rows;
+    qint32* index;
     quint64* marked;
     qint32* backward;
     qint32* forward;
@@ -118,30 +116,24 @@ class CInbreedingHelper
 public:
     bool Allocate(quint64 positions)
     {
-        backwardRows.reset(new (std::nothrow) Row[positions]());
-        forwardRows.reset(new (std::nothrow) Row[positions]());
-        backwardIndex.reset(new (std::nothrow) qint32[positions]());
-        forwardIndex.reset(new (std::nothrow) qint32[positions]());
+        rows.reset(new (std::nothrow) Row[positions]());
+        index.reset(new (std::nothrow) qint32[positions]());
         marked.reset(new (std::nothrow) quint64[positions / 64 + 1]());
         backward.reset(new (std::nothrow) qint32[positions]);
         forward.reset(new (std::nothrow) qint32[positions]);
         D.reset(new (std::nothrow) double[positions]);
-        if (!backwardRows || !forwardRows || !backwardIndex || !forwardIndex || !marked || !backward || !forward
-            || !D)
+        if (!rows || !index || !marked || !backward || !forward || !D)
             return false;
         std::fill(D.get(), D.get() + positions, -1.0);
-        runner = CInbreedingRunner{backwardRows.get(), forwardRows.get(), backwardIndex.get(), forwardIndex.get(),
-                                   marked.get(), backward.get(), forward.get(), D.get()};
+        runner = CInbreedingRunner{rows.get(), index.get(), marked.get(), backward.get(), forward.get(), D.get()};
         return true;
     }
 
     CInbreedingRunner runner{};
 
 private:
-    std::unique_ptr<Row[]> backwardRows;
-    std::unique_ptr<Row[]> forwardRows;
-    std::unique_ptr<qint32[]> backwardIndex;
-    std::unique_ptr<qint32[]> forwardIndex;
+    std::unique_ptr<Row[]> rows;
+    std::unique_ptr<qint32[]> index;
     std::unique_ptr<quint64[]> marked;
     std::unique_ptr<qint32[]> backward;
     std::unique_ptr<qint32[]> forward;
@@ -291,10 +283,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
     Link* links = scratch.Array<Link>(positions);
-    Row* backwardRows = scratch.Array<Row>(positions);
-    Row* forwardRows = scratch.Array<Row>(positions);
-    qint32* backwardIndex = scratch.Array<qint32>(positions);
-    qint32* forwardIndex = scratch.Array<qint32>(positions);
+    Row* rows = scratch.Array<Row>(positions);
+    qint32* rowIndex = scratch.Array<qint32>(positions);
     double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
@@ -302,11 +292,10 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
     qint32* backwardPositions = scratch.Array<qint32>(positions);
     qint32* forwardPositions = scratch.Array<qint32>(positions);
-    if (!recordOf || !links || !backwardRows || !forwardRows || !backwardIndex || !forwardIndex || !D || !groupStart
-        || !offspring || !marked || !backwardPositions || !forwardPositions)
+    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !backwardPositions
+        || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
-    if (!ZeroArray(backwardRows, 1, pacer) || !ZeroArray(forwardRows, 1, pacer)
-        || !ZeroArray(backwardIndex, positions, pacer) || !ZeroArray(forwardIndex, positions, pacer)
+    if (!ZeroArray(rows, 1, pacer) || !ZeroArray(rowIndex, positions, pacer)
         || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer))
         return finish(EInbreedingOutcome::Stopped);
 
@@ -384,10 +373,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     // One batch of sires over a runner's own work arrays; false once the work must end. The poll is called
     // every few steps with the number of individuals done.
     const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
-        Row* const backwardRows = runner.backwardRows;
-        Row* const forwardRows = runner.forwardRows;
-        qint32* const backwardIndex = runner.backwardIndex;
-        qint32* const forwardIndex = runner.forwardIndex;
+        Row* const rows = runner.rows;
+        qint32* const index = runner.index;
         quint64* const marked = runner.marked;
         double* const D = runner.D;
         qint32 stepsUntilPoll = StepPollStride;
@@ -420,9 +407,9 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             return count;
         };
         // The marked positions from first to last word, in the given direction, into the list given, their
-        // marks cleared and their rows numbered from 1 on in the index given.
-        const auto takeInOrder = [&](qint32* list, qint32* index, qint32 firstWord, qint32 lastWord,
-                                     bool descending) {
+        // marks cleared. Those without a row yet get the next ones from rowCount on.
+        qint32 rowCount = 0;
+        const auto takeInOrder = [&](qint32* list, qint32 firstWord, qint32 lastWord, bool descending) {
             qint32 count = 0;
             for (qint32 w = firstWord; descending ? w >= lastWord : w <= lastWord; descending ? --w : ++w) {
                 quint64 bits = marked[w];
@@ -433,7 +420,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                     bits &= ~(quint64(1) << bit);
                     const qint32 k = (w << 6) | bit;
                     list[count++] = k;
-                    index[k] = count;
+                    if (!index[k])
+                        index[k] = ++rowCount;
                 }
             }
             return count;
@@ -452,10 +440,10 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         qint32 taken = markPedigrees(backward, lanes, 1, lowest);
         if (taken < 0)
             return false;
-        taken = takeInOrder(backward, backwardIndex, batch[lanes - 1] >> 6, lowest >> 6, true);
-        std::memset(static_cast<void*>(backwardRows + 1), 0, sizeof(Row) * size_t(taken));
+        taken = takeInOrder(backward, batch[lanes - 1] >> 6, lowest >> 6, true);
+        std::memset(static_cast<void*>(rows + 1), 0, sizeof(Row) * size_t(taken));
         for (int lane = 0; lane < lanes; ++lane)
-            backwardRows[backwardIndex[batch[lane]]].value[lane] = 1.0;
+            rows[index[batch[lane]]].value[lane] = 1.0;
         for (qint32 q = 0; q < taken; ++q) {
             if (!step())
                 return false;
@@ -466,8 +454,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
             if (q + FetchAhead / 2 < taken) {
                 const Link& link = links[backward[q + FetchAhead / 2]];
-                Prefetch(&backwardIndex[link.sire]);
-                Prefetch(&backwardIndex[link.dam]);
+                Prefetch(&index[link.sire]);
+                Prefetch(&index[link.dam]);
             }
             const qint32 j = backward[q];
             if (D[j] < 0.0) {
@@ -476,7 +464,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
             const double d = D[j];
             const Link link = links[j];
-            double* const value = backwardRows[q + 1].value;
+            double* const value = rows[q + 1].value;
             // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
             // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's row,
             // row 0, stays zero.
@@ -486,12 +474,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 value[lane] *= d;
             }
             if (link.sire) {
-                double* const s = backwardRows[backwardIndex[link.sire]].value;
+                double* const s = rows[index[link.sire]].value;
                 for (int lane = 0; lane < Lanes; ++lane)
                     s[lane] += half[lane];
             }
             if (link.dam) {
-                double* const m = backwardRows[backwardIndex[link.dam]].value;
+                double* const m = rows[index[link.dam]].value;
                 for (int lane = 0; lane < Lanes; ++lane)
                     m[lane] += half[lane];
             }
@@ -515,31 +503,30 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             for (int lane = 0; lane < lanes; ++lane)
                 (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
         }
-        const auto forwardStep = [&](qint32 k, double* value, const double* s, const double* m) {
-            const double* const b = backwardRows[backwardIndex[k]].value;
+        // A position's forward value in place of its backward value, in a row of its own if it has none; row 0
+        // stands for the positions outside, below the oldest ancestor.
+        const auto forwardStep = [&](qint32 k) {
+            const Link link = links[k];
+            const double* const s = rows[index[link.sire]].value;
+            const double* const m = rows[index[link.dam]].value;
             double sum[Lanes];
+            // Rows past the backward ones are new: their backward value is 0.
+            const double* const b = rows[index[k] <= taken ? index[k] : 0].value;
             for (int lane = 0; lane < Lanes; ++lane)
                 sum[lane] = b[lane] + 0.5 * (s[lane] + m[lane]);
-            std::memcpy(value, sum, sizeof sum);
+            std::memcpy(rows[index[k]].value, sum, sizeof sum);
         };
         qint32* const forward = runner.forward;
         qint32 reached = 0;
-        // The row of a forward value.
-        auto forwardRow = [&](qint32 k) { return forwardRows[forwardIndex[k]].value; };
         if (way == EInbreedingBatchWay::Sweep) {
-            // Rows numbered by position from the oldest ancestor on, 0 below it.
-            const auto sweptRow = [&](qint32 k) { return forwardRows[k >= lowest ? k - lowest + 1 : 0].value; };
             for (qint32 k = lowest; k <= youngestMate; ++k) {
                 if (!step())
                     return false;
-                const Link link = links[k];
-                forwardStep(k, sweptRow(k), sweptRow(link.sire), sweptRow(link.dam));
-            }
-            for (int lane = 0; lane < lanes; ++lane) {
-                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
-                    const qint32 i = offspring[g];
-                    F[i] = 0.5 * sweptRow(positionOf[parents[i].dam])[lane];
+                if (!index[k]) {
+                    forward[reached++] = k;
+                    index[k] = ++rowCount;
                 }
+                forwardStep(k);
             }
         } else {
             for (int lane = 0; lane < lanes; ++lane) {
@@ -555,47 +542,44 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             reached = markPedigrees(forward, reached, lowest, oldestReached);
             if (reached < 0)
                 return false;
-            reached = takeInOrder(forward, forwardIndex, lowest >> 6, youngestMate >> 6, false);
+            reached = takeInOrder(forward, lowest >> 6, youngestMate >> 6, false);
             for (qint32 q = 0; q < reached; ++q) {
                 if (!step())
                     return false;
                 if (q + FetchAhead < reached) {
                     const qint32 ahead = forward[q + FetchAhead];
                     Prefetch(&links[ahead]);
-                    Prefetch(&backwardIndex[ahead]);
+                    Prefetch(&index[ahead]);
                 }
                 if (q + FetchAhead / 2 < reached) {
                     const Link& link = links[forward[q + FetchAhead / 2]];
-                    Prefetch(&forwardIndex[link.sire]);
-                    Prefetch(&forwardIndex[link.dam]);
+                    Prefetch(&index[link.sire]);
+                    Prefetch(&index[link.dam]);
                 }
-                const qint32 k = forward[q];
-                const Link link = links[k];
-                forwardStep(k, forwardRows[q + 1].value, forwardRow(link.sire), forwardRow(link.dam));
+                forwardStep(forward[q]);
             }
-            for (int lane = 0; lane < lanes; ++lane) {
-                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
-                    const qint32 i = offspring[g];
-                    F[i] = 0.5 * forwardRow(positionOf[parents[i].dam])[lane];
-                }
-            }
-            for (qint32 q = 0; q < reached; ++q)
-                forwardIndex[forward[q]] = 0;
         }
+        for (int lane = 0; lane < lanes; ++lane) {
+            for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
+                const qint32 i = offspring[g];
+                F[i] = 0.5 * rows[index[positionOf[parents[i].dam]]].value[lane];
+            }
+        }
+        for (qint32 q = 0; q < reached; ++q)
+            index[forward[q]] = 0;
         for (qint32 q = 0; q < taken; ++q)
-            backwardIndex[backward[q]] = 0;
+            index[backward[q]] = 0;
         for (int lane = 0; lane < lanes; ++lane)
             done += groupStart[batch[lane] + 1] - groupStart[batch[lane]];
         return true;
     };
     // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
     const auto pollPacer = [&] { return pacer.Poll(done); };
-    CInbreedingRunner own{backwardRows, forwardRows, backwardIndex, forwardIndex, marked,
-                          backwardPositions, forwardPositions, D};
+    CInbreedingRunner own{rows, rowIndex, marked, backwardPositions, forwardPositions, D};
 
     std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
     // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
-    const quint64 helperBytes = positions * (2 * sizeof(Row) + sizeof(double) + 4 * sizeof(qint32) + 1);
+    const quint64 helperBytes = positions * (sizeof(Row) + sizeof(double) + 3 * sizeof(qint32) + 1);
     try {
         const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
         for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4;

@@ -32,7 +32,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, con
                           EInbreedingOutcome* outcome = nullptr);
 // The same under a caller's pacer, which sees progress values from 0 to n. Where given[i] is set, F[i] is
 // known on entry and kept: only the sires of the others are worked through. Up to helperThreads threads of
-// its own work beside the caller's, each with work arrays of its own from the heap (about 160 bytes per parent);
+// its own work beside the caller's, each with work arrays of its own from the heap (about 90 bytes per parent);
 // the values are the same with any number, and no memory or thread for one only means fewer. The pacer is
 // polled on the caller's thread only.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWorkProgressPacer& pacer,
