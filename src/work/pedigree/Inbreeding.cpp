@@ -38,7 +38,7 @@ constexpr qint32 FetchAhead = 16;
 // The share of the positions between a batch's oldest ancestor and its youngest mate that the sires' ancestors
 // must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
 // first and then reaches each out of order; a sweep reads every position once, in order.
-constexpr double SweepDensity = 0.15;
+constexpr double SweepDensity = 0.5;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -427,6 +427,35 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             return count;
         };
 
+        // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
+        // one's parents, index and D, the nearer one's parents' indexes, the nearest one's rows.
+        const auto fetchAhead = [&](qint32 far, qint32 nearer, qint32 nearest) {
+            if (far >= 0) {
+                Prefetch(&links[far]);
+                Prefetch(&index[far]);
+                Prefetch(&D[far]);
+            }
+            if (nearer >= 0) {
+                const Link& link = links[nearer];
+                Prefetch(&index[link.sire]);
+                Prefetch(&index[link.dam]);
+            }
+            if (nearest >= 0) {
+                const Link& link = links[nearest];
+                Prefetch(&rows[index[nearest]]);
+                Prefetch(&rows[index[link.sire]]);
+                Prefetch(&rows[index[link.dam]]);
+            }
+        };
+        // The position q + ahead of a list of count, or -1.
+        const auto listAhead = [](const qint32* list, qint32 count, qint32 q, qint32 ahead) {
+            return q + ahead < count ? list[q + ahead] : -1;
+        };
+        const auto fetchListAhead = [&](const qint32* list, qint32 count, qint32 q) {
+            fetchAhead(listAhead(list, count, q, FetchAhead), listAhead(list, count, q, FetchAhead / 2),
+                       listAhead(list, count, q, FetchAhead / 4));
+        };
+
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
         // The sires' ancestors are taken from the highest position down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
@@ -447,16 +476,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         for (qint32 q = 0; q < taken; ++q) {
             if (!step())
                 return false;
-            if (q + FetchAhead < taken) {
-                const qint32 ahead = backward[q + FetchAhead];
-                Prefetch(&links[ahead]);
-                Prefetch(&D[ahead]);
-            }
-            if (q + FetchAhead / 2 < taken) {
-                const Link& link = links[backward[q + FetchAhead / 2]];
-                Prefetch(&index[link.sire]);
-                Prefetch(&index[link.dam]);
-            }
+            fetchListAhead(backward, taken, q);
             const qint32 j = backward[q];
             if (D[j] < 0.0) {
                 const CParentsEntry& entry = parents[recordOf[j]];
@@ -519,9 +539,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         qint32* const forward = runner.forward;
         qint32 reached = 0;
         if (way == EInbreedingBatchWay::Sweep) {
+            // The rows of positions ahead may not be given yet: those fetched are then row 0's.
+            const auto sweepAhead = [&](qint32 k, qint32 ahead) { return k + ahead <= youngestMate ? k + ahead : -1; };
             for (qint32 k = lowest; k <= youngestMate; ++k) {
                 if (!step())
                     return false;
+                fetchAhead(sweepAhead(k, FetchAhead), sweepAhead(k, FetchAhead / 2), sweepAhead(k, FetchAhead / 4));
                 if (!index[k]) {
                     forward[reached++] = k;
                     index[k] = ++rowCount;
@@ -546,16 +569,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             for (qint32 q = 0; q < reached; ++q) {
                 if (!step())
                     return false;
-                if (q + FetchAhead < reached) {
-                    const qint32 ahead = forward[q + FetchAhead];
-                    Prefetch(&links[ahead]);
-                    Prefetch(&index[ahead]);
-                }
-                if (q + FetchAhead / 2 < reached) {
-                    const Link& link = links[forward[q + FetchAhead / 2]];
-                    Prefetch(&index[link.sire]);
-                    Prefetch(&index[link.dam]);
-                }
+                fetchListAhead(forward, reached, q);
                 forwardStep(forward[q]);
             }
         }
