@@ -388,13 +388,11 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
         // Marks the pedigrees of the positions found, from the lowest position given on, breadth first so that
         // each position's parents are fetched well before they are read; the positions marked are listed in
-        // found and left marked, the lowest of all found kept in lowestFound. Returns how many, or -1 once the
-        // work must end.
-        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest, qint32& lowestFound) -> qint32 {
+        // found and left marked. Returns how many, or -1 once the work must end.
+        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest) -> qint32 {
             for (qint32 q = 0; q < count; ++q) {
                 if (!step())
                     return -1;
-                lowestFound = qMin(lowestFound, found[q]);
                 const Link link = links[found[q]];
                 for (const qint32 parent : {link.sire, link.dam}) {
                     if (parent >= lowest && !isMarked(parent)) {
@@ -465,10 +463,10 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             backward[lane] = batch[lane];
             mark(batch[lane]);
         }
-        qint32 lowest = batch[lanes - 1];
-        qint32 taken = markPedigrees(backward, lanes, 1, lowest);
+        qint32 taken = markPedigrees(backward, lanes, 1);
         if (taken < 0)
             return false;
+        const qint32 lowest = *std::min_element(backward, backward + taken);
         taken = takeInOrder(backward, batch[lanes - 1] >> 6, lowest >> 6, true);
         std::memset(static_cast<void*>(rows + 1), 0, sizeof(Row) * size_t(taken));
         for (int lane = 0; lane < lanes; ++lane)
@@ -561,8 +559,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                     }
                 }
             }
-            qint32 oldestReached = youngestMate;
-            reached = markPedigrees(forward, reached, lowest, oldestReached);
+            reached = markPedigrees(forward, reached, lowest);
             if (reached < 0)
                 return false;
             reached = takeInOrder(forward, lowest >> 6, youngestMate >> 6, false);
