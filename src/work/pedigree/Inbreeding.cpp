@@ -143,7 +143,11 @@ private:
 // Asks the cache for the line holding the given address, for a read soon.
 inline void Prefetch(const void* address)
 {
+#if defined(__GNUC__)
     __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
 }
 
 // The batches of sires in order, each with the last batch before it that it waits for (-1: none), handed out

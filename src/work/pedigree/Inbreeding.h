@@ -39,8 +39,9 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                           WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr,
                           const quint8* given = nullptr, int helperThreads = 0);
 
-// How a batch of sires side by side reaches their relationships to their mates: walks up each mate's pedigree,
-// depth first, or one sweep over every position from the sires' oldest ancestor up to the youngest mate.
+// How a batch of sires side by side reaches their relationships to their mates: a walk over the mates'
+// pedigrees, marked first and then worked through in position order, or one sweep over every position from the
+// sires' oldest ancestor up to the youngest mate.
 enum class EInbreedingBatchWay : quint8 { Cheaper, Walk, Sweep };
 // For tests and measurements, while no computation runs: every batch takes the given way (Cheaper, the default:
 // each batch the way its pedigree makes cheaper), and, with taken, the way of each sire's batch is written at
