@@ -1,7 +1,8 @@
 // F of every animal of the deep and wide herdbook of a breed club (BenchDeepWide.h): the million with a helper
 // thread per further core, and 300,000 (100,000 with --quick) on one thread. Prints on the error stream which
 // way the batches of sires of each cohort took: walks up the mates' pedigrees, or sweeps over every position
-// from the sires' oldest ancestor up; --walk or --sweep (last) makes every batch take that way.
+// from the sires' oldest ancestor up; --walk or --sweep (last) makes every batch take that way. A checksum of
+// the bits of every F goes there too: any change to the arithmetic shows.
 
 #include "BenchDeepWide.h"
 #include "Inbreeding.h"
@@ -37,9 +38,15 @@ double MeasureInbreeding(int n, int helperThreads)
     if (outcome != EInbreedingOutcome::Done)
         std::fprintf(stderr, "inbreeding of %d animals failed\n", n);
     double sum = 0.0;
-    for (int i = 1; i <= n; ++i)
+    quint64 checksum = 0;
+    for (int i = 1; i <= n; ++i) {
         sum += F[size_t(i)];
-    std::fprintf(stderr, "%d animals, %d threads, mean F %.8f\n", n, helperThreads + 1, sum / n);
+        quint64 bits = 0;
+        std::memcpy(&bits, &F[size_t(i)], sizeof bits);
+        checksum = (checksum << 7 | checksum >> 57) ^ bits;
+    }
+    std::fprintf(stderr, "%d animals, %d threads, mean F %.8f, checksum %016llx\n", n, helperThreads + 1, sum / n,
+                 static_cast<unsigned long long>(checksum));
     // The sires of each cohort by the way their batch took.
     const int years = book.year.back() + 1;
     std::vector<int> walked(size_t(years), 0);

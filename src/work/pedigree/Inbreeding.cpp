@@ -24,35 +24,36 @@
 namespace {
 
 // Sires whose columns are computed side by side: one walk over their pedigrees serves them all, and a
-// parent's place in the walk fills one cache line.
-constexpr int Lanes = 6;
+// parent's values fill one cache line.
+constexpr int Lanes = 8;
 // Records between two polls of the pacer in the linear passes.
 constexpr qint32 PollStride = 1 << 14;
-// Words of reached positions, or offspring, between two polls within a batch of sires: a batch late in a
-// large pedigree walks hundreds of thousands of positions. Words are mostly cheap (empty or sparse), offspring
-// each walk their dam's pedigree.
-constexpr qint32 WordPollStride = 1024;
-constexpr qint32 OffspringPollStride = 64;
-// Positions swept between two polls.
-constexpr qint32 SweepPollStride = 1 << 16;
+// Positions marked, worked through or swept between two polls within a batch of sires: a batch late in a
+// large pedigree reaches hundreds of thousands of positions.
+constexpr qint32 StepPollStride = 1 << 14;
+// How far ahead of the position worked on its values and parents are fetched into the cache: the positions of
+// a walk lie scattered over arrays far larger than the cache, and waiting for each in turn costs more than the
+// arithmetic.
+constexpr qint32 FetchAhead = 16;
 // The share of the positions between a batch's oldest ancestor and its youngest mate that the sires' ancestors
-// must fill for the mates' values to come cheaper by one sweep than by walks: a walk visits each position a few times, in no
-// order, through a stack; a sweep reads each once, in order.
+// must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
+// first and then reaches each out of order; a sweep reads every position once, in order.
 constexpr double SweepDensity = 0.5;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
 constexpr quint64 ZeroSliceBytes = quint64(4) << 20;
 
-// A parent's place in the walks: its parents' positions and the values of the sires side by side, backward
-// values where the backward stamp is that of the current sires, forward values once the forward stamp is
-// (stamps spare clearing the values between batches).
-struct alignas(64) Node
+// A parent's parents, as positions (0 unknown).
+struct Link
 {
     qint32 sire;
     qint32 dam;
-    qint32 backwardStamp;
-    qint32 forwardStamp;
+};
+
+// The values of one position for the sires side by side.
+struct alignas(64) Row
+{
     double value[Lanes];
 };
 
@@ -93,46 +94,61 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
-// A runner's own work arrays: the nodes of the walks, the reached positions, the walk's stack, the parents'
-// D (each worked out once, when first needed) and the stamp of its last batch.
+// A runner's own work arrays. A batch's values lie side by side in the order in which they are first
+// worked out, which keeps them in the cache however scattered their positions: first the backward values of
+// the sires' ancestors, then the forward values of the other positions reached; a forward value replaces its
+// position's backward value. Row 0 stays zero and stands for every position outside. The indexes of the
+// positions' rows are 0 between batches, and so are the marks; the lists hold a batch's positions in the
+// order worked through. D holds the parents' D, each worked out once, when first needed.
 struct CInbreedingRunner
 {
-    Node* nodes;
-    quint64* reached;
-    qint32* stack;
+    Row* rows;
+    qint32* index;
+    quint64* marked;
+    qint32* backward;
+    qint32* forward;
     double* D;
-    qint32 stamp;
 };
 
-// A helper thread's runner with arrays of its own, from the heap, its nodes linked as the given ones.
+// A helper thread's runner with arrays of its own, from the heap.
 class CInbreedingHelper
 {
 public:
-    bool Allocate(const Node* linked, quint64 positions)
+    bool Allocate(quint64 positions)
     {
-        nodes.reset(new (std::nothrow) Node[positions]());
-        reached.reset(new (std::nothrow) quint64[positions / 64 + 1]());
-        stack.reset(new (std::nothrow) qint32[2 * positions + 2]);
+        rows.reset(new (std::nothrow) Row[positions]());
+        index.reset(new (std::nothrow) qint32[positions]());
+        marked.reset(new (std::nothrow) quint64[positions / 64 + 1]());
+        backward.reset(new (std::nothrow) qint32[positions]);
+        forward.reset(new (std::nothrow) qint32[positions]);
         D.reset(new (std::nothrow) double[positions]);
-        if (!nodes || !reached || !stack || !D)
+        if (!rows || !index || !marked || !backward || !forward || !D)
             return false;
-        for (quint64 position = 0; position < positions; ++position) {
-            nodes[position].sire = linked[position].sire;
-            nodes[position].dam = linked[position].dam;
-        }
         std::fill(D.get(), D.get() + positions, -1.0);
-        runner = CInbreedingRunner{nodes.get(), reached.get(), stack.get(), D.get(), 0};
+        runner = CInbreedingRunner{rows.get(), index.get(), marked.get(), backward.get(), forward.get(), D.get()};
         return true;
     }
 
     CInbreedingRunner runner{};
 
 private:
-    std::unique_ptr<Node[]> nodes;
-    std::unique_ptr<quint64[]> reached;
-    std::unique_ptr<qint32[]> stack;
+    std::unique_ptr<Row[]> rows;
+    std::unique_ptr<qint32[]> index;
+    std::unique_ptr<quint64[]> marked;
+    std::unique_ptr<qint32[]> backward;
+    std::unique_ptr<qint32[]> forward;
     std::unique_ptr<double[]> D;
 };
+
+// Asks the cache for the line holding the given address, for a read soon.
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
 
 // The batches of sires in order, each with the last batch before it that it waits for (-1: none), handed out
 // to the runners in order.
@@ -270,20 +286,25 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
-    Node* nodes = scratch.Array<Node>(positions);
+    Link* links = scratch.Array<Link>(positions);
+    Row* rows = scratch.Array<Row>(positions);
+    qint32* rowIndex = scratch.Array<qint32>(positions);
     double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
-    quint64* reached = scratch.Array<quint64>(positions / 64 + 1);
-    // Every position is expanded at most once per batch of sires and pushes at most its two parents.
-    qint32* stack = scratch.Array<qint32>(2 * positions + 2);
-    if (!recordOf || !nodes || !D || !groupStart || !offspring || !reached || !stack)
+    quint64* marked = scratch.Array<quint64>(positions / 64 + 1);
+    // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
+    qint32* backwardPositions = scratch.Array<qint32>(positions);
+    qint32* forwardPositions = scratch.Array<qint32>(positions);
+    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !backwardPositions
+        || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
-    if (!ZeroArray(nodes, positions, pacer) || !ZeroArray(groupStart, positions + 1, pacer)
-        || !ZeroArray(reached, positions / 64 + 1, pacer))
+    if (!ZeroArray(rows, 1, pacer) || !ZeroArray(rowIndex, positions, pacer)
+        || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer))
         return finish(EInbreedingOutcome::Stopped);
 
     recordOf[0] = 0;
+    links[0] = Link{0, 0};
     for (qint32 r = 1; r <= n; ++r) {
         if ((r & (PollStride - 1)) == 0 && !pacer.Poll(0))
             return finish(EInbreedingOutcome::Stopped);
@@ -291,8 +312,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         if (!position)
             continue;
         recordOf[position] = r;
-        nodes[position].sire = positionOf[parents[r].sire];
-        nodes[position].dam = positionOf[parents[r].dam];
+        links[position] = Link{positionOf[parents[r].sire], positionOf[parents[r].dam]};
         D[position] = -1.0; // computed when first needed, once the parents' F are known
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
@@ -353,76 +373,145 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     };
     std::atomic<qint32> done{n - withBothParents};
     std::atomic<bool> stopping{false};
-    static const double zeros[Lanes] = {};
 
     // One batch of sires over a runner's own work arrays; false once the work must end. The poll is called
     // every few steps with the number of individuals done.
     const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
-        Node* const nodes = runner.nodes;
-        quint64* const reached = runner.reached;
-        qint32* const stack = runner.stack;
+        Row* const rows = runner.rows;
+        qint32* const index = runner.index;
+        quint64* const marked = runner.marked;
         double* const D = runner.D;
-        const qint32 stamp = ++runner.stamp;
+        qint32 stepsUntilPoll = StepPollStride;
+        const auto step = [&] {
+            if (--stepsUntilPoll > 0)
+                return true;
+            stepsUntilPoll = StepPollStride;
+            return poll();
+        };
+        const auto isMarked = [&](qint32 k) { return (marked[k >> 6] >> (k & 63)) & 1; };
+        const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
+        // Marks the pedigrees of the positions found, from the lowest position given on, breadth first so that
+        // each position's parents are fetched well before they are read; the positions marked are listed in
+        // found and left marked. Returns how many, or -1 once the work must end.
+        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest) -> qint32 {
+            for (qint32 q = 0; q < count; ++q) {
+                if (!step())
+                    return -1;
+                const Link link = links[found[q]];
+                for (const qint32 parent : {link.sire, link.dam}) {
+                    if (parent >= lowest && !isMarked(parent)) {
+                        mark(parent);
+                        Prefetch(&links[parent]);
+                        found[count++] = parent;
+                    }
+                }
+            }
+            return count;
+        };
+        // The marked positions from first to last word, in the given direction, into the list given, their
+        // marks cleared. Those without a row yet get the next ones from rowCount on.
+        qint32 rowCount = 0;
+        const auto takeInOrder = [&](qint32* list, qint32 firstWord, qint32 lastWord, bool descending) {
+            qint32 count = 0;
+            for (qint32 w = firstWord; descending ? w >= lastWord : w <= lastWord; descending ? --w : ++w) {
+                quint64 bits = marked[w];
+                marked[w] = 0;
+                while (bits) {
+                    const int bit = descending ? 63 - int(qCountLeadingZeroBits(bits))
+                                               : int(qCountTrailingZeroBits(bits));
+                    bits &= ~(quint64(1) << bit);
+                    const qint32 k = (w << 6) | bit;
+                    list[count++] = k;
+                    if (!index[k])
+                        index[k] = ++rowCount;
+                }
+            }
+            return count;
+        };
+
+        // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
+        // one's parents, index and D, the nearer one's parents' indexes, the nearest one's rows.
+        const auto fetchAhead = [&](qint32 far, qint32 nearer, qint32 nearest) {
+            if (far >= 0) {
+                Prefetch(&links[far]);
+                Prefetch(&index[far]);
+                Prefetch(&D[far]);
+            }
+            if (nearer >= 0) {
+                const Link& link = links[nearer];
+                Prefetch(&index[link.sire]);
+                Prefetch(&index[link.dam]);
+            }
+            if (nearest >= 0) {
+                const Link& link = links[nearest];
+                Prefetch(&rows[index[nearest]]);
+                Prefetch(&rows[index[link.sire]]);
+                Prefetch(&rows[index[link.dam]]);
+            }
+        };
+        // The position q + ahead of a list of count, or -1.
+        const auto listAhead = [](const qint32* list, qint32 count, qint32 q, qint32 ahead) {
+            return q + ahead < count ? list[q + ahead] : -1;
+        };
+        const auto fetchListAhead = [&](const qint32* list, qint32 count, qint32 q) {
+            fetchAhead(listAhead(list, count, q, FetchAhead), listAhead(list, count, q, FetchAhead / 2),
+                       listAhead(list, count, q, FetchAhead / 4));
+        };
 
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
-        // The reached positions are taken from the highest down, so every ancestor comes after all its
+        // The sires' ancestors are taken from the highest position down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
         // position.
-        qint32 pending = 0; // reached positions not yet taken
-        qint32 taken = 0;
-        auto reach = [&](qint32 position) -> double* {
-            Node& node = nodes[position];
-            if (node.backwardStamp != stamp) {
-                node.backwardStamp = stamp;
-                for (int lane = 0; lane < Lanes; ++lane)
-                    node.value[lane] = 0.0;
-                reached[position >> 6] |= quint64(1) << (position & 63);
-                ++pending;
-            }
-            return node.value;
-        };
+        qint32* const backward = runner.backward;
+        for (int lane = 0; lane < lanes; ++lane) {
+            backward[lane] = batch[lane];
+            mark(batch[lane]);
+        }
+        qint32 taken = markPedigrees(backward, lanes, 1);
+        if (taken < 0)
+            return false;
+        const qint32 lowest = *std::min_element(backward, backward + taken);
+        taken = takeInOrder(backward, batch[lanes - 1] >> 6, lowest >> 6, true);
+        std::memset(static_cast<void*>(rows + 1), 0, sizeof(Row) * size_t(taken));
         for (int lane = 0; lane < lanes; ++lane)
-            reach(batch[lane])[lane] = 1.0;
-        qint32 lowest = batch[lanes - 1];
-        qint32 wordsUntilPoll = WordPollStride;
-        // The scan ends with the last reached position, not at position 1: the sires' pedigrees may be small.
-        for (qint32 word = lowest >> 6; pending > 0; --word) {
-            if (--wordsUntilPoll == 0) {
-                wordsUntilPoll = WordPollStride;
-                if (!poll())
-                    return false;
+            rows[index[batch[lane]]].value[lane] = 1.0;
+        for (qint32 q = 0; q < taken; ++q) {
+            if (!step())
+                return false;
+            fetchListAhead(backward, taken, q);
+            const qint32 j = backward[q];
+            if (D[j] < 0.0) {
+                const CParentsEntry& entry = parents[recordOf[j]];
+                D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
             }
-            while (reached[word]) {
-                const int bit = 63 - int(qCountLeadingZeroBits(reached[word]));
-                reached[word] &= ~(quint64(1) << bit);
-                --pending;
-                ++taken;
-                const qint32 j = (word << 6) | bit;
-                lowest = j;
-                Node& node = nodes[j];
-                if (D[j] < 0.0) {
-                    const CParentsEntry& entry = parents[recordOf[j]];
-                    D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
-                }
-                const double d = D[j];
-                double* s = node.sire ? reach(node.sire) : nullptr;
-                double* m = node.dam ? reach(node.dam) : nullptr;
-                for (int lane = 0; lane < Lanes; ++lane) {
-                    const double half = 0.5 * node.value[lane];
-                    if (s)
-                        s[lane] += half;
-                    if (m)
-                        m[lane] += half;
-                    node.value[lane] *= d;
-                }
+            const double d = D[j];
+            const Link link = links[j];
+            double* const value = rows[q + 1].value;
+            // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
+            // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's row,
+            // row 0, stays zero.
+            double half[Lanes];
+            for (int lane = 0; lane < Lanes; ++lane) {
+                half[lane] = 0.5 * value[lane];
+                value[lane] *= d;
+            }
+            if (link.sire) {
+                double* const s = rows[index[link.sire]].value;
+                for (int lane = 0; lane < Lanes; ++lane)
+                    s[lane] += half[lane];
+            }
+            if (link.dam) {
+                double* const m = rows[index[link.dam]].value;
+                for (int lane = 0; lane < Lanes; ++lane)
+                    m[lane] += half[lane];
             }
         }
 
-        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2; below the sires'
-        // oldest ancestor every value is 0. Where the sires' ancestors fill most positions above it, so do the
-        // mates': one sweep up to the youngest mate then costs less than walks up each mate's pedigree, and
-        // gives the same values, unreached positions adding exact zeros.
-        auto values = [&](qint32 k) { return k < lowest ? zeros : nodes[k].value; };
+        // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
+        // order of k; below the sires' oldest ancestor every value is 0, and so is the backward value of a
+        // position outside the sires' pedigrees. Where the sires' ancestors fill most positions above their
+        // oldest, so do the mates': one sweep up to the youngest mate then costs less than walks up each mate's
+        // pedigree, and gives the same values, unreached positions adding exact zeros.
         qint32 youngestMate = 0;
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
@@ -436,87 +525,82 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             for (int lane = 0; lane < lanes; ++lane)
                 (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
         }
+        // A position's forward value in place of its backward value, in a row of its own if it has none; row 0
+        // stands for the positions outside, below the oldest ancestor.
+        const auto forwardStep = [&](qint32 k) {
+            const Link link = links[k];
+            const double* const s = rows[index[link.sire]].value;
+            const double* const m = rows[index[link.dam]].value;
+            double sum[Lanes];
+            // Rows past the backward ones are new: their backward value is 0.
+            const double* const b = rows[index[k] <= taken ? index[k] : 0].value;
+            for (int lane = 0; lane < Lanes; ++lane)
+                sum[lane] = b[lane] + 0.5 * (s[lane] + m[lane]);
+            std::memcpy(rows[index[k]].value, sum, sizeof sum);
+        };
+        qint32* const forward = runner.forward;
+        qint32 reached = 0;
         if (way == EInbreedingBatchWay::Sweep) {
+            // The rows of positions ahead may not be given yet: those fetched are then row 0's.
+            const auto sweepAhead = [&](qint32 k, qint32 ahead) { return k + ahead <= youngestMate ? k + ahead : -1; };
             for (qint32 k = lowest; k <= youngestMate; ++k) {
-                if (((k - lowest) & (SweepPollStride - 1)) == SweepPollStride - 1 && !poll())
+                if (!step())
                     return false;
-                Node& node = nodes[k];
-                const double* s = values(node.sire);
-                const double* m = values(node.dam);
-                const bool inBackward = node.backwardStamp == stamp;
-                for (int l = 0; l < Lanes; ++l)
-                    node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
+                fetchAhead(sweepAhead(k, FetchAhead), sweepAhead(k, FetchAhead / 2), sweepAhead(k, FetchAhead / 4));
+                if (!index[k]) {
+                    forward[reached++] = k;
+                    index[k] = ++rowCount;
+                }
+                forwardStep(k);
             }
+        } else {
             for (int lane = 0; lane < lanes; ++lane) {
-                const qint32 groupLast = groupStart[batch[lane] + 1];
-                for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
-                    const qint32 i = offspring[g];
-                    F[i] = 0.5 * values(positionOf[parents[i].dam])[lane];
+                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
+                    const qint32 mate = positionOf[parents[offspring[g]].dam];
+                    if (mate >= lowest && !isMarked(mate)) {
+                        mark(mate);
+                        forward[reached++] = mate;
+                    }
                 }
-                done += groupLast - groupStart[batch[lane]];
             }
-            return true;
+            reached = markPedigrees(forward, reached, lowest);
+            if (reached < 0)
+                return false;
+            reached = takeInOrder(forward, lowest >> 6, youngestMate >> 6, false);
+            for (qint32 q = 0; q < reached; ++q) {
+                if (!step())
+                    return false;
+                fetchListAhead(forward, reached, q);
+                forwardStep(forward[q]);
+            }
         }
-        // Otherwise depth first from each mate; a node's values turn from backward to forward when its forward
-        // stamp is set.
-        auto known = [&](qint32 k) { return k < lowest || nodes[k].forwardStamp == stamp; };
-        qint32 offspringUntilPoll = OffspringPollStride;
         for (int lane = 0; lane < lanes; ++lane) {
-            const qint32 groupLast = groupStart[batch[lane] + 1];
-            for (qint32 g = groupStart[batch[lane]]; g < groupLast; ++g) {
-                if (--offspringUntilPoll == 0) {
-                    offspringUntilPoll = OffspringPollStride;
-                    if (!poll())
-                        return false;
-                }
+            for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                 const qint32 i = offspring[g];
-                const qint32 mate = positionOf[parents[i].dam];
-                qint32 depth = 0;
-                if (!known(mate))
-                    stack[depth++] = mate;
-                while (depth > 0) {
-                    const qint32 k = stack[depth - 1];
-                    if (known(k)) {
-                        --depth;
-                        continue;
-                    }
-                    Node& node = nodes[k];
-                    const bool sireKnown = known(node.sire);
-                    const bool damKnown = known(node.dam);
-                    if (!sireKnown || !damKnown) {
-                        if (!sireKnown)
-                            stack[depth++] = node.sire;
-                        if (!damKnown)
-                            stack[depth++] = node.dam;
-                        continue;
-                    }
-                    const double* s = values(node.sire);
-                    const double* m = values(node.dam);
-                    const bool inBackward = node.backwardStamp == stamp;
-                    for (int l = 0; l < Lanes; ++l)
-                        node.value[l] = (inBackward ? node.value[l] : 0.0) + 0.5 * (s[l] + m[l]);
-                    node.forwardStamp = stamp;
-                    --depth;
-                }
-                F[i] = 0.5 * values(mate)[lane];
+                F[i] = 0.5 * rows[index[positionOf[parents[i].dam]]].value[lane];
             }
-            done += groupLast - groupStart[batch[lane]];
         }
+        for (qint32 q = 0; q < reached; ++q)
+            index[forward[q]] = 0;
+        for (qint32 q = 0; q < taken; ++q)
+            index[backward[q]] = 0;
+        for (int lane = 0; lane < lanes; ++lane)
+            done += groupStart[batch[lane] + 1] - groupStart[batch[lane]];
         return true;
     };
     // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
     const auto pollPacer = [&] { return pacer.Poll(done); };
-    CInbreedingRunner own{nodes, reached, stack, D, 0};
+    CInbreedingRunner own{rows, rowIndex, marked, backwardPositions, forwardPositions, D};
 
     std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
     // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
-    const quint64 helperBytes = positions * (sizeof(Node) + sizeof(double) + 2 * sizeof(qint32) + 1);
+    const quint64 helperBytes = positions * (sizeof(Row) + sizeof(double) + 3 * sizeof(qint32) + 1);
     try {
         const quint64 available = helperThreads > 0 ? CmnMemoryAvailable() : 0;
         for (int t = 0; t < helperThreads && parentCount > Lanes && helperBytes * quint64(t + 1) < available / 4;
              ++t) {
             auto helper = std::make_unique<CInbreedingHelper>();
-            if (!helper->Allocate(nodes, positions))
+            if (!helper->Allocate(positions))
                 break;
             helpers.push_back(std::move(helper));
         }

@@ -25,7 +25,7 @@ enum class EInbreedingOutcome {
 // Work arrays come from the arena, or from the heap without one. Returns false when it stops early (F then
 // holds values only for the individuals already done); the outcome, when asked for, says why.
 // Each sire's column of the relationship matrix is computed from its decomposition, only over the ancestors of
-// the sire and of its mates (six sires side by side where their pedigrees allow), so time follows the size of
+// the sire and of its mates (eight sires side by side where their pedigrees allow), so time follows the size of
 // these pedigrees rather than the number of sires, and memory stays linear in n.
 bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, const std::atomic<bool>* abandon,
                           const std::atomic<bool>* stop, CCmnProgressDialog* progress, WorkBufferArena* arena,
@@ -39,8 +39,9 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                           WorkBufferArena* arena, EInbreedingOutcome* outcome = nullptr,
                           const quint8* given = nullptr, int helperThreads = 0);
 
-// How a batch of sires side by side reaches their relationships to their mates: walks up each mate's pedigree,
-// depth first, or one sweep over every position from the sires' oldest ancestor up to the youngest mate.
+// How a batch of sires side by side reaches their relationships to their mates: a walk over the mates'
+// pedigrees, marked first and then worked through in position order, or one sweep over every position from the
+// sires' oldest ancestor up to the youngest mate.
 enum class EInbreedingBatchWay : quint8 { Cheaper, Walk, Sweep };
 // For tests and measurements, while no computation runs: every batch takes the given way (Cheaper, the default:
 // each batch the way its pedigree makes cheaper), and, with taken, the way of each sire's batch is written at

@@ -189,6 +189,7 @@ private slots:
     void failures_data();
     void failures();
     void arenaReservations();
+    void arenaOfPedigreeWalksSuffices();
     void pairArrayCounts();
     void powersAndGenerationCounts();
     void pacerSeesFlagsAtOnce_data();
@@ -509,6 +510,26 @@ void TestInbreeding::failures()
     QVERIFY(!Compute(MakePedigree(pairs), F, bufferBytes >= 0 ? &arena : nullptr, &result, &abandonFlag));
     QCOMPARE(int(result), outcome);
     QCOMPARE(arena.OutOfMemory(), outcome == int(EInbreedingOutcome::OutOfMemory));
+}
+
+// The pedigree walks give the computation 128 bytes per record (and 16 records more) of arena: enough where
+// every record but the last two is a parent, sires of one offspring each, with every value exact.
+void TestInbreeding::arenaOfPedigreeWalksSuffices()
+{
+    const int n = 600;
+    Pedigree pedigree(1);
+    for (int i = 1; i <= n; ++i)
+        pedigree.append(i <= 2 ? CParentsEntry{0, 0} : CParentsEntry{i - 1, i - 2});
+    const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
+    std::vector<quint64> space(16 * (size_t(n) + 1 + 16));
+    WorkBufferArena arena(space.data(), space.size() * sizeof(quint64));
+    std::vector<double> F;
+    EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+    QVERIFY(Compute(pedigree, F, &arena, &outcome));
+    QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+    for (int i = 1; i <= n; ++i)
+        QVERIFY2(std::fabs(F[size_t(i)] - tabular[size_t(i)]) <= 1e-12, qPrintable(QString::number(i)));
+    QVERIFY(F[size_t(n)] > 0.5);
 }
 
 void TestInbreeding::arenaReservations()
