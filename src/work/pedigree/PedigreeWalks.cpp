@@ -474,6 +474,16 @@ struct alignas(16) CColumnRow
     double lane[ColumnLanes];
 };
 
+// Clears a row by plain vector stores: the string instruction that a zeroing of its size compiles to costs more than
+// the row's arithmetic.
+void ClearRow(CColumnRow& row)
+{
+    for (int lane = 0; lane < ColumnLanes; lane += 2) {
+        row.lane[lane] = 0.0;
+        row.lane[lane + 1] = 0.0;
+    }
+}
+
 // An offspring whose F a batch of ColumnInbreeding takes from its dam's row, in the lane of its sire.
 struct CMateLink
 {
@@ -626,8 +636,9 @@ qint32 LongestLine(const std::vector<CParentsEntry>& links, std::vector<qint32>&
 // the same formula from the same values. Here the sires go ColumnLanes side by side in position order, and D is
 // applied in the forward pass, in increasing position, where the F of any parent among the batch's ancestors is
 // known already (its dam comes before it): a batch never waits for another, and the set-up over the whole pedigree
-// and the walks from each mate are spared. Records outside a batch's pedigrees hold any values in its lanes;
-// those the forward pass reads are written first. False when the pacer stopped it.
+// and the walks from each mate are spared. The rows of records outside a batch's sires' pedigrees hold values left
+// from earlier batches, all finite and not negative, which the forward pass multiplies by 0. False when the pacer
+// stopped it.
 bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
                       std::vector<double>& F, CWorkProgressPacer& pacer)
 {
@@ -639,7 +650,8 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
     const qint32 zero = count + 2;
     scratch.rows.resize(size_t(count) + 3);
     CColumnRow* const rows = scratch.rows.data();
-    rows[zero] = CColumnRow();
+    ClearRow(rows[sink]);
+    ClearRow(rows[zero]);
     std::vector<double>& D = scratch.D;
     D.assign(size_t(count) + 1, -1.0); // worked out when first needed, once the parents' F are known
     std::vector<quint64>& reached = scratch.reached;
@@ -696,7 +708,7 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
         const auto reach = [&](qint32 k) {
             if (backwardStamp[k] != stamp) {
                 backwardStamp[k] = stamp;
-                rows[k] = CColumnRow();
+                ClearRow(rows[k]);
                 mark(k);
             }
         };
@@ -764,7 +776,7 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
                 }
             }
         }
-        // Forward, parents first. A record outside the sires' pedigrees has no backward value: its row is cleared.
+        // Forward, parents first. A record outside the sires' pedigrees has no backward value: D 0 stands for it.
         for (qint32 c = reachedCount; c-- > 0;) {
             const qint32 k = taken[c];
             const CParentsEntry pair = local[size_t(k)];
@@ -774,8 +786,6 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
                 if (D[size_t(k)] < 0.0)
                     D[size_t(k)] = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
                 d = D[size_t(k)];
-            } else {
-                row = CColumnRow();
             }
             const CColumnRow& sireRow = rows[pair.sire >= lowest ? pair.sire : zero];
             const CColumnRow& damRow = rows[pair.dam >= lowest ? pair.dam : zero];
