@@ -539,7 +539,7 @@ struct CWalkScratch
         constexpr size_t KeptBytes = size_t(2) << 20;
         if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
             carried.capacity() > 2 * Kept || arena.capacity() > 4 * Kept || found.capacity() > Kept ||
-            rows.capacity() > MaxColumnPositions + 2)
+            rows.capacity() > MaxColumnPositions + 3)
             *this = CWalkScratch();
     }
 };
