@@ -461,6 +461,37 @@ qint64 SaturatingProduct(qint64 a, qint64 b)
     return __builtin_mul_overflow(a, b, &product) ? PathCountMax : product;
 }
 
+// Sires whose columns of the relationship matrix ColumnInbreeding works out side by side, and the largest local
+// pedigree it takes (its rows then fill 2 MB).
+constexpr int ColumnLanes = 32;
+constexpr size_t MaxColumnPositions = size_t(1) << 13;
+// Sums of powers of 1/2 over paths of at most so many generations are exact in a double, in any order: each is a
+// multiple of 2^-47 below 48 (at most one per generation), so it needs fewer than 53 bits.
+constexpr qint32 MaxExactPathLength = 47;
+
+struct alignas(16) CColumnRow
+{
+    double lane[ColumnLanes];
+};
+
+// Clears a row by plain vector stores: the string instruction that a zeroing of its size compiles to costs more than
+// the row's arithmetic.
+void ClearRow(CColumnRow& row)
+{
+    for (int lane = 0; lane < ColumnLanes; lane += 2) {
+        row.lane[lane] = 0.0;
+        row.lane[lane + 1] = 0.0;
+    }
+}
+
+// An offspring whose F a batch of ColumnInbreeding takes from its dam's row, in the lane of its sire.
+struct CMateLink
+{
+    qint32 record;
+    qint32 lane;
+    qint32 next;
+};
+
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
 // (arrays of more than 128 KB even come fresh from the kernel each time, zeroed page by page). What a walk
@@ -480,6 +511,15 @@ struct CWalkScratch
     std::vector<double> D;
     std::vector<double> carried;
     std::vector<quint64> reached;
+    // ColumnInbreeding's arrays, the rows left at any values.
+    std::vector<CColumnRow> rows;
+    std::vector<qint32> firstOffspring;
+    std::vector<qint32> offspring;
+    std::vector<qint32> taken;
+    std::vector<qint32> backwardStamp;
+    std::vector<qint32> mateStamp;
+    std::vector<qint32> mateHead;
+    std::vector<CMateLink> mateLinks;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -498,7 +538,8 @@ struct CWalkScratch
         // A deep pedigree's nodes, and its index, take a huge page each, which the next walks use.
         constexpr size_t KeptBytes = size_t(2) << 20;
         if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
-            carried.capacity() > 2 * Kept || arena.capacity() > 4 * Kept || found.capacity() > Kept)
+            carried.capacity() > 2 * Kept || arena.capacity() > 4 * Kept || found.capacity() > Kept ||
+            rows.capacity() > MaxColumnPositions + 3)
             *this = CWalkScratch();
     }
 };
@@ -570,6 +611,195 @@ bool TraceCutInbreeding(const std::vector<CParentsEntry>& local, const std::vect
     return true;
 }
 
+// The number of generations of the longest line of descent among the entries (links parents first, -1 none).
+qint32 LongestLine(const std::vector<CParentsEntry>& links, std::vector<qint32>& heights)
+{
+    heights.resize(links.size());
+    qint32 longest = 0;
+    for (size_t e = 0; e < links.size(); ++e) {
+        const CParentsEntry link = links[e];
+        const qint32 height = qMax(link.sire >= 0 ? heights[size_t(link.sire)] + 1 : 0,
+                                   link.dam >= 0 ? heights[size_t(link.dam)] + 1 : 0);
+        heights[e] = height;
+        longest = qMax(longest, height);
+    }
+    return longest;
+}
+
+// The inbreeding of the local records not given (0 for one lacking a parent), in a pedigree over positions
+// 1..count whose parents come first, with no line of descent longer than MaxExactPathLength: bit for bit that of
+// ComputeAllInbreeding, at a fraction of its cost for the walk of a deep pedigree, where the F of most common
+// ancestors of the pair are wanted. Both work out each sire's column of the relationship matrix, a(k, sire) =
+// (T D T')(k, sire): backward, the sire's gametic contributions T(sire, j) up its pedigree; forward, a(k, sire) =
+// T(sire, k) D(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2 over its mates' pedigrees. The contributions are
+// exact (see MaxExactPathLength), so that the order of their sums does not matter, and every forward value follows
+// the same formula from the same values. Here the sires go ColumnLanes side by side in position order, and D is
+// applied in the forward pass, in increasing position, where the F of any parent among the batch's ancestors is
+// known already (its dam comes before it): a batch never waits for another, and the set-up over the whole pedigree
+// and the walks from each mate are spared. The rows of records outside a batch's sires' pedigrees hold values left
+// from earlier batches, all finite and not negative, which the forward pass multiplies by 0. False when the pacer
+// stopped it.
+bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
+                      std::vector<double>& F, CWorkProgressPacer& pacer)
+{
+    CWalkScratch& scratch = walkScratch;
+    const qint32 count = qint32(local.size()) - 1;
+    const bool withGiven = !given.empty();
+    // Rows count + 1 (where unknown parents' shares go in the backward pass) and count + 2 (zeros).
+    const qint32 sink = count + 1;
+    const qint32 zero = count + 2;
+    scratch.rows.resize(size_t(count) + 3);
+    CColumnRow* const rows = scratch.rows.data();
+    ClearRow(rows[sink]);
+    ClearRow(rows[zero]);
+    std::vector<double>& D = scratch.D;
+    D.assign(size_t(count) + 1, -1.0); // worked out when first needed, once the parents' F are known
+    std::vector<quint64>& reached = scratch.reached;
+    reached.assign(size_t(count) / 64 + 1, 0); // each pass over it leaves it cleared
+    quint64* const bits = reached.data();
+    const auto mark = [bits](qint32 k) { bits[k >> 6] |= quint64(1) << (k & 63); };
+    scratch.backwardStamp.assign(size_t(count) + 1, 0);
+    scratch.mateStamp.assign(size_t(count) + 1, 0);
+    scratch.mateHead.resize(size_t(count) + 1);
+    scratch.taken.resize(size_t(count) + 1);
+    qint32* const backwardStamp = scratch.backwardStamp.data();
+    qint32* const mateStamp = scratch.mateStamp.data();
+    qint32* const mateHead = scratch.mateHead.data();
+    qint32* const taken = scratch.taken.data();
+    std::vector<CMateLink>& mateLinks = scratch.mateLinks;
+    F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
+
+    // The offspring to work out grouped by sire (a counting sort).
+    std::vector<qint32>& first = scratch.firstOffspring;
+    first.assign(size_t(count) + 2, 0);
+    const auto wanted = [&](qint32 i) { return !(withGiven && given[size_t(i)]); };
+    for (qint32 i = 1; i <= count; ++i) {
+        if (!wanted(i))
+            continue;
+        if (local[size_t(i)].sire && local[size_t(i)].dam)
+            ++first[size_t(local[size_t(i)].sire)];
+        else
+            F[size_t(i)] = 0.0;
+    }
+    for (qint32 k = 1; k <= count + 1; ++k)
+        first[size_t(k)] += first[size_t(k) - 1];
+    std::vector<qint32>& offspring = scratch.offspring;
+    offspring.resize(size_t(first[size_t(count) + 1]) + 1);
+    for (qint32 i = count; i >= 1; --i) {
+        if (wanted(i) && local[size_t(i)].sire && local[size_t(i)].dam)
+            offspring[size_t(--first[size_t(local[size_t(i)].sire)])] = i;
+    }
+
+    qint32 stamp = 0;
+    for (qint32 nextSire = 1;;) {
+        qint32 batch[ColumnLanes];
+        int lanes = 0;
+        for (; nextSire <= count && lanes < ColumnLanes; ++nextSire) {
+            if (first[size_t(nextSire)] != first[size_t(nextSire) + 1])
+                batch[lanes++] = nextSire;
+        }
+        if (lanes == 0)
+            return true;
+        if (!pacer.Poll(0))
+            return false;
+        ++stamp;
+        // Backward over the union of the sires' pedigrees, highest position first, so that every record comes
+        // after all its descendants among them; a record's row is cleared when it is first reached.
+        const auto reach = [&](qint32 k) {
+            if (backwardStamp[k] != stamp) {
+                backwardStamp[k] = stamp;
+                ClearRow(rows[k]);
+                mark(k);
+            }
+        };
+        for (int lane = 0; lane < lanes; ++lane) {
+            reach(batch[lane]);
+            rows[batch[lane]].lane[lane] = 1.0;
+        }
+        qint32 lowest = batch[0];
+        for (qint32 w = batch[lanes - 1] >> 6; w >= (lowest >> 6); --w) {
+            while (bits[w]) {
+                const int bit = 63 - __builtin_clzll(bits[w]);
+                bits[w] &= ~(quint64(1) << bit);
+                const qint32 j = (w << 6) | bit;
+                const CParentsEntry pair = local[size_t(j)];
+                const qint32 sire = pair.sire ? pair.sire : sink;
+                const qint32 dam = pair.dam ? pair.dam : sink;
+                for (qint32 parent : {pair.sire, pair.dam}) {
+                    if (parent) {
+                        reach(parent);
+                        lowest = qMin(lowest, parent);
+                    }
+                }
+                const CColumnRow& row = rows[j];
+                CColumnRow& sireRow = rows[sire];
+                CColumnRow& damRow = rows[dam];
+                for (int lane = 0; lane < ColumnLanes; ++lane) {
+                    const double half = 0.5 * row.lane[lane];
+                    sireRow.lane[lane] += half;
+                    damRow.lane[lane] += half;
+                }
+            }
+        }
+
+        // The mates' pedigrees from the lowest position up: below it every value is 0. An offspring whose dam lies
+        // there gets F 0 at once; the others when their dam's row is done.
+        qint32 top = 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            for (qint32 g = first[size_t(batch[lane])]; g < first[size_t(batch[lane]) + 1]; ++g) {
+                const qint32 i = offspring[size_t(g)];
+                const qint32 mate = local[size_t(i)].dam;
+                if (mate < lowest) {
+                    F[size_t(i)] = 0.0;
+                    continue;
+                }
+                if (mateStamp[mate] != stamp) {
+                    mateStamp[mate] = stamp;
+                    mateHead[mate] = -1;
+                }
+                mateLinks.push_back({i, lane, mateHead[mate]});
+                mateHead[mate] = qint32(mateLinks.size()) - 1;
+                mark(mate);
+                top = qMax(top, mate);
+            }
+        }
+        qint32 reachedCount = 0;
+        for (qint32 w = top >> 6; w >= (lowest >> 6); --w) {
+            while (bits[w]) {
+                const int bit = 63 - __builtin_clzll(bits[w]);
+                bits[w] &= ~(quint64(1) << bit);
+                const qint32 k = (w << 6) | bit;
+                taken[reachedCount++] = k;
+                for (qint32 parent : {local[size_t(k)].sire, local[size_t(k)].dam}) {
+                    if (parent >= lowest)
+                        mark(parent);
+                }
+            }
+        }
+        // Forward, parents first. A record outside the sires' pedigrees has no backward value: D 0 stands for it.
+        for (qint32 c = reachedCount; c-- > 0;) {
+            const qint32 k = taken[c];
+            const CParentsEntry pair = local[size_t(k)];
+            CColumnRow& row = rows[k];
+            double d = 0.0;
+            if (backwardStamp[k] == stamp) {
+                if (D[size_t(k)] < 0.0)
+                    D[size_t(k)] = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
+                d = D[size_t(k)];
+            }
+            const CColumnRow& sireRow = rows[pair.sire >= lowest ? pair.sire : zero];
+            const CColumnRow& damRow = rows[pair.dam >= lowest ? pair.dam : zero];
+            for (int lane = 0; lane < ColumnLanes; ++lane)
+                row.lane[lane] = row.lane[lane] * d + 0.5 * (sireRow.lane[lane] + damRow.lane[lane]);
+            if (mateStamp[k] == stamp) {
+                for (qint32 link = mateHead[k]; link >= 0; link = mateLinks[size_t(link)].next)
+                    F[size_t(mateLinks[size_t(link)].record)] = 0.5 * row.lane[mateLinks[size_t(link)].lane];
+            }
+        }
+        mateLinks.clear();
+    }
+}
+
 // The ancestral inbreeding of an entry from its parents' entries (-1 none), whose F and ancestral F are known.
 double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
 {
@@ -583,7 +813,9 @@ double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
 
 // Marks as given (with F 0) every local record whose F neither the pair's F nor an uncut record's depends on. The
 // pair's F sums over the common ancestors of its sire and dam, each with the F of its parents, which are common
-// ancestors too; an uncut record's F likewise depends on its ancestors only, uncut as well. The records near the
+// ancestors too (a common ancestor that is nobody's parent among them needs none); each of those F likewise sums
+// over common ancestors of its own parents, among the pair's; an uncut record's F depends on its ancestors only,
+// uncut as well. The records near the
 // pair that are ancestors of only one of its parents, whose F no value wanted depends on, have the costliest sires:
 // each one's column of the relationship matrix spans most of the walk. Their terms in the other columns were exact
 // zeros, so that the F computed are bit for bit those of the whole pass.
@@ -608,11 +840,25 @@ void LeaveOutUnneededInbreeding(const CPedigreeAnalysis& result, const std::vect
                 sides[size_t(parent)] |= sides[e] & 3;
         }
     }
+    // Of the common ancestors, only the F of those that are a parent of one count (through its D); the others, the
+    // youngest, are marked with bit 8.
+    for (size_t e = 0; e < last; ++e) {
+        if ((sides[e] & 3) == 3)
+            sides[e] |= 8;
+    }
+    for (size_t e = 0; e < last; ++e) {
+        if ((sides[e] & 3) != 3)
+            continue;
+        for (qint32 parent : {links[e].sire, links[e].dam}) {
+            if (parent >= 0)
+                sides[size_t(parent)] &= quint8(~8);
+        }
+    }
     if (given.empty())
         given.assign(last + 2, 0);
     for (size_t e = 0; e < last; ++e) {
         const size_t i = size_t(place[e]);
-        if ((sides[e] & 3) != 3 && !(sides[e] & 4) && !given[i]) {
+        if (((sides[e] & 3) != 3 || (sides[e] & 8)) && !(sides[e] & 4) && !given[i]) {
             given[i] = 1;
             F[i] = 0.0;
         }
@@ -652,10 +898,14 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         // traced, many (a deep pedigree under a limit) are left to one pass over the sires of them all, which
         // goes fastest in the order of the record numbers, where they put parents first.
         const bool traced = 8 * unknown <= count;
+        // The columns side by side take the entries in their order, parents first; the pass over all sires goes
+        // fastest in the order of the record numbers, where they put parents first.
+        const bool columns = !traced && count <= MaxColumnPositions &&
+                             LongestLine(links, walkScratch.taken) <= MaxExactPathLength;
         // Local positions 1..count, 0 standing for an unknown parent.
         std::vector<qint32>& place = walkScratch.place;
         place.resize(count);
-        if (!traced && recordSet.ParentsBeforeOffspring()) {
+        if (!traced && !columns && recordSet.ParentsBeforeOffspring()) {
             std::vector<quint64>& keys = walkScratch.keys;
             keys.resize(count);
             for (size_t e = 0; e < count; ++e)
@@ -688,7 +938,12 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         }
         if (pairOnly && !wantAncestralF)
             LeaveOutUnneededInbreeding(result, place, given, F);
-        if (!traced) {
+        if (columns) {
+            if (!ColumnInbreeding(local, given, F, pacer)) {
+                failure = EPedigreeAnalysisOutcome::Stopped;
+                return false;
+            }
+        } else if (!traced) {
             // Its arrays (about 70 bytes per record) come from a buffer kept by the thread.
             std::vector<quint64>& space = walkScratch.arena;
             space.resize(16 * (count + 16));

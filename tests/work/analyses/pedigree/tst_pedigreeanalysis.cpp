@@ -357,6 +357,50 @@ private slots:
         if (limit >= 3 && wantedEvery == 1 && individuals.size() > 100)
             QVERIFY(cutEntriesLeftOut > 0);
     }
+
+    // Without the full-depth inbreeding every walked record's F is computed over the walk: bit for bit what the
+    // pass over all sires gives for the walked records, linked as in the walk (parents first), whichever way the
+    // walk takes for them: over pedigrees with many sires side by side and inbreeding loops, cut by limits or
+    // not, and over lines longer than the contributions stay exact in.
+    void walkInbreedingEqualsPassOverAllSires_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<int>("limit");
+        for (int limit : {-1, 4, 9})
+            QTest::addRow("1000 animals, limit %d", limit) << RandomTestPedigree(11, 1000) << limit;
+        QTest::newRow("crossed lines, no limit") << CrossedLines(60) << -1;
+        QTest::newRow("crossed lines, limit 50") << CrossedLines(60) << 50;
+        QTest::newRow("full-sib line, no limit") << FullSibLine(71) << -1;
+    }
+    void walkInbreedingEqualsPassOverAllSires()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(int, limit);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        CWorkProgressPacer pacer(nullptr);
+        int computed = 0;
+        for (qint32 family = 1; family <= set.FamilyCount(); family += 3) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            CPedigreeAnalysis analysis;
+            if (AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(),
+                                record->OffspringList(OffspringAll).value(0), true, true,
+                                analysis) != EPedigreeAnalysisOutcome::Done)
+                continue;
+            const size_t count = analysis.entries.size();
+            std::vector<CParentsEntry> local(count + 1);
+            for (size_t e = 0; e < count; ++e)
+                local[e + 1] = {analysis.links[e].sire + 1, analysis.links[e].dam + 1};
+            std::vector<double> F(count + 1, 0.0);
+            QVERIFY(ComputeAllInbreeding(local.data(), qint32(count), F.data(), nullptr, nullptr, nullptr, nullptr));
+            for (size_t e = 0; e < count; ++e) {
+                QVERIFY2(std::memcmp(&analysis.F[e], &F[e + 1], sizeof(double)) == 0,
+                         qPrintable(QStringLiteral("family %1 record %2").arg(family).arg(analysis.entries[e].node)));
+                computed += F[e + 1] > 0.0 ? 1 : 0;
+            }
+        }
+        QVERIFY(computed > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPedigreeAnalysis)
