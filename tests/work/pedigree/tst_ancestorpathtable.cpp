@@ -1,15 +1,18 @@
 // The flat path counts of an ancestor walk against CollectAncestors' own lists, over random pedigrees with
-// inbreeding loops and unknown parents, with and without the parents table and with generation limits.
+// inbreeding loops and unknown parents, with and without the parents table, with generation limits, and in a
+// work buffer or on the heap.
 
 #include "AncestorPathTable.h"
 #include "PedigreeWalks.h"
 #include "RecordPositionIndex.h"
+#include "WorkBufferArena.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <vector>
 
 class tst_AncestorPathTable : public QObject
 {
@@ -21,11 +24,12 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("parentsTable");
+        QTest::addColumn<bool>("buffer");
         for (quint32 seed = 1; seed <= 3; ++seed) {
             for (int limit : {-1, 0, 1, 3, 6}) {
                 for (bool table : {true, false})
                     QTest::addRow("seed %u, limit %d, %s", seed, limit, table ? "parents table" : "records")
-                        << seed << limit << table;
+                        << seed << limit << table << (seed != 2);
             }
         }
     }
@@ -36,6 +40,8 @@ private slots:
         QFETCH(quint32, seed);
         QFETCH(int, limit);
         QFETCH(bool, parentsTable);
+        QFETCH(bool, buffer);
+        std::vector<double> memory(buffer ? 1 << 16 : 0);
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, RandomTestPedigree(seed, 250)).isEmpty());
         if (parentsTable)
@@ -53,7 +59,11 @@ private slots:
             QVector<qint32> ancestors;
             QVERIFY(CollectAncestors(set, pacer, limit, sire, dam, &paths, &ancestors, map));
             CAncestorPathTable table;
-            QVERIFY(table.Count(set, pacer, limit, sire, dam, ancestors, map));
+            WorkBufferArena arena(memory.data(), memory.size() * 8);
+            // Whatever the buffer held before reads as no paths.
+            std::fill(memory.begin(), memory.end(), 1e300);
+            QVERIFY(table.Count(set, pacer, limit, sire, dam, ancestors, map, arena));
+            QCOMPARE(arena.UsedBytes() > 0, buffer && !ancestors.isEmpty());
             // Youngest first and back, so that short lists follow long ones.
             for (int pass = 0; pass < 2; ++pass) {
                 for (int k = 0; k < ancestors.size(); ++k) {
@@ -82,7 +92,8 @@ private slots:
         CWorkProgressPacer pacer(nullptr);
         CAncestorPathTable table;
         RecordPositionIndex map(set, set.IndividualCount());
-        QVERIFY(table.Count(set, pacer, -1, 0, 0, {}, map));
+        WorkBufferArena arena(nullptr, 0);
+        QVERIFY(table.Count(set, pacer, -1, 0, 0, {}, map, arena));
         // The youngest known dam alone: every path through the dam, none through the sire.
         qint32 dam = 0;
         for (qint32 r = set.IndividualCount(); r >= 1 && dam == 0; --r)
@@ -91,7 +102,7 @@ private slots:
         QVector<AncestorGenerationCounts> paths;
         QVector<qint32> ancestors;
         QVERIFY(CollectAncestors(set, pacer, -1, 0, dam, &paths, &ancestors, map));
-        QVERIFY(table.Count(set, pacer, -1, 0, dam, ancestors, map));
+        QVERIFY(table.Count(set, pacer, -1, 0, dam, ancestors, map, arena));
         AncestorGenerationCounts copied;
         for (int k = 0; k < ancestors.size(); ++k) {
             table.CopyTo(k, copied);
@@ -105,7 +116,7 @@ private slots:
         QCOMPARE(copied.counts.at(1).second, qint64(1));
         std::atomic<bool> stop{true};
         CWorkProgressPacer stopped(nullptr, nullptr, &stop);
-        QVERIFY(!table.Count(set, stopped, -1, 0, dam, ancestors, map));
+        QVERIFY(!table.Count(set, stopped, -1, 0, dam, ancestors, map, arena));
     }
 };
 

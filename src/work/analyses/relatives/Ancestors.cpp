@@ -120,13 +120,23 @@ bool WalkAncestors(const CRecordSet& recordSet, ERecordType type, qint32 source,
     CWorkProgressPacer pacer(nullptr, abandon, stop);
     RecordPositionIndex index(recordSet, recordSet.IndividualCount());
     const qint32 sire = record->SireNumber(), dam = record->DamNumber();
-    const bool complete =
-        CollectAncestors(recordSet, pacer, parameters.generations, sire, dam, nullptr, &ancestors, index) &&
-        paths.Count(recordSet, pacer, parameters.generations, sire, dam, ancestors, index);
-    if (complete)
-        ComputeAncestorCoefficients(recordSet, sire, dam, ancestors, parameters.includeKinship,
-                                    parameters.includePartialInbreeding, abandon, stop, workBuffer, workBufferSize,
-                                    peakUse, index, coefficients);
+    if (!CollectAncestors(recordSet, pacer, parameters.generations, sire, dam, nullptr, &ancestors, index)) {
+        index.ReleaseTo(recordSet);
+        return false;
+    }
+    quint64 coefficientPeak = 0;
+    ComputeAncestorCoefficients(recordSet, sire, dam, ancestors, parameters.includeKinship,
+                                parameters.includePartialInbreeding, abandon, stop, workBuffer, workBufferSize,
+                                &coefficientPeak, index, coefficients);
+    // The coefficients' pedigree mapped the index anew; the path table wants the walk's order. Its arrays then
+    // take the work buffer, kept while the step reads them.
+    index.Clear();
+    for (qint32 ancestor : qAsConst(ancestors))
+        index.Insert(ancestor);
+    WorkBufferArena arena(workBuffer, workBuffer && workBufferSize > 0 ? quint64(workBufferSize) : 0);
+    const bool complete = paths.Count(recordSet, pacer, parameters.generations, sire, dam, ancestors, index, arena);
+    if (peakUse)
+        *peakUse = qMax(coefficientPeak, arena.PeakBytes());
     index.ReleaseTo(recordSet);
     return complete && !WorkFlagged(abandon, stop);
 }
