@@ -157,15 +157,29 @@ bool FillTriangle(TriangularCoefficientBlock& block, Parents parentsOf, qint32 n
     return true;
 }
 
-// Allocates the calculator's block at the start of the buffer and lends the rest as columns of T.
+// Whether the calculator holds a block of its own (on the heap) for dimension n, to be filled where it is.
+bool HoldsOwnBlock(const CoefficientCalculator& calculator, qint32 n)
+{
+    const TriangularCoefficientBlock& block = calculator.Active();
+    return !block.error && block.ownsBuffer && block.n == n;
+}
+
+// The bytes of the buffer that the calculator's block takes: none when it has its own.
+quint64 BufferBytes(const CoefficientCalculator& calculator)
+{
+    return calculator.Active().ownsBuffer ? 0 : calculator.Bytes();
+}
+
+// Allocates the calculator's block at the start of the buffer, unless it holds its own, and lends the rest as
+// columns of T.
 template <class T>
 T* PlaceWithScratch(CoefficientCalculator& calculator, qint32 n, void* buffer, quint64 size)
 {
-    if (!AllocateCalculatorStorage(calculator, n, buffer, size, 0))
+    if (!HoldsOwnBlock(calculator, n) && !AllocateCalculatorStorage(calculator, n, buffer, size, 0))
         return nullptr;
     const quintptr start = quintptr(buffer);
     const quintptr end = start + size;
-    const quintptr used = (start + 7) / 8 * 8 + calculator.Active().sizeBytes;
+    const quintptr used = (start + 7) / 8 * 8 + BufferBytes(calculator);
     const quintptr scratch = (used + 7) / 8 * 8;
     const quint64 need = quint64(BlockColumns) * (quint64(n) + 1) * sizeof(T);
     if (scratch > end || end - scratch < need) {
@@ -186,7 +200,7 @@ bool RunFill(CoefficientCalculator& calculator, Parents parentsOf, qint32 n, EDi
     if (!FillTriangle<T>(calculator.Active(), parentsOf, n, mode, founder, scratch, abandon, stop))
         return false;
     if (bytesUsed)
-        *bytesUsed = calculator.Bytes();
+        *bytesUsed = BufferBytes(calculator);
     return true;
 }
 
@@ -273,7 +287,8 @@ bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CP
     const quint64 offset = (quintptr(buffer) + 7) / 8 * 8 - quintptr(buffer) + gameticBytes;
     if (offset >= size)
         return false;
-    if (!AllocateCalculatorStorage(calculator, n, static_cast<char*>(buffer) + offset, size - offset, 0))
+    if (!HoldsOwnBlock(calculator, n) &&
+        !AllocateCalculatorStorage(calculator, n, static_cast<char*>(buffer) + offset, size - offset, 0))
         return false;
     bool done = false;
     switch (kind) {
@@ -284,7 +299,7 @@ bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CP
     default: done = FillDominance<qint32>(calculator.Active(), gametic.Active(), n, abandon, stop); break;
     }
     if (done && bytesUsed)
-        *bytesUsed = offset + calculator.Bytes();
+        *bytesUsed = offset + BufferBytes(calculator);
     return done;
 }
 

@@ -18,8 +18,10 @@ struct CParentsEntry;
 // as 0 in later steps. The tables are filled a block of 32 columns at a time, each column kept whole in scratch memory
 // after the block, so that every read is contiguous; each cell gets the value the textbook row-by-row fill would give
 // it. Each computation places the calculator's block at the start of the buffer and uses what follows it as scratch;
-// the bytes used (the block's) are written when asked for. False when the buffer is too small, the layout is sparse, or
-// either flag is set (tested between blocks of rows).
+// a calculator that already holds a block of its own for the dimension (allocated without a buffer) is filled where it
+// is, the buffer then only scratch, so that a table kept beyond the computation needs no copy. The bytes of the buffer
+// that hold the results (the block's, none for an own block) are written when asked for. False when the buffer is too
+// small, the layout is sparse, or either flag is set (tested between blocks of rows).
 
 // founder = 0: the full matrix a; founder k > 0: a_k, the part of a carried by genes of founder k.
 bool CalculateAdditiveRelationships(CoefficientCalculator& calculator, const CParentsEntry* parents, qint32 n,
@@ -31,7 +33,7 @@ bool CalculateGameticRelationships(CoefficientCalculator& calculator, const CPar
                                    const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer,
                                    quint64 size, quint64* bytesUsed);
 // d(i, j) = T(2i, 2j - 1) T(2i - 1, 2j) + T(2i, 2j) T(2i - 1, 2j - 1), from a gametic matrix placed first in the
-// buffer; the bytes used count both.
+// buffer; the bytes used count both (the gametic matrix's alone when the calculator holds its own block).
 bool CalculateDominanceRelationships(CoefficientCalculator& calculator, const CParentsEntry* parents, qint32 n,
                                      const std::atomic<bool>* abandon, const std::atomic<bool>* stop, void* buffer,
                                      quint64 size, quint64* bytesUsed);

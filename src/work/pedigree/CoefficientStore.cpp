@@ -15,14 +15,18 @@ quint64 AlignUp(quint64 value, quint64 alignment)
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
-// Heap blocks larger than what the system could still give would be overcommitted and fail on first touch.
+// Heap blocks larger than what the system could still give would be overcommitted and fail on first touch. A block
+// is filled soon after, so a large one is faulted in by the huge page.
 void* AllocateHeap(quint64 bytes)
 {
     if (bytes == 0 || bytes > quint64(std::numeric_limits<size_t>::max()))
         return nullptr;
     if (bytes > (quint64(64) << 20) && bytes > CmnMemoryAvailable(true))
         return nullptr;
-    return ::operator new(size_t(bytes), std::nothrow);
+    void* memory = ::operator new(size_t(bytes), std::nothrow);
+    if (memory)
+        CmnAdviseHugePages(memory, bytes);
+    return memory;
 }
 
 template <class Block>

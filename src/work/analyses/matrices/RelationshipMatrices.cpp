@@ -85,7 +85,19 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
         if (!built || WorkFlagged(abandon, stop))
             return;
         const qint32 N = pedigree.Count();
-        CoefficientCalculator calculator(kind, false);
+        const bool known = matrixType >= 1 && matrixType <= 3;
+        // A table kept whole is the result: it is computed straight into the result's own memory, the buffer
+        // then only scratch, rather than in the buffer and copied out.
+        CoefficientCalculator chosenOnly(kind, false);
+        CoefficientCalculator& table = includeAncestors ? result->values : chosenOnly;
+        const qint64 dimension = matrixType == 3 ? 2 * qint64(N) : qint64(N);
+        if (includeAncestors && known &&
+            (dimension > 0x7FFFFFFF || !AllocateCalculatorStorage(table, qint32(dimension), nullptr, 0, 0))) {
+            result->values.Reset(kind, false);
+            result->insufficientMemory = true;
+            arena.ReportPeak();
+            return;
+        }
         quint64 rest = 0;
         void* buffer = FreeArenaSpace(arena, &rest);
         quint64 used = 0;
@@ -94,30 +106,27 @@ void CRecordSetWorkItemStep_RelationshipMatrices::Work(CRecordSet* recordSet, co
             const CParentsEntry* parents = pedigree.parents.constData();
             switch (matrixType) {
             case 1:
-                computed =
-                    CalculateAdditiveRelationships(calculator, parents, N, 0, abandon, stop, buffer, rest, &used);
+                computed = CalculateAdditiveRelationships(table, parents, N, 0, abandon, stop, buffer, rest, &used);
                 break;
             case 2:
-                computed = CalculateDominanceRelationships(calculator, parents, N, abandon, stop, buffer, rest, &used);
+                computed = CalculateDominanceRelationships(table, parents, N, abandon, stop, buffer, rest, &used);
                 break;
             case 3:
-                computed = CalculateGameticRelationships(calculator, parents, N, abandon, stop, buffer, rest, &used);
+                computed = CalculateGameticRelationships(table, parents, N, abandon, stop, buffer, rest, &used);
                 break;
             default: break;
             }
         }
-        if (!computed) {
-            result->insufficientMemory = matrixType >= 1 && matrixType <= 3 && !WorkFlagged(abandon, stop);
-            arena.ReportPeak();
-            return;
-        }
         // The arena keeps what the computation used.
-        arena.Reserve(8, used);
-        if (WorkFlagged(abandon, stop)) {
+        if (computed)
+            arena.Reserve(8, used);
+        if (!computed || WorkFlagged(abandon, stop)) {
+            result->values.Reset(kind, false);
+            result->insufficientMemory = !computed && known && !WorkFlagged(abandon, stop);
             arena.ReportPeak();
             return;
         }
-        BuildRelationshipMatrixResult(*result, calculator, pedigree.members.constData(), N,
+        BuildRelationshipMatrixResult(*result, table, pedigree.members.constData(), N,
                                       includeAncestors ? nullptr : &chosen);
         result->N = N;
         // What the computation took beside the result, for the inspector's memory figure.
@@ -135,7 +144,7 @@ bool BuildRelationshipMatrixResult(CRecordSetExtendedWorkResults_RelationshipMat
                                    const CoefficientCalculator& calculator, const qint32* records, qint32 N,
                                    const QVector<qint32>* chosen)
 {
-    if (N < 1)
+    if (N < 1 || (!chosen && &calculator != &result.values))
         return false;
     const qint32 dimension = calculator.Dimension();
     const qint32 s = dimension / N;
@@ -144,10 +153,6 @@ bool BuildRelationshipMatrixResult(CRecordSetExtendedWorkResults_RelationshipMat
     result.rowSpan = s;
     result.columnSpan = s;
     if (!chosen) {
-        if (!result.values.CopyFrom(calculator)) {
-            result.insufficientMemory = true;
-            return false;
-        }
         result.records.records = QVector<qint32>(records + 1, records + 1 + N);
         BuildMatrixRecordIndex(result.records);
         return true;

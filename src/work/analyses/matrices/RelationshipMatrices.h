@@ -10,8 +10,9 @@ class CRecordSetExtendedWorkResults_RelationshipMatrices;
 
 // Task 0x54000000: the additive (1), dominance (2) or gametic (3, "Genomic") relationship matrix of chosen
 // individuals and their relatives ("ANCESTORGENERATIONS", "DESCENDANTGENERATIONS", negative: all), computed
-// in the work buffer over the relatives' local pedigree; with "INCLUDEANCESTORS" false only the chosen
-// individuals' cells are kept.
+// over the relatives' local pedigree: with "INCLUDEANCESTORS" the whole table, straight into the result's own
+// memory with the work buffer as scratch; without, in the work buffer, and only the chosen individuals' cells
+// are kept.
 class CRecordSetWorkItemStep_RelationshipMatrices : public CRecordSetWorkItemStep
 {
 public:
@@ -28,8 +29,9 @@ private:
 };
 
 // Fills the result from a calculator over local positions 1..N (records[k] the record number at position k):
-// a heap copy of the whole matrix without chosen records, else the chosen records' cells alone. The span is
-// the calculator's dimension over N. False (insufficient memory marked when the copy fails) otherwise.
+// without chosen records the whole matrix, computed in the result's own store (the calculator must be it),
+// else a copy of the chosen records' cells alone. The span is the calculator's dimension over N. False
+// (insufficient memory marked when the copy's store cannot be allocated) otherwise.
 bool BuildRelationshipMatrixResult(CRecordSetExtendedWorkResults_RelationshipMatrices& result,
                                    const CoefficientCalculator& calculator, const qint32* records, qint32 N,
                                    const QVector<qint32>* chosen);

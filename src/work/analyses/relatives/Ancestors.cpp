@@ -1,5 +1,6 @@
 #include "Ancestors.h"
 
+#include "AncestorPathTable.h"
 #include "CoefficientCalculations.h"
 #include "Inbreeding.h"
 #include "Record.h"
@@ -77,38 +78,14 @@ public:
     AncestorCoefficients coefficients;
 };
 
-// The walk of one source: its ancestors in the walk's order with their path counts and coefficients. False
-// when the walk was stopped.
-bool WalkAncestors(const CRecordSet& recordSet, ERecordType type, qint32 source,
-                   const RelatedRecordsParameters& parameters, const std::atomic<bool>* abandon,
-                   const std::atomic<bool>* stop, void* workBuffer, qint64 workBufferSize, quint64* peakUse,
-                   QVector<AncestorGenerationCounts>& paths, QVector<qint32>& ancestors,
-                   AncestorCoefficients& coefficients)
+// AncestorWhereText, built in the text given, which keeps its room from one ancestor to the next.
+QString WhereText(const AncestorGenerationCounts& counts, std::string& text)
 {
-    const CRecordWithParents* record = SourceRecord(recordSet, type, source);
-    if (!record)
-        return false;
-    CWorkProgressPacer pacer(nullptr, abandon, stop);
-    RecordPositionIndex index(recordSet, recordSet.IndividualCount());
-    const bool complete = CollectAncestors(recordSet, pacer, parameters.generations, record->SireNumber(),
-                                           record->DamNumber(), &paths, &ancestors, index);
-    if (complete)
-        ComputeAncestorCoefficients(recordSet, record->SireNumber(), record->DamNumber(), ancestors,
-                                    parameters.includeKinship, parameters.includePartialInbreeding, abandon, stop,
-                                    workBuffer, workBufferSize, peakUse, index, coefficients);
-    index.ReleaseTo(recordSet);
-    return complete && !WorkFlagged(abandon, stop);
-}
-
-} // namespace
-
-QString AncestorWhereText(const AncestorGenerationCounts& counts)
-{
+    text.clear();
     if (counts.firstGeneration == 0)
         return QString();
     // Built in Latin-1 and converted once: deep pedigrees give tens of thousands of ancestors with dozens of
     // generations each, and appending to a QString item by item would cost more than the walk.
-    std::string text;
     char digits[24];
     const auto append = [&](char side, qint32 generation, qint64 paths) {
         if (paths <= 0)
@@ -128,6 +105,48 @@ QString AncestorWhereText(const AncestorGenerationCounts& counts)
         append('D', g, counts.counts.at(g).second);
     }
     return QString::fromLatin1(text.data(), int(text.size()));
+}
+
+// The walk of one source: its ancestors in the walk's order with their path counts and coefficients. False
+// when the walk was stopped.
+bool WalkAncestors(const CRecordSet& recordSet, ERecordType type, qint32 source,
+                   const RelatedRecordsParameters& parameters, const std::atomic<bool>* abandon,
+                   const std::atomic<bool>* stop, void* workBuffer, qint64 workBufferSize, quint64* peakUse,
+                   CAncestorPathTable& paths, QVector<qint32>& ancestors, AncestorCoefficients& coefficients)
+{
+    const CRecordWithParents* record = SourceRecord(recordSet, type, source);
+    if (!record)
+        return false;
+    CWorkProgressPacer pacer(nullptr, abandon, stop);
+    RecordPositionIndex index(recordSet, recordSet.IndividualCount());
+    const qint32 sire = record->SireNumber(), dam = record->DamNumber();
+    if (!CollectAncestors(recordSet, pacer, parameters.generations, sire, dam, nullptr, &ancestors, index)) {
+        index.ReleaseTo(recordSet);
+        return false;
+    }
+    quint64 coefficientPeak = 0;
+    ComputeAncestorCoefficients(recordSet, sire, dam, ancestors, parameters.includeKinship,
+                                parameters.includePartialInbreeding, abandon, stop, workBuffer, workBufferSize,
+                                &coefficientPeak, index, coefficients);
+    // The coefficients' pedigree mapped the index anew; the path table wants the walk's order. Its arrays then
+    // take the work buffer, kept while the step reads them.
+    index.Clear();
+    for (qint32 ancestor : qAsConst(ancestors))
+        index.Insert(ancestor);
+    WorkBufferArena arena(workBuffer, workBuffer && workBufferSize > 0 ? quint64(workBufferSize) : 0);
+    const bool complete = paths.Count(recordSet, pacer, parameters.generations, sire, dam, ancestors, index, arena);
+    if (peakUse)
+        *peakUse = qMax(coefficientPeak, arena.PeakBytes());
+    index.ReleaseTo(recordSet);
+    return complete && !WorkFlagged(abandon, stop);
+}
+
+} // namespace
+
+QString AncestorWhereText(const AncestorGenerationCounts& counts)
+{
+    std::string text;
+    return WhereText(counts, text);
 }
 
 qint32 AncestorPathLength(const AncestorSummary& summary)
@@ -214,7 +233,7 @@ void CRecordSetWorkItemStep_Ancestors_SingleID::Work(CRecordSet* recordSet, cons
                                                      const std::atomic<bool>* stop, void* workBuffer,
                                                      qint64 workBufferSize, quint64* peakUse)
 {
-    QVector<AncestorGenerationCounts> paths;
+    CAncestorPathTable paths;
     QVector<qint32> ancestors;
     AncestorCoefficients coefficients;
     if (!WalkAncestors(*recordSet, sourceType, source, parameters, abandon, stop, workBuffer, workBufferSize, peakUse,
@@ -240,29 +259,39 @@ void CRecordSetWorkItemStep_Ancestors_SingleID::Work(CRecordSet* recordSet, cons
     const int pathLength = table->IndexOfCode(PathLengthCode);
     const int kinship = table->IndexOfCode(KinshipCoefficientCode);
     const int partial = table->IndexOfCode(PartialInbreedingCode);
+    // The columns of each side's statistics: nearest, furthest, occurrences, blood.
+    const int sides = separated ? 3 : 1;
+    int columns[3][4];
+    for (int s = 0; s < sides; ++s) {
+        for (int k = 0; k < 4; ++k)
+            columns[s][k] = table->IndexOfCode(CodesOf(statistics[k], separated).at(s));
+    }
 
     CWorkProgressPacer pacer(nullptr, abandon, stop);
     QSharedPointer<CRecordPropertyRows> rows(new CRecordPropertyRows);
+    rows->reserve(size_t(ancestors.size()));
     QVector<qint32> ids;
+    ids.reserve(ancestors.size());
+    AncestorGenerationCounts counts;
+    std::string text;
     for (int k = 0; k < ancestors.size(); ++k) {
         if ((k & PollMask) == 0 && !pacer.Poll(0))
             return;
         const qint32 ancestor = ancestors.at(k);
-        const AncestorSummary summary = SummariseGenerationCounts(paths.at(k));
+        paths.CopyTo(k, counts);
+        const AncestorSummary summary = SummariseGenerationCounts(counts);
         if (!AncestorPassesRole(*recordSet, ancestor, parameters.selection, task, summary))
             continue;
         ids.append(ancestor);
         CRecordPropertyValues& row = AllocateRowValues(table, *rows);
         SetPropertyInt32(row, 0, ids.size());
-        SetPropertyString(row, where, AncestorWhereText(paths.at(k)));
-        const QVector<quint32> kinds[] = {CodesOf(Nearest, separated), CodesOf(Furthest, separated),
-                                          CodesOf(Occurrences, separated), CodesOf(Blood, separated)};
-        for (int s = 0; s < kinds[0].size(); ++s) {
+        SetPropertyString(row, where, WhereText(counts, text));
+        for (int s = 0; s < sides; ++s) {
             const AncestorSideSummary& side = Side(summary, s);
-            SetPropertyInt32(row, table->IndexOfCode(kinds[0].at(s)), side.firstGeneration);
-            SetPropertyInt32(row, table->IndexOfCode(kinds[1].at(s)), side.lastGeneration);
-            SetPropertyInt64(row, table->IndexOfCode(kinds[2].at(s)), side.occurrences);
-            SetPropertyFloat(row, table->IndexOfCode(kinds[3].at(s)), float(side.blood));
+            SetPropertyInt32(row, columns[s][0], side.firstGeneration);
+            SetPropertyInt32(row, columns[s][1], side.lastGeneration);
+            SetPropertyInt64(row, columns[s][2], side.occurrences);
+            SetPropertyFloat(row, columns[s][3], float(side.blood));
         }
         SetPropertyInt32(row, pathLength, AncestorPathLength(summary));
         if (kinship >= 0)
@@ -289,14 +318,17 @@ void CRecordSetWorkItemStep_Ancestors_MultipleIDs::Work(CRecordSet* recordSet, c
                                                         qint64 workBufferSize, quint64* peakUse)
 {
     std::unique_ptr<CAncestorsPart> found(new CAncestorsPart);
-    QVector<AncestorGenerationCounts> paths;
+    CAncestorPathTable paths;
     if (!WalkAncestors(*recordSet, sourceType, source, parameters, abandon, stop, workBuffer, workBufferSize, peakUse,
                        paths, found->ancestors, found->coefficients))
         return;
     found->source = source;
-    found->summaries.reserve(size_t(paths.size()));
-    for (const AncestorGenerationCounts& counts : qAsConst(paths))
+    found->summaries.reserve(size_t(found->ancestors.size()));
+    AncestorGenerationCounts counts;
+    for (int k = 0; k < found->ancestors.size(); ++k) {
+        paths.CopyTo(k, counts);
         found->summaries.push_back(SummariseGenerationCounts(counts));
+    }
     part = std::move(found);
 }
 

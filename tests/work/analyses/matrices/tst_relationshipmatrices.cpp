@@ -141,6 +141,24 @@ private slots:
         QVERIFY(!InsufficientMemoryText().isEmpty());
     }
 
+    // A whole table is computed in the result's own memory: the buffer holds the collection and the scratch
+    // columns alone, not the table (7 doubles' triangle).
+    void wholeTableOutsideTheBuffer()
+    {
+        set.ComputeSettings().matrixDataRepresentation = 0;
+        const quint64 bytes = 2200;
+        QVERIFY(TriangularBlockBytes(0, 7) + 32 * 8 * 8 + 7 * 4 > bytes);
+        const auto result = Run(Request({7}, -1, 0, 1, true), bytes);
+        QVERIFY(result);
+        QVERIFY(!result->insufficientMemory);
+        QCOMPARE(result->N, 7);
+        QVERIFY(result->values.Active().ownsBuffer);
+        QVERIFY(result->workBufferUsed > 0);
+        QVERIFY(quint64(result->workBufferUsed) < TriangularBlockBytes(0, 7));
+        QCOMPARE(result->Value(6, 6), 1.125);
+        QCOMPARE(result->Value(6, 5), 0.625);
+    }
+
     void cancelledMarksNothing()
     {
         std::vector<double> buffer(1 << 16);
