@@ -6,8 +6,10 @@
 // longest pause of the GUI thread (the largest gap between the ticks of a 5 ms timer; where each long pause was on
 // stderr) until the listings' rows are in place; and the time from OK until every property of every record is
 // computed (no awaiting value left, the engine idle), waited for up to --columns-timeout=<seconds> (1800).
-// --quick simulates 50,000 animals, --size=<count> that many.
+// --quick simulates 50,000 animals, --size=<count> that many. --deep-wide instead imports the deep and wide
+// herdbook of a breed club (BenchDeepWide.h) of that many animals and times the import to every default column.
 
+#include "BenchDeepWide.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchProgramStartup.h"
 #include "MainWindow.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMutexLocker>
@@ -174,17 +177,166 @@ void ClickTab(CMainWindow& window, int index)
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
 }
 
+// Seconds on the clock when every property of every record is computed, or -1 after the timeout.
+double WaitForAllColumns(const CMainWindow& window, const QElapsedTimer& clock, qint64 timeoutSeconds)
+{
+    while (clock.elapsed() < timeoutSeconds * 1000) {
+        if (AllComputed(*window.RecordSet()))
+            return clock.nsecsElapsed() / 1e9;
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 250)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    std::fprintf(stderr, "not every column was computed after %lld s\n", static_cast<long long>(timeoutSeconds));
+    return -1;
+}
+
+// The deep and wide herdbook written out and opened as a user opens a file (no wizard); the seconds from the
+// open to every default column computed.
+int ImportDeepWide(CMainWindow& window, int count, const char* label, qint64 timeoutSeconds)
+{
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("deepwide.csv"));
+    QFile file(csv);
+    if (!file.open(QIODevice::WriteOnly) || file.write(DeepWideHerdbookCsv(MakeDeepWideHerdbook(count)).toUtf8()) < 0
+        || !file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(csv));
+        return 1;
+    }
+    file.close();
+    // The companion file's word opens the file without the import wizard.
+    QFile companion(folder.filePath(QStringLiteral("deepwide-pop.txt")));
+    if (!companion.open(QIODevice::WriteOnly) || companion.write("showwizard:0\n") != 13 || !companion.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(companion.fileName()));
+        return 1;
+    }
+    companion.close();
+    QElapsedTimer clock;
+    clock.start();
+    if (!window.OpenDocument(csv, 0) || !window.RecordSet() || !WaitForListings(window)
+        || window.RecordSet()->IndividualCount() != count) {
+        std::fprintf(stderr, "the deep and wide herdbook was not imported\n");
+        return 1;
+    }
+    std::printf("deep_wide_%s_listed_seconds=%.3f\n", label, clock.nsecsElapsed() / 1e9);
+    const double allColumns = WaitForAllColumns(window, clock, timeoutSeconds);
+    std::printf("deep_wide_%s_all_columns_seconds=%.3f\n", label, allColumns);
+    return allColumns < 0 ? 1 : 0;
+}
+
+// The simulation dialog, the listing's actions while the work runs and the time to every default column.
+int SimulateFirstHour(CMainWindow& window, int count, const char* label, qint64 columnsTimeoutSeconds)
+{
+    CFirstHour hour(window, label);
+
+    // The simulation dialog: the population size typed in, OK clicked; the meter starts just before.
+    QElapsedTimer sinceOk;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CSimulationSettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        driver.stop();
+        QTest::keyClick(dialog->populationSizeBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->populationSizeBox, QString::number(count));
+        hour.meter.Start();
+        sinceOk.start();
+        QTest::mouseClick(dialog->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    driver.start();
+    window.SimulateAction()->trigger();
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    const bool listed = window.RecordSet() && WaitForListings(window);
+    const double listedSeconds = sinceOk.nsecsElapsed() / 1e9 - kAfterRowsMs / 1e3;
+    const qint64 simulateGap = hour.meter.Stop();
+    hour.machineStall = qMax(hour.machineStall, hour.meter.MachineMaxStallMs());
+    if (!listed || window.RecordSet()->IndividualCount() < count
+        || animals->OrderedRecords().size() != window.RecordSet()->IndividualCount()) {
+        std::fprintf(stderr, "the simulated pedigree was not listed\n");
+        return 1;
+    }
+    std::printf("simulated_animals=%d\n", window.RecordSet()->IndividualCount());
+    std::printf("simulate_%s_listed_seconds=%.3f\n", label, listedSeconds);
+    std::printf("simulate_%s_max_gap_ms=%lld\n", label, static_cast<long long>(simulateGap));
+    std::fflush(stdout);
+
+    // The listing while the background work runs, as the user finds it.
+    CFigure filter, sort, taggedOnly, find, tagAll, tabSwitch;
+    RunFilterCombos(hour, animals, filter);
+    for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
+        CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type);
+        const int tab = window.TabWidget()->indexOf(pane);
+        if (!window.TabWidget()->isTabEnabled(tab))
+            continue;
+        window.TabWidget()->setCurrentIndex(tab);
+        WaitForListings(window);
+        RunFilterCombos(hour, pane->TableWidget(), filter);
+    }
+    window.TabWidget()->setCurrentIndex(0);
+    WaitForListings(window);
+    hour.Print("filter", filter);
+
+    CRecordSummaryModelTableView* view = animals->View();
+    for (int column = 0; column < animals->Model()->ColumnCount(); ++column) {
+        const QByteArray what = "sort " + animals->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
+        hour.Measure(sort, what.constData(), [view, column] { ClickHeader(view, column); });
+    }
+    // The record number again, descending.
+    hour.Measure(sort, "sort back", [view] { ClickHeader(view, 0); });
+    hour.Measure(sort, "sort back descending", [view] { ClickHeader(view, 0); });
+    hour.Print("sort", sort);
+
+    hour.Measure(tagAll, "tag all", [&] { window.RecordAction(CMainWindow::ActionTagAll)->trigger(); });
+    hour.Measure(taggedOnly, "tagged only on",
+                 [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
+    hour.Measure(taggedOnly, "tagged only off",
+                 [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
+    hour.Measure(tagAll, "untag all", [&] { window.RecordAction(CMainWindow::ActionUntagAll)->trigger(); });
+    hour.Print("tag_all", tagAll);
+    hour.Print("tagged_only", taggedOnly);
+
+    view->setFocus();
+    view->selectRow(0);
+    QTest::keyClicks(animals->FindEdit(), QStringLiteral("no such animal"));
+    hour.Measure(find, "find no match", [animals] { QTest::keyClick(animals->FindEdit(), Qt::Key_Return); });
+    hour.Measure(find, "tag all matches",
+                 [animals] { QTest::mouseClick(animals->TagAllMatchesButton(), Qt::LeftButton); });
+    hour.Print("find", find);
+
+    const int tabs = window.TabWidget()->count();
+    for (int step = 1; step <= tabs; ++step) {
+        const int tab = step % tabs;
+        if (!window.TabWidget()->isTabEnabled(tab))
+            continue;
+        const QByteArray what = "tab " + window.TabWidget()->tabText(tab).toUtf8();
+        hour.Measure(tabSwitch, what.constData(), [&window, tab] { ClickTab(window, tab); });
+    }
+    hour.Print("tab_switch", tabSwitch);
+    std::printf("machine_max_stall_ms=%lld\n", static_cast<long long>(hour.machineStall));
+    std::fflush(stdout);
+
+    // Every default column of every tab computed, counted from OK.
+    std::printf("simulate_default_%s_all_columns_seconds=%.3f\n", label,
+                WaitForAllColumns(window, sinceOk, columnsTimeoutSeconds));
+    return hour.failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int count = 1000000;
     qint64 columnsTimeoutSeconds = 1800;
+    bool deepWide = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             count = 50000;
         else if (std::strncmp(argv[i], "--size=", 7) == 0)
             count = std::atoi(argv[i] + 7);
+        else if (std::strcmp(argv[i], "--deep-wide") == 0)
+            deepWide = true;
         else if (std::strncmp(argv[i], "--columns-timeout=", 18) == 0)
             columnsTimeoutSeconds = std::atoll(argv[i] + 18);
     }
@@ -212,112 +364,9 @@ int main(int argc, char** argv)
         window.resize(1200, 800);
         window.show();
         QCoreApplication::processEvents();
-        CFirstHour hour(window, label);
-
-        // The simulation dialog: the population size typed in, OK clicked; the meter starts just before.
-        QElapsedTimer sinceOk;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<CSimulationSettingsDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            driver.stop();
-            QTest::keyClick(dialog->populationSizeBox, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(dialog->populationSizeBox, QString::number(count));
-            hour.meter.Start();
-            sinceOk.start();
-            QTest::mouseClick(dialog->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        });
-        driver.start();
-        window.SimulateAction()->trigger();
-        CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
-        const bool listed = window.RecordSet() && WaitForListings(window);
-        const double listedSeconds = sinceOk.nsecsElapsed() / 1e9 - kAfterRowsMs / 1e3;
-        const qint64 simulateGap = hour.meter.Stop();
-        hour.machineStall = qMax(hour.machineStall, hour.meter.MachineMaxStallMs());
-        if (!listed || window.RecordSet()->IndividualCount() < count
-            || animals->OrderedRecords().size() != window.RecordSet()->IndividualCount()) {
-            std::fprintf(stderr, "the simulated pedigree was not listed\n");
-            return 1;
-        }
-        std::printf("simulated_animals=%d\n", window.RecordSet()->IndividualCount());
-        std::printf("simulate_%s_listed_seconds=%.3f\n", label, listedSeconds);
-        std::printf("simulate_%s_max_gap_ms=%lld\n", label, static_cast<long long>(simulateGap));
-        std::fflush(stdout);
-
-        // The listing while the background work runs, as the user finds it.
-        CFigure filter, sort, taggedOnly, find, tagAll, tabSwitch;
-        RunFilterCombos(hour, animals, filter);
-        for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
-            CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type);
-            const int tab = window.TabWidget()->indexOf(pane);
-            if (!window.TabWidget()->isTabEnabled(tab))
-                continue;
-            window.TabWidget()->setCurrentIndex(tab);
-            WaitForListings(window);
-            RunFilterCombos(hour, pane->TableWidget(), filter);
-        }
-        window.TabWidget()->setCurrentIndex(0);
-        WaitForListings(window);
-        hour.Print("filter", filter);
-
-        CRecordSummaryModelTableView* view = animals->View();
-        for (int column = 0; column < animals->Model()->ColumnCount(); ++column) {
-            const QByteArray what = "sort " + animals->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
-            hour.Measure(sort, what.constData(), [view, column] { ClickHeader(view, column); });
-        }
-        // The record number again, descending.
-        hour.Measure(sort, "sort back", [view] { ClickHeader(view, 0); });
-        hour.Measure(sort, "sort back descending", [view] { ClickHeader(view, 0); });
-        hour.Print("sort", sort);
-
-        hour.Measure(tagAll, "tag all", [&] { window.RecordAction(CMainWindow::ActionTagAll)->trigger(); });
-        hour.Measure(taggedOnly, "tagged only on",
-                     [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
-        hour.Measure(taggedOnly, "tagged only off",
-                     [animals] { QTest::mouseClick(animals->TaggedOnlyCheckBox(), Qt::LeftButton); });
-        hour.Measure(tagAll, "untag all", [&] { window.RecordAction(CMainWindow::ActionUntagAll)->trigger(); });
-        hour.Print("tag_all", tagAll);
-        hour.Print("tagged_only", taggedOnly);
-
-        view->setFocus();
-        view->selectRow(0);
-        QTest::keyClicks(animals->FindEdit(), QStringLiteral("no such animal"));
-        hour.Measure(find, "find no match", [animals] { QTest::keyClick(animals->FindEdit(), Qt::Key_Return); });
-        hour.Measure(find, "tag all matches",
-                     [animals] { QTest::mouseClick(animals->TagAllMatchesButton(), Qt::LeftButton); });
-        hour.Print("find", find);
-
-        const int tabs = window.TabWidget()->count();
-        for (int step = 1; step <= tabs; ++step) {
-            const int tab = step % tabs;
-            if (!window.TabWidget()->isTabEnabled(tab))
-                continue;
-            const QByteArray what = "tab " + window.TabWidget()->tabText(tab).toUtf8();
-            hour.Measure(tabSwitch, what.constData(), [&window, tab] { ClickTab(window, tab); });
-        }
-        hour.Print("tab_switch", tabSwitch);
-        std::printf("machine_max_stall_ms=%lld\n", static_cast<long long>(hour.machineStall));
-        std::fflush(stdout);
-
-        // Every default column of every tab computed, counted from OK.
-        double allColumns = -1;
-        while (sinceOk.elapsed() < columnsTimeoutSeconds * 1000) {
-            if (AllComputed(*window.RecordSet())) {
-                allColumns = sinceOk.nsecsElapsed() / 1e9;
-                break;
-            }
-            QElapsedTimer pause;
-            pause.start();
-            while (pause.elapsed() < 250)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        if (allColumns < 0)
-            std::fprintf(stderr, "not every column was computed after %lld s\n",
-                         static_cast<long long>(columnsTimeoutSeconds));
-        std::printf("simulate_default_%s_all_columns_seconds=%.3f\n", label, allColumns);
-        if (hour.failed)
+        const int failed = deepWide ? ImportDeepWide(window, count, label, columnsTimeoutSeconds)
+                                    : SimulateFirstHour(window, count, label, columnsTimeoutSeconds);
+        if (failed)
             status = 1;
         CmnSetMessageBoxResponder(nullptr);
     }

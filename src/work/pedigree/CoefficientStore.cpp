@@ -240,30 +240,6 @@ void CoefficientCalculator::ClearValue(qint32 i, qint32 j)
     TriangleBits(Active(), i)[(j - 1) >> 5] &= ~(1u << ((j - 1) & 31));
 }
 
-bool CoefficientCalculator::CopyFrom(const CoefficientCalculator& source)
-{
-    Reset(source.kind, source.sparse != 0);
-    const TriangularCoefficientBlock& from = source.Active();
-    if (source.sparse || from.error || from.n < 1)
-        return false;
-    TriangularCoefficientBlock& to = Active();
-    to.n = from.n;
-    to.words = from.words;
-    char* memory = PlaceBlock(to, from.sizeBytes, nullptr, 0);
-    if (!memory) {
-        to.error = 1;
-        return false;
-    }
-    LayOutTriangle(to, kind, memory);
-    std::memcpy(to.bitmap, from.bitmap, size_t(quint64(from.words) * quint64(from.n) * 4));
-    const quint64 e = CoefficientElementSize(kind);
-    for (qint32 i = 1; i <= from.n; ++i)
-        std::memcpy(to.rows[i - 1], from.rows[i - 1], size_t(quint64(i) * e));
-    to.valid = 1;
-    valid = 1;
-    return true;
-}
-
 CoefficientGrid::CoefficientGrid(quint32 newKind, bool newSparse)
 {
     Reset(newKind, newSparse);

@@ -90,10 +90,6 @@ public:
     void SetValueOrClear(qint32 i, qint32 j, double value);
     void ClearValue(qint32 i, qint32 j);
 
-    // Makes this store an independent heap copy of another (its kind and layout); false when memory runs out or the
-    // source holds nothing.
-    bool CopyFrom(const CoefficientCalculator& source);
-
     quint8 valid = 0;
 
 private:

@@ -155,20 +155,6 @@ private slots:
         QVERIFY(!AllocateCoefficientStorage(sparseGrid, 3, 3, nullptr, 0, 0));
     }
 
-    void copyIsIndependent()
-    {
-        Buffer buffer(1 << 16);
-        CoefficientCalculator calculator(CoefficientSingle, false);
-        QVERIFY(Additive(calculator, FullSibMating(), buffer));
-        CoefficientCalculator copy;
-        QVERIFY(copy.CopyFrom(calculator));
-        QVERIFY(copy.valid && copy.Active().valid && copy.Active().ownsBuffer);
-        QCOMPARE(copy.Kind(), quint32(CoefficientSingle));
-        calculator.SetValue(5, 5, 3.0);
-        QCOMPARE(copy.Value(5, 5), 1.25);
-        QCOMPARE(copy.Has(1, 2), false);
-    }
-
     void matrixResultLists()
     {
         CRecordSetExtendedWorkResults_SymmetricCoefficientMatrix result(CoefficientDouble, false);
