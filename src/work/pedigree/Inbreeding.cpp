@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -110,21 +111,23 @@ struct CInbreedingRunner
     double* D;
 };
 
-// A helper thread's runner with arrays of its own, from the heap.
+// A helper thread's runner with arrays of its own, from the heap. Zeroed ones come from calloc, whose fresh pages
+// the system zeroes when first touched: a helper holds in memory only what its batches reach, not a whole copy
+// of every array.
 class CInbreedingHelper
 {
 public:
     bool Allocate(quint64 positions)
     {
-        rows.reset(new (std::nothrow) Row[positions]());
-        index.reset(new (std::nothrow) qint32[positions]());
-        marked.reset(new (std::nothrow) quint64[positions / 64 + 1]());
+        rows.reset(new (std::nothrow) Row[positions]);
+        index.reset(static_cast<qint32*>(std::calloc(positions, sizeof(qint32))));
+        marked.reset(static_cast<quint64*>(std::calloc(positions / 64 + 1, sizeof(quint64))));
         backward.reset(new (std::nothrow) qint32[positions]);
         forward.reset(new (std::nothrow) qint32[positions]);
-        D.reset(new (std::nothrow) double[positions]);
+        D.reset(static_cast<double*>(std::calloc(positions, sizeof(double))));
         if (!rows || !index || !marked || !backward || !forward || !D)
             return false;
-        std::fill(D.get(), D.get() + positions, -1.0);
+        rows[0] = Row();
         runner = CInbreedingRunner{rows.get(), index.get(), marked.get(), backward.get(), forward.get(), D.get()};
         return true;
     }
@@ -132,12 +135,16 @@ public:
     CInbreedingRunner runner{};
 
 private:
+    struct CFree
+    {
+        void operator()(void* block) const { std::free(block); }
+    };
     std::unique_ptr<Row[]> rows;
-    std::unique_ptr<qint32[]> index;
-    std::unique_ptr<quint64[]> marked;
+    std::unique_ptr<qint32[], CFree> index;
+    std::unique_ptr<quint64[], CFree> marked;
     std::unique_ptr<qint32[]> backward;
     std::unique_ptr<qint32[]> forward;
-    std::unique_ptr<double[]> D;
+    std::unique_ptr<double[], CFree> D;
 };
 
 // Asks the cache for the line holding the given address, for a read soon.
@@ -313,7 +320,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             continue;
         recordOf[position] = r;
         links[position] = Link{positionOf[parents[r].sire], positionOf[parents[r].dam]};
-        D[position] = -1.0; // computed when first needed, once the parents' F are known
+        D[position] = 0.0; // worked out when first needed, from the parents' F (a D of 0 only again)
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
     for (qint32 i = 1; i <= n; ++i) {
@@ -480,7 +487,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 return false;
             fetchListAhead(backward, taken, q);
             const qint32 j = backward[q];
-            if (D[j] < 0.0) {
+            if (D[j] == 0.0) {
                 const CParentsEntry& entry = parents[recordOf[j]];
                 D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
             }

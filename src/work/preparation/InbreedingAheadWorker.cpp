@@ -8,14 +8,20 @@
 
 #include "CmnThreadStart.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <new>
 
 namespace {
 
-// Threads of the computation's own beside the worker's: the pedigree's last steps and the configuration pass
-// that follows wait for it.
-constexpr int HelperThreads = 2;
+// Threads of the computation's own beside the worker's, one per further core: the configuration pass that
+// follows waits for it, and on a deep and wide herdbook it is most of the import. They give way to the
+// pedigree's last steps, whose threads keep their priority.
+int HelperThreads()
+{
+    return qMax(0, QThread::idealThreadCount() - 1);
+}
 
 // The individuals' parents as their records have them, entries 0..n.
 template <typename Vector>
@@ -138,7 +144,7 @@ void CInbreedingAheadWorker::Compute()
     bool ok = false;
     try {
         CWorkProgressPacer pacer(nullptr, &abandon);
-        ok = ComputeAllInbreeding(parents.data(), n, F.data(), pacer, nullptr, nullptr, nullptr, HelperThreads);
+        ok = ComputeAllInbreeding(parents.data(), n, F.data(), pacer, nullptr, nullptr, nullptr, HelperThreads());
     } catch (const std::bad_alloc&) {
     }
     const std::lock_guard<std::mutex> lock(mutex);
