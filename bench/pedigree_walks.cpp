@@ -299,12 +299,18 @@ void MeasureDeepWideFamilies(int n, int sample, const char* size)
     qint64 entries = 0;
     int analysed = 0;
     int failed = 0;
+    // How the walks worked out their F.
+    EWalkInbreedingWay taken = EWalkInbreedingWay::Cheaper;
+    int ways[5] = {};
+    SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper, &taken);
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     QElapsedTimer clock;
     clock.start();
     for (size_t k = 0; k < families.size() && analysed < sample; k += step, ++analysed) {
+        taken = EWalkInbreedingWay::Cheaper;
         failed += analyse(families[k]) == EPedigreeAnalysisOutcome::Done ? 0 : 1;
+        ++ways[int(taken)];
         entries += qint64(analysis.entries.size());
         for (size_t e = 0; e < analysis.entries.size(); ++e) {
             const CPedigreeWalkEntry& entry = analysis.entries[e];
@@ -321,9 +327,12 @@ void MeasureDeepWideFamilies(int n, int sample, const char* size)
     }
     const double seconds = Seconds(clock);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper);
     const double cpu = (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
     std::printf("pedigree_analysis_deep_wide_%s_families_per_second=%.1f\n", size, analysed / qMax(cpu, 1e-9));
     std::fflush(stdout);
+    std::fprintf(stderr, "deep and wide: F of the walks none/traced/side by side/sire by sire/over all sires: "
+                 "%d/%d/%d/%d/%d\n", ways[0], ways[1], ways[2], ways[3], ways[4]);
     std::fprintf(stderr, "deep and wide: %d families of %zu in the last cohort, %.1f entries each, %.3f s (%.3f s of "
                  "processor time), %d failed, checksum %016llx\n",
                  analysed, families.size(), analysed ? double(entries) / analysed : 0.0, seconds, cpu, failed,

@@ -548,8 +548,10 @@ struct CWalkScratch
 
     void Trim()
     {
-        constexpr size_t Kept = 1 << 17;
-        // A deep pedigree's nodes, and its index, take a huge page each, which the next walks use.
+        // The arrays of a walk of up to 100,000 records are kept: a deep herdbook under a limit has hundreds of
+        // thousands of walks of tens of thousands of records each, which would otherwise each map, and have the
+        // kernel zero, megabytes afresh. Its nodes, and its index, take a few huge pages, which the next walks use.
+        constexpr size_t Kept = 100000;
         constexpr size_t KeptBytes = size_t(8) << 20;
         if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
             carried.capacity() > 2 * Kept || positions.capacity() > Kept ||
@@ -826,6 +828,55 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
     }
 }
 
+// Whether the sires of the entries whose F is worked out (computed(e) true; links parents first, -1 none) have
+// pedigrees small beside the whole walk, as under a limit in a wide herdbook, judged from the sires of a sample of
+// those entries, each pedigree counted only up to a cap: there each sire's column costs little alone, where side by
+// side most lanes would work on zeros; in a closed line every sire's pedigree spans most of the walk.
+template <class Computed>
+bool SmallSirePedigrees(const std::vector<CParentsEntry>& links, const Computed& computed)
+{
+    constexpr size_t Samples = 32;
+    const size_t count = links.size();
+    const size_t small = count / 64;
+    const size_t cap = count / 16;
+    std::vector<quint64>& marks = walkScratch.reached;
+    marks.assign(count / 64 + 1, 0);
+    std::vector<qint32>& stack = walkScratch.countStack;
+    std::vector<qint32>& met = walkScratch.taken;
+    size_t sampled = 0;
+    size_t total = 0;
+    const auto meet = [&](qint32 e) {
+        if (e < 0)
+            return;
+        quint64& word = marks[size_t(e) / 64];
+        const quint64 bit = quint64(1) << (e % 64);
+        if (!(word & bit)) {
+            word |= bit;
+            met.push_back(e);
+            stack.push_back(e);
+        }
+    };
+    const size_t step = qMax<size_t>(1, count / Samples);
+    for (size_t e = step / 2; e < count; e += step) {
+        if (!computed(e) || links[e].sire < 0 || links[e].dam < 0)
+            continue;
+        ++sampled;
+        met.clear();
+        stack.clear();
+        meet(links[e].sire);
+        while (!stack.empty() && met.size() < cap) {
+            const CParentsEntry above = links[size_t(stack.back())];
+            stack.pop_back();
+            meet(above.sire);
+            meet(above.dam);
+        }
+        total += met.size();
+        for (qint32 k : met)
+            marks[size_t(k) / 64] = 0;
+    }
+    return sampled > 0 && total <= sampled * small;
+}
+
 // The inbreeding of the local records not given (0 for one lacking a parent), in a pedigree over positions
 // 1..count whose parents come first, with no line of descent longer than MaxExactPathLength: bit for bit that of
 // ComputeAllInbreeding, as ColumnInbreeding is (see there why), for a large walk whose sires have small pedigrees
@@ -1084,7 +1135,9 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             way = LongestLine(links, walkScratch.taken) > MaxExactPathLength ? EWalkInbreedingWay::AllSires
                   : forcedWalkWay > EWalkInbreedingWay::Traced                  ? forcedWalkWay
                   : count <= MaxColumnPositions                                 ? EWalkInbreedingWay::Columns
-                                                                                : EWalkInbreedingWay::SireBySire;
+                  : SmallSirePedigrees(links, [&](size_t e) { return !isGiven(entries[e]); })
+                      ? EWalkInbreedingWay::SireBySire
+                                                                                : EWalkInbreedingWay::AllSires;
         }
         // Local positions 1..count, 0 standing for an unknown parent.
         std::vector<qint32>& place = walkScratch.place;
