@@ -452,10 +452,11 @@ private:
 };
 
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
+constexpr size_t PrefetchAhead = 12;
 
+// See SetWalkInbreedingWay.
 EWalkInbreedingWay forcedWalkWay = EWalkInbreedingWay::Cheaper;
 EWalkInbreedingWay* takenWalkWay = nullptr;
-constexpr size_t PrefetchAhead = 12;
 
 // Both counts saturated as SaturatingAdd leaves them, so is their product.
 qint64 SaturatingProduct(qint64 a, qint64 b)
