@@ -5,8 +5,11 @@
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
 // without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family, --families
 // only the herdbook's all-families figures, --threaded only the seven threads' one, --descendants only the
-// descendants' figures (on a record set no analysis ran on before).
+// descendants' figures (on a record set no analysis ran on before). Last, the analyses of a sample of families of
+// the last cohort of the deep and wide herdbook (BenchDeepWide.h) at 600,000 animals (400,000 with --quick), limit
+// 16, with F and ancestral F; --deep-wide times only those.
 
+#include "BenchDeepWide.h"
 #include "BenchHerdbook.h"
 #include "BenchValueChecksum.h"
 #include "ConfigureRecordSet.h"
@@ -251,6 +254,91 @@ void MeasureDescendants(BenchRecordSet& bench, const char* size, qint64& maxGapM
     std::fflush(stdout);
 }
 
+// Adds a value's bits to a checksum.
+void AddToChecksum(quint64& sum, quint64 bits) { sum = (sum ^ bits) * 0x100000001B3ULL; }
+void AddToChecksum(quint64& sum, double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    AddToChecksum(sum, bits);
+}
+
+// The analyses of families of the last cohort of the deep and wide herdbook, every family's pedigree cut by the
+// limit, one thread, with F and ancestral F and every ancestor wanted, as a family's step of the default columns
+// asks; a checksum of every entry's values goes to stderr.
+void MeasureDeepWideFamilies(int n, int sample, const char* size)
+{
+    const DeepWideHerdbook deepWide = MakeDeepWideHerdbook(n);
+    Herdbook book;
+    book.parents = deepWide.parents;
+    book.male = deepWide.male;
+    book.year = deepWide.year;
+    const std::unique_ptr<CRecordSet> set = MakeInbredHerdbookRecordSet(book);
+    // Families by their first offspring, the last cohort's those whose first offspring was born in the last year.
+    const int lastYear = 1900 + deepWide.year.back();
+    std::vector<qint32> families;
+    for (qint32 family = 1; family <= set->FamilyCount(); ++family) {
+        const CRecordFamily* record = set->FamilyRecord(family);
+        const qint32 twin = record->OffspringList(OffspringAll).value(0);
+        if (twin >= 1 && set->IndividualRecord(twin)->DateOfBirth().Year(0) == lastYear)
+            families.push_back(family);
+    }
+    const size_t step = qMax<size_t>(1, families.size() / size_t(sample));
+    const CWantedAncestor everyAncestor = [](qint32) { return true; };
+    CWorkProgressPacer pacer(nullptr);
+    CPedigreeAnalysis analysis;
+    const auto analyse = [&](qint32 family) {
+        const CRecordFamily* record = set->FamilyRecord(family);
+        return AnalysePedigree(*set, pacer, 16, record->SireNumber(), record->DamNumber(),
+                               record->OffspringList(OffspringAll).value(0), true, true, analysis, everyAncestor);
+    };
+    // The whole-pedigree values are made by the first analysis that asks for them, outside the figure.
+    if (!families.empty())
+        analyse(families.front());
+    quint64 sum = 0;
+    qint64 entries = 0;
+    int analysed = 0;
+    int failed = 0;
+    // How the walks worked out their F.
+    EWalkInbreedingWay taken = EWalkInbreedingWay::Cheaper;
+    int ways[5] = {};
+    SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper, &taken);
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t k = 0; k < families.size() && analysed < sample; k += step, ++analysed) {
+        taken = EWalkInbreedingWay::Cheaper;
+        failed += analyse(families[k]) == EPedigreeAnalysisOutcome::Done ? 0 : 1;
+        ++ways[int(taken)];
+        entries += qint64(analysis.entries.size());
+        for (size_t e = 0; e < analysis.entries.size(); ++e) {
+            const CPedigreeWalkEntry& entry = analysis.entries[e];
+            AddToChecksum(sum, quint64(quint32(entry.node)) << 32 | quint32(entry.generation));
+            AddToChecksum(sum, quint64(quint32(entry.deepest)) << 32 | quint32(entry.missingDepth));
+            AddToChecksum(sum, quint64(entry.occurrences));
+            AddToChecksum(sum, quint64(quint32(analysis.links[e].sire)) << 32 | quint32(analysis.links[e].dam));
+            if (e < analysis.F.size())
+                AddToChecksum(sum, analysis.F[e]);
+            if (e < analysis.ancestralF.size())
+                AddToChecksum(sum, analysis.ancestralF[e]);
+        }
+        AddToChecksum(sum, quint64(analysis.ancestors) << 1 | (analysis.cut ? 1 : 0));
+    }
+    const double seconds = Seconds(clock);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper);
+    const double cpu = (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    std::printf("pedigree_analysis_deep_wide_%s_families_per_second=%.1f\n", size, analysed / qMax(cpu, 1e-9));
+    std::fflush(stdout);
+    std::fprintf(stderr, "deep and wide: F of the walks none/traced/side by side/sire by sire/over all sires: "
+                 "%d/%d/%d/%d/%d\n", ways[0], ways[1], ways[2], ways[3], ways[4]);
+    std::fprintf(stderr, "deep and wide: %d families of %zu in the last cohort, %.1f entries each, %.3f s (%.3f s of "
+                 "processor time), %d failed, checksum %016llx\n",
+                 analysed, families.size(), analysed ? double(entries) / analysed : 0.0, seconds, cpu, failed,
+                 static_cast<unsigned long long>(sum));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,12 +352,18 @@ int main(int argc, char** argv)
     bool familiesOnly = false; // --families: only the all-families figures
     bool threadedOnly = false; // --threaded: only the all-families figure on seven threads
     bool descendantsOnly = false; // --descendants: only the descendants' figures
+    bool deepWideOnly = false;    // --deep-wide: only the deep and wide herdbook's families
     for (int a = 1; a < argc; ++a) {
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
         familiesOnly = familiesOnly || std::strcmp(argv[a], "--families") == 0;
         threadedOnly = threadedOnly || std::strcmp(argv[a], "--threaded") == 0;
         descendantsOnly = descendantsOnly || std::strcmp(argv[a], "--descendants") == 0;
+        deepWideOnly = deepWideOnly || std::strcmp(argv[a], "--deep-wide") == 0;
+    }
+    if (deepWideOnly) {
+        MeasureDeepWideFamilies(quick ? 400000 : 600000, quick ? 300 : 2000, quick ? "4e5" : "6e5");
+        return 0;
     }
     familiesOnly = familiesOnly || threadedOnly;
     const int n = quick ? 100000 : 1000000;
@@ -308,6 +402,8 @@ int main(int argc, char** argv)
         std::printf("pedigree_analysis_deep_family_limit16_ms=%.2f\n", AnalyseFamily(*bench, family, 16, maxGapMs));
         std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
     }
+    if (!familiesOnly && !deepOnly)
+        MeasureDeepWideFamilies(quick ? 400000 : 600000, quick ? 300 : 2000, quick ? "4e5" : "6e5");
     SystemSettings::DestroyInstance();
     DestroyGlobalTerminology();
     return 0;

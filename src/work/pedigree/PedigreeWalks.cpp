@@ -454,6 +454,10 @@ private:
 constexpr qint32 NoLimit = std::numeric_limits<qint32>::max();
 constexpr size_t PrefetchAhead = 12;
 
+// See SetWalkInbreedingWay.
+EWalkInbreedingWay forcedWalkWay = EWalkInbreedingWay::Cheaper;
+EWalkInbreedingWay* takenWalkWay = nullptr;
+
 // Both counts saturated as SaturatingAdd leaves them, so is their product.
 qint64 SaturatingProduct(qint64 a, qint64 b)
 {
@@ -492,6 +496,14 @@ struct CMateLink
     qint32 next;
 };
 
+// A position of SireBySireInbreeding: its parents' positions (0 unknown), and the sire's gametic contribution to it
+// or its value in the sire's column.
+struct alignas(16) CColumnPosition
+{
+    CParentsEntry parents;
+    double value;
+};
+
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
 // (arrays of more than 128 KB even come fresh from the kernel each time, zeroed page by page). What a walk
@@ -520,6 +532,9 @@ struct CWalkScratch
     std::vector<qint32> mateStamp;
     std::vector<qint32> mateHead;
     std::vector<CMateLink> mateLinks;
+    // SireBySireInbreeding's positions, and the words of its bitmap that hold marks.
+    std::vector<CColumnPosition> positions;
+    std::vector<quint64> markedWords;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -534,11 +549,14 @@ struct CWalkScratch
 
     void Trim()
     {
-        constexpr size_t Kept = 1 << 16;
-        // A deep pedigree's nodes, and its index, take a huge page each, which the next walks use.
-        constexpr size_t KeptBytes = size_t(2) << 20;
+        // The arrays of a walk of up to 100,000 records are kept: a deep herdbook under a limit has hundreds of
+        // thousands of walks of tens of thousands of records each, which would otherwise each map, and have the
+        // kernel zero, megabytes afresh. Its nodes, and its index, take a few huge pages, which the next walks use.
+        constexpr size_t Kept = 100000;
+        constexpr size_t KeptBytes = size_t(8) << 20;
         if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
-            carried.capacity() > 2 * Kept || arena.capacity() > 4 * Kept || found.capacity() > Kept ||
+            carried.capacity() > 2 * Kept || positions.capacity() > Kept ||
+            arena.capacity() > 4 * Kept || found.capacity() > Kept ||
             rows.capacity() > MaxColumnPositions + 3)
             *this = CWalkScratch();
     }
@@ -626,6 +644,35 @@ qint32 LongestLine(const std::vector<CParentsEntry>& links, std::vector<qint32>&
     return longest;
 }
 
+// The local records not given whose F is to be worked out, grouped by sire (a counting sort) in the scratch's
+// firstOffspring and offspring: sire k's are offspring[first[k]..first[k + 1]). The others not given, lacking a
+// parent, get F 0.
+void GroupOffspringBySire(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
+                          std::vector<double>& F)
+{
+    const qint32 count = qint32(local.size()) - 1;
+    const bool withGiven = !given.empty();
+    std::vector<qint32>& first = walkScratch.firstOffspring;
+    first.assign(size_t(count) + 2, 0);
+    const auto wanted = [&](qint32 i) { return !(withGiven && given[size_t(i)]); };
+    for (qint32 i = 1; i <= count; ++i) {
+        if (!wanted(i))
+            continue;
+        if (local[size_t(i)].sire && local[size_t(i)].dam)
+            ++first[size_t(local[size_t(i)].sire)];
+        else
+            F[size_t(i)] = 0.0;
+    }
+    for (qint32 k = 1; k <= count + 1; ++k)
+        first[size_t(k)] += first[size_t(k) - 1];
+    std::vector<qint32>& offspring = walkScratch.offspring;
+    offspring.resize(size_t(first[size_t(count) + 1]) + 1);
+    for (qint32 i = count; i >= 1; --i) {
+        if (wanted(i) && local[size_t(i)].sire && local[size_t(i)].dam)
+            offspring[size_t(--first[size_t(local[size_t(i)].sire)])] = i;
+    }
+}
+
 // The inbreeding of the local records not given (0 for one lacking a parent), in a pedigree over positions
 // 1..count whose parents come first, with no line of descent longer than MaxExactPathLength: bit for bit that of
 // ComputeAllInbreeding, at a fraction of its cost for the walk of a deep pedigree, where the F of most common
@@ -644,7 +691,6 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
 {
     CWalkScratch& scratch = walkScratch;
     const qint32 count = qint32(local.size()) - 1;
-    const bool withGiven = !given.empty();
     // Rows count + 1 (where unknown parents' shares go in the backward pass) and count + 2 (zeros).
     const qint32 sink = count + 1;
     const qint32 zero = count + 2;
@@ -669,26 +715,9 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
     std::vector<CMateLink>& mateLinks = scratch.mateLinks;
     F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
 
-    // The offspring to work out grouped by sire (a counting sort).
-    std::vector<qint32>& first = scratch.firstOffspring;
-    first.assign(size_t(count) + 2, 0);
-    const auto wanted = [&](qint32 i) { return !(withGiven && given[size_t(i)]); };
-    for (qint32 i = 1; i <= count; ++i) {
-        if (!wanted(i))
-            continue;
-        if (local[size_t(i)].sire && local[size_t(i)].dam)
-            ++first[size_t(local[size_t(i)].sire)];
-        else
-            F[size_t(i)] = 0.0;
-    }
-    for (qint32 k = 1; k <= count + 1; ++k)
-        first[size_t(k)] += first[size_t(k) - 1];
-    std::vector<qint32>& offspring = scratch.offspring;
-    offspring.resize(size_t(first[size_t(count) + 1]) + 1);
-    for (qint32 i = count; i >= 1; --i) {
-        if (wanted(i) && local[size_t(i)].sire && local[size_t(i)].dam)
-            offspring[size_t(--first[size_t(local[size_t(i)].sire)])] = i;
-    }
+    GroupOffspringBySire(local, given, F);
+    const std::vector<qint32>& first = scratch.firstOffspring;
+    const std::vector<qint32>& offspring = scratch.offspring;
 
     qint32 stamp = 0;
     for (qint32 nextSire = 1;;) {
@@ -800,6 +829,207 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
     }
 }
 
+// Whether the sires of the entries whose F is worked out (computed(e) true; links parents first, -1 none) have
+// pedigrees small beside the whole walk, as under a limit in a wide herdbook, judged from the sires of a sample of
+// those entries, each pedigree counted only up to a cap: there each sire's column costs little alone, where side by
+// side most lanes would work on zeros; in a closed line every sire's pedigree spans most of the walk.
+template <class Computed>
+bool SmallSirePedigrees(const std::vector<CParentsEntry>& links, const Computed& computed)
+{
+    constexpr size_t Samples = 32;
+    const size_t count = links.size();
+    const size_t small = count / 64;
+    const size_t cap = count / 16;
+    std::vector<quint64>& marks = walkScratch.reached;
+    marks.assign(count / 64 + 1, 0);
+    std::vector<qint32>& stack = walkScratch.countStack;
+    std::vector<qint32>& met = walkScratch.taken;
+    size_t sampled = 0;
+    size_t total = 0;
+    const auto meet = [&](qint32 e) {
+        if (e < 0)
+            return;
+        quint64& word = marks[size_t(e) / 64];
+        const quint64 bit = quint64(1) << (e % 64);
+        if (!(word & bit)) {
+            word |= bit;
+            met.push_back(e);
+            stack.push_back(e);
+        }
+    };
+    const size_t step = qMax<size_t>(1, count / Samples);
+    for (size_t e = step / 2; e < count; e += step) {
+        if (!computed(e) || links[e].sire < 0 || links[e].dam < 0)
+            continue;
+        ++sampled;
+        met.clear();
+        stack.clear();
+        meet(links[e].sire);
+        while (!stack.empty() && met.size() < cap) {
+            const CParentsEntry above = links[size_t(stack.back())];
+            stack.pop_back();
+            meet(above.sire);
+            meet(above.dam);
+        }
+        total += met.size();
+        for (qint32 k : met)
+            marks[size_t(k) / 64] = 0;
+    }
+    return sampled > 0 && total <= sampled * small;
+}
+
+// The inbreeding of the local records not given (0 for one lacking a parent), in a pedigree over positions
+// 1..count whose parents come first, with no line of descent longer than MaxExactPathLength: bit for bit that of
+// ComputeAllInbreeding, as ColumnInbreeding is (see there why), for a large walk whose sires have small pedigrees
+// within it, as under a limit in a wide herdbook: there the sires side by side share few ancestors, so that most
+// of each lane's arithmetic is on zeros and the rows of a batch lie scattered over far more memory than the caches
+// hold. Each sire's column is worked out alone, over its own pedigree and its mates' only, in arrays of one value
+// per position; the positions reached are marked in a bitmap, with a bit per word that holds marks, and taken
+// highest first. False when the pacer stopped it.
+bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
+                          std::vector<double>& F, CWorkProgressPacer& pacer)
+{
+    CWalkScratch& scratch = walkScratch;
+    const qint32 count = qint32(local.size()) - 1;
+    GroupOffspringBySire(local, given, F);
+    const std::vector<qint32>& first = scratch.firstOffspring;
+    const std::vector<qint32>& offspring = scratch.offspring;
+    // What a position's visit reads and writes lies in one of them, but for its D.
+    scratch.positions.resize(size_t(count) + 1);
+    CColumnPosition* const at = scratch.positions.data();
+    for (qint32 k = 0; k <= count; ++k)
+        at[k].parents = local[size_t(k)];
+    std::vector<double>& D = scratch.D;
+    D.assign(size_t(count) + 1, -1.0); // worked out when first needed, once the parents' F are known
+    // Bitmaps, each left cleared by the passes over it: the positions reached and not yet taken, with a bit per word
+    // that holds marks; the present sire's pedigree; its mates.
+    const size_t words = size_t(count) / 64 + 1;
+    scratch.reached.assign(3 * words, 0);
+    scratch.markedWords.assign(size_t(count) / 4096 + 1, 0);
+    quint64* const bits = scratch.reached.data();
+    quint64* const inPedigree = bits + words;
+    quint64* const isMate = inPedigree + words;
+    quint64* const groups = scratch.markedWords.data();
+    const auto test = [](const quint64* map, qint32 k) { return (map[k >> 6] >> (k & 63)) & 1; };
+    const auto set = [](quint64* map, qint32 k) { map[k >> 6] |= quint64(1) << (k & 63); };
+    // A position is marked when first reached, mostly well before it is taken: what it reads then is asked for at
+    // once (without waiting for it).
+    double* const Ds = D.data();
+    // Marks k where yes, without a branch that the walks could not predict.
+    const auto mark = [&](qint32 k, bool yes = true) {
+        const quint64 one = quint64(yes);
+        bits[k >> 6] |= one << (k & 63);
+        groups[k >> 12] |= one << ((k >> 6) & 63);
+        __builtin_prefetch(at + k);
+        __builtin_prefetch(Ds + k);
+    };
+    // Takes the marked positions from the highest down to the lowest given (which the visits may lower), clearing
+    // their marks; a visit marks only positions below the one visited.
+    const auto takeDescending = [bits, groups](qint32 highest, const qint32& lowest, const auto& visit) {
+        for (qint32 group = highest >> 12; group >= (lowest >> 12); --group) {
+            while (groups[group]) {
+                const qint32 w = (group << 6) | (63 - __builtin_clzll(groups[group]));
+                while (bits[w]) {
+                    const int bit = 63 - __builtin_clzll(bits[w]);
+                    bits[w] &= ~(quint64(1) << bit);
+                    visit((w << 6) | bit);
+                }
+                groups[group] &= ~(quint64(1) << (w & 63));
+            }
+        }
+    };
+    scratch.mateHead.resize(size_t(count) + 1);
+    scratch.taken.resize(size_t(count) + 1);
+    qint32* const mateHead = scratch.mateHead.data();
+    qint32* const taken = scratch.taken.data();
+    std::vector<qint32>& pedigree = scratch.order;
+    std::vector<CMateLink>& mateLinks = scratch.mateLinks;
+    mateLinks.clear();
+    F[0] = -1.0; // an unknown parent: D = 1/2 - (F(sire) + F(dam)) / 4 then counts it as the formula wants
+
+    unsigned polls = 0;
+    for (qint32 sire = 1; sire <= count; ++sire) {
+        if (first[size_t(sire)] == first[size_t(sire) + 1])
+            continue;
+        if ((polls++ & 15) == 0 && !pacer.Poll(0))
+            return false;
+        // Backward: the sire's gametic contributions T(sire, k) up its pedigree, each record after all its
+        // descendants there (higher positions), so that a parent not marked yet was not reached yet; once complete,
+        // a record's is replaced by its value T(sire, k) D(k). Below the lowest position reached every value is 0.
+        qint32 lowest = sire;
+        at[sire].value = 1.0;
+        mark(sire);
+        pedigree.clear();
+        takeDescending(sire, lowest, [&](qint32 k) {
+            CColumnPosition& position = at[k];
+            const CParentsEntry pair = position.parents;
+            double& d = D[size_t(k)];
+            if (d < 0.0)
+                d = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
+            const double half = 0.5 * position.value;
+            position.value *= d;
+            set(inPedigree, k);
+            pedigree.push_back(k);
+            // An unknown parent's share goes to position 0, which is never read.
+            for (qint32 parent : {pair.sire, pair.dam}) {
+                double& value = at[parent].value;
+                value = (test(bits, parent) ? value : 0.0) + half;
+                mark(parent, parent != 0);
+                lowest = qMin(lowest, parent != 0 ? parent : lowest);
+            }
+        });
+
+        // The mates' pedigrees from the lowest position up. An offspring whose dam lies below gets F 0 at once; the
+        // others when their dam's value is done.
+        qint32 top = 0;
+        for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g) {
+            const qint32 i = offspring[size_t(g)];
+            const qint32 mate = local[size_t(i)].dam;
+            if (mate < lowest) {
+                F[size_t(i)] = 0.0;
+                continue;
+            }
+            if (!test(isMate, mate)) {
+                set(isMate, mate);
+                mateHead[mate] = -1;
+            }
+            mateLinks.push_back({i, 0, mateHead[mate]});
+            mateHead[mate] = qint32(mateLinks.size()) - 1;
+            mark(mate);
+            top = qMax(top, mate);
+        }
+        qint32 reachedCount = 0;
+        if (top > 0) {
+            takeDescending(top, lowest, [&](qint32 k) {
+                taken[reachedCount++] = k;
+                for (qint32 parent : {at[k].parents.sire, at[k].parents.dam})
+                    mark(parent, parent >= lowest);
+            });
+        }
+        // Forward, parents first: a(k, sire) = T(sire, k) D(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, the
+        // first term 0 outside the sire's pedigree, a parent's value 0 below the lowest position.
+        for (qint32 c = reachedCount; c-- > 0;) {
+            const qint32 k = taken[c];
+            CColumnPosition& position = at[k];
+            const CParentsEntry pair = position.parents;
+            const double own = test(inPedigree, k) ? position.value : 0.0;
+            const double fromSire = pair.sire >= lowest ? at[pair.sire].value : 0.0;
+            const double fromDam = pair.dam >= lowest ? at[pair.dam].value : 0.0;
+            const double a = own + 0.5 * (fromSire + fromDam);
+            position.value = a;
+            if (test(isMate, k)) {
+                isMate[k >> 6] &= ~(quint64(1) << (k & 63));
+                for (qint32 link = mateHead[k]; link >= 0; link = mateLinks[size_t(link)].next)
+                    F[size_t(mateLinks[size_t(link)].record)] = 0.5 * a;
+            }
+        }
+        mateLinks.clear();
+        for (qint32 k : pedigree)
+            inPedigree[k >> 6] &= ~(quint64(1) << (k & 63));
+    }
+    return true;
+}
+
 // The ancestral inbreeding of an entry from its parents' entries (-1 none), whose F and ancestral F are known.
 double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
 {
@@ -895,17 +1125,25 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         for (const CPedigreeWalkEntry& entry : entries)
             unknown += isGiven(entry) ? 0 : 1;
         // Tracing costs up to the local pedigree's size per record computed: a few records near the pair are
-        // traced, many (a deep pedigree under a limit) are left to one pass over the sires of them all, which
-        // goes fastest in the order of the record numbers, where they put parents first.
+        // traced, many (a deep pedigree under a limit) are left to passes over the sires of them all: their columns
+        // side by side in a small walk, where the sires share most ancestors; sire by sire in a large one, where
+        // each sire's pedigree is a small part of it; over all sires where lines are too long for either.
         const bool traced = 8 * unknown <= count;
-        // The columns side by side take the entries in their order, parents first; the pass over all sires goes
-        // fastest in the order of the record numbers, where they put parents first.
-        const bool columns = !traced && count <= MaxColumnPositions &&
-                             LongestLine(links, walkScratch.taken) <= MaxExactPathLength;
+        // The columns take the entries in their order, parents first; the pass over all sires goes fastest in the
+        // order of the record numbers, where they put parents first.
+        EWalkInbreedingWay way = EWalkInbreedingWay::Traced;
+        if (!traced) {
+            way = LongestLine(links, walkScratch.taken) > MaxExactPathLength ? EWalkInbreedingWay::AllSires
+                  : forcedWalkWay > EWalkInbreedingWay::Traced                  ? forcedWalkWay
+                  : count <= MaxColumnPositions                                 ? EWalkInbreedingWay::Columns
+                  : SmallSirePedigrees(links, [&](size_t e) { return !isGiven(entries[e]); })
+                      ? EWalkInbreedingWay::SireBySire
+                                                                                : EWalkInbreedingWay::AllSires;
+        }
         // Local positions 1..count, 0 standing for an unknown parent.
         std::vector<qint32>& place = walkScratch.place;
         place.resize(count);
-        if (!traced && !columns && recordSet.ParentsBeforeOffspring()) {
+        if (way == EWalkInbreedingWay::AllSires && recordSet.ParentsBeforeOffspring()) {
             std::vector<quint64>& keys = walkScratch.keys;
             keys.resize(count);
             for (size_t e = 0; e < count; ++e)
@@ -938,12 +1176,15 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         }
         if (pairOnly && !wantAncestralF)
             LeaveOutUnneededInbreeding(result, place, given, F);
-        if (columns) {
-            if (!ColumnInbreeding(local, given, F, pacer)) {
+        if (takenWalkWay)
+            *takenWalkWay = way;
+        if (way == EWalkInbreedingWay::Columns || way == EWalkInbreedingWay::SireBySire) {
+            if (!(way == EWalkInbreedingWay::Columns ? ColumnInbreeding(local, given, F, pacer)
+                                                      : SireBySireInbreeding(local, given, F, pacer))) {
                 failure = EPedigreeAnalysisOutcome::Stopped;
                 return false;
             }
-        } else if (!traced) {
+        } else if (way == EWalkInbreedingWay::AllSires) {
             // Its arrays (about 70 bytes per record) come from a buffer kept by the thread.
             std::vector<quint64>& space = walkScratch.arena;
             space.resize(16 * (count + 16));
@@ -1314,6 +1555,12 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         result = CPedigreeAnalysis();
         return EPedigreeAnalysisOutcome::OutOfMemory;
     }
+}
+
+void SetWalkInbreedingWay(EWalkInbreedingWay way, EWalkInbreedingWay* taken)
+{
+    forcedWalkWay = way;
+    takenWalkWay = taken;
 }
 
 qint32 CountWalkAncestors(const CPedigreeAnalysis& analysis, size_t entry, std::vector<qint32>& marks)

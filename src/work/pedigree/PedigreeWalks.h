@@ -178,3 +178,12 @@ using CWantedAncestor = std::function<bool(qint32 record)>;
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,
                                          CPedigreeAnalysis& result, const CWantedAncestor& wanted = nullptr);
+
+// How AnalysePedigree works out the F of the walked records that it computes: traced from each record (a few near
+// the pair), by sires side by side, sire by sire, or by the pass over all sires (ComputeAllInbreeding); the values
+// are bit for bit the same every way but the traced one.
+enum class EWalkInbreedingWay : quint8 { Cheaper, Traced, Columns, SireBySire, AllSires };
+// For tests and measurements, while no analysis runs: every walk whose F is not traced and whose lines of descent
+// are short enough for the columns takes the given way (Cheaper, the default: by the size of the walk), and, with
+// taken, the way of the last walk that computed F is written there.
+void SetWalkInbreedingWay(EWalkInbreedingWay way, EWalkInbreedingWay* taken = nullptr);

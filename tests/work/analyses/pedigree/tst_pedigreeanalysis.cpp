@@ -3,6 +3,10 @@
 
 #include "PedigreeAnalysisTestFixture.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <cstring>
 #include <thread>
 
 class TestPedigreeAnalysis : public CPedigreeAnalysisTest
@@ -366,19 +370,26 @@ private slots:
     {
         QTest::addColumn<QVector<CTestIndividual>>("individuals");
         QTest::addColumn<int>("limit");
-        for (int limit : {-1, 4, 9})
-            QTest::addRow("1000 animals, limit %d", limit) << RandomTestPedigree(11, 1000) << limit;
-        QTest::newRow("crossed lines, no limit") << CrossedLines(60) << -1;
-        QTest::newRow("crossed lines, limit 50") << CrossedLines(60) << 50;
-        QTest::newRow("full-sib line, no limit") << FullSibLine(71) << -1;
+        QTest::addColumn<int>("way");
+        for (EWalkInbreedingWay way : {EWalkInbreedingWay::Cheaper, EWalkInbreedingWay::SireBySire}) {
+            const char* name = way == EWalkInbreedingWay::Cheaper ? "cheaper" : "sire by sire";
+            for (int limit : {-1, 4, 9})
+                QTest::addRow("1000 animals, limit %d, %s", limit, name) << RandomTestPedigree(11, 1000) << limit << int(way);
+            QTest::addRow("deep and wide, limit 6, %s", name) << DeepWidePedigree(5, 24) << 6 << int(way);
+            QTest::addRow("crossed lines, no limit, %s", name) << CrossedLines(60) << -1 << int(way);
+            QTest::addRow("crossed lines, limit 50, %s", name) << CrossedLines(60) << 50 << int(way);
+            QTest::addRow("full-sib line, no limit, %s", name) << FullSibLine(71) << -1 << int(way);
+        }
     }
     void walkInbreedingEqualsPassOverAllSires()
     {
         QFETCH(QVector<CTestIndividual>, individuals);
         QFETCH(int, limit);
+        QFETCH(int, way);
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         CWorkProgressPacer pacer(nullptr);
+        const CWayForcer forcer{EWalkInbreedingWay(way)};
         int computed = 0;
         for (qint32 family = 1; family <= set.FamilyCount(); family += 3) {
             const CRecordFamily* record = set.FamilyRecord(family);
@@ -400,6 +411,113 @@ private slots:
             }
         }
         QVERIFY(computed > 0);
+    }
+
+    // Every way of computing the F of a walk that is not traced gives the same bits as the pass over all sires, with
+    // or without the full-depth values of the records whose pedigree the limit did not cut: over random deep
+    // pedigrees cut by a limit, where the sires side by side share many ancestors or few.
+    void walkInbreedingSameEveryWay_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fullDepth");
+        for (bool fullDepth : {false, true}) {
+            const char* name = fullDepth ? "with full-depth F" : "without full-depth F";
+            QTest::addRow("1000 animals, limit 5, %s", name) << RandomTestPedigree(23, 1000) << 5 << fullDepth;
+            QTest::addRow("1000 animals, limit 12, %s", name) << RandomTestPedigree(29, 1000) << 12 << fullDepth;
+            QTest::addRow("deep and wide, limit 7, %s", name) << DeepWidePedigree(7, 30) << 7 << fullDepth;
+            QTest::addRow("deep and wide, limit 12, %s", name) << DeepWidePedigree(13, 30) << 12 << fullDepth;
+        }
+    }
+    void walkInbreedingSameEveryWay()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(int, limit);
+        QFETCH(bool, fullDepth);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        if (fullDepth)
+            SetFullDepthInbreeding(set);
+        CWorkProgressPacer pacer(nullptr);
+        const CWantedAncestor everyAncestor = [](qint32) { return true; };
+        QHash<int, int> ways;
+        for (qint32 family = 1; family <= set.FamilyCount(); family += 5) {
+            const CRecordFamily* record = set.FamilyRecord(family);
+            const qint32 twin = record->OffspringList(OffspringAll).value(0);
+            CPedigreeAnalysis reference;
+            EWalkInbreedingWay taken = EWalkInbreedingWay::Cheaper;
+            {
+                const CWayForcer forcer(EWalkInbreedingWay::AllSires, &taken);
+                const EPedigreeAnalysisOutcome outcome = AnalysePedigree(
+                    set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, true, true, reference, everyAncestor);
+                if (outcome == EPedigreeAnalysisOutcome::NoParents)
+                    continue;
+                QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
+            }
+            if (taken != EWalkInbreedingWay::AllSires)
+                continue; // traced, or nothing computed
+            for (EWalkInbreedingWay way :
+                 {EWalkInbreedingWay::Cheaper, EWalkInbreedingWay::Columns, EWalkInbreedingWay::SireBySire}) {
+                CPedigreeAnalysis analysis;
+                const CWayForcer forcer(way, &taken);
+                QCOMPARE(AnalysePedigree(set, pacer, limit, record->SireNumber(), record->DamNumber(), twin, true, true,
+                                         analysis, everyAncestor),
+                         EPedigreeAnalysisOutcome::Done);
+                // Lines too long for the columns keep to the pass over all sires.
+                if (way != EWalkInbreedingWay::Cheaper)
+                    QVERIFY(taken == way || taken == EWalkInbreedingWay::AllSires);
+                ++ways[int(taken)];
+                QCOMPARE(analysis.F.size(), reference.F.size());
+                QCOMPARE(analysis.ancestralF.size(), reference.ancestralF.size());
+                QVERIFY(std::memcmp(analysis.F.data(), reference.F.data(), reference.F.size() * sizeof(double)) == 0);
+                QVERIFY(std::memcmp(analysis.ancestralF.data(), reference.ancestralF.data(),
+                                    reference.ancestralF.size() * sizeof(double)) == 0);
+            }
+        }
+        QVERIFY(ways.value(int(EWalkInbreedingWay::SireBySire)) > 0);
+        QVERIFY(ways.value(int(EWalkInbreedingWay::Columns)) > 0);
+    }
+
+private:
+    // Makes every walk take a way while it lives.
+    struct CWayForcer
+    {
+        explicit CWayForcer(EWalkInbreedingWay way, EWalkInbreedingWay* taken = nullptr)
+        {
+            SetWalkInbreedingWay(way, taken);
+        }
+        ~CWayForcer() { SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper); }
+    };
+
+    // A breed club's herdbook in small: cohorts of 60 births (the first founders), each sire from the last 15 males
+    // born in earlier years, each dam from the last 60 females; about 2% unknown sires and 2% unknown dams.
+    static QVector<CTestIndividual> DeepWidePedigree(quint32 seed, int cohorts)
+    {
+        QRandomGenerator random(seed);
+        QVector<CTestIndividual> individuals;
+        QVector<qint32> males, females;
+        for (int cohort = 0; cohort < cohorts; ++cohort) {
+            const int maleCount = males.size();
+            const int femaleCount = females.size();
+            for (int k = 0; k < 60; ++k) {
+                qint32 sire = 0;
+                qint32 dam = 0;
+                if (cohort > 0) {
+                    sire = males.at(maleCount - 1 - int(random.bounded(qMin(maleCount, 15))));
+                    dam = females.at(femaleCount - 1 - int(random.bounded(qMin(femaleCount, 60))));
+                    const quint32 roll = random.bounded(50);
+                    if (roll == 0)
+                        sire = 0;
+                    else if (roll == 1)
+                        dam = 0;
+                }
+                const bool male = random.bounded(2) == 0;
+                individuals.append({sire, dam, male ? IndividualMaleGiven : IndividualFemaleGiven,
+                                    Day(1 + k % 28, 5, 1950 + cohort), CCmnDate()});
+                (male ? males : females).append(individuals.size());
+            }
+        }
+        return individuals;
     }
 };
 
