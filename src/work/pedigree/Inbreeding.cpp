@@ -39,6 +39,8 @@ constexpr qint32 FetchAhead = 16;
 // must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
 // first and then reaches each out of order; a sweep reads every position once, in order.
 constexpr double SweepDensity = 0.5;
+// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them.
+constexpr qint32 ContributionLag = 4;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -495,28 +497,14 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             return (w << 6) | (63 - int(qCountLeadingZeroBits(bits)));
         };
         qint32 taken = 0;
-        for (qint32 j = batch[lanes - 1]; j >= 0; j = markedBelow(j)) {
-            if (!step())
-                return false;
-            marked[j >> 6] &= ~(quint64(1) << (j & 63));
-            backward[taken++] = j;
+        // The contributions of a position, once all its descendants among the ancestors have given theirs.
+        const auto contribute = [&](qint32 j) {
             if (D[j] < 0.0) {
                 const CParentsEntry& entry = parents[recordOf[j]];
                 D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
             }
             const double d = D[j];
             const Link link = links[j];
-            // A new parent takes the next row, zeroed beforehand whether taken or not (there is one row to
-            // spare), without branches: which parents are new is as good as random.
-            for (const qint32 parent : {link.sire, link.dam}) {
-                std::memset(static_cast<void*>(&rows[rowCount + 1]), 0, sizeof(Row));
-                const bool fresh = parent && !index[parent];
-                index[parent] = fresh ? rowCount + 1 : index[parent];
-                rowCount += fresh;
-                marked[parent >> 6] |= quint64(fresh) << (parent & 63);
-                lowest = fresh ? qMin(lowest, parent) : lowest;
-                Prefetch(&links[parent]);
-            }
             double* const value = rows[index[j]].value;
             // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
             // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's halves
@@ -532,7 +520,35 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             double* const m = rows[index[link.dam]].value;
             for (int lane = 0; lane < Lanes; ++lane)
                 m[lane] += half[lane];
+        };
+        // The contributions trail the scan by a few positions, in the same order, so that the cache has what
+        // they read: a position's parents are marked and given rows as soon as the scan reaches it.
+        qint32 contributed = 0;
+        for (qint32 j = batch[lanes - 1]; j >= 0; j = markedBelow(j)) {
+            if (!step())
+                return false;
+            marked[j >> 6] &= ~(quint64(1) << (j & 63));
+            backward[taken++] = j;
+            const Link link = links[j];
+            // A new parent takes the next row, zeroed beforehand whether taken or not (there is one row to
+            // spare), without branches: which parents are new is as good as random.
+            for (const qint32 parent : {link.sire, link.dam}) {
+                std::memset(static_cast<void*>(&rows[rowCount + 1]), 0, sizeof(Row));
+                const bool fresh = parent && !index[parent];
+                index[parent] = fresh ? rowCount + 1 : index[parent];
+                rowCount += fresh;
+                marked[parent >> 6] |= quint64(fresh) << (parent & 63);
+                lowest = fresh ? qMin(lowest, parent) : lowest;
+                Prefetch(&links[parent]);
+                Prefetch(&rows[index[parent]]);
+            }
+            Prefetch(&rows[index[j]]);
+            Prefetch(&D[j]);
+            if (taken - contributed > ContributionLag)
+                contribute(backward[contributed++]);
         }
+        while (contributed < taken)
+            contribute(backward[contributed++]);
         std::memset(static_cast<void*>(rows), 0, sizeof(Row));
 
         // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
