@@ -399,46 +399,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         const auto isMarked = [&](qint32 k) { return (marked[k >> 6] >> (k & 63)) & 1; };
         const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
         const auto isParentless = [&](qint32 k) { return (parentless[k >> 6] >> (k & 63)) & 1; };
-        // Marks the pedigrees of the positions found, from the lowest position given on, breadth first so that
-        // each position's parents are fetched well before they are read; the positions marked are listed in
-        // found and left marked. Returns how many, or -1 once the work must end. Without branches on what is
-        // found: which parents are new is as good as random.
-        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest) -> qint32 {
-            for (qint32 q = 0; q < count; ++q) {
-                if (!step())
-                    return -1;
-                const Link link = links[found[q]];
-                for (const qint32 parent : {link.sire, link.dam}) {
-                    quint64& word = marked[parent >> 6];
-                    const quint64 fresh = quint64(parent >= lowest)
-                        & ~((word | parentless[parent >> 6]) >> (parent & 63)) & 1;
-                    word |= fresh << (parent & 63);
-                    Prefetch(&links[parent]);
-                    found[count] = parent;
-                    count += qint32(fresh);
-                }
-            }
-            return count;
-        };
-        // The marked positions from first to last word, in increasing order, into the list given, their marks
-        // cleared. Those without a row yet get the next ones from rowCount on.
         qint32 rowCount = 0;
-        const auto takeInOrder = [&](qint32* list, qint32 firstWord, qint32 lastWord) {
-            qint32 count = 0;
-            for (qint32 w = firstWord; w <= lastWord; ++w) {
-                quint64 bits = marked[w];
-                marked[w] = 0;
-                while (bits) {
-                    const qint32 k = (w << 6) | int(qCountTrailingZeroBits(bits));
-                    bits &= bits - 1;
-                    list[count++] = k;
-                    const bool fresh = !index[k];
-                    index[k] = fresh ? rowCount + 1 : index[k];
-                    rowCount += fresh;
-                }
-            }
-            return count;
-        };
 
         // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
         // one's parents, index and D, the nearer one's parents' indexes, the nearest one's rows.
@@ -460,13 +421,13 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 Prefetch(&rows[index[link.dam]]);
             }
         };
-        // The position q + ahead of a list of count, or -1.
-        const auto listAhead = [](const qint32* list, qint32 count, qint32 q, qint32 ahead) {
-            return q + ahead < count ? list[q + ahead] : -1;
+        // For a list worked through from its end: the position q - ahead, or -1.
+        const auto listAhead = [](const qint32* list, qint32 q, qint32 ahead) {
+            return q >= ahead ? list[q - ahead] : -1;
         };
-        const auto fetchListAhead = [&](const qint32* list, qint32 count, qint32 q) {
-            fetchAhead(listAhead(list, count, q, FetchAhead), listAhead(list, count, q, FetchAhead / 2),
-                       listAhead(list, count, q, FetchAhead / 4));
+        const auto fetchListAhead = [&](const qint32* list, qint32 q) {
+            fetchAhead(listAhead(list, q, FetchAhead), listAhead(list, q, FetchAhead / 2),
+                       listAhead(list, q, FetchAhead / 4));
         };
 
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
@@ -598,23 +559,38 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 forwardStep(k);
             }
         } else {
+            // The mates' pedigrees from the oldest ancestor of the sires on, found by one scan down the marks as
+            // the sires' are and listed from the highest position down, each position with a row of its own
+            // unless it has one. Parentless positions are left out: their forward value is their backward value,
+            // in their row if they have one, or 0. Which parents are new is as good as random: no branches on it.
             for (int lane = 0; lane < lanes; ++lane) {
                 for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                     const qint32 mate = positionOf[parents[offspring[g]].dam];
-                    if (mate >= lowest && !isMarked(mate) && !isParentless(mate)) {
+                    if (mate >= lowest && !isParentless(mate))
                         mark(mate);
-                        forward[reached++] = mate;
-                    }
                 }
             }
-            reached = markPedigrees(forward, reached, lowest);
-            if (reached < 0)
-                return false;
-            reached = takeInOrder(forward, lowest >> 6, youngestMate >> 6);
-            for (qint32 q = 0; q < reached; ++q) {
+            qint32 k = isMarked(youngestMate) ? youngestMate : markedBelow(youngestMate);
+            for (; k >= 0; k = markedBelow(k)) {
                 if (!step())
                     return false;
-                fetchListAhead(forward, reached, q);
+                marked[k >> 6] &= ~(quint64(1) << (k & 63));
+                forward[reached++] = k;
+                const bool fresh = !index[k];
+                index[k] = fresh ? rowCount + 1 : index[k];
+                rowCount += fresh;
+                const Link link = links[k];
+                for (const qint32 parent : {link.sire, link.dam}) {
+                    quint64& word = marked[parent >> 6];
+                    word |= (quint64(parent >= lowest) & ~((word | parentless[parent >> 6]) >> (parent & 63)) & 1)
+                        << (parent & 63);
+                    Prefetch(&links[parent]);
+                }
+            }
+            for (qint32 q = reached - 1; q >= 0; --q) {
+                if (!step())
+                    return false;
+                fetchListAhead(forward, q);
                 forwardStep(forward[q]);
             }
         }
