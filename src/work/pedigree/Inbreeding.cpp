@@ -402,12 +402,11 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         qint32 rowCount = 0;
 
         // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
-        // one's parents, index and D, the nearer one's parents' indexes, the nearest one's rows.
+        // one's parents and index, the nearer one's parents' indexes, the nearest one's rows.
         const auto fetchAhead = [&](qint32 far, qint32 nearer, qint32 nearest) {
             if (far >= 0) {
                 Prefetch(&links[far]);
                 Prefetch(&index[far]);
-                Prefetch(&D[far]);
             }
             if (nearer >= 0) {
                 const Link& link = links[nearer];
