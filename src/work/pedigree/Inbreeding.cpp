@@ -301,8 +301,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
     qint32* backwardPositions = scratch.Array<qint32>(positions);
     qint32* forwardPositions = scratch.Array<qint32>(positions);
-    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !parentless || !backwardPositions
-        || !forwardPositions)
+    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !parentless
+        || !backwardPositions || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
     if (!ZeroArray(rows, 1, pacer) || !ZeroArray(rowIndex, positions, pacer)
         || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer)

@@ -494,7 +494,8 @@ void TestInbreeding::valuesEqualFullPasses()
     }
     QVERIFY(largest > 0.05);
     CWorkProgressPacer pacer(nullptr);
-    for (EInbreedingBatchWay way : {EInbreedingBatchWay::Cheaper, EInbreedingBatchWay::Walk, EInbreedingBatchWay::Sweep}) {
+    for (EInbreedingBatchWay way :
+         {EInbreedingBatchWay::Cheaper, EInbreedingBatchWay::Walk, EInbreedingBatchWay::Sweep}) {
         for (int helpers : {0, 2}) {
             std::vector<double> F(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
             SetInbreedingBatchWay(way);
