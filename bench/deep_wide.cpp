@@ -1,8 +1,9 @@
 // F of every animal of the deep and wide herdbook of a breed club (BenchDeepWide.h): the million with a helper
-// thread per further core, and 300,000 (100,000 with --quick) on one thread. Prints on the error stream which
-// way the batches of sires of each cohort took: walks up the mates' pedigrees, or sweeps over every position
-// from the sires' oldest ancestor up; --walk or --sweep (last) makes every batch take that way. A checksum of
-// the bits of every F goes there too: any change to the arithmetic shows.
+// thread per further core, and 300,000 (100,000 with --quick) on one thread; --one-thread (first) measures only
+// the latter. Prints on the error stream which way the batches of sires of each cohort took: walks up the mates'
+// pedigrees, or sweeps over every position from the sires' oldest ancestor up; --walk or --sweep (last) makes
+// every batch take that way. A checksum of the bits of every F goes there too: any change to the arithmetic
+// shows.
 
 #include "BenchDeepWide.h"
 #include "Inbreeding.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     }
     std::printf("inbreeding_deep_wide_3e5_1_thread_seconds=%.3f\n", MeasureInbreeding(300000, 0));
     std::fflush(stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--one-thread") == 0)
+        return 0;
     std::printf("inbreeding_deep_wide_1e6_seconds=%.3f\n", MeasureInbreeding(1000000, helpers));
     return 0;
 }

@@ -40,6 +40,8 @@ constexpr qint32 FetchAhead = 16;
 // must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
 // first and then reaches each out of order; a sweep reads every position once, in order.
 constexpr double SweepDensity = 0.5;
+// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them.
+constexpr qint32 ContributionLag = 4;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -119,7 +121,7 @@ class CInbreedingHelper
 public:
     bool Allocate(quint64 positions)
     {
-        rows.reset(new (std::nothrow) Row[positions]);
+        rows.reset(new (std::nothrow) Row[positions + 1]);
         index.reset(static_cast<qint32*>(std::calloc(positions, sizeof(qint32))));
         marked.reset(static_cast<quint64*>(std::calloc(positions / 64 + 1, sizeof(quint64))));
         backward.reset(new (std::nothrow) qint32[positions]);
@@ -294,20 +296,24 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     const quint64 positions = quint64(parentCount) + 1;
     qint32* recordOf = scratch.Array<qint32>(positions);
     Link* links = scratch.Array<Link>(positions);
-    Row* rows = scratch.Array<Row>(positions);
+    Row* rows = scratch.Array<Row>(positions + 1);
     qint32* rowIndex = scratch.Array<qint32>(positions);
     double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1);
     qint32* offspring = scratch.Array<qint32>(quint64(withBothParents) + 1);
     quint64* marked = scratch.Array<quint64>(positions / 64 + 1);
+    // The positions with neither parent known: their forward value is their backward value, so that walks up
+    // the mates' pedigrees need not reach them.
+    quint64* parentless = scratch.Array<quint64>(positions / 64 + 1);
     // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
     qint32* backwardPositions = scratch.Array<qint32>(positions);
     qint32* forwardPositions = scratch.Array<qint32>(positions);
-    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !backwardPositions
-        || !forwardPositions)
+    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !parentless
+        || !backwardPositions || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
     if (!ZeroArray(rows, 1, pacer) || !ZeroArray(rowIndex, positions, pacer)
-        || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer))
+        || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer)
+        || !ZeroArray(parentless, positions / 64 + 1, pacer))
         return finish(EInbreedingOutcome::Stopped);
 
     recordOf[0] = 0;
@@ -320,6 +326,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             continue;
         recordOf[position] = r;
         links[position] = Link{positionOf[parents[r].sire], positionOf[parents[r].dam]};
+        if (!links[position].sire && !links[position].dam)
+            parentless[position >> 6] |= quint64(1) << (position & 63);
         D[position] = 0.0; // worked out when first needed, from the parents' F (a D of 0 only again)
     }
     // Offspring grouped by the sire's position (a counting sort): group k is [groupStart[k], groupStart[k + 1]).
@@ -397,52 +405,15 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         };
         const auto isMarked = [&](qint32 k) { return (marked[k >> 6] >> (k & 63)) & 1; };
         const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
-        // Marks the pedigrees of the positions found, from the lowest position given on, breadth first so that
-        // each position's parents are fetched well before they are read; the positions marked are listed in
-        // found and left marked. Returns how many, or -1 once the work must end.
-        const auto markPedigrees = [&](qint32* found, qint32 count, qint32 lowest) -> qint32 {
-            for (qint32 q = 0; q < count; ++q) {
-                if (!step())
-                    return -1;
-                const Link link = links[found[q]];
-                for (const qint32 parent : {link.sire, link.dam}) {
-                    if (parent >= lowest && !isMarked(parent)) {
-                        mark(parent);
-                        Prefetch(&links[parent]);
-                        found[count++] = parent;
-                    }
-                }
-            }
-            return count;
-        };
-        // The marked positions from first to last word, in the given direction, into the list given, their
-        // marks cleared. Those without a row yet get the next ones from rowCount on.
+        const auto isParentless = [&](qint32 k) { return (parentless[k >> 6] >> (k & 63)) & 1; };
         qint32 rowCount = 0;
-        const auto takeInOrder = [&](qint32* list, qint32 firstWord, qint32 lastWord, bool descending) {
-            qint32 count = 0;
-            for (qint32 w = firstWord; descending ? w >= lastWord : w <= lastWord; descending ? --w : ++w) {
-                quint64 bits = marked[w];
-                marked[w] = 0;
-                while (bits) {
-                    const int bit = descending ? 63 - int(qCountLeadingZeroBits(bits))
-                                               : int(qCountTrailingZeroBits(bits));
-                    bits &= ~(quint64(1) << bit);
-                    const qint32 k = (w << 6) | bit;
-                    list[count++] = k;
-                    if (!index[k])
-                        index[k] = ++rowCount;
-                }
-            }
-            return count;
-        };
 
         // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
-        // one's parents, index and D, the nearer one's parents' indexes, the nearest one's rows.
+        // one's parents and index, the nearer one's parents' indexes, the nearest one's rows.
         const auto fetchAhead = [&](qint32 far, qint32 nearer, qint32 nearest) {
             if (far >= 0) {
                 Prefetch(&links[far]);
                 Prefetch(&index[far]);
-                Prefetch(&D[far]);
             }
             if (nearer >= 0) {
                 const Link& link = links[nearer];
@@ -456,63 +427,96 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 Prefetch(&rows[index[link.dam]]);
             }
         };
-        // The position q + ahead of a list of count, or -1.
-        const auto listAhead = [](const qint32* list, qint32 count, qint32 q, qint32 ahead) {
-            return q + ahead < count ? list[q + ahead] : -1;
+        // For a list worked through from its end: the position q - ahead, or -1.
+        const auto listAhead = [](const qint32* list, qint32 q, qint32 ahead) {
+            return q >= ahead ? list[q - ahead] : -1;
         };
-        const auto fetchListAhead = [&](const qint32* list, qint32 count, qint32 q) {
-            fetchAhead(listAhead(list, count, q, FetchAhead), listAhead(list, count, q, FetchAhead / 2),
-                       listAhead(list, count, q, FetchAhead / 4));
+        const auto fetchListAhead = [&](const qint32* list, qint32 q) {
+            fetchAhead(listAhead(list, q, FetchAhead), listAhead(list, q, FetchAhead / 2),
+                       listAhead(list, q, FetchAhead / 4));
         };
 
         // Backward: the sires' gametic contributions up their pedigrees, scaled by the Mendelian variances.
         // The sires' ancestors are taken from the highest position down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
-        // position.
+        // position. One scan down the marks finds them too: a position's parents lie below it, so they are
+        // marked, and given a row, before the scan reaches them.
         qint32* const backward = runner.backward;
+        const auto takeRow = [&](qint32 k) {
+            index[k] = ++rowCount;
+            std::memset(static_cast<void*>(&rows[rowCount]), 0, sizeof(Row));
+            mark(k);
+        };
         for (int lane = 0; lane < lanes; ++lane) {
-            backward[lane] = batch[lane];
-            mark(batch[lane]);
+            takeRow(batch[lane]);
+            rows[rowCount].value[lane] = 1.0;
         }
-        qint32 taken = markPedigrees(backward, lanes, 1);
-        if (taken < 0)
-            return false;
-        const qint32 lowest = *std::min_element(backward, backward + taken);
-        taken = takeInOrder(backward, batch[lanes - 1] >> 6, lowest >> 6, true);
-        std::memset(static_cast<void*>(rows + 1), 0, sizeof(Row) * size_t(taken));
-        for (int lane = 0; lane < lanes; ++lane)
-            rows[index[batch[lane]]].value[lane] = 1.0;
-        for (qint32 q = 0; q < taken; ++q) {
-            if (!step())
-                return false;
-            fetchListAhead(backward, taken, q);
-            const qint32 j = backward[q];
+        qint32 lowest = batch[0];
+        // The highest marked position below the one given, down to the word of the lowest, or -1.
+        const auto markedBelow = [&](qint32 k) -> qint32 {
+            qint32 w = k >> 6;
+            quint64 bits = marked[w] & ((quint64(1) << (k & 63)) - 1);
+            while (!bits) {
+                if (--w < (lowest >> 6))
+                    return -1;
+                bits = marked[w];
+            }
+            return (w << 6) | (63 - int(qCountLeadingZeroBits(bits)));
+        };
+        qint32 taken = 0;
+        // The contributions of a position, once all its descendants among the ancestors have given theirs.
+        const auto contribute = [&](qint32 j) {
             if (D[j] == 0.0) {
                 const CParentsEntry& entry = parents[recordOf[j]];
                 D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
             }
             const double d = D[j];
             const Link link = links[j];
-            double* const value = rows[q + 1].value;
+            double* const value = rows[index[j]].value;
             // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
-            // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's row,
-            // row 0, stays zero.
+            // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's halves
+            // go to row 0, zeroed again below.
             double half[Lanes];
             for (int lane = 0; lane < Lanes; ++lane) {
                 half[lane] = 0.5 * value[lane];
                 value[lane] *= d;
             }
-            if (link.sire) {
-                double* const s = rows[index[link.sire]].value;
-                for (int lane = 0; lane < Lanes; ++lane)
-                    s[lane] += half[lane];
+            double* const s = rows[index[link.sire]].value;
+            for (int lane = 0; lane < Lanes; ++lane)
+                s[lane] += half[lane];
+            double* const m = rows[index[link.dam]].value;
+            for (int lane = 0; lane < Lanes; ++lane)
+                m[lane] += half[lane];
+        };
+        // The contributions trail the scan by a few positions, in the same order, so that the cache has what
+        // they read: a position's parents are marked and given rows as soon as the scan reaches it.
+        qint32 contributed = 0;
+        for (qint32 j = batch[lanes - 1]; j >= 0; j = markedBelow(j)) {
+            if (!step())
+                return false;
+            marked[j >> 6] &= ~(quint64(1) << (j & 63));
+            backward[taken++] = j;
+            const Link link = links[j];
+            // A new parent takes the next row, zeroed beforehand whether taken or not (there is one row to
+            // spare), without branches: which parents are new is as good as random.
+            for (const qint32 parent : {link.sire, link.dam}) {
+                std::memset(static_cast<void*>(&rows[rowCount + 1]), 0, sizeof(Row));
+                const bool fresh = parent && !index[parent];
+                index[parent] = fresh ? rowCount + 1 : index[parent];
+                rowCount += fresh;
+                marked[parent >> 6] |= quint64(fresh) << (parent & 63);
+                lowest = fresh ? qMin(lowest, parent) : lowest;
+                Prefetch(&links[parent]);
+                Prefetch(&rows[index[parent]]);
             }
-            if (link.dam) {
-                double* const m = rows[index[link.dam]].value;
-                for (int lane = 0; lane < Lanes; ++lane)
-                    m[lane] += half[lane];
-            }
+            Prefetch(&rows[index[j]]);
+            Prefetch(&D[j]);
+            if (taken - contributed > ContributionLag)
+                contribute(backward[contributed++]);
         }
+        while (contributed < taken)
+            contribute(backward[contributed++]);
+        std::memset(static_cast<void*>(rows), 0, sizeof(Row));
 
         // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
         // order of k; below the sires' oldest ancestor every value is 0, and so is the backward value of a
@@ -561,23 +565,38 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 forwardStep(k);
             }
         } else {
+            // The mates' pedigrees from the oldest ancestor of the sires on, found by one scan down the marks as
+            // the sires' are and listed from the highest position down, each position with a row of its own
+            // unless it has one. Parentless positions are left out: their forward value is their backward value,
+            // in their row if they have one, or 0. Which parents are new is as good as random: no branches on it.
             for (int lane = 0; lane < lanes; ++lane) {
                 for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                     const qint32 mate = positionOf[parents[offspring[g]].dam];
-                    if (mate >= lowest && !isMarked(mate)) {
+                    if (mate >= lowest && !isParentless(mate))
                         mark(mate);
-                        forward[reached++] = mate;
-                    }
                 }
             }
-            reached = markPedigrees(forward, reached, lowest);
-            if (reached < 0)
-                return false;
-            reached = takeInOrder(forward, lowest >> 6, youngestMate >> 6, false);
-            for (qint32 q = 0; q < reached; ++q) {
+            qint32 k = isMarked(youngestMate) ? youngestMate : markedBelow(youngestMate);
+            for (; k >= 0; k = markedBelow(k)) {
                 if (!step())
                     return false;
-                fetchListAhead(forward, reached, q);
+                marked[k >> 6] &= ~(quint64(1) << (k & 63));
+                forward[reached++] = k;
+                const bool fresh = !index[k];
+                index[k] = fresh ? rowCount + 1 : index[k];
+                rowCount += fresh;
+                const Link link = links[k];
+                for (const qint32 parent : {link.sire, link.dam}) {
+                    quint64& word = marked[parent >> 6];
+                    word |= (quint64(parent >= lowest) & ~((word | parentless[parent >> 6]) >> (parent & 63)) & 1)
+                        << (parent & 63);
+                    Prefetch(&links[parent]);
+                }
+            }
+            for (qint32 q = reached - 1; q >= 0; --q) {
+                if (!step())
+                    return false;
+                fetchListAhead(forward, q);
                 forwardStep(forward[q]);
             }
         }

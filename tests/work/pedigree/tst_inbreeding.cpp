@@ -161,6 +161,89 @@ Pedigree HerdThenLinesPedigree(quint32 seed, int n, int herd, int lines)
     return pedigree;
 }
 
+// Yearly cohorts whose sires come from the last sirePool males and dams from the last damPool females born in
+// earlier years, a few per cent of each cohort immigrants with both parents unknown: parents without known
+// parents lie at every depth of the pedigrees of sires and of mates, and are mates themselves.
+Pedigree CohortPedigree(quint32 seed, int n, int cohort, int sirePool, int damPool, int immigrants)
+{
+    QRandomGenerator random(seed);
+    Pedigree pedigree(1);
+    std::vector<int> males;
+    std::vector<int> females;
+    for (int first = 1; first <= n; first += cohort) {
+        const size_t malesBefore = males.size();
+        const size_t femalesBefore = females.size();
+        for (int i = first; i <= qMin(n, first + cohort - 1); ++i) {
+            CParentsEntry entry{0, 0};
+            if (malesBefore > 0 && femalesBefore > 0 && int(random.bounded(100)) >= immigrants) {
+                entry.sire = males[malesBefore - 1 - random.bounded(quint32(qMin<size_t>(sirePool, malesBefore)))];
+                entry.dam = females[femalesBefore - 1 - random.bounded(quint32(qMin<size_t>(damPool, femalesBefore)))];
+            }
+            pedigree.append(entry);
+            (random.bounded(2) ? males : females).push_back(i);
+        }
+    }
+    return pedigree;
+}
+
+// The column method in full passes over every parent, with the arithmetic in the order that the computation
+// keeps: parents numbered by their first use as a parent; for each sire in that order, the gametic
+// contributions from its number down, each added to the parents in decreasing order of the contributing
+// number and scaled by D once complete, then a(k) = w(k) + (a(sire of k) + a(dam of k)) / 2 for every number up
+// to its youngest mate.
+std::vector<double> FullPassInbreeding(const Pedigree& pedigree)
+{
+    const int n = pedigree.size() - 1;
+    std::vector<double> F(size_t(n) + 1, 0.0);
+    F[0] = -1.0;
+    std::vector<int> positionOf(size_t(n) + 1, 0);
+    std::vector<int> recordOf(1, 0);
+    for (int i = 1; i <= n; ++i) {
+        for (const int parent : {pedigree[i].sire, pedigree[i].dam}) {
+            if (parent && !positionOf[size_t(parent)]) {
+                positionOf[size_t(parent)] = int(recordOf.size());
+                recordOf.push_back(parent);
+            }
+        }
+    }
+    const size_t count = recordOf.size();
+    std::vector<std::vector<int>> offspringOf(count);
+    for (int i = 1; i <= n; ++i) {
+        if (pedigree[i].sire && pedigree[i].dam)
+            offspringOf[size_t(positionOf[size_t(pedigree[i].sire)])].push_back(i);
+    }
+    std::vector<double> w(count);
+    std::vector<double> a(count);
+    for (size_t s = 1; s < count; ++s) {
+        if (offspringOf[s].empty())
+            continue;
+        std::fill(w.begin(), w.end(), 0.0);
+        w[s] = 1.0;
+        for (size_t j = s; j >= 1; --j) {
+            if (w[j] == 0.0) // outside the sire's pedigree; its D may not be known yet
+                continue;
+            const CParentsEntry& entry = pedigree[recordOf[j]];
+            const double half = 0.5 * w[j];
+            w[j] *= 0.5 - 0.25 * (F[size_t(entry.sire)] + F[size_t(entry.dam)]);
+            if (entry.sire)
+                w[size_t(positionOf[size_t(entry.sire)])] += half;
+            if (entry.dam)
+                w[size_t(positionOf[size_t(entry.dam)])] += half;
+        }
+        size_t youngestMate = 0;
+        for (const int i : offspringOf[s])
+            youngestMate = qMax(youngestMate, size_t(positionOf[size_t(pedigree[i].dam)]));
+        a[0] = 0.0;
+        for (size_t k = 1; k <= youngestMate; ++k) {
+            const CParentsEntry& entry = pedigree[recordOf[k]];
+            a[k] = w[k] + 0.5 * (a[size_t(positionOf[size_t(entry.sire)])] + a[size_t(positionOf[size_t(entry.dam)])]);
+        }
+        for (const int i : offspringOf[s])
+            F[size_t(i)] = 0.5 * a[size_t(positionOf[size_t(pedigree[i].dam)])];
+    }
+    return F;
+}
+
 bool Compute(const Pedigree& pedigree, std::vector<double>& F, WorkBufferArena* arena,
              EInbreedingOutcome* outcome = nullptr, const std::atomic<bool>* abandon = nullptr)
 {
@@ -183,6 +266,8 @@ private slots:
     void manySiresMatchTabularMethod();
     void batchWaysGiveEqualValues_data();
     void batchWaysGiveEqualValues();
+    void valuesEqualFullPasses_data();
+    void valuesEqualFullPasses();
     void helpersSurviveEveryFailedAllocation();
     void helpersStopWhenAbandoned();
     void aheadWorkerSurvivesFailedAllocation();
@@ -373,6 +458,57 @@ void TestInbreeding::batchWaysGiveEqualValues()
                      qPrintable(QStringLiteral("way %1, %2 helpers").arg(int(way)).arg(helpers)));
             for (int i = 1; i <= n; ++i)
                 QVERIFY(forced[size_t(i)] == 0 || forced[size_t(i)] == quint8(way));
+        }
+    }
+}
+
+void TestInbreeding::valuesEqualFullPasses_data()
+{
+    QTest::addColumn<int>("shape");
+
+    QTest::newRow("deep and wide cohorts, immigrants") << 0;
+    QTest::newRow("cohorts, many immigrants") << 1;
+    QTest::newRow("long lines, selfings") << 2;
+    QTest::newRow("many sires of few offspring") << 3;
+    QTest::newRow("one herd, then closed lines") << 4;
+}
+
+// Every value is bit for bit that of the column method in full passes over all parents, whichever way the
+// batches take, on one thread or with helpers: batches reach only the positions whose terms are not exact
+// zeros, and parents without known parents only through their rows.
+void TestInbreeding::valuesEqualFullPasses()
+{
+    QFETCH(int, shape);
+    const Pedigree pedigree = shape == 0   ? CohortPedigree(7, 2400, 150, 40, 150, 2)
+                              : shape == 1 ? CohortPedigree(8, 2000, 100, 25, 100, 20)
+                              : shape == 2 ? RandomPedigree(14, 1500)
+                              : shape == 3 ? ManySiresPedigree(6, 1500, 150, 0)
+                                           : HerdThenLinesPedigree(9, 2400, 1200, 30);
+    const int n = pedigree.size() - 1;
+    const std::vector<double> full = FullPassInbreeding(pedigree);
+    const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        QVERIFY2(std::fabs(full[size_t(i)] - tabular[size_t(i)]) <= 1e-12, qPrintable(QString::number(i)));
+        largest = qMax(largest, full[size_t(i)]);
+    }
+    QVERIFY(largest > 0.05);
+    CWorkProgressPacer pacer(nullptr);
+    for (EInbreedingBatchWay way :
+         {EInbreedingBatchWay::Cheaper, EInbreedingBatchWay::Walk, EInbreedingBatchWay::Sweep}) {
+        for (int helpers : {0, 2}) {
+            std::vector<double> F(size_t(n) + 1, std::numeric_limits<double>::quiet_NaN());
+            SetInbreedingBatchWay(way);
+            EInbreedingOutcome outcome = EInbreedingOutcome::Stopped;
+            ComputeAllInbreeding(pedigree.constData(), n, F.data(), pacer, nullptr, &outcome, nullptr, helpers);
+            SetInbreedingBatchWay(EInbreedingBatchWay::Cheaper);
+            QCOMPARE(int(outcome), int(EInbreedingOutcome::Done));
+            for (int i = 1; i <= n; ++i) {
+                QVERIFY2(std::memcmp(&F[size_t(i)], &full[size_t(i)], sizeof(double)) == 0,
+                         qPrintable(QStringLiteral("way %1, %2 helpers: F(%3) = %4, full passes %5")
+                                        .arg(int(way)).arg(helpers).arg(i).arg(F[size_t(i)], 0, 'g', 17)
+                                        .arg(full[size_t(i)], 0, 'g', 17)));
+            }
         }
     }
 }
