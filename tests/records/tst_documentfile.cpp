@@ -4,6 +4,9 @@
 #include "DocumentFileTestFixture.h"
 
 #include "FailingAllocations.h"
+#include "RecordStream.h"
+
+#include "CmnThreadStart.h"
 
 class TestDocumentFile : public QObject
 {
@@ -21,6 +24,8 @@ private slots:
     void fileRoundTripAndStableBytes();
     void largeDocument();
     void largeRefusedSaveKeepsFile();
+    void offspringListsCheckedSideBySide_data();
+    void offspringListsCheckedSideBySide();
     void savesOnlyWhatLoads_data();
     void savesOnlyWhatLoads();
     void parentsFirstBeforeSaving();
@@ -235,6 +240,54 @@ void TestDocumentFile::largeDocument()
     readOnly.open(QIODevice::ReadOnly);
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
     QCOMPARE(SaveRecordSet(set, nullptr, &readOnly, CViewSettingsHash()), QStringLiteral("Write error"));
+}
+
+void TestDocumentFile::offspringListsCheckedSideBySide_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("lists agree") << 0;
+    QTest::newRow("an animal's sire dropped: its sire's lists disagree") << 1;
+    QTest::newRow("an animal's family dropped: its family's lists disagree") << 2;
+    QTest::newRow("an animal's litter dropped: its litter's lists disagree") << 3;
+}
+
+void TestDocumentFile::offspringListsCheckedSideBySide()
+{
+    // The offspring lists of the individuals, families and litters are checked side by side in a large
+    // document: a disagreement in the lists of any one kind is found as on one thread, also when no thread
+    // starts, and the document it was saved in is refused.
+    QFETCH(int, damage);
+    CRecordSet set;
+    BuildImportedPedigree(set, 40000);
+    QVERIFY(set.FamilyCount() > 0 && set.LitterCount() > 0);
+    QVERIFY(OffspringListsMatchParents(set));
+    for (qint32 number = 1; damage && number <= set.IndividualCount(); ++number) {
+        CRecordIndividual* individual = set.IndividualRecord(number);
+        if (damage == 1 && individual->SireNumber() > 0)
+            individual->SetSireNumber(0);
+        else if (damage == 2 && individual->FamilyNumber() > 0)
+            individual->SetFamilyNumber(0);
+        else if (damage == 3 && individual->LitterNumber() > 0)
+            individual->SetLitterNumber(0);
+        else
+            continue;
+        break;
+    }
+    const bool agree = damage == 0;
+    QCOMPARE(OffspringListsMatchParents(set), agree);
+    QCOMPARE(OffspringListsMatchParents(set, true), agree);
+    CmnSetThreadStartFailureForTest(0, -1);
+    QCOMPARE(OffspringListsMatchParents(set, true), agree);
+    QVERIFY(CmnThreadStartsForTest() >= 1);
+    CmnSetThreadStartFailureForTest(1, -1);
+    QCOMPARE(OffspringListsMatchParents(set, true), agree);
+    CmnSetThreadStartFailureForTest(-1);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(SaveRecordSetUnchecked(set, &buffer, CViewSettingsHash()), QString());
+    CRecordSet loaded;
+    QCOMPARE(LoadFromBytes(loaded, buffer.data()), agree ? QString() : QStringLiteral("File is corrupted"));
 }
 
 // A large record set is checked while it is written; a refusal still keeps the old file and leaves nothing else.

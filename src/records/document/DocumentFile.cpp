@@ -31,9 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -363,42 +361,6 @@ bool GroupsShareParents(const CRecordSet& recordSet)
     return true;
 }
 
-// Runs the checks, which only read the record set, side by side when it is large; true when every one holds.
-// A check that throws (memory running out) throws here once the others have ended.
-bool AllHold(const std::vector<std::function<bool()>>& checks, bool sideBySide)
-{
-    std::vector<std::future<bool>> others;
-    std::vector<std::thread> threads;
-    std::exception_ptr thrown;
-    bool hold = true;
-    try {
-        size_t next = 1;
-        if (sideBySide) {
-            others.reserve(checks.size());
-            // The checks of threads that did not start run here.
-            for (; next < checks.size(); ++next) {
-                std::packaged_task<bool()> task(checks[next]);
-                std::future<bool> result = task.get_future();
-                if (!CmnStartThread(threads, std::move(task)))
-                    break;
-                others.push_back(std::move(result));
-            }
-        }
-        hold = checks.empty() || checks.front()();
-        for (; next < checks.size(); ++next)
-            hold = hold && checks[next]();
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    if (thrown)
-        std::rethrow_exception(thrown);
-    for (std::future<bool>& other : others)
-        hold = other.get() && hold;
-    return hold;
-}
-
 // One pass over everything the file numbered: identifiers, parents before offspring, record links and
 // the sorted indexes that the lookups search.
 bool RecordSetConsistent(const CRecordSet& recordSet)
@@ -424,7 +386,7 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
             });
         }
     }
-    if (!AllHold(checks, sideBySide))
+    if (!AllChecksHold(checks, sideBySide))
         return false;
     const int individuals = recordSet.IndividualCount();
     const auto familyLess = [](const CFamilyIndexEntry& a, const CFamilyIndexEntry& b) {
@@ -444,17 +406,17 @@ bool RecordSetConsistent(const CRecordSet& recordSet)
         return quint32(litter->SireNumber()) == entry.sire && quint32(litter->DamNumber()) == entry.dam;
     };
     // Then what relies on the numbers being in range.
-    return AllHold({[&] { return OffspringListsMatchParents(recordSet); },
-                    [&] { return GroupsShareParents(recordSet); },
-                    [&] {
-                        return IndexValid(recordSet.FamilyIndex(), &CFamilyIndexEntry::family,
-                                          recordSet.FamilyCount(), individuals, familyLess, familyMatches);
-                    },
-                    [&] {
-                        return IndexValid(recordSet.LitterIndex(), &CLitterIndexEntry::litter,
-                                          recordSet.LitterCount(), individuals, litterLess, litterMatches);
-                    }},
-                   sideBySide);
+    return AllChecksHold({[&] { return OffspringListsMatchParents(recordSet, sideBySide); },
+                          [&] { return GroupsShareParents(recordSet); },
+                          [&] {
+                              return IndexValid(recordSet.FamilyIndex(), &CFamilyIndexEntry::family,
+                                                recordSet.FamilyCount(), individuals, familyLess, familyMatches);
+                          },
+                          [&] {
+                              return IndexValid(recordSet.LitterIndex(), &CLitterIndexEntry::litter,
+                                                recordSet.LitterCount(), individuals, litterLess, litterMatches);
+                          }},
+                         sideBySide);
 }
 
 QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgress* progress,

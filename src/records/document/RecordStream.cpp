@@ -9,13 +9,18 @@
 #include "RecordSet.h"
 
 #include "CmnDate.h"
+#include "CmnThreadStart.h"
 
 #include <QDataStream>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -480,6 +485,40 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
     return true;
 }
 
+bool AllChecksHold(const std::vector<std::function<bool()>>& checks, bool sideBySide)
+{
+    std::vector<std::future<bool>> others;
+    std::vector<std::thread> threads;
+    std::exception_ptr thrown;
+    bool hold = true;
+    try {
+        size_t next = 1;
+        if (sideBySide) {
+            others.reserve(checks.size());
+            // The checks of threads that did not start run here.
+            for (; next < checks.size(); ++next) {
+                std::packaged_task<bool()> task(checks[next]);
+                std::future<bool> result = task.get_future();
+                if (!CmnStartThread(threads, std::move(task)))
+                    break;
+                others.push_back(std::move(result));
+            }
+        }
+        hold = checks.empty() || checks.front()();
+        for (; next < checks.size(); ++next)
+            hold = hold && checks[next]();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    for (std::future<bool>& other : others)
+        hold = other.get() && hold;
+    return hold;
+}
+
 bool RecordIsValidIn(const CRecord& record, const CRecordSet& recordSet, int type, qint32 number,
                      const CRecordPropertyTable& table)
 {
@@ -538,17 +577,28 @@ bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32
 namespace {
 
 // What the offspring-list check needs of an individual: the records whose lists it belongs to, its sex and
-// the list that last named it. The list entries name individuals in any order: gathered in one pass over the
-// records, what each entry needs lies in one small slot instead of across a record object.
+// the list of each kind of owner that last named it (each kind checked on a thread of its own writes only its
+// own). The list entries name individuals in any order: gathered in one pass over the records, what each entry
+// needs lies in one small slot instead of across a record object.
 struct alignas(32) CListedIndividual
 {
-    qint32 sire = 0;
-    qint32 dam = 0;
-    qint32 family = 0;
-    qint32 litter = 0;
-    qint32 sex = 0;
-    quint32 lastList = 0;
+    qint32 sire;
+    qint32 dam;
+    qint32 family;
+    qint32 litter;
+    qint32 sex;
+    quint32 lastList[3];
 };
+
+// The individuals' slots, by record number.
+struct CListedIndividuals
+{
+    CListedIndividual* entries;
+    size_t count;
+};
+
+// Individuals gathered by one piece of the offspring-list check.
+constexpr qint32 kGatherPieceRecords = 262144;
 
 // The records of one kind whose offspring lists an individual belongs to: up to two record numbers, 0 for
 // none.
@@ -564,14 +614,13 @@ struct COwners
 // names one twice, and the lists hold as many entries as there are such pairs: so every pair is listed
 // exactly once, in the list of all and in the list of its sex.
 template <typename OwnersOf>
-bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, std::vector<CListedIndividual>& listed,
+bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, const CListedIndividuals& listed,
                       OwnersOf ownersOf)
 {
+    const int kind = ownerType == RecordTypeIndividual ? 0 : ownerType == RecordTypeFamily ? 1 : 2;
     quint64 pairs = 0;
-    for (CListedIndividual& individual : listed) {
-        pairs += quint64(ownersOf(individual).Count());
-        individual.lastList = 0;
-    }
+    for (size_t i = 0; i < listed.count; ++i)
+        pairs += quint64(ownersOf(listed.entries[i]).Count());
     quint32 listId = 0;
     quint64 entries[2] = {0, 0};
     for (qint32 owner = 1; owner <= recordSet.RecordCount(ownerType); ++owner) {
@@ -580,11 +629,11 @@ bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, std::v
             ++listId;
             const CRecordNumberList numbers = record.OffspringList(EOffspringList(list));
             for (qint32 number : numbers) {
-                CListedIndividual& individual = listed[size_t(number)];
-                if (individual.lastList == listId || !ownersOf(individual).Has(owner)
+                CListedIndividual& individual = listed.entries[size_t(number)];
+                if (individual.lastList[kind] == listId || !ownersOf(individual).Has(owner)
                     || (list != OffspringAll && individual.sex != list))
                     return false;
-                individual.lastList = listId;
+                individual.lastList[kind] = listId;
             }
             entries[list == OffspringAll ? 0 : 1] += quint64(numbers.size());
         }
@@ -594,19 +643,40 @@ bool ListsMatchOwners(const CRecordSet& recordSet, ERecordType ownerType, std::v
 
 } // namespace
 
-bool OffspringListsMatchParents(const CRecordSet& recordSet)
+bool OffspringListsMatchParents(const CRecordSet& recordSet, bool sideBySide)
 {
-    // Slot 0 stands for no individual and belongs to no list.
-    std::vector<CListedIndividual> listed(size_t(recordSet.IndividualCount()) + 1);
-    for (qint32 number = 1; number <= recordSet.IndividualCount(); ++number) {
-        const CRecordIndividual& record = *recordSet.IndividualRecord(number);
-        listed[size_t(number)] = {record.SireNumber(), record.DamNumber(), record.FamilyNumber(),
-                                  record.LitterNumber(), record.Sex(), 0};
+    const qint32 individuals = recordSet.IndividualCount();
+    // Left unmade: each slot is written once, by the piece that gathers it, so that pieces side by side touch
+    // the fresh pages first. Slot 0 stands for no individual and belongs to no list.
+    std::unique_ptr<CListedIndividual[]> listed(new CListedIndividual[size_t(individuals) + 1]);
+    listed[0] = CListedIndividual{};
+    const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
+    std::vector<std::function<bool()>> pieces;
+    for (qint32 first = 1; first <= individuals; first += kGatherPieceRecords) {
+        const qint32 last = qMin(individuals, first + kGatherPieceRecords - 1);
+        pieces.push_back([&records, &listed, first, last] {
+            for (qint32 number = first; number <= last; ++number) {
+                PrefetchRecordsAhead(records, number, false, true);
+                const auto& record = static_cast<const CRecordIndividual&>(*records.at(number));
+                listed[size_t(number)] = {record.SireNumber(), record.DamNumber(), record.FamilyNumber(),
+                                          record.LitterNumber(), record.Sex(), {}};
+            }
+            return true;
+        });
     }
-    return ListsMatchOwners(recordSet, RecordTypeIndividual, listed,
-                            [](const CListedIndividual& i) { return COwners{i.sire, i.dam}; })
-        && ListsMatchOwners(recordSet, RecordTypeFamily, listed,
-                            [](const CListedIndividual& i) { return COwners{i.family, 0}; })
-        && ListsMatchOwners(recordSet, RecordTypeLitter, listed,
-                            [](const CListedIndividual& i) { return COwners{i.litter, 0}; });
+    AllChecksHold(pieces, sideBySide);
+    const CListedIndividuals all{listed.get(), size_t(individuals) + 1};
+    return AllChecksHold({[&all, &recordSet] {
+                              return ListsMatchOwners(recordSet, RecordTypeIndividual, all,
+                                                      [](const CListedIndividual& i) { return COwners{i.sire, i.dam}; });
+                          },
+                          [&all, &recordSet] {
+                              return ListsMatchOwners(recordSet, RecordTypeFamily, all,
+                                                      [](const CListedIndividual& i) { return COwners{i.family, 0}; });
+                          },
+                          [&all, &recordSet] {
+                              return ListsMatchOwners(recordSet, RecordTypeLitter, all,
+                                                      [](const CListedIndividual& i) { return COwners{i.litter, 0}; });
+                          }},
+                         sideBySide);
 }

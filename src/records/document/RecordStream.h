@@ -4,6 +4,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <vector>
+
 class QDataStream;
 class CDocumentReadLimits;
 class CRecord;
@@ -69,5 +72,11 @@ bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32
                       const CRecordPropertyTable& table);
 // Every offspring list of the individuals, families and litters holds exactly the individuals that the
 // parents, family numbers and litter numbers make its offspring or members, in record-number order, and
-// each sex list exactly those of its sex. Runs after the link checks, so every number lies in range.
-bool OffspringListsMatchParents(const CRecordSet& recordSet);
+// each sex list exactly those of its sex. Runs after the link checks, so every number lies in range. The lists
+// of the three kinds are checked side by side when asked to.
+bool OffspringListsMatchParents(const CRecordSet& recordSet, bool sideBySide = false);
+
+// Runs the checks, which only read what they check, side by side when asked to (threads through CmnStartThread;
+// the checks of threads that did not start run on the calling thread); true when every one holds. A check that
+// throws (memory running out) throws here once the others have ended.
+bool AllChecksHold(const std::vector<std::function<bool()>>& checks, bool sideBySide);

@@ -333,18 +333,24 @@ CRecord* CreateRecordOfType(ERecordType type);
 // twice the distance ahead and, with values, for the value buffer of the record the distance ahead. Records
 // lie scattered in memory, so each visit would otherwise wait for memory, twice when it reads the values.
 // A record's head holds its values and number; a sweep that reads its lists or dates as well asks for the
-// whole record, which spans up to three cache lines (individuals are 120 bytes).
-inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values, bool wholeRecord = false)
+// whole record, which spans up to three cache lines (individuals are 120 bytes). A sweep from the last record
+// down to the first has a direction of -1.
+inline void PrefetchRecordsAhead(const QVector<CRecord*>& records, int i, bool values, bool wholeRecord = false,
+                                 int direction = 1)
 {
     constexpr int Distance = 16;
-    if (i + 2 * Distance < records.size()) {
-        const char* record = reinterpret_cast<const char*>(records.at(i + 2 * Distance));
+    const int far = i + 2 * Distance * direction;
+    if (far >= 1 && far < records.size()) {
+        const char* record = reinterpret_cast<const char*>(records.at(far));
+        // A null record asks for nothing harmful: a prefetch never faults.
         __builtin_prefetch(record);
         if (wholeRecord) {
             __builtin_prefetch(record + 64);
             __builtin_prefetch(record + 127);
         }
     }
-    if (values && i + Distance < records.size())
-        __builtin_prefetch(records.at(i + Distance)->PropertyValues().Buffer());
+    const int near = i + Distance * direction;
+    const CRecord* nearRecord = values && near >= 1 && near < records.size() ? records.at(near) : nullptr;
+    if (nearRecord)
+        __builtin_prefetch(nearRecord->PropertyValues().Buffer());
 }

@@ -1,6 +1,7 @@
 #include "RecordSetWorkQueuePrivate.h"
 
 #include "PropertyCodes.h"
+#include "Record.h"
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 
@@ -73,12 +74,14 @@ public:
         for (int j = 0; j < codes.size(); ++j)
             indexes[j] = table.IndexOfCode(codes.at(j));
         const qint32 end = qint32(animalBits.size());
+        const QVector<CRecord*>& animals = recordSet.RecordVector(RecordTypeIndividual);
         qint32 animal = qMax(first, 1);
         for (; animal < end; ++animal) {
             // A slice reads at least MembersPerClockCheck animals, so that it always gets on.
             if (animal % MembersPerClockCheck == 0 && animal > first && slice.Spent())
                 break;
-            const CRecord* animalRecord = recordSet.Record(RecordTypeIndividual, animal);
+            PrefetchRecordsAhead(animals, animal, true);
+            const CRecord* animalRecord = animals.at(animal);
             if (!animalRecord)
                 continue;
             const CRecordPropertyValues& values = animalRecord->PropertyValues();
@@ -252,8 +255,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         QVector<ETask> tasksOfIndexes(table.Count());
         for (int index = 0; index < table.Count(); ++index)
             tasksOfIndexes[index] = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
+        const QVector<CRecord*>& records = recordSet.RecordVector(type);
         for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
             ++done;
+            // From the last record down: the records and their values lie scattered in memory.
+            PrefetchRecordsAhead(records, number, true, false, -1);
             // One lock per record, and events whenever the lock was held for a while: records whose properties
             // wait for many others (the statistics records over a million animals) take that long in a few
             // records, or even in one property, which is then queued in slices.

@@ -6,9 +6,19 @@
 #include "RecordSet.h"
 #include "WorkProgressPacer.h"
 
+#include "CmnSystemMemory.h"
+#include "CmnThreadStart.h"
+
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,6 +31,165 @@ constexpr int AllocatedTogether = 1024;
 constexpr int SwapPrefetchDistance = 64;
 // Records swapped between two polls, when events may be processed during the swap.
 constexpr int SwappedTogether = 1024;
+// Threads at most that make the new values.
+constexpr int MaxStagingThreads = 4;
+
+// The new values of a kind's records made in chunks, by the calling thread and a few helpers that take the
+// chunks in turn: half the time of a million records went to the system clearing their fresh pages, which
+// several cores do side by side. Only the calling thread polls; it waits for the helpers while it polls.
+class CRelayoutStaging
+{
+public:
+    CRelayoutStaging(const CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& staging,
+                     const CRecordPropertyTable& newTable, const QVector<quint32>& awaitingCodes)
+        : records(recordSet.RecordVector(type)), oldTable(recordSet.PropertyTable(type)), staging(staging),
+          count(recordSet.RecordCount(type)), chunkCount((count + ChunkRecords - 1) / ChunkRecords)
+    {
+        sourceIndexes = PropertyIndexMap(staging, oldTable);
+        carries = std::any_of(sourceIndexes.cbegin(), sourceIndexes.cend(), [](int index) { return index >= 0; });
+        for (quint32 code : awaitingCodes) {
+            const int index = newTable.IndexOfCode(code);
+            if (index >= 0)
+                awaitingIndexes.append(index);
+            allNew = allNew && (index < 0 || sourceIndexes.at(index) < 0);
+        }
+        awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
+        staged.resize(size_t(chunkCount));
+    }
+
+    // Stages every record on up to `threads` threads; false when memory ran out on any of them.
+    bool Run(int threads, CWorkProgressPacer* pacer)
+    {
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < threads; ++k) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++running;
+            }
+            if (!CmnStartThread(helpers, [this] { Helper(); })) {
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                break;
+            }
+        }
+        try {
+            TakeChunks(pacer);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        // The window goes on while the helpers finish their chunks.
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (running > 0) {
+                finished.wait_for(lock, std::chrono::milliseconds(WaitPollMs));
+                if (pacer) {
+                    lock.unlock();
+                    pacer->Poll(qMin(count, nextChunk.load() * ChunkRecords));
+                    lock.lock();
+                }
+            }
+        }
+        for (std::thread& helper : helpers)
+            helper.join();
+        return !failed;
+    }
+
+    // Record i's new values, at (i - 1).
+    CRecordPropertyValues& At(int i) { return staged[size_t((i - 1) / ChunkRecords)][size_t((i - 1) % ChunkRecords)]; }
+    // Gives up the chunk that holds record i once its values were freed.
+    void ReleaseChunkOf(int i) { std::vector<CRecordPropertyValues>().swap(staged[size_t((i - 1) / ChunkRecords)]); }
+
+private:
+    void Helper()
+    {
+        try {
+            TakeChunks(nullptr);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        finished.notify_all();
+    }
+
+    void TakeChunks(CWorkProgressPacer* pacer)
+    {
+        for (int chunk; !failed && (chunk = nextChunk.fetch_add(1)) < chunkCount;)
+            StageChunk(chunk, pacer);
+    }
+
+    void StageChunk(int chunk, CWorkProgressPacer* pacer)
+    {
+        const int first = chunk * ChunkRecords + 1;
+        const int last = qMin(count, first + ChunkRecords - 1);
+        // The new buffers of a chunk of records at once, in shared blocks.
+        std::vector<CRecordPropertyValues> values(size_t(last - first + 1));
+        std::vector<CRecordPropertyValues*> pointers;
+        pointers.reserve(values.size());
+        for (CRecordPropertyValues& entry : values)
+            pointers.push_back(&entry);
+        // In pieces between polls: the first touch of fresh pages is slow on a busy machine, and a chunk's
+        // buffers at once held the window for up to a tenth of a second.
+        for (int done = 0; done < int(pointers.size()) && !failed; done += AllocatedTogether) {
+            const int pieceCount = qMin(AllocatedTogether, int(pointers.size()) - done);
+            CRecordPropertyValues::AllocateMany(pointers.data() + done, pieceCount, &staging);
+            if (pacer)
+                pacer->Poll(first + done);
+        }
+        for (int i = first; i <= last && !failed; ++i) {
+            PrefetchRecordsAhead(records, i, carries);
+            const CRecordPropertyValues& source = records.at(i)->PropertyValues();
+            // A record bound to another table than its kind's is copied by code.
+            const bool sameTable = source.Table() == &oldTable;
+            CRecordPropertyValues& copy = values[size_t(i - first)];
+            if (!sameTable || carries)
+                copy.FillFrom(source, QString(), sameTable ? &sourceIndexes : nullptr);
+            if (allNew && sameTable) {
+                ApplyPropertyStateMask(copy, awaitingMask);
+            } else {
+                for (int index : awaitingIndexes)
+                    SetPropertyState(copy, index, PropertyStateAwaiting);
+            }
+            // Every few records: a record's values may be slow to copy (texts, dates to convert).
+            if (pacer && (i & 15) == 0)
+                pacer->Poll(i);
+        }
+        // Each chunk's slot is written by the thread that took the chunk alone.
+        staged[size_t(chunk)] = std::move(values);
+    }
+
+    // Milliseconds between two polls while the calling thread waits for the helpers.
+    static constexpr int WaitPollMs = 5;
+
+    const QVector<CRecord*>& records;
+    const CRecordPropertyTable& oldTable;
+    const CRecordPropertyTable& staging;
+    const int count;
+    const int chunkCount;
+    QVector<int> sourceIndexes;
+    // Nothing to carry over when the layouts share no code: the new values are then made empty.
+    bool carries = false;
+    // Codes new to the layout are in state 0 after the copy: one mask sets them all awaiting.
+    QVector<int> awaitingIndexes;
+    bool allNew = true;
+    QByteArray awaitingMask;
+    std::vector<std::vector<CRecordPropertyValues>> staged;
+    std::atomic<int> nextChunk{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0; // helpers still staging, under the mutex
+};
+
+// The threads that stage a kind's new values: one for a single chunk, and one alone when the memory the
+// system has available would not hold the new values, so that they are made one chunk after the other.
+int StagingThreads(int count, const CRecordPropertyTable& newTable)
+{
+    const int chunks = (count + ChunkRecords - 1) / ChunkRecords;
+    if (chunks < 2 || CmnMemoryAvailable() < quint64(count) * newTable.MemoryEstimate())
+        return 1;
+    return qBound(1, qMin(QThread::idealThreadCount(), MaxStagingThreads), chunks);
+}
 
 } // namespace
 
@@ -29,69 +198,15 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
                   ERelayoutReaders readers)
 {
     const int count = recordSet.RecordCount(type);
-    // Every few records: a record's values may be slow to copy (texts, dates to convert).
-    auto poll = [pacer](int i, int value) {
-        if (pacer && (i & 15) == 0)
-            pacer->Poll(value);
-    };
     // Values are bound to a table by address, so the new values are first made against a staging copy of
     // the new table; only when all of them exist are the old ones given up. Until then the records are
     // untouched, so the GUI may process events in between.
     auto staging = std::make_unique<CRecordPropertyTable>(newTable);
-    // Record i's at (i - 1), in chunks: one large array would be mapped and unmapped whole, which pauses for
-    // long, and one allocation per record would sort the blocks freed before.
-    std::vector<std::vector<CRecordPropertyValues>> staged;
-    const auto stagedAt = [&staged](int i) -> CRecordPropertyValues& {
-        return staged[size_t((i - 1) / ChunkRecords)][size_t((i - 1) % ChunkRecords)];
-    };
+    std::unique_ptr<CRelayoutStaging> staged;
     try {
-        const QVector<int> sourceIndexes = PropertyIndexMap(*staging, recordSet.PropertyTable(type));
-        // Nothing to carry over when the layouts share no code: the new values are then made empty.
-        const bool carries = std::any_of(sourceIndexes.cbegin(), sourceIndexes.cend(), [](int index) { return index >= 0; });
-        // Codes new to the layout are in state 0 after the copy: one mask sets them all awaiting.
-        QVector<int> awaitingIndexes;
-        bool allNew = true;
-        for (quint32 code : awaitingCodes) {
-            const int index = newTable.IndexOfCode(code);
-            if (index >= 0)
-                awaitingIndexes.append(index);
-            allNew = allNew && (index < 0 || sourceIndexes.at(index) < 0);
-        }
-        const QByteArray awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
-        const QVector<CRecord*>& records = recordSet.RecordVector(type);
-        std::vector<CRecordPropertyValues*> chunk;
-        for (int first = 1; first <= count; first += ChunkRecords) {
-            const int last = qMin(count, first + ChunkRecords - 1);
-            // The new buffers of a chunk of records at once, in shared blocks.
-            staged.emplace_back(size_t(last - first + 1));
-            chunk.clear();
-            for (CRecordPropertyValues& values : staged.back())
-                chunk.push_back(&values);
-            // In pieces between polls: the first touch of fresh pages is slow on a busy machine, and a chunk's
-            // buffers at once held the window for up to a tenth of a second.
-            for (int done = 0; done < int(chunk.size()); done += AllocatedTogether) {
-                const int pieceCount = qMin(AllocatedTogether, int(chunk.size()) - done);
-                CRecordPropertyValues::AllocateMany(chunk.data() + done, pieceCount, staging.get());
-                if (pacer)
-                    pacer->Poll(first + done);
-            }
-            for (int i = first; i <= last; ++i) {
-                PrefetchRecordsAhead(records, i, carries);
-                const CRecordPropertyValues& values = records.at(i)->PropertyValues();
-                // A record bound to another table than its kind's is copied by code.
-                const bool sameTable = values.Table() == &recordSet.PropertyTable(type);
-                CRecordPropertyValues& copy = stagedAt(i);
-                if (!sameTable || carries)
-                    copy.FillFrom(values, QString(), sameTable ? &sourceIndexes : nullptr);
-                if (allNew && sameTable) {
-                    ApplyPropertyStateMask(copy, awaitingMask);
-                } else {
-                    for (int index : awaitingIndexes)
-                        SetPropertyState(copy, index, PropertyStateAwaiting);
-                }
-                poll(i, i);
-            }
-        }
+        staged = std::make_unique<CRelayoutStaging>(recordSet, type, *staging, newTable, awaitingCodes);
+        if (!staged->Run(StagingThreads(count, newTable), pacer))
+            throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Out of memory");
@@ -116,7 +231,7 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         if (i + SwapPrefetchDistance <= count)
             __builtin_prefetch(&records.at(i + SwapPrefetchDistance)->PropertyValues(), 1);
         CRecordPropertyValues& values = records.at(i)->PropertyValues();
-        CRecordPropertyValues& old = stagedAt(i);
+        CRecordPropertyValues& old = staged->At(i);
         values.Swap(old);
         values.Rebind(&table);
         old.Rebind(staging.get());
@@ -134,10 +249,11 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     // The old values go piece by piece: touching them all at once is a pause of its own. Their blocks go
     // back to the system as they empty.
     for (int i = count; i >= 1; --i) {
-        stagedAt(i).Free();
+        staged->At(i).Free();
         if ((i - 1) % ChunkRecords == 0)
-            staged.pop_back();
-        poll(i, count);
+            staged->ReleaseChunkOf(i);
+        if (pacer && (i & 15) == 0)
+            pacer->Poll(count);
     }
     return true;
 }

@@ -88,6 +88,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
     if (!(recordSet.ComputeSettings().roleMasks[2] & 0x1))
         return true;
     const int individuals = recordSet.IndividualCount();
+    const QVector<CRecord*>& animals = recordSet.RecordVector(RecordTypeIndividual);
     try {
         QVector<CCmnDate> starts;
         CGroupStarts groupStarts(grouping);
@@ -99,6 +100,8 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
                     return false;
                 if (!Counts(tags, taggedOnly, i))
                     continue;
+                // The date of birth lies past the record's first cache line.
+                PrefetchRecordsAhead(animals, i, false, true);
                 const CCmnDate& start = groupStarts.Of(recordSet.IndividualRecord(i)->DateOfBirth());
                 // A run of animals of one period adds it once.
                 if (!starts.isEmpty() && starts.constLast() == start)
@@ -149,6 +152,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
             }
             if (!Counts(tags, taggedOnly, i))
                 continue;
+            PrefetchRecordsAhead(animals, i, false, true);
             const CRecordIndividual* individual = recordSet.IndividualRecord(i);
             if (periods > 0) {
                 const CCmnDate& start = groupStarts.Of(individual->DateOfBirth());

@@ -4,6 +4,7 @@
 // table, and the error says so.
 
 #include "CmnProgressDialog.h"
+#include "CmnThreadStart.h"
 #include "DocumentFile.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -97,6 +99,7 @@ private slots:
     void eventsDuringTheSwap_data();
     void eventsDuringTheSwap();
     void documentOfRelaidRecords();
+    void stagingThreadsAgree();
 };
 
 void TestRecordRelayout::failedAllocationKeepsWholeRecords()
@@ -290,6 +293,113 @@ void TestRecordRelayout::documentOfRelaidRecords()
     QCOMPARE(loaded.IndividualPropertyTable().Codes(), set.IndividualPropertyTable().Codes());
     QCOMPARE(CheckIndividuals(loaded, {0x490000}), QString());
     QCOMPARE(save(loaded), bytes);
+}
+
+namespace {
+
+// Every property of every individual given a value of its type that depends on the record, or left unset or in
+// error on some records, so that each record's values differ from its neighbours'.
+void FillEveryProperty(CRecordSet& set)
+{
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
+    for (int i = 1; i <= set.IndividualCount(); ++i) {
+        CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
+        for (int index = 0; index < table.Count(); ++index) {
+            const int pick = (i + 3 * index) % 7;
+            if (pick == 0)
+                continue;
+            if (pick == 1) {
+                SetPropertyState(values, index, PropertyStateError);
+                continue;
+            }
+            switch (table.DefinitionAt(index).valueType) {
+            case PropertyTypeString: SetPropertyString(values, index, QStringLiteral("t%1-%2").arg(i).arg(index)); break;
+            case PropertyTypeBit: SetPropertyBool(values, index, (i + index) % 2); break;
+            case PropertyTypeDate: SetPropertyDate(values, index, Day(1 + i % 28, 1 + i % 12, 2000 + i % 20)); break;
+            case PropertyTypeAge: SetPropertyAge(values, index, CCmnDateSpan::FromTotalDays(i % 5000)); break;
+            case PropertyTypeFloat: SetPropertyFloat(values, index, i / 7.0f + index); break;
+            case PropertyTypeDouble: SetPropertyDouble(values, index, i / 9.0 + index); break;
+            default: SetPropertyInt32(values, index, (i * 31 + index) % 100); break;
+            }
+        }
+    }
+}
+
+// Each individual's states and values by code, one line a record.
+QStringList IndividualValues(const CRecordSet& set)
+{
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
+    QStringList lines;
+    for (int i = 1; i <= set.IndividualCount(); ++i) {
+        const CRecordPropertyValues& values = set.IndividualRecord(i)->PropertyValues();
+        QString line = values.Table() == &table ? QString() : QStringLiteral("other table ");
+        for (int index = 0; index < table.Count(); ++index) {
+            line += QStringLiteral("%1:%2=%3 ")
+                        .arg(table.DefinitionAt(index).code, 0, 16)
+                        .arg(int(GetPropertyState(values, index)))
+                        .arg(PropertyValueAsVariant(values, index, 3, QStringLiteral("yyyy-MM-dd")).toString());
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestRecordRelayout::stagingThreadsAgree()
+{
+    // A kind of several chunks of records takes its new values on several threads: they are the values one
+    // thread gives, record for record, as is the document saved after; records carried and codes added and
+    // removed alike, with events processed throughout.
+    const QVector<CTestIndividual> pedigree = RandomTestPedigree(13, 34000);
+    // The helpers' starts fail from the given one on (-1: none fail).
+    const auto relaid = [&pedigree](int failFrom, ERelayoutReaders readers, int* starts) {
+        auto set = std::make_unique<CRecordSet>();
+        if (!BuildTestPedigree(*set, pedigree).isEmpty() || !AddTestCodes(*set, RecordTypeIndividual, {KeptCode, AddedCode}))
+            return std::unique_ptr<CRecordSet>();
+        FillEveryProperty(*set);
+        CCmnProgressDialog dialog;
+        CWorkProgressPacer pacer(&dialog);
+        pacer.SetPollIntervalMs(0);
+        QString error;
+        CmnSetThreadStartFailureForTest(failFrom, -1);
+        const bool done = RelayRecords(
+            *set, RecordTypeIndividual,
+            RebuiltPropertyTable(*set, RecordTypeIndividual, {KeptCode}, {0x490000, 0x4A0000}, nullptr),
+            {0x490000, AddedCode}, &error, &pacer, readers);
+        *starts = CmnThreadStartsForTest();
+        CmnSetThreadStartFailureForTest(-1);
+        if (!done)
+            set.reset();
+        return set;
+    };
+    const auto save = [](CRecordSet& source) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const QString result = SaveRecordSet(source, nullptr, &buffer, CViewSettingsHash());
+        return result.isEmpty() ? buffer.data() : result.toUtf8();
+    };
+    // One thread: every helper's start failed, and the helpers were asked for.
+    int starts = 0;
+    const std::unique_ptr<CRecordSet> expected = relaid(0, ERelayoutReaders::Possible, &starts);
+    QVERIFY(expected);
+    QVERIFY(starts >= 1);
+    QVERIFY(!expected->IndividualPropertyTable().HasCode(KeptCode));
+    const QStringList values = IndividualValues(*expected);
+    QCOMPARE(values.size(), 34000);
+    QVERIFY(values.at(100).contains(QStringLiteral("490000:1=")));
+    const QByteArray bytes = save(*expected);
+    QVERIFY(bytes.size() > 34000);
+    // Two threads (the second helper's start failed), then as many as the machine gives.
+    for (int failFrom : {1, -1}) {
+        const std::unique_ptr<CRecordSet> actual =
+            relaid(failFrom, failFrom < 0 ? ERelayoutReaders::None : ERelayoutReaders::Possible, &starts);
+        QVERIFY(actual);
+        QVERIFY(starts >= 1);
+        QCOMPARE(actual->IndividualPropertyTable().Codes(), expected->IndividualPropertyTable().Codes());
+        QCOMPARE(IndividualValues(*actual), values);
+        QCOMPARE(save(*actual), bytes);
+    }
 }
 
 QTEST_MAIN(TestRecordRelayout)
