@@ -737,7 +737,8 @@ QString CParallelScan::Run()
     converter = std::make_unique<CLineConverter>(build);
     store = std::make_unique<CLineStore>(build);
     headerToSkip = build.format.headerLine;
-    const int wanted = qBound(1, int(std::thread::hardware_concurrency()), MaxScanThreads) - 1;
+    // A core is left to the window's thread, which goes on painting the progress.
+    const int wanted = qBound(1, int(std::thread::hardware_concurrency()) - 1, MaxScanThreads) - 1;
     for (int count = 0; count < qMin(wanted, int(blocks.size()) - 1); ++count) {
         if (!CmnStartThread(threads, [this] { Work(); }))
             break;
