@@ -169,7 +169,7 @@ double TimeImport(const QString& path, bool textIds, ETimed timed)
             result = CheckImportColumns(build);
         PrepareImportIdentifiers(build);
         if (result.isEmpty())
-            result = ScanImportFile(build, reader, file);
+            result = ScanImportFile(build, Utf8(), reader, file);
         if (timed == RenumberingPhase) {
             if (result.isEmpty())
                 result = CreateImportRecords(build);

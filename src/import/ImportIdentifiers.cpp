@@ -446,8 +446,8 @@ void PrepareImportIdentifiers(CImportBuild& build)
     }
 }
 
-bool ReadImportIdentifier(CImportBuild& build, QStringView field, bool parent, qint32 lineNumber, QString& scratch,
-                          CImportIdField& read, QString& error)
+bool ReadImportIdentifier(const CImportBuild& build, QStringView field, bool parent, qint32 lineNumber,
+                          QString& scratch, CImportIdField& read, QString& error)
 {
     read.key = build.noKey;
     read.text = QStringView();
@@ -482,13 +482,7 @@ bool ReadImportIdentifier(CImportBuild& build, QStringView field, bool parent, q
     }
     read.text = text;
     read.hash = CImportTextKeys::Hash(text);
-    build.textKeys.Prefetch(read.hash);
     return true;
-}
-
-qint64 ImportIdentifierKey(CImportBuild& build, const CImportIdField& read)
-{
-    return read.text.isEmpty() ? read.key : build.textKeys.KeyOf(read.text, read.hash);
 }
 
 QString CreateImportRecords(CImportBuild& build)

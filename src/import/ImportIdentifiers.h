@@ -15,8 +15,7 @@ class CImportBuild;
 void PrepareImportIdentifiers(CImportBuild& build);
 
 // An identifier field on its way to its key (CImportBuild::noKey for none): an integer gives its key at once;
-// a text is hashed and its place in the table fetched, so that the rest of the line can be read while the
-// place comes from memory.
+// a text is hashed, and its key is found later in the order of the lines (CImportTextKeys::KeyOf).
 struct CImportIdField
 {
     qint64 key = 0;   // the key, unless text is set
@@ -24,13 +23,12 @@ struct CImportIdField
     quint32 hash = 0;
     bool unknownWord = false; // no key for a word such as the null ID or "NA", which the messages count
 };
-// Reads an identifier field; an upper-case copy goes to scratch, which must stay unchanged until the key is
-// found. A field of an Integer column that holds no integer identifier ends the import: false with the error;
-// but a parent field with a word for an unknown parent ("NA", "unknown", ...) is no parent.
-bool ReadImportIdentifier(CImportBuild& build, QStringView field, bool parent, qint32 lineNumber, QString& scratch,
-                          CImportIdField& read, QString& error);
-// The key of a field read, a new one for a text met for the first time.
-qint64 ImportIdentifierKey(CImportBuild& build, const CImportIdField& read);
+// Reads an identifier field; an upper-case copy goes to scratch, which must stay unchanged while read.text is
+// used. A field of an Integer column that holds no integer identifier ends the import: false with the error;
+// but a parent field with a word for an unknown parent ("NA", "unknown", ...) is no parent. Reads nothing
+// that the key lookups change, so that lines may be read on several threads.
+bool ReadImportIdentifier(const CImportBuild& build, QStringView field, bool parent, qint32 lineNumber,
+                          QString& scratch, CImportIdField& read, QString& error);
 // The phases from "Detecting duplicate IDs..." to "Creating missing founder records...": an empty text,
 // "Cancelled" or an error (no individual left).
 QString CreateImportRecords(CImportBuild& build);

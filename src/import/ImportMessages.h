@@ -41,6 +41,15 @@ public:
             lineNumbers.append(lineNumber);
         ++count;
     }
+    // Adds the lines of other, numbered from offset + 1 on, after those of this.
+    void Append(const CImportValueProblems& other, qint32 offset)
+    {
+        for (qint32 lineNumber : other.lineNumbers) {
+            if (lineNumbers.size() < MaxLineNumbers)
+                lineNumbers.append(offset + lineNumber);
+        }
+        count += other.count;
+    }
     qint64 Count() const { return count; }
     // "%1 values" or "1 value" (with the given words) and "lines 4, 17, ..." or "line 4".
     QString CountText(const QString& singular, const QString& plural) const;

@@ -101,7 +101,7 @@ QString RunImport(CImportBuild& build, const CmnTextEncoding& encoding, QIODevic
     if (!result.isEmpty())
         return result;
     PrepareImportIdentifiers(build);
-    result = ScanImportFile(build, reader, *device);
+    result = ScanImportFile(build, encoding, reader, *device);
     if (!result.isEmpty())
         return result;
     result = CreateImportRecords(build);

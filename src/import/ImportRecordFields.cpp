@@ -44,8 +44,7 @@ void CImportFieldReader::Read(const CmnCsvFields& fields, qint32 lineNumber, CRe
 {
     const CImportColumnPlaces& places = build.places;
     CRecordPropertyValues& values = individual.PropertyValues();
-    const CRecordPropertyTable& table = build.recordSet.IndividualPropertyTable();
-    values.Allocate(&table);
+    const CRecordPropertyTable& table = *values.Table();
     for (const QPair<int, int>& userField : places.userFields) {
         if (userField.first >= fields.size())
             continue;
@@ -156,6 +155,12 @@ CCmnDate CImportFieldReader::ReadDate(const CmnCsvFields& fields, int column, qi
             AddProblem(column, ShiftedOut, lineNumber);
     }
     return date;
+}
+
+void CImportFieldReader::Append(const CImportFieldReader& other, qint32 offset)
+{
+    for (int index = 0; index < problems.size(); ++index)
+        problems[index].Append(other.problems.at(index), offset);
 }
 
 void CImportFieldReader::AddProblem(int column, EProblem problem, qint32 lineNumber)

@@ -22,8 +22,10 @@ class CImportFieldReader
 public:
     explicit CImportFieldReader(CImportBuild& build);
 
-    // The individual's values are bound to the individual property table; name receives the Name field.
+    // The individual's values must be bound to the individual property table; name receives the Name field.
     void Read(const CmnCsvFields& fields, qint32 lineNumber, CRecordIndividual& individual, QString& name);
+    // Adds the problems of a reader of later lines, whose line numbers count from offset + 1.
+    void Append(const CImportFieldReader& other, qint32 offset);
     // One warning line per column and problem, in column order.
     void Report(CImportMessages& messages) const;
 

@@ -12,8 +12,9 @@
 // were first met. A million identifiers are met three million times while the file is scanned, so the key
 // of a text is found in a flat table of hashes, one probe and one comparison where a node-based hash would
 // also allocate a million nodes and free them again. A parent is any earlier animal, its place in the table
-// anywhere in memory: a caller hashes the text first and lets the place come from memory while it reads the
-// rest of the line, and short texts are compared in the table itself rather than where their characters are.
+// anywhere in memory: a caller hashes the texts first and lets their places come from memory while it looks
+// up the keys of the lines before, and short texts are compared in the table itself rather than where their
+// characters are.
 class CImportTextKeys
 {
 public:

@@ -25,7 +25,7 @@ struct SplitCounts
 class CmnCsvSplitter
 {
 public:
-    CmnCsvSplitter(CmnCsvFields& fields, const QString& line) : fields(fields), s(line.constData()), n(line.size())
+    CmnCsvSplitter(CmnCsvFields& fields, QStringView line) : fields(fields), s(line.data()), n(int(line.size()))
     {
         fields.line = s;
         fields.composed.resize(0);
@@ -197,9 +197,9 @@ QChar CharFromText(const QString& text, const QString& nullWord)
     return text.isEmpty() || text == nullWord ? QChar() : text.at(0);
 }
 
-bool StartsWith(const QString& line, QChar c)
+bool StartsWith(QStringView line, QChar c)
 {
-    return !c.isNull() && !line.isEmpty() && line.at(0) == c;
+    return !c.isNull() && !line.isEmpty() && line.front() == c;
 }
 
 bool HasDigit(const QString& text)
@@ -294,6 +294,11 @@ QStringList CmnCsvFormat::SplitLine(const QString& line) const
 }
 
 void CmnCsvFormat::SplitLine(const QString& line, CmnCsvFields& fields) const
+{
+    SplitLine(QStringView(line), fields);
+}
+
+void CmnCsvFormat::SplitLine(QStringView line, CmnCsvFields& fields) const
 {
     CmnCsvSplitter splitter(fields, line);
     if (!line.isEmpty() && !StartsWith(line, comment))

@@ -74,6 +74,8 @@ struct CmnCsvFormat
     QStringList SplitLine(const QString& line) const;
     // The same fields as views, into an object that the caller reuses from line to line.
     void SplitLine(const QString& line, CmnCsvFields& fields) const;
+    // The same for a line that is a view into a longer text.
+    void SplitLine(QStringView line, CmnCsvFields& fields) const;
     // Whether split fields hold no data: none (a comment or empty line) or one empty field (a line of
     // blanks with strip spaces). Such lines are neither a header line nor a data row.
     static bool IsEmptyRow(const QStringList& fields);

@@ -4,6 +4,7 @@
 #include "RecordSet.h"
 
 #include <new>
+#include <vector>
 
 void* CRecord::operator new(std::size_t bytes)
 {
@@ -31,6 +32,30 @@ void CRecord::operator delete(void* record, std::size_t bytes)
         ::operator delete(record);
     else if (record)
         CRecordMemoryBlocks::Release(record, piece);
+}
+
+void CRecordIndividual::CreateMany(CRecordIndividual** individuals, int count, const CRecordPropertyTable* table)
+{
+    constexpr std::size_t piece = CRecordMemoryBlocks::PieceBytes(sizeof(CRecordIndividual));
+    static_assert(piece <= CRecordMemoryBlocks::MaxPieceBytes, "an individual is carved from the blocks");
+    std::vector<quint8*> pieces(size_t(qMax(count, 0)));
+    const int carved = CRecordMemoryBlocks::Carve(CRecordMemoryBlocks::Records, piece, count, pieces.data());
+    // Each is given back by CRecord::operator delete, as one made by new.
+    for (int i = 0; i < carved; ++i)
+        individuals[i] = ::new (pieces[size_t(i)]) CRecordIndividual;
+    std::vector<CRecordPropertyValues*> values;
+    try {
+        if (carved < count)
+            throw std::bad_alloc();
+        values.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            values.push_back(&individuals[i]->PropertyValues());
+        CRecordPropertyValues::AllocateMany(values.data(), count, table);
+    } catch (const std::bad_alloc&) {
+        for (int i = 0; i < carved; ++i)
+            delete individuals[i];
+        throw;
+    }
 }
 
 ERecordPropertyType CRecord::IdValueType(const CRecordSet&) const

@@ -172,6 +172,10 @@ class CRecordIndividual : public CRecordWithParents
 {
 public:
     CRecordIndividual() = default;
+    // Makes count individuals with their values bound to the table, carved a batch at a time from the record
+    // memory blocks: threads that make records side by side take the blocks' lock once a batch, not twice a
+    // record. Throws std::bad_alloc, having made none, when memory is short.
+    static void CreateMany(CRecordIndividual** individuals, int count, const CRecordPropertyTable* table);
     ERecordType RecordType() const override { return RecordTypeIndividual; }
 
     qint32 SequenceNumber() const { return sequenceNumber; }

@@ -135,6 +135,14 @@ void TestCmnCsvFormat::splitLine()
     }
     QCOMPARE(views.value(views.size()).isEmpty(), true);
     QCOMPARE(CmnCsvFormat::IsEmptyRow(views), CmnCsvFormat::IsEmptyRow(strings));
+    // A line that is a view into a longer text, between a quote and a separator, splits the same.
+    const QString text = QStringLiteral("\"a,") + line + QStringLiteral("\n,\"");
+    csv.SplitLine(QStringView(text).mid(3, line.size()), views);
+    QCOMPARE(views.size(), strings.size());
+    for (int index = 0; index < views.size(); ++index) {
+        QCOMPARE(views.at(index).toString(), strings.at(index));
+        QCOMPARE(views.at(index).isNull(), strings.at(index).isNull());
+    }
 }
 
 void TestCmnCsvFormat::joinFields_data()
