@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -785,10 +786,21 @@ QString CheckImportColumns(CImportBuild& build)
 QString ScanImportFile(CImportBuild& build, const CmnTextEncoding& encoding, CmnTextLineReader& reader,
                        QIODevice& device)
 {
-    // The file's own bytes, read in place: a file, in an encoding that decodes in blocks.
+    // The file's bytes, when it is a file in an encoding that decodes in blocks and its copy leaves most of the
+    // free memory. Copied rather than mapped: a file that another program shortens meanwhile then reads short
+    // and takes the line-by-line scan, where a mapping would end the program.
     auto* file = qobject_cast<QFileDevice*>(&device);
     const qint64 size = file && DecodesInBlocks(reader.Codec()) ? file->size() : 0;
-    uchar* data = size > 0 ? file->map(0, size) : nullptr;
+    std::unique_ptr<uchar[]> copy;
+    if (size > 0 && quint64(size) < CmnMemoryAvailable() / 4) {
+        const qint64 position = file->pos();
+        copy.reset(new (std::nothrow) uchar[size_t(size)]);
+        if (copy && (!file->seek(0) || file->read(reinterpret_cast<char*>(copy.get()), size) != size))
+            copy.reset();
+        if (!file->seek(position))
+            return QStringLiteral("Cannot read file '%1': %2").arg(file->fileName(), file->errorString());
+    }
+    const uchar* data = copy.get();
     if (!data)
         return ScanSequentially(build, reader, device);
     const QByteArray mark = encoding.byteOrderMark ? CmnByteOrderMark(encoding.codec) : QByteArray();
@@ -805,6 +817,6 @@ QString ScanImportFile(CImportBuild& build, const CmnTextEncoding& encoding, Cmn
         if (cut)
             result = scan.Run();
     }
-    file->unmap(data);
+    copy.reset();
     return cut ? result : ScanSequentially(build, reader, device);
 }
