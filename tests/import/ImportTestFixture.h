@@ -254,27 +254,38 @@ private:
     bool cancelled = false;
 };
 
-inline ImportRun ImportWithProgress(const QByteArray& bytes, const QString& spec, CDocumentProgress* progress,
-                                    QIODevice* device = nullptr)
+// The import of a device's lines; more, when given, adds to the run what it reads of the imported set.
+inline ImportRun ImportFromDevice(QIODevice& device, const QString& spec, CDocumentProgress* progress,
+                                  const QString& format = kComma, const QString& encodingText = kUtf8,
+                                  const std::function<void(const CRecordSet&, ImportRun&)>& more = {})
 {
     ImportRun run;
     ImportColumnSpec columns;
     CmnCsvFormat csv;
     CmnTextEncoding encoding;
-    if (!ReadImportColumnSpec(columns, spec) || !csv.FromText(kComma) || !encoding.FromText(kUtf8)) {
+    if (!ReadImportColumnSpec(columns, spec) || !csv.FromText(format) || !encoding.FromText(encodingText)) {
         run.result = "bad test input";
         return run;
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
     CRecordSet set;
     QString notice;
     run.result = CreateRecordSetFromImportTableWithProgress(set, progress, notice, run.messages, encoding, csv,
-                                                            columns, device ? device : &buffer, 0);
-    if (run.result.isEmpty())
+                                                            columns, &device, 0);
+    if (run.result.isEmpty()) {
         run.rows = Rows(set);
+        if (more)
+            more(set, run);
+    }
     return run;
+}
+
+inline ImportRun ImportWithProgress(const QByteArray& bytes, const QString& spec, CDocumentProgress* progress,
+                                    QIODevice* device = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ImportFromDevice(device ? *device : buffer, spec, progress);
 }
 
 // A herdbook of count animals with text identifiers in litters of one to nine, each litter born on one day to

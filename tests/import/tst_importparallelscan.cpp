@@ -115,26 +115,12 @@ void TestImportParallelScan::cleanup()
 ImportRun TestImportParallelScan::Run(QIODevice& device, const QString& spec, const QString& format,
                                       const QString& encoding, CDocumentProgress* progress)
 {
-    ImportRun run;
-    ImportColumnSpec columns;
-    CmnCsvFormat csv;
-    CmnTextEncoding textEncoding;
-    if (!ReadImportColumnSpec(columns, spec) || !csv.FromText(format) || !textEncoding.FromText(encoding)) {
-        run.result = "bad test input";
-        return run;
-    }
-    CRecordSet set;
-    QString notice;
-    run.result = CreateRecordSetFromImportTableWithProgress(set, progress, notice, run.messages, textEncoding, csv,
-                                                            columns, &device, 0);
-    if (run.result.isEmpty()) {
-        run.rows = Rows(set);
+    return ImportFromDevice(device, spec, progress, format, encoding, [](const CRecordSet& set, ImportRun& run) {
         run.rows += UserFieldValues(set);
         const QString why = Inconsistency(set);
         if (!why.isEmpty())
             run.result = "inconsistent: " + why;
-    }
-    return run;
+    });
 }
 
 ImportRun TestImportParallelScan::ImportFromFile(const QByteArray& bytes, const QString& spec, const QString& format,
