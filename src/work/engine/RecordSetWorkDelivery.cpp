@@ -128,6 +128,12 @@ void CRecordSetWorkQueue::NotifyRequesters(ERecordType type, qint32 recordNumber
         if (node.hint->NotifyWorkCompleted(type, recordNumber, task, request) && entry)
             CRecordSetResultsCache::Pin(entry, node.tag);
     }
+    // A hint given while requests are held hears of the work finished meanwhile, as an installed one would: its
+    // view painted the records as awaiting, and is told of them only now.
+    for (const HeldCall& call : qAsConst(heldCalls)) {
+        if (!call.isRequest && call.hint)
+            call.hint->NotifyWorkCompleted(type, recordNumber, task, request);
+    }
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::RetireRunningWorkItem(CRecordSetRunningWorkItem* runningItem)

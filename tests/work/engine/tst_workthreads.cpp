@@ -73,6 +73,7 @@ private slots:
     void workersBackFromShortWorkHelpLongWork();
     void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
     void hintedWorkGoesBeforeFarEndBatches();
+    void heldHintHearsOfWorkFinishedMeanwhile();
     void workersHelpAtTheHeadRatherThanStandBack();
     void helpersStopWhenNoLongWorkIsLeft();
     void bufferItemsNeverOverlap();
@@ -265,6 +266,26 @@ void TestWorkThreads::hintedWorkGoesBeforeFarEndBatches()
                                                       .arg(hintedAt + 1)
                                                       .arg(starts.size())
                                                       .arg(starts.mid(startsBefore, 4).join(QLatin1Char(' ')))));
+}
+
+// A view installed while requests are held (a new document's panes) painted its rows as awaiting: work finished
+// before the hold ends must still reach it, or the rows stay so until something else repaints them.
+void TestWorkThreads::heldHintHearsOfWorkFinishedMeanwhile()
+{
+    CEngine engine(1);
+    CRequester requester(engine.queue, engine.set);
+    const quint32 gated = Gated * 1000 + 1;
+    requester.Ask(TaskDescendants, Request(Gated, 1), false);
+    engine.queue.StartWorkThreads(false, nullptr);
+    QVERIFY(standIn.WaitForStarts(1));
+    {
+        CWorkRequestHold hold(engine.set);
+        engine.queue.SetWorkPriorityHint(requester.tag, requester.Hint(0));
+        standIn.OpenGate();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits(), qint64(0), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(requester.completed, QVector<quint32>{gated}, 20000);
+    }
+    QCOMPARE(engine.queue.WorkPriorityHint(requester.tag).isNull(), false);
 }
 
 // While a long item runs from the queue's head and the far end's short batches take as much of the lock as fits
