@@ -364,9 +364,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     qint32 neededCursor = 0;
     qint32 neededMax = 0;
     qint32 nextSire = 1;
-    // The next sires side by side, and the highest group any parent up to the last of them waits for; no
-    // lanes after the last sire.
-    auto nextBatch = [&](qint32* batch, qint32* needed) {
+    // The next sires side by side, on one runner; no lanes after the last sire.
+    auto nextBatch = [&](qint32* batch) {
         int lanes = 0;
         for (; nextSire <= parentCount && lanes < Lanes; ++nextSire) {
             if (groupStart[nextSire] == groupStart[nextSire + 1])
@@ -378,11 +377,6 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                     break;
             }
             batch[lanes++] = nextSire;
-        }
-        if (needed) {
-            while (lanes > 0 && neededCursor < batch[lanes - 1])
-                neededMax = qMax(neededMax, groupNeeded(++neededCursor));
-            *needed = neededMax;
         }
         return lanes;
     };
@@ -635,34 +629,70 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     }
     if (helpers.empty()) {
         qint32 batch[Lanes];
-        while (const int lanes = nextBatch(batch, nullptr)) {
+        while (const int lanes = nextBatch(batch)) {
             if (!runBatch(own, batch, lanes, pollPacer) || !pacer.Poll(done))
                 return finish(EInbreedingOutcome::Stopped);
         }
         return finish(EInbreedingOutcome::Done);
     }
 
-    // Batches side by side on helper threads: a batch starts once every batch its parents' D wait for is done,
-    // which the batches before it give; each runs over its runner's own arrays and writes the F of its own
-    // sires' offspring only, so every value is the one a single runner computes.
+    // Batches side by side on helper threads, in order of their sires' generations (a position's is one more
+    // than its parents' highest). A sire's column needs the D of its ancestors and its own, so the F of their
+    // parents, which the groups of sires at least two generations older give: the batches of a generation run
+    // beside each other and beside those of the next, whatever the numbering. In position order they would
+    // wait for each other where an ancestral numbering interleaves early and late sires. A batch holds sires of
+    // at most two neighbouring generations, in position order, and starts once the batches holding sires two
+    // generations older than its youngest are done. Each runs over its runner's own arrays and writes the F of
+    // its own sires' offspring only; a sire's column is the same beside any others, so every value is the one
+    // a single runner computes.
     CInbreedingPlan plan;
     try {
-        qint32 batch[Lanes];
-        qint32 needed = 0;
-        // The last batch holding a sire up to the needed group: batches are in sire order, and the needed
-        // group only grows.
+        std::vector<qint32> generation(positions);
+        generation[0] = -1;
+        qint32 highest = 0;
+        qint32 sireCount = 0;
+        for (qint32 k = 1; k <= parentCount; ++k) {
+            if ((k & (PollStride - 1)) == 0 && !pacer.Poll(done))
+                return finish(EInbreedingOutcome::Stopped);
+            generation[size_t(k)] = 1 + qMax(generation[size_t(links[k].sire)], generation[size_t(links[k].dam)]);
+            highest = qMax(highest, generation[size_t(k)]);
+            sireCount += groupStart[k] != groupStart[k + 1];
+        }
+        // The sires by generation (a counting sort), in position order within one.
+        std::vector<qint32> generationStart(size_t(highest) + 2, 0);
+        for (qint32 k = 1; k <= parentCount; ++k) {
+            if (groupStart[k] != groupStart[k + 1])
+                ++generationStart[size_t(generation[size_t(k)]) + 1];
+        }
+        for (size_t g = 1; g < generationStart.size(); ++g)
+            generationStart[g] += generationStart[g - 1];
+        plan.sires.resize(size_t(sireCount));
+        for (qint32 k = 1; k <= parentCount; ++k) {
+            if (groupStart[k] != groupStart[k + 1])
+                plan.sires[size_t(generationStart[size_t(generation[size_t(k)])]++)] = k;
+        }
+        const auto generationOf = [&](qint32 s) { return generation[size_t(plan.sires[size_t(s)])]; };
+        // The last batch whose oldest sire is at most the generation needed: batches are in generation order,
+        // and the generation needed only grows.
         qint32 required = -1;
-        while (const int lanes = nextBatch(batch, &needed)) {
+        std::vector<qint32> oldest;
+        for (qint32 first = 0; first < sireCount;) {
             const qint32 b = qint32(plan.firsts.size());
-            while (required + 1 < b && plan.sires[size_t(plan.firsts[size_t(required + 1)])] <= needed)
+            qint32 end = first + 1;
+            while (end < sireCount && end - first < Lanes && generationOf(end) <= generationOf(first) + 1)
+                ++end;
+            oldest.push_back(generationOf(first));
+            while (required + 1 < b && oldest[size_t(required + 1)] <= generationOf(end - 1) - 2)
                 ++required;
-            plan.sires.insert(plan.sires.end(), batch, batch + lanes);
-            plan.firsts.push_back(qint32(plan.sires.size()) - lanes);
+            // A batch is worked through from its highest position down to its lowest.
+            std::sort(plan.sires.begin() + first, plan.sires.begin() + end);
+            plan.firsts.push_back(first);
             plan.required.push_back(required);
             if ((b & 1023) == 0 && !pacer.Poll(done))
                 return finish(EInbreedingOutcome::Stopped);
+            first = end;
         }
-        plan.firsts.push_back(qint32(plan.sires.size()));
+        plan.firsts.push_back(sireCount);
         plan.completed.assign(plan.required.size(), 0);
     } catch (const std::bad_alloc&) {
         return finish(EInbreedingOutcome::OutOfMemory);

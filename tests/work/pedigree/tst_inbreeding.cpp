@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -184,6 +186,42 @@ Pedigree CohortPedigree(quint32 seed, int n, int cohort, int sirePool, int damPo
         }
     }
     return pedigree;
+}
+
+// The same pedigree numbered as an import of text identifiers numbers it: animals taken in the order of their
+// numbers as texts ("1", "10", "100", ..., "2", ...), each after its ancestors, depth first. Early and late
+// generations then interleave.
+Pedigree AncestralOrder(const Pedigree& pedigree)
+{
+    const int n = pedigree.size() - 1;
+    QVector<int> byText(n);
+    std::iota(byText.begin(), byText.end(), 1);
+    std::sort(byText.begin(), byText.end(),
+              [](int a, int b) { return QString::number(a) < QString::number(b); });
+    QVector<int> numberOf(n + 1, 0);
+    Pedigree renumbered(1);
+    for (const int start : byText) {
+        QVector<int> stack{start};
+        while (!stack.isEmpty()) {
+            const int i = stack.last();
+            bool waiting = false;
+            for (const int parent : {pedigree[i].sire, pedigree[i].dam}) {
+                if (parent && !numberOf[parent]) {
+                    stack.append(parent);
+                    waiting = true;
+                    break;
+                }
+            }
+            if (waiting)
+                continue;
+            stack.removeLast();
+            if (numberOf[i])
+                continue;
+            renumbered.append(CParentsEntry{numberOf[pedigree[i].sire], numberOf[pedigree[i].dam]});
+            numberOf[i] = renumbered.size() - 1;
+        }
+    }
+    return renumbered;
 }
 
 // The column method in full passes over every parent, with the arithmetic in the order that the computation
@@ -471,6 +509,7 @@ void TestInbreeding::valuesEqualFullPasses_data()
     QTest::newRow("long lines, selfings") << 2;
     QTest::newRow("many sires of few offspring") << 3;
     QTest::newRow("one herd, then closed lines") << 4;
+    QTest::newRow("deep and wide cohorts, ancestral numbering") << 5;
 }
 
 // Every value is bit for bit that of the column method in full passes over all parents, whichever way the
@@ -483,7 +522,8 @@ void TestInbreeding::valuesEqualFullPasses()
                               : shape == 1 ? CohortPedigree(8, 2000, 100, 25, 100, 20)
                               : shape == 2 ? RandomPedigree(14, 1500)
                               : shape == 3 ? ManySiresPedigree(6, 1500, 150, 0)
-                                           : HerdThenLinesPedigree(9, 2400, 1200, 30);
+                              : shape == 4 ? HerdThenLinesPedigree(9, 2400, 1200, 30)
+                                           : AncestralOrder(CohortPedigree(7, 2400, 150, 40, 150, 2));
     const int n = pedigree.size() - 1;
     const std::vector<double> full = FullPassInbreeding(pedigree);
     const std::vector<double> tabular = TabularInbreeding(pedigree.constData(), n);
