@@ -25,7 +25,7 @@ T* Room(WorkBufferArena& arena, std::vector<T>& heap, size_t count)
 
 // Carries the paths from the starts (positions, -1 none; the sire's side first) generation by generation over
 // the positions' parents (positions, -1 none), handing each position met to the visitor with its generation, its
-// side (1: the dam's) and its paths, as CollectAncestors' passes meet them. False when the pacer stopped it.
+// side (1: the dam's) and its paths. False when the pacer stopped it.
 template <class Visit>
 bool CarryPaths(CPathLayers& layers, CWorkProgressPacer& pacer, qint32 limit, const qint32 (&starts)[2],
                 const CParentsEntry* parents, qint32 count, Visit visit)
@@ -54,7 +54,49 @@ bool CarryPaths(CPathLayers& layers, CWorkProgressPacer& pacer, qint32 limit, co
     return true;
 }
 
+// The ancestors' parents as positions of the list, and the pair's starts: -1 for an unknown parent, a record number
+// outside the record set, or one not listed (beyond the limit), which is not carried to. False when the pacer
+// stopped it.
+bool ListedParents(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 sire, qint32 dam,
+                   const qint32* ancestors, qint32 count, const RecordPositionIndex& recordMap,
+                   CParentsEntry* parents, qint32 (&starts)[2])
+{
+    const qint32 n = recordSet.IndividualCount();
+    const CParentsEntry* table =
+        recordSet.ParentsTable().size() == n + 1 ? recordSet.ParentsTable().constData() : nullptr;
+    const auto positionOf = [&](qint32 r) { return r >= 1 && r <= n ? recordMap.Find(r) : -1; };
+    for (qint32 p = 0; p < count; ++p) {
+        if ((p & PollMask) == 0 && !pacer.Poll(0))
+            return false;
+        const qint32 r = ancestors[p];
+        const CRecordIndividual* record = table ? nullptr : recordSet.IndividualRecord(r);
+        const CParentsEntry pair = table ? table[r] : CParentsEntry{record->SireNumber(), record->DamNumber()};
+        parents[p] = {positionOf(pair.sire), positionOf(pair.dam)};
+    }
+    starts[0] = positionOf(sire);
+    starts[1] = positionOf(dam);
+    return true;
+}
+
 } // namespace
+
+bool CountAncestorPaths(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit, qint32 sire,
+                        qint32 dam, const std::vector<qint32>& ancestors, const RecordPositionIndex& recordMap,
+                        QVector<AncestorGenerationCounts>& paths)
+{
+    const qint32 count = qint32(ancestors.size());
+    paths.resize(count);
+    std::vector<CParentsEntry> parents(ancestors.size());
+    qint32 starts[2];
+    if (!ListedParents(recordSet, pacer, sire, dam, ancestors.data(), count, recordMap, parents.data(), starts))
+        return false;
+    CPathLayers layers{size_t(count)};
+    AncestorGenerationCounts* lists = paths.data();
+    const auto add = [&](qint32 position, qint32 generation, int side, qint64 counted) {
+        lists[position].Add(generation, side == 1, counted);
+    };
+    return CarryPaths(layers, pacer, limit, starts, parents.data(), count, add);
+}
 
 CAncestorPathTable::CAncestorPathTable() = default;
 CAncestorPathTable::~CAncestorPathTable() = default;
@@ -66,21 +108,10 @@ bool CAncestorPathTable::Count(const CRecordSet& recordSet, CWorkProgressPacer& 
     const qint32 count = ancestors.size();
     if (count == 0)
         return true;
-    const qint32 n = recordSet.IndividualCount();
-    const CParentsEntry* table =
-        recordSet.ParentsTable().size() == n + 1 ? recordSet.ParentsTable().constData() : nullptr;
-    // A record number outside the record set reads as unknown; one not listed (beyond the limit) is not carried to.
-    const auto positionOf = [&](qint32 r) { return r >= 1 && r <= n ? recordMap.Find(r) : -1; };
     CParentsEntry* parents = Room(arena, heapParents, size_t(count));
-    for (qint32 p = 0; p < count; ++p) {
-        if ((p & PollMask) == 0 && !pacer.Poll(0))
-            return false;
-        const qint32 r = ancestors.at(p);
-        const CRecordIndividual* record = table ? nullptr : recordSet.IndividualRecord(r);
-        const CParentsEntry pair = table ? table[r] : CParentsEntry{record->SireNumber(), record->DamNumber()};
-        parents[p] = {positionOf(pair.sire), positionOf(pair.dam)};
-    }
-    const qint32 starts[2] = {positionOf(sire), positionOf(dam)};
+    qint32 starts[2];
+    if (!ListedParents(recordSet, pacer, sire, dam, ancestors.constData(), count, recordMap, parents, starts))
+        return false;
     CPathLayers layers{size_t(count)};
     first = Room(arena, heapGenerations, 2 * size_t(count));
     last = first + count;

@@ -18,7 +18,8 @@ struct CParentsEntry;
 // of thousands of ancestors met over dozens of generations each, spent most of its listing on those allocations
 // and on the first touch of their memory. The table takes a few arrays per walk from the work buffer (memory
 // already in use, so nothing to fault in), counted by two passes generation by generation over the ancestors'
-// positions (CPathLayers): one finds each ancestor's generations, the other counts its paths.
+// positions (CPathLayers): one finds each ancestor's generations, the other counts its paths. CountAncestorPaths
+// carries them the same way in a single pass into the lists.
 class CAncestorPathTable
 {
 public:
@@ -48,3 +49,10 @@ private:
     std::vector<QPair<qint64, qint64>> heapCounts;
     std::vector<CParentsEntry> heapParents;
 };
+
+// The path counts of CollectAncestors: for its list (ancestors, record numbers) and index of the pair within the
+// limit, paths gets each ancestor's counts per generation at its position. False when the pacer stopped it; out
+// of memory it throws std::bad_alloc.
+bool CountAncestorPaths(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit, qint32 sire,
+                        qint32 dam, const std::vector<qint32>& ancestors, const RecordPositionIndex& recordMap,
+                        QVector<AncestorGenerationCounts>& paths);

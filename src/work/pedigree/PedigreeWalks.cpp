@@ -1,5 +1,6 @@
 #include "PedigreeWalks.h"
 
+#include "AncestorPathTable.h"
 #include "CmnMappedArray.h"
 #include "Record.h"
 #include "RecordPositionIndex.h"
@@ -147,33 +148,7 @@ bool CollectAncestors(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qi
         for (qint32 record : order)
             ancestors->append(record);
     }
-    if (!paths)
-        return true;
-    paths->resize(count);
-    CPathLayers layers{size_t(count)};
-    for (int side = 0; side < 2; ++side) {
-        if (starts[side] == 0)
-            continue;
-        layers.Start(recordMap.Find(starts[side]));
-        // A generation beyond the number of ancestors could only come from a pedigree that loops on itself.
-        for (qint32 generation = 1; !layers.Layer().empty(); ++generation) {
-            const bool deeper = (limit < 0 || generation < limit) && generation <= count;
-            for (qint32 position : layers.Layer()) {
-                if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
-                    return false;
-                (*paths)[position].Add(generation, side == 1, layers.Paths(position));
-                if (!deeper)
-                    continue;
-                const CParentsEntry pair = parents.Of(order[size_t(position)]);
-                for (qint32 parent : {pair.sire, pair.dam}) {
-                    if (parent)
-                        layers.Carry(position, recordMap.Find(parent));
-                }
-            }
-            layers.Advance();
-        }
-    }
-    return true;
+    return !paths || CountAncestorPaths(recordSet, pacer, limit, sire, dam, order, recordMap, *paths);
 }
 
 AncestorSummary SummariseGenerationCounts(const AncestorGenerationCounts& counts)

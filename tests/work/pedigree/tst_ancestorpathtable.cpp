@@ -1,6 +1,7 @@
 // The flat path counts of an ancestor walk against CollectAncestors' own lists, over random pedigrees with
 // inbreeding loops and unknown parents, with and without the parents table, with generation limits, and in a
-// work buffer or on the heap.
+// work buffer or on the heap; and both against a count of their own over the records, where paths saturate and
+// where a pedigree loops on itself.
 
 #include "AncestorPathTable.h"
 #include "PedigreeWalks.h"
@@ -12,7 +13,56 @@
 #include <QtTest>
 
 #include <atomic>
+#include <map>
 #include <vector>
+
+namespace {
+
+// Per record and generation, the paths through the sire and through the dam: carried generation by generation
+// from the records' own parents, saturating, over at most as many generations as there are ancestors plus one.
+using CountsByRecord = std::map<qint32, std::map<qint32, QPair<qint64, qint64>>>;
+CountsByRecord CountOverRecords(const CRecordSet& set, qint32 limit, qint32 sire, qint32 dam, qint32 ancestors)
+{
+    CountsByRecord counts;
+    const qint32 n = set.IndividualCount();
+    const qint32 starts[2] = {sire, dam};
+    for (int side = 0; side < 2; ++side) {
+        std::map<qint32, qint64> layer;
+        if (starts[side] >= 1 && starts[side] <= n)
+            layer[starts[side]] = 1;
+        for (qint32 generation = 1; !layer.empty(); ++generation) {
+            std::map<qint32, qint64> next;
+            for (const auto& [record, paths] : layer) {
+                QPair<qint64, qint64>& pair = counts[record][generation];
+                (side == 0 ? pair.first : pair.second) = paths;
+                if ((limit >= 0 && generation >= limit) || generation > ancestors)
+                    continue;
+                const CRecordIndividual* individual = set.IndividualRecord(record);
+                for (qint32 parent : {individual->SireNumber(), individual->DamNumber()}) {
+                    if (parent >= 1 && parent <= n)
+                        next[parent] = SaturatingAdd(next[parent], paths);
+                }
+            }
+            layer.swap(next);
+        }
+    }
+    return counts;
+}
+
+// Full-sib mating over so many generations, the youngest pair last.
+QVector<CTestIndividual> FullSibLine(int generations)
+{
+    QVector<CTestIndividual> individuals;
+    for (int g = 0; g < generations; ++g) {
+        const qint32 sire = g == 0 ? 0 : 2 * g - 1;
+        const qint32 dam = g == 0 ? 0 : 2 * g;
+        individuals.append({sire, dam, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+        individuals.append({sire, dam, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+    }
+    return individuals;
+}
+
+} // namespace
 
 class tst_AncestorPathTable : public QObject
 {
@@ -82,6 +132,87 @@ private slots:
                 }
             }
         }
+    }
+
+    void equalCountOverRecords_data()
+    {
+        QTest::addColumn<QVector<CTestIndividual>>("individuals");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("parentsTable");
+        QTest::addColumn<bool>("saturated");
+        for (bool table : {true, false}) {
+            const char* parents = table ? "parents table" : "records";
+            for (int limit : {-1, 0, 2, 5})
+                QTest::addRow("random, limit %d, %s", limit, parents)
+                    << RandomTestPedigree(7, 300) << false << limit << table << false;
+            // 2^69 paths to the founders.
+            QTest::addRow("full sibs, %s", parents) << FullSibLine(71) << false << -1 << table << true;
+            QTest::addRow("full sibs, limit 64, %s", parents) << FullSibLine(71) << false << 64 << table << false;
+            // The first founder's sire is the youngest male: the paths go round until the guard stops them.
+            QTest::addRow("loop, %s", parents) << FullSibLine(6) << true << -1 << table << false;
+        }
+    }
+    // Every family's pair, or the youngest pair, counted both ways: the counts over the records, bit for bit.
+    void equalCountOverRecords()
+    {
+        QFETCH(QVector<CTestIndividual>, individuals);
+        QFETCH(bool, loop);
+        QFETCH(int, limit);
+        QFETCH(bool, parentsTable);
+        QFETCH(bool, saturated);
+        CRecordSet set;
+        QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
+        const qint32 n = set.IndividualCount();
+        if (loop)
+            set.IndividualRecord(1)->SetSireNumber(n - 1);
+        if (parentsTable)
+            set.BuildParentsTable();
+        else
+            set.ResetParentsTable();
+        QVector<QPair<qint32, qint32>> pairs{{n - 1, n}};
+        for (qint32 family = 1; family <= set.FamilyCount() && !loop; ++family)
+            pairs.append({set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber()});
+        CWorkProgressPacer pacer(nullptr);
+        bool sawMax = false;
+        for (const auto& [sire, dam] : qAsConst(pairs)) {
+            RecordPositionIndex map(set, n);
+            QVector<AncestorGenerationCounts> paths;
+            QVector<qint32> ancestors;
+            QVERIFY(CollectAncestors(set, pacer, limit, sire, dam, &paths, &ancestors, map));
+            CAncestorPathTable table;
+            WorkBufferArena arena(nullptr, 0);
+            QVERIFY(table.Count(set, pacer, limit, sire, dam, ancestors, map, arena));
+            CountsByRecord want = CountOverRecords(set, limit, sire, dam, ancestors.size());
+            QCOMPARE(qint32(want.size()), ancestors.size());
+            // Round the loop up to one generation more than there are ancestors.
+            if (loop) {
+                qint32 deepest = 0;
+                for (const auto& byRecord : want)
+                    deepest = qMax(deepest, byRecord.second.rbegin()->first);
+                QCOMPARE(deepest, ancestors.size() + 1);
+            }
+            AncestorGenerationCounts copied;
+            for (int k = 0; k < ancestors.size(); ++k) {
+                const std::map<qint32, QPair<qint64, qint64>>& byGeneration = want[ancestors.at(k)];
+                table.CopyTo(k, copied);
+                const QString where =
+                    QStringLiteral("pair %1 %2, ancestor %3").arg(sire).arg(dam).arg(ancestors.at(k));
+                for (const AncestorGenerationCounts& got : {paths.at(k), copied}) {
+                    QVERIFY2(got.firstGeneration == byGeneration.begin()->first, qPrintable(where));
+                    QVERIFY2(got.lastGeneration == byGeneration.rbegin()->first, qPrintable(where));
+                    for (qint32 g = 0; g < got.counts.size(); ++g) {
+                        const auto at = byGeneration.find(g);
+                        const QPair<qint64, qint64> expected =
+                            at == byGeneration.end() ? QPair<qint64, qint64>() : at->second;
+                        QVERIFY2(got.counts.at(g) == expected,
+                                 qPrintable(where + QStringLiteral(", generation %1").arg(g)));
+                        sawMax = sawMax || expected.first == PathCountMax;
+                    }
+                }
+            }
+        }
+        QCOMPARE(sawMax, saturated);
     }
 
     // No ancestors, one parent only, and a stopped walk.
