@@ -1,7 +1,8 @@
 // Pedigree walks at a million animals, one thread through the work engine unless said otherwise: the
 // pedigree analysis of every family, individual and litter of the herdbook (generation limit 16), the same
 // on seven work threads, the youngest family of a deep pedigree (100 birth years of 10,000 births, sires aged
-// 1 to 2, dams 1 to 3) without a limit and with limit 16, and the descendants over all generations of the
+// 1 to 2, dams 1 to 3) without a limit and with limit 16 and its ancestors with their paths per generation
+// (CollectAncestors) without a limit, and the descendants over all generations of the
 // herdbook's busiest first-year sire; then the bytes per descendant row and the longest stretch a walk went
 // without looking at its flags. With --quick the sizes are a tenth; --deep times only the deep family, --families
 // only the herdbook's all-families figures, --threaded only the seven threads' one, --descendants only the
@@ -156,11 +157,25 @@ double RunAllOnThreads(BenchRecordSet& bench, int threads)
     return seconds;
 }
 
-// The average number of (ancestor, generation) pairs of a family within the limit, over a sample.
+// A checksum of the ancestors' path counts per generation for the benchmark's log.
+quint64 PathCountsChecksum(const QVector<AncestorGenerationCounts>& paths)
+{
+    quint64 sum = 0;
+    for (const AncestorGenerationCounts& counts : paths) {
+        for (qint32 g = counts.firstGeneration; g <= counts.lastGeneration; ++g)
+            sum = (sum * 31 + quint64(g)) * 31 + quint64(counts.counts.at(g).first) * 7 +
+                  quint64(counts.counts.at(g).second);
+    }
+    return sum;
+}
+
+// The average number of (ancestor, generation) pairs of a family within the limit, over a sample; a checksum of
+// their counts goes to the log.
 double PairsPerFamily(const CRecordSet& set, qint32 limit)
 {
     CWorkProgressPacer pacer(nullptr);
     qint64 pairs = 0;
+    quint64 sum = 0;
     int families = 0;
     const int step = qMax(1, set.FamilyCount() / 2000);
     for (qint32 family = 1; family <= set.FamilyCount(); family += step) {
@@ -172,9 +187,31 @@ double PairsPerFamily(const CRecordSet& set, qint32 limit)
             for (qint32 g = counts.firstGeneration; g <= counts.lastGeneration; ++g)
                 pairs += counts.counts.at(g).first + counts.counts.at(g).second > 0 ? 1 : 0;
         }
+        sum = sum * 31 + PathCountsChecksum(paths);
         ++families;
     }
+    std::fprintf(stderr, "ancestor paths of the sample: checksum %016llx\n", static_cast<unsigned long long>(sum));
     return families ? double(pairs) / families : 0.0;
+}
+
+// The ancestors of one family with their paths per generation, without a limit: the best of five, milliseconds.
+double CollectAncestorPathsMs(const CRecordSet& set, qint32 family)
+{
+    CWorkProgressPacer pacer(nullptr);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        RecordPositionIndex map(set, set.IndividualCount());
+        QVector<AncestorGenerationCounts> paths;
+        QElapsedTimer clock;
+        clock.start();
+        CollectAncestors(set, pacer, -1, set.FamilyRecord(family)->SireNumber(), set.FamilyRecord(family)->DamNumber(),
+                         &paths, nullptr, map);
+        best = qMin(best, Seconds(clock) * 1000);
+        if (run == 0)
+            std::fprintf(stderr, "family %d: %d ancestors, path counts checksum %016llx\n", family, paths.size(),
+                         static_cast<unsigned long long>(PathCountsChecksum(paths)));
+    }
+    return best;
 }
 
 // Analyses one family through the engine; milliseconds. The pacer's gap of the same walk is reported too.
@@ -400,6 +437,7 @@ int main(int argc, char** argv)
         const qint32 family = bench->set.IndividualRecord(bench->set.IndividualCount())->FamilyNumber();
         std::printf("pedigree_analysis_deep_family_ms=%.2f\n", AnalyseFamily(*bench, family, -1, maxGapMs));
         std::printf("pedigree_analysis_deep_family_limit16_ms=%.2f\n", AnalyseFamily(*bench, family, 16, maxGapMs));
+        std::printf("collect_ancestor_paths_deep_family_ms=%.2f\n", CollectAncestorPathsMs(bench->set, family));
         std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
     }
     if (!familiesOnly && !deepOnly)

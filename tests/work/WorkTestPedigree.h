@@ -98,6 +98,19 @@ inline QVector<CTestIndividual> RandomTestPedigree(quint32 seed, int n)
     return individuals;
 }
 
+// Full-sib mating over so many generations: a brother and a sister a generation, the youngest pair last.
+inline QVector<CTestIndividual> FullSibLine(int generations)
+{
+    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 1900), CCmnDate()},
+                                         {0, 0, IndividualFemaleGiven, Day(1, 1, 1900), CCmnDate()}};
+    for (int g = 1; g < generations; ++g) {
+        const qint32 sire = 2 * g - 1;
+        individuals.append({sire, sire + 1, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+        individuals.append({sire, sire + 1, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+    }
+    return individuals;
+}
+
 // Adds definitions of derived codes to a kind's table and lays its records out again.
 inline bool AddTestCodes(CRecordSet& set, ERecordType type, const QVector<quint32>& codes)
 {

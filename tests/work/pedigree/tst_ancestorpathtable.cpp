@@ -49,19 +49,6 @@ CountsByRecord CountOverRecords(const CRecordSet& set, qint32 limit, qint32 sire
     return counts;
 }
 
-// Full-sib mating over so many generations, the youngest pair last.
-QVector<CTestIndividual> FullSibLine(int generations)
-{
-    QVector<CTestIndividual> individuals;
-    for (int g = 0; g < generations; ++g) {
-        const qint32 sire = g == 0 ? 0 : 2 * g - 1;
-        const qint32 dam = g == 0 ? 0 : 2 * g;
-        individuals.append({sire, dam, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
-        individuals.append({sire, dam, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
-    }
-    return individuals;
-}
-
 } // namespace
 
 class tst_AncestorPathTable : public QObject

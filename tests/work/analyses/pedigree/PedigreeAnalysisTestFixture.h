@@ -185,18 +185,6 @@ inline qint32 DistinctAncestors(const CRecordSet& set, qint32 record, qint32 sir
     return seen.size();
 }
 
-inline QVector<CTestIndividual> FullSibLine(int generations)
-{
-    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 1900), CCmnDate()},
-                                         {0, 0, IndividualFemaleGiven, Day(1, 1, 1900), CCmnDate()}};
-    for (int g = 1; g < generations; ++g) {
-        const qint32 sire = 2 * g - 1;
-        individuals.append({sire, sire + 1, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
-        individuals.append({sire, sire + 1, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
-    }
-    return individuals;
-}
-
 // A pedigree without a common ancestor over so many generations: 2^generations - 1 animals, the youngest last,
 // with every other one as its ancestor.
 inline QVector<CTestIndividual> AncestorTree(int generations)
