@@ -1,5 +1,6 @@
 #include "RecordSetWorkQueuePrivate.h"
 
+#include "ChunkThreads.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordSet.h"
@@ -8,13 +9,14 @@
 #include "CmnProgressDialog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QtDebug>
 
 #include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -25,23 +27,33 @@ constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
 // Records' work lists made between two looks at the clock when the lists are sized.
 constexpr int WorkListsPerStep = 4096;
+// Records queued under one hold of the lock, at most.
+constexpr int RecordsPerLock = 64;
 
 // The clock of one slice of queueing the missing work. Slices end by the clock, not after so many records or
-// keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded.
+// keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded. The
+// clock is the system's coarse one (a few milliseconds' resolution, a slice ends that much later): the queueing
+// looks at it after every record, and the precise clock, at 30 ns a read, took a sixth of its time.
 class CQueueingSlice
 {
 public:
     explicit CQueueingSlice(qint64 budgetNanoseconds)
-        : budget(budgetNanoseconds)
+        : budget(budgetNanoseconds), start(Now())
     {
-        clock.start();
     }
-    bool Spent() const { return clock.nsecsElapsed() >= budget; }
-    void Restart() { clock.restart(); }
+    bool Spent() const { return Now() - start >= budget; }
+    void Restart() { start = Now(); }
 
 private:
-    QElapsedTimer clock;
+    static qint64 Now()
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     qint64 budget;
+    qint64 start;
 };
 
 } // namespace
@@ -75,22 +87,36 @@ public:
             indexes[j] = table.IndexOfCode(codes.at(j));
         const qint32 end = qint32(animalBits.size());
         const QVector<CRecord*>& animals = recordSet.RecordVector(RecordTypeIndividual);
+        const int codeCount = codes.size();
+        // A block of animals at a time, in chunks on a few threads, each animal's bits written by one: the reads
+        // wait for scattered records, which several cores wait for side by side. The caller's hold of the lock
+        // covers the helpers' reads. At least one block a slice, so that it always gets on.
         qint32 animal = qMax(first, 1);
-        for (; animal < end; ++animal) {
-            // A slice reads at least MembersPerClockCheck animals, so that it always gets on.
-            if (animal % MembersPerClockCheck == 0 && animal > first && slice.Spent())
+        while (animal < end) {
+            const qint32 base = animal - 1;
+            const int block = qMin(end - animal, AnimalsPerBlock);
+            CChunkThreads chunks(block, AnimalsPerChunk);
+            const bool read = chunks.Run(ChunkThreadCount(block, AnimalsPerChunk, MaxReadThreads), nullptr,
+                                         [&](int, int from, int to, CWorkProgressPacer*) {
+                for (qint32 number = base + from; number <= base + to; ++number) {
+                    PrefetchRecordsAhead(animals, number, true);
+                    const CRecord* animalRecord = animals.at(number);
+                    if (!animalRecord)
+                        continue;
+                    const CRecordPropertyValues& values = animalRecord->PropertyValues();
+                    quint32 bits = 0;
+                    for (int j = 0; j < codeCount; ++j) {
+                        if (indexes[j] >= 0 && GetPropertyState(values, indexes[j]) == PropertyStateAwaiting)
+                            bits |= 1u << j;
+                    }
+                    animalBits[size_t(number)] = bits;
+                }
+            });
+            if (!read)
+                throw std::bad_alloc();
+            animal += block;
+            if (slice.Spent())
                 break;
-            PrefetchRecordsAhead(animals, animal, true);
-            const CRecord* animalRecord = animals.at(animal);
-            if (!animalRecord)
-                continue;
-            const CRecordPropertyValues& values = animalRecord->PropertyValues();
-            quint32 bits = 0;
-            for (int j = 0; j < codes.size(); ++j) {
-                if (indexes[j] >= 0 && GetPropertyState(values, indexes[j]) == PropertyStateAwaiting)
-                    bits |= 1u << j;
-            }
-            animalBits[size_t(animal)] = bits;
         }
         return animal < end ? animal : 0;
     }
@@ -155,8 +181,13 @@ public:
 
 private:
     static constexpr int MaxCodes = 32;
-    // Animals or members gone through between two looks at the clock.
+    // Members gone through between two looks at the clock.
     static constexpr qint32 MembersPerClockCheck = 256;
+    // Animals whose states are read between two looks at the clock, in chunks of so many on at most so many
+    // threads.
+    static constexpr int AnimalsPerBlock = 65536;
+    static constexpr int AnimalsPerChunk = 8192;
+    static constexpr int MaxReadThreads = 4;
 
     static quint32 MemberCode(ETask task) { return task & TaskParameterMask & PropertyCodeGroupMask; }
 
@@ -256,17 +287,22 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         for (int index = 0; index < table.Count(); ++index)
             tasksOfIndexes[index] = ETask(PropertyGroupOfCode(type, table.DefinitionAt(index).code));
         const QVector<CRecord*>& records = recordSet.RecordVector(type);
+        // The lock is let go of every few records, and for events whenever it was held for a while: records
+        // whose properties wait for many others (the statistics records over a million animals) take that long
+        // in a few records, or even in one property, which is then queued in slices. Taken for each record, it
+        // cost a tenth of the queueing's time.
+        CWorkEngineLocker locker(mutex);
         for (qint32 number = recordSet.RecordCount(type); number >= 1; --number) {
             ++done;
             // From the last record down: the records and their values lie scattered in memory.
             PrefetchRecordsAhead(records, number, true, false, -1);
-            // One lock per record, and events whenever the lock was held for a while: records whose properties
-            // wait for many others (the statistics records over a million animals) take that long in a few
-            // records, or even in one property, which is then queued in slices.
+            if (number % RecordsPerLock == 0) {
+                locker.unlock();
+                locker.lock();
+            }
             QVector<ETask> slicedTasks;
             for (int index = 0, properties = 0;;) {
                 {
-                    CWorkEngineLocker locker(mutex);
                     const CRecord* record = recordSet.Record(type, number);
                     if (!record)
                         break;
@@ -318,6 +354,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                         index = properties;
                 }
                 if (!slicedTasks.isEmpty()) {
+                    locker.unlock();
                     // Events first: the slice that built the keys may be spent, and the first linking slice
                     // takes a slice of its own (it sees what the events changed).
                     QCoreApplication::processEvents();
@@ -326,9 +363,13 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     keys.clear();
                     keys.squeeze();
                     sinceEvents.Restart();
+                    locker.lock();
                 }
-                if (sinceEvents.Spent())
+                if (sinceEvents.Spent()) {
+                    locker.unlock();
                     passEvents();
+                    locker.lock();
+                }
                 if (index >= properties)
                     break;
             }

@@ -1,5 +1,6 @@
 #include "DerivedProperties.h"
 
+#include "ChunkThreads.h"
 #include "Inbreeding.h"
 #include "PropertyCodeNames.h"
 #include "Record.h"
@@ -24,11 +25,22 @@ namespace {
 
 // Records between two looks at the pacer's clock.
 constexpr int PollMask = 511;
+// Records a thread of a sweep in chunks takes at a time, and the threads at most of such a sweep.
+constexpr int ChunkRecords = 16384;
+constexpr int MaxSweepThreads = 4;
+// Records of a sweep in chunks between two looks at the pacer: a few chunks, for the threads to share.
+constexpr int BlockRecords = 4 * ChunkRecords;
 // Records ahead whose memory a sweep asks for before it reaches them.
 constexpr int PrefetchDistance = 16;
 // Records ahead whose entries a sweep asks for when it reads other records through their numbers: the record,
 // then the entry, then the record numbered, then what that holds, each a wait for memory of its own.
 constexpr int ScatterDistance = 32;
+
+// The threads of a sweep in chunks over count records.
+int SweepThreads(int count)
+{
+    return ChunkThreadCount(count, ChunkRecords, MaxSweepThreads);
+}
 
 // Asks for the whole record ahead, far enough for the sweeps that read other records through it.
 void PrefetchWholeRecord(const QVector<CRecord*>& records, int i)
@@ -344,17 +356,22 @@ void CDerivedBatch::GatherBirths(bool offspring)
 {
     Fill(births, size_t(n) + 1);
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
-    for (int i = 1; i <= n; ++i) {
-        if ((i & PollMask) == 0)
-            pacer.Poll(0);
-        PrefetchRecordsAhead(records, i, false, true);
-        if (offspring && i + PrefetchDistance <= n)
-            PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
-        const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
-        births[size_t(i)].birth = individual->DateOfBirth();
-        if (offspring)
-            births[size_t(i)].offspring = individual->OffspringList(OffspringAll).size();
-    }
+    CChunkThreads chunks(n, ChunkRecords);
+    const auto gather = [&](int, int first, int last, CWorkProgressPacer* poller) {
+        for (int i = first; i <= last; ++i) {
+            if (poller && (i & PollMask) == 0)
+                poller->Poll(0);
+            PrefetchRecordsAhead(records, i, false, true);
+            if (offspring && i + PrefetchDistance <= n)
+                PrefetchOffspringLists(records.at(i + PrefetchDistance), false);
+            const auto* individual = static_cast<const CRecordIndividual*>(records.at(i));
+            births[size_t(i)].birth = individual->DateOfBirth();
+            if (offspring)
+                births[size_t(i)].offspring = individual->OffspringList(OffspringAll).size();
+        }
+    };
+    if (!chunks.Run(SweepThreads(n), &pacer, gather))
+        throw std::bad_alloc();
 }
 
 void CDerivedBatch::Individuals()
@@ -721,8 +738,8 @@ void CDerivedBatch::Families()
 
 void CDerivedBatch::IndividualsAgain()
 {
-    CKindWriter out(recordSet, RecordTypeIndividual);
-    const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? out.Add(code) : -1; };
+    CKindWriter writer(recordSet, RecordTypeIndividual);
+    const auto slot = [&](quint32 code) { return Computes(RecordTypeIndividual, code) ? writer.Add(code) : -1; };
     const int generationalSlot = slot(GenerationalAgeCode);
     const int sireAgeSlot = slot(SireAgeAtBirthCode);
     const int damAgeSlot = slot(DamAgeAtBirthCode);
@@ -733,12 +750,12 @@ void CDerivedBatch::IndividualsAgain()
         siblingSlots[k] = slot(SiblingCountCode + quint32(k));
     const int familiesSlot = slot(FamilyCountCode);
     const int littersSlot = slot(LitterCountCode);
-    if (out.Empty() || !BeginSweep(SweepIndividualsAgain, n)) {
+    if (writer.Empty() || !BeginSweep(SweepIndividualsAgain, n)) {
         // Nothing computed from here on: in error, never left awaiting.
-        for (int i = 1; i <= n && !out.Empty(); ++i) {
+        for (int i = 1; i <= n && !writer.Empty(); ++i) {
             Poll(i);
-            out.Visit(recordSet.IndividualRecord(i));
-            out.Fail();
+            writer.Visit(recordSet.IndividualRecord(i));
+            writer.Fail();
         }
         return;
     }
@@ -811,133 +828,149 @@ void CDerivedBatch::IndividualsAgain()
         qint32 family = 0;
         qint32 litter = 0;
         int siblingCounts[6] = {};
-    } before;
-    for (int i = 1; i <= n; ++i) {
-        if (!Poll(i))
-            stopped = true;
-        PrefetchRecordsAhead(records, i, true, true);
-        PrefetchWholeRecord(records, i);
-        if (i + 3 * ScatterDistance / 2 <= n)
-            prefetchEntries(static_cast<const CRecordIndividual*>(records.at(i + 3 * ScatterDistance / 2)));
-        if (i + ScatterDistance <= n)
-            prefetchRecords(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance)));
-        if (i + ScatterDistance / 2 <= n)
-            prefetchLists(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance / 2)));
-        auto* individual = static_cast<CRecordIndividual*>(records.at(i));
-        out.Visit(individual);
-        if (stopped) {
-            out.Fail();
-            continue;
-        }
-        const qint32 sire = individual->SireNumber();
-        const qint32 dam = individual->DamNumber();
-        const CCmnDate& birth = individual->DateOfBirth();
-        // Litter mates follow one another and share their parents and birth, so their parents' ages and their
-        // sibling counts: those of the individual before are taken again when it has the same.
-        if (sire != before.sire || dam != before.dam || !(birth == before.birth)) {
-            before = CBefore();
-            before.sire = sire;
-            before.dam = dam;
-            before.birth = birth;
-        }
-        if (ages) {
-            if (!before.ages) {
-                const auto parentAge = [&](qint32 parent) {
-                    return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)].birth, birth) : CCmnDateSpan();
+    };
+    // In chunks on a few threads: each record's values are computed from what the sweeps before gathered, and
+    // written into that record alone. Events are processed between blocks of a few chunks only, never while the
+    // helpers write into records that views may read then.
+    bool blockStopped = false;
+    int base = 0;
+    const auto visit = [&](int, int first, int last, CWorkProgressPacer*) {
+        CKindWriter out = writer;
+        CBefore before;
+        for (int i = base + first; i <= base + last; ++i) {
+            PrefetchRecordsAhead(records, i, true, true);
+            PrefetchWholeRecord(records, i);
+            if (i + 3 * ScatterDistance / 2 <= n)
+                prefetchEntries(static_cast<const CRecordIndividual*>(records.at(i + 3 * ScatterDistance / 2)));
+            if (i + ScatterDistance <= n)
+                prefetchRecords(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance)));
+            if (i + ScatterDistance / 2 <= n)
+                prefetchLists(static_cast<const CRecordIndividual*>(records.at(i + ScatterDistance / 2)));
+            auto* individual = static_cast<CRecordIndividual*>(records.at(i));
+            out.Visit(individual);
+            if (blockStopped) {
+                out.Fail();
+                continue;
+            }
+            const qint32 sire = individual->SireNumber();
+            const qint32 dam = individual->DamNumber();
+            const CCmnDate& birth = individual->DateOfBirth();
+            // Litter mates follow one another and share their parents and birth, so their parents' ages and their
+            // sibling counts: those of the individual before are taken again when it has the same.
+            if (sire != before.sire || dam != before.dam || !(birth == before.birth)) {
+                before = CBefore();
+                before.sire = sire;
+                before.dam = dam;
+                before.birth = birth;
+            }
+            if (ages) {
+                if (!before.ages) {
+                    const auto parentAge = [&](qint32 parent) {
+                        return parent > 0 && parent <= n ? ParentAge(births[size_t(parent)].birth, birth) : CCmnDateSpan();
+                    };
+                    before.sireAge = parentAge(sire);
+                    before.damAge = parentAge(dam);
+                    before.ages = true;
+                }
+                out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(before.sireAge, before.damAge) : CCmnDateSpan());
+                out.Age(sireAgeSlot, before.sireAge);
+                out.Age(damAgeSlot, before.damAge);
+            }
+            if (offspringAges) {
+                // The earliest and the latest birth among the offspring born after the individual.
+                CCmnDate earliest;
+                CCmnDate latest;
+                if (birth.IsValid()) {
+                    for (qint32 child : individual->OffspringList(OffspringAll)) {
+                        if (child <= 0 || child > n)
+                            continue;
+                        const CCmnDate& date = births[size_t(child)].birth;
+                        if (!date.IsValid() || !IsEarlier(birth, date))
+                            continue;
+                        if (!earliest.IsValid() || IsEarlier(date, earliest))
+                            earliest = date;
+                        if (!latest.IsValid() || IsEarlier(latest, date))
+                            latest = date;
+                    }
+                }
+                out.Age(firstOffspringSlot, earliest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, earliest) : CCmnDateSpan());
+                out.Age(lastOffspringSlot, latest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, latest) : CCmnDateSpan());
+            }
+            if (siblings && before.siblings && individual->FamilyNumber() == before.family
+                && individual->LitterNumber() == before.litter) {
+                for (int k = 0; k < 6; ++k)
+                    out.Int32(siblingSlots[k], before.siblingCounts[k]);
+            } else if (siblings) {
+                const bool both = sire && dam;
+                const auto childrenOf = [&](qint32 parent) { return parent > 0 && parent <= n ? births[size_t(parent)].offspring : 0; };
+                qint32 familyOfParents = -1;
+                const auto familyChildren = [&] {
+                    if (familyOfParents < 0)
+                        familyOfParents = both ? FamilyOfParents(individual->FamilyNumber(), sire, dam) : 0;
+                    return familyOfParents > 0 && familyOfParents <= recordSet.FamilyCount()
+                        ? recordSet.FamilyRecord(familyOfParents)->OffspringList(OffspringAll).size()
+                        : 0;
                 };
-                before.sireAge = parentAge(sire);
-                before.damAge = parentAge(dam);
-                before.ages = true;
-            }
-            out.Age(generationalSlot, sire && dam ? CCmnDateSpan::Midpoint(before.sireAge, before.damAge) : CCmnDateSpan());
-            out.Age(sireAgeSlot, before.sireAge);
-            out.Age(damAgeSlot, before.damAge);
-        }
-        if (offspringAges) {
-            // The earliest and the latest birth among the offspring born after the individual.
-            CCmnDate earliest;
-            CCmnDate latest;
-            if (birth.IsValid()) {
-                for (qint32 child : individual->OffspringList(OffspringAll)) {
-                    if (child <= 0 || child > n)
+                const int sireChildren = childrenOf(sire);
+                const int damChildren = childrenOf(dam);
+                for (int k = 0; k < 6; ++k) {
+                    if (siblingSlots[k] < 0)
                         continue;
-                    const CCmnDate& date = births[size_t(child)].birth;
-                    if (!date.IsValid() || !IsEarlier(birth, date))
-                        continue;
-                    if (!earliest.IsValid() || IsEarlier(date, earliest))
-                        earliest = date;
-                    if (!latest.IsValid() || IsEarlier(latest, date))
-                        latest = date;
-                }
-            }
-            out.Age(firstOffspringSlot, earliest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, earliest) : CCmnDateSpan());
-            out.Age(lastOffspringSlot, latest.IsValid() ? CCmnDate::PeriodBetween(births[size_t(i)].birth, latest) : CCmnDateSpan());
-        }
-        if (siblings && before.siblings && individual->FamilyNumber() == before.family
-            && individual->LitterNumber() == before.litter) {
-            for (int k = 0; k < 6; ++k)
-                out.Int32(siblingSlots[k], before.siblingCounts[k]);
-        } else if (siblings) {
-            const bool both = sire && dam;
-            const auto childrenOf = [&](qint32 parent) { return parent > 0 && parent <= n ? births[size_t(parent)].offspring : 0; };
-            qint32 familyOfParents = -1;
-            const auto familyChildren = [&] {
-                if (familyOfParents < 0)
-                    familyOfParents = both ? FamilyOfParents(individual->FamilyNumber(), sire, dam) : 0;
-                return familyOfParents > 0 && familyOfParents <= recordSet.FamilyCount()
-                    ? recordSet.FamilyRecord(familyOfParents)->OffspringList(OffspringAll).size()
-                    : 0;
-            };
-            const int sireChildren = childrenOf(sire);
-            const int damChildren = childrenOf(dam);
-            for (int k = 0; k < 6; ++k) {
-                if (siblingSlots[k] < 0)
-                    continue;
-                int count = 0;
-                switch (k) {
-                case 0:
-                    // A selfed individual's parent holds each of its offspring once.
-                    if (sire == dam)
-                        count = sire ? sireChildren - 1 : 0;
-                    else if (sire || dam)
-                        count = sireChildren + damChildren - familyChildren() - 1;
-                    break;
-                case 1:
-                    count = both ? qMax(familyChildren() - 1, 0) : 0;
-                    break;
-                case 2: {
-                    if (!both || !birth.IsValid() || !litters)
+                    int count = 0;
+                    switch (k) {
+                    case 0:
+                        // A selfed individual's parent holds each of its offspring once.
+                        if (sire == dam)
+                            count = sire ? sireChildren - 1 : 0;
+                        else if (sire || dam)
+                            count = sireChildren + damChildren - familyChildren() - 1;
                         break;
-                    qint32 litter = individual->LitterNumber();
-                    const CRecordLitter* record = litter > 0 && litter <= recordSet.LitterCount() ? recordSet.LitterRecord(litter) : nullptr;
-                    const bool own = record && record->SireNumber() == sire && record->DamNumber() == dam
-                        && SameDays(record->DateOfBirth(), birth);
-                    if (!own)
-                        litter = recordSet.FindLitterOfParents(sire, dam, birth);
-                    if (litter > 0 && litter <= recordSet.LitterCount())
-                        count = qMax(recordSet.LitterRecord(litter)->OffspringList(OffspringAll).size() - 1, 0);
-                    break;
+                    case 1:
+                        count = both ? qMax(familyChildren() - 1, 0) : 0;
+                        break;
+                    case 2: {
+                        if (!both || !birth.IsValid() || !litters)
+                            break;
+                        qint32 litter = individual->LitterNumber();
+                        const CRecordLitter* record = litter > 0 && litter <= recordSet.LitterCount() ? recordSet.LitterRecord(litter) : nullptr;
+                        const bool own = record && record->SireNumber() == sire && record->DamNumber() == dam
+                            && SameDays(record->DateOfBirth(), birth);
+                        if (!own)
+                            litter = recordSet.FindLitterOfParents(sire, dam, birth);
+                        if (litter > 0 && litter <= recordSet.LitterCount())
+                            count = qMax(recordSet.LitterRecord(litter)->OffspringList(OffspringAll).size() - 1, 0);
+                        break;
+                    }
+                    case 3:
+                        // Counted, not listed: listing each individual's half siblings costs the square of the
+                        // offspring counts, hours for sires with a hundred thousand offspring.
+                        if (both)
+                            count = sire == dam ? sireChildren - familyChildren() : sireChildren + damChildren - 2 * familyChildren();
+                        break;
+                    case 4: count = sire ? sireChildren - 1 : 0; break;
+                    case 5: count = dam ? damChildren - 1 : 0; break;
+                    }
+                    before.siblingCounts[k] = qMax(count, 0);
+                    out.Int32(siblingSlots[k], before.siblingCounts[k]);
                 }
-                case 3:
-                    // Counted, not listed: listing each individual's half siblings costs the square of the
-                    // offspring counts, hours for sires with a hundred thousand offspring.
-                    if (both)
-                        count = sire == dam ? sireChildren - familyChildren() : sireChildren + damChildren - 2 * familyChildren();
-                    break;
-                case 4: count = sire ? sireChildren - 1 : 0; break;
-                case 5: count = dam ? damChildren - 1 : 0; break;
-                }
-                before.siblingCounts[k] = qMax(count, 0);
-                out.Int32(siblingSlots[k], before.siblingCounts[k]);
+                before.family = individual->FamilyNumber();
+                before.litter = individual->LitterNumber();
+                before.siblings = true;
             }
-            before.family = individual->FamilyNumber();
-            before.litter = individual->LitterNumber();
-            before.siblings = true;
+            if (familiesSlot >= 0)
+                out.Int32(familiesSlot, familiesOfParent.empty() ? 0 : familiesOfParent[size_t(i)]);
+            if (littersSlot >= 0)
+                out.Int32(littersSlot, littersOfParent.empty() ? 0 : littersOfParent[size_t(i)]);
         }
-        if (familiesSlot >= 0)
-            out.Int32(familiesSlot, familiesOfParent.empty() ? 0 : familiesOfParent[size_t(i)]);
-        if (littersSlot >= 0)
-            out.Int32(littersSlot, littersOfParent.empty() ? 0 : littersOfParent[size_t(i)]);
+    };
+    for (base = 0; base < n; base += BlockRecords) {
+        if (!pacer.Poll(base))
+            stopped = true;
+        blockStopped = stopped;
+        const int count = qMin(BlockRecords, n - base);
+        CChunkThreads chunks(count, ChunkRecords);
+        if (!chunks.Run(SweepThreads(count), nullptr, visit))
+            throw std::bad_alloc();
     }
 }
 

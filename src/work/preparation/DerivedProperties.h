@@ -11,9 +11,10 @@ class CWorkProgressPacer;
 class WorkBufferArena;
 
 // Derived per-record properties, computed from parents, offspring lists and dates and written into the
-// records. They run on the GUI thread with the work threads stopped; the pacer keeps the GUI live and may
-// stop them, which leaves the error state on the values not computed (never awaiting computation: no work
-// item would compute them).
+// records. They run on the GUI thread with the work threads stopped (the sweeps whose records take their values
+// independently of one another in chunks on a few helpers beside it, with the same values whatever threads
+// start); the pacer keeps the GUI live and may stop them, which leaves the error state on the values not
+// computed (never awaiting computation: no work item would compute them).
 //
 // A batch computes and writes its values in a few sweeps over the records, each record's values in one
 // visit; what a record needs of other records (its parents' generation numbers, births and offspring

@@ -1,24 +1,15 @@
 #include "RecordRelayout.h"
 
+#include "ChunkThreads.h"
 #include "Record.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "WorkProgressPacer.h"
 
-#include "CmnSystemMemory.h"
-#include "CmnThreadStart.h"
-
-#include <QThread>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -34,16 +25,15 @@ constexpr int SwappedTogether = 1024;
 // Threads at most that make the new values.
 constexpr int MaxStagingThreads = 4;
 
-// The new values of a kind's records made in chunks, by the calling thread and a few helpers that take the
-// chunks in turn: half the time of a million records went to the system clearing their fresh pages, which
-// several cores do side by side. Only the calling thread polls; it waits for the helpers while it polls.
+// The new values of a kind's records made in chunks on a few threads: half the time of a million records went to
+// the system clearing their fresh pages, which several cores do side by side.
 class CRelayoutStaging
 {
 public:
     CRelayoutStaging(const CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& staging,
                      const CRecordPropertyTable& newTable, const QVector<quint32>& awaitingCodes)
         : records(recordSet.RecordVector(type)), oldTable(recordSet.PropertyTable(type)), staging(staging),
-          count(recordSet.RecordCount(type)), chunkCount((count + ChunkRecords - 1) / ChunkRecords)
+          count(recordSet.RecordCount(type)), chunks(count, ChunkRecords)
     {
         sourceIndexes = PropertyIndexMap(staging, oldTable);
         carries = std::any_of(sourceIndexes.cbegin(), sourceIndexes.cend(), [](int index) { return index >= 0; });
@@ -54,44 +44,15 @@ public:
             allNew = allNew && (index < 0 || sourceIndexes.at(index) < 0);
         }
         awaitingMask = PropertyStateMask(newTable, awaitingIndexes, PropertyStateAwaiting);
-        staged.resize(size_t(chunkCount));
+        staged.resize(size_t(chunks.ChunkCount()));
     }
 
     // Stages every record on up to `threads` threads; false when memory ran out on any of them.
     bool Run(int threads, CWorkProgressPacer* pacer)
     {
-        std::vector<std::thread> helpers;
-        for (int k = 1; k < threads; ++k) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++running;
-            }
-            if (!CmnStartThread(helpers, [this] { Helper(); })) {
-                std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                break;
-            }
-        }
-        try {
-            TakeChunks(pacer);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-        // The window goes on while the helpers finish their chunks.
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            while (running > 0) {
-                finished.wait_for(lock, std::chrono::milliseconds(WaitPollMs));
-                if (pacer) {
-                    lock.unlock();
-                    pacer->Poll(qMin(count, nextChunk.load() * ChunkRecords));
-                    lock.lock();
-                }
-            }
-        }
-        for (std::thread& helper : helpers)
-            helper.join();
-        return !failed;
+        return chunks.Run(threads, pacer, [this](int chunk, int first, int last, CWorkProgressPacer* poller) {
+            StageChunk(chunk, first, last, poller);
+        });
     }
 
     // Record i's new values, at (i - 1).
@@ -100,28 +61,8 @@ public:
     void ReleaseChunkOf(int i) { std::vector<CRecordPropertyValues>().swap(staged[size_t((i - 1) / ChunkRecords)]); }
 
 private:
-    void Helper()
+    void StageChunk(int chunk, int first, int last, CWorkProgressPacer* pacer)
     {
-        try {
-            TakeChunks(nullptr);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        finished.notify_all();
-    }
-
-    void TakeChunks(CWorkProgressPacer* pacer)
-    {
-        for (int chunk; !failed && (chunk = nextChunk.fetch_add(1)) < chunkCount;)
-            StageChunk(chunk, pacer);
-    }
-
-    void StageChunk(int chunk, CWorkProgressPacer* pacer)
-    {
-        const int first = chunk * ChunkRecords + 1;
-        const int last = qMin(count, first + ChunkRecords - 1);
         // The new buffers of a chunk of records at once, in shared blocks.
         std::vector<CRecordPropertyValues> values(size_t(last - first + 1));
         std::vector<CRecordPropertyValues*> pointers;
@@ -130,13 +71,13 @@ private:
             pointers.push_back(&entry);
         // In pieces between polls: the first touch of fresh pages is slow on a busy machine, and a chunk's
         // buffers at once held the window for up to a tenth of a second.
-        for (int done = 0; done < int(pointers.size()) && !failed; done += AllocatedTogether) {
+        for (int done = 0; done < int(pointers.size()) && !chunks.Failed(); done += AllocatedTogether) {
             const int pieceCount = qMin(AllocatedTogether, int(pointers.size()) - done);
             CRecordPropertyValues::AllocateMany(pointers.data() + done, pieceCount, &staging);
             if (pacer)
                 pacer->Poll(first + done);
         }
-        for (int i = first; i <= last && !failed; ++i) {
+        for (int i = first; i <= last && !chunks.Failed(); ++i) {
             PrefetchRecordsAhead(records, i, carries);
             const CRecordPropertyValues& source = records.at(i)->PropertyValues();
             // A record bound to another table than its kind's is copied by code.
@@ -158,14 +99,11 @@ private:
         staged[size_t(chunk)] = std::move(values);
     }
 
-    // Milliseconds between two polls while the calling thread waits for the helpers.
-    static constexpr int WaitPollMs = 5;
-
     const QVector<CRecord*>& records;
     const CRecordPropertyTable& oldTable;
     const CRecordPropertyTable& staging;
     const int count;
-    const int chunkCount;
+    CChunkThreads chunks;
     QVector<int> sourceIndexes;
     // Nothing to carry over when the layouts share no code: the new values are then made empty.
     bool carries = false;
@@ -174,22 +112,7 @@ private:
     bool allNew = true;
     QByteArray awaitingMask;
     std::vector<std::vector<CRecordPropertyValues>> staged;
-    std::atomic<int> nextChunk{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = 0; // helpers still staging, under the mutex
 };
-
-// The threads that stage a kind's new values: one for a single chunk, and one alone when the memory the
-// system has available would not hold the new values, so that they are made one chunk after the other.
-int StagingThreads(int count, const CRecordPropertyTable& newTable)
-{
-    const int chunks = (count + ChunkRecords - 1) / ChunkRecords;
-    if (chunks < 2 || CmnMemoryAvailable() < quint64(count) * newTable.MemoryEstimate())
-        return 1;
-    return qBound(1, qMin(QThread::idealThreadCount(), MaxStagingThreads), chunks);
-}
 
 } // namespace
 
@@ -205,7 +128,8 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     std::unique_ptr<CRelayoutStaging> staged;
     try {
         staged = std::make_unique<CRelayoutStaging>(recordSet, type, *staging, newTable, awaitingCodes);
-        if (!staged->Run(StagingThreads(count, newTable), pacer))
+        const quint64 bytes = quint64(count) * newTable.MemoryEstimate();
+        if (!staged->Run(ChunkThreadCount(count, ChunkRecords, MaxStagingThreads, bytes), pacer))
             throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         if (error)

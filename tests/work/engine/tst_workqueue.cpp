@@ -15,6 +15,7 @@
 
 #include "CmnAddressSanitizer.h"
 #include "CmnBitArray.h"
+#include "CmnThreadStart.h"
 
 #include <QtTest>
 
@@ -1064,11 +1065,11 @@ void TestWorkQueue::statsRecordRebuiltWhileItsKeysAreBuilt()
     for (int animal = Animals / 2 + 1; animal <= Animals; ++animal)
         tags.SetBit(animal, true);
 
-    // Every look at the clock ends a slice. Once every animal's work is queued, events pass about every 256
-    // animals while their states are read, then about every 256 members while the keys are built: the record
-    // is rebuilt a third of the way through its keys.
+    // Every look at the clock ends a slice. Once every animal's work is queued, events pass once the animals'
+    // states are read (up to 65,536 at a time), then about every 256 members while the keys are built: the
+    // record is rebuilt a third of the way through its keys.
     queue.SetQueueingSliceNanoseconds(0);
-    const int rebuildAt = (Animals / 256 + 1) + Animals / 768;
+    const int rebuildAt = 2 + Animals / 768;
     int passes = -1;
     bool rebuilt = false;
     QTimer timer;
@@ -1123,9 +1124,14 @@ void TestWorkQueue::statsRecordWaitsOnlyForAwaitingMembers()
 void TestWorkQueue::statsRecordWaitsForItsMembersOnce_data()
 {
     QTest::addColumn<int>("animals");
-    // Few members are linked at once; a statistics record over many is linked in slices.
-    QTest::newRow("few") << 30;
-    QTest::newRow("many") << 50000;
+    // The starts of the threads that read the animals' states fail from this one on (-1: none fail).
+    QTest::addColumn<int>("failFrom");
+    // Few members are linked at once; a statistics record over many is linked in slices, their states read on
+    // several threads, or on one when no helper starts.
+    QTest::newRow("few") << 30 << -1;
+    QTest::newRow("many") << 50000 << -1;
+    QTest::newRow("many, second helper not started") << 50000 << 1;
+    QTest::newRow("many, no helper started") << 50000 << 0;
 }
 
 // The statistics of one statistics record over the values A and B of its members, which one item of each member
@@ -1134,6 +1140,7 @@ void TestWorkQueue::statsRecordWaitsForItsMembersOnce_data()
 void TestWorkQueue::statsRecordWaitsForItsMembersOnce()
 {
     QFETCH(int, animals);
+    QFETCH(int, failFrom);
     CreateGlobalTerminology();
     for (bool removeStatistics : {false, true}) {
         workLog.clear();
@@ -1145,7 +1152,11 @@ void TestWorkQueue::statsRecordWaitsForItsMembersOnce()
             {CodeA, CodeB}));
         const int waited = animals - animals / 6;
 
+        CmnSetThreadStartFailureForTest(failFrom, -1);
         queue.QueueMissingPropertyWork(nullptr);
+        const int starts = CmnThreadStartsForTest();
+        CmnSetThreadStartFailureForTest(-1);
+        QVERIFY(animals < 8192 || starts >= 1);
         QCOMPARE(queue.OutstandingWorkUnits(), qint64(waited + 2));
         if (removeStatistics) {
             queue.RemoveWorkItemsOfKind(RecordTypeStats, set.MissingRolesTag());

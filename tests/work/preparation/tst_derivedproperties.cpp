@@ -1,4 +1,7 @@
 #include "DerivedProperties.h"
+#include "CmnProgressDialog.h"
+#include "CmnThreadStart.h"
+#include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "Siblings.h"
 #include "Terminology.h"
@@ -79,6 +82,25 @@ bool RunAll(CRecordSet& set, CWorkProgressPacer& pacer)
         && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4E0000, pacer) && ComputeDerivedProperty(set, RecordTypeIndividual, 0x4F0000, pacer);
 }
 
+// Every value of a kind's records as text (state=value, the value when present), record by record.
+QVector<QStringList> KindValues(const CRecordSet& set, ERecordType type)
+{
+    const CRecordPropertyTable& table = set.PropertyTable(type);
+    QVector<QStringList> records;
+    for (int i = 1; i <= set.RecordCount(type); ++i) {
+        const CRecordPropertyValues& values = Values(set, type, i);
+        QStringList texts;
+        for (int index = 0; index < table.Count(); ++index) {
+            const ERecordPropertyState state = GetPropertyState(values, index);
+            texts.append(QString::number(int(state)) + QLatin1Char('=')
+                         + (state == PropertyStatePresent ? PropertyValueAsVariant(values, index, 3, QString()).toString()
+                                                          : QString()));
+        }
+        records.append(texts);
+    }
+    return records;
+}
+
 } // namespace
 
 class TestDerivedProperties : public QObject
@@ -96,6 +118,8 @@ private slots:
     void stoppedPassLeavesErrors();
     void inbreedingAheadTakenForTheSameParents_data();
     void inbreedingAheadTakenForTheSameParents();
+    void sweepsInChunksAgreeWithOneThread_data();
+    void sweepsInChunksAgreeWithOneThread();
 };
 
 void TestDerivedProperties::agesAndGenerations_data()
@@ -292,5 +316,117 @@ void TestDerivedProperties::inbreedingAheadTakenForTheSameParents()
     QVERIFY(set.InbreedingAhead().F.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestDerivedProperties)
+void TestDerivedProperties::sweepsInChunksAgreeWithOneThread_data()
+{
+    // From which helper on the starts fail (-1: none; 0: all, one thread), and whether the pass is stopped as the
+    // second sweep over the individuals begins.
+    QTest::addColumn<int>("failFrom");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("second helper not started") << 1 << false;
+    QTest::newRow("every helper started") << -1 << false;
+    QTest::newRow("stopped on one thread") << 0 << true;
+    QTest::newRow("stopped, several threads") << -1 << true;
+}
+
+void TestDerivedProperties::sweepsInChunksAgreeWithOneThread()
+{
+    // Individuals and litters of several chunks take their values on several threads: the values one thread
+    // gives, record for record, on a pedigree with inbreeding, unknown parents, litters and unknown births; a stop
+    // leaves each value computed as on one thread or in error, none awaiting.
+    QFETCH(int, failFrom);
+    QFETCH(bool, stopped);
+    constexpr int Individuals = 20000;
+    static const QVector<CTestIndividual> pedigree = RandomTestPedigree(29, Individuals);
+    const QVector<quint32> litterCodes{0x400000, 0x470000, 0x480000, 0x490000, 0x4E0000, 0x4F0000};
+    // Every code of the individuals but their inbreeding, which is computed on one thread (and slowly here).
+    QVector<quint32> individualCodes = kIndividualCodes;
+    individualCodes.removeAll(0x500000);
+    individualCodes.removeAll(0x510000);
+    QVector<CDerivedPropertyRow> rows;
+    for (quint32 code : individualCodes)
+        rows.append(CDerivedPropertyRow{RecordTypeIndividual, code});
+    for (quint32 code : litterCodes)
+        rows.append(CDerivedPropertyRow{RecordTypeLitter, code});
+    const auto compute = [&](CRecordSet& set, int fail, bool stop, int* starts) {
+        if (!BuildTestPedigree(set, pedigree).isEmpty() || !AddTestCodes(set, RecordTypeIndividual, individualCodes)
+            || !AddTestCodes(set, RecordTypeLitter, litterCodes))
+            return false;
+        for (const CDerivedPropertyRow& row : rows) {
+            const int index = IndexOf(set, row.type, row.code);
+            for (int i = 1; i <= set.RecordCount(row.type); ++i)
+                SetPropertyState(set.Record(row.type, i)->PropertyValues(), index, PropertyStateAwaiting);
+        }
+        // Stopped by the first events processed once the sweep has begun: at its first poll after that.
+        std::atomic<bool> abandon{false};
+        CCmnProgressDialog dialog;
+        CWorkProgressPacer pacer(&dialog, &abandon);
+        pacer.SetPollIntervalMs(0);
+        CmnSetThreadStartFailureForTest(fail, -1);
+        const CDerivedPropertiesResult result = ComputeDerivedProperties(set, rows, pacer, nullptr, [&](int row) {
+            if (stop && rows.at(row).code == 0x4C0000)
+                QTimer::singleShot(0, &dialog, [&abandon] { abandon = true; });
+        });
+        *starts = CmnThreadStartsForTest();
+        CmnSetThreadStartFailureForTest(-1);
+        return result.stopped == stop;
+    };
+    int starts = 0;
+    // What one thread gives, worked out once.
+    static QVector<QStringList> individuals;
+    static QVector<QStringList> litters;
+    if (individuals.isEmpty()) {
+        CRecordSet expected;
+        QVERIFY(compute(expected, 0, false, &starts));
+        QVERIFY(starts >= 1);
+        QCOMPARE(expected.IndividualCount(), Individuals);
+        QVERIFY(expected.LitterCount() > 500);
+        individuals = KindValues(expected, RecordTypeIndividual);
+        litters = KindValues(expected, RecordTypeLitter);
+        // Every value computed: none left awaiting.
+        const QString awaiting = QStringLiteral("%1=").arg(int(PropertyStateAwaiting));
+        for (const QVector<QStringList>* kind : {&individuals, &litters}) {
+            for (const QStringList& texts : *kind)
+                QVERIFY(!texts.contains(awaiting));
+        }
+    }
+    CRecordSet actual;
+    QVERIFY(compute(actual, failFrom, stopped, &starts));
+    QVERIFY(starts >= 1);
+    if (!stopped) {
+        QCOMPARE(KindValues(actual, RecordTypeIndividual), individuals);
+        QCOMPARE(KindValues(actual, RecordTypeLitter), litters);
+    } else {
+        // The second sweep's codes: as on one thread or in error (on one thread from the first individual on);
+        // the first sweep's codes as on one thread.
+        const QVector<QStringList> actualValues = KindValues(actual, RecordTypeIndividual);
+        const CRecordPropertyTable& table = actual.IndividualPropertyTable();
+        int errors = 0;
+        for (int i = 0; i < actualValues.size(); ++i) {
+            const QStringList& got = actualValues.at(i);
+            const QStringList& want = individuals.at(i);
+            QCOMPARE(got.size(), table.Count());
+            for (int index = 0; index < table.Count(); ++index) {
+                const quint32 code = table.DefinitionAt(index).code;
+                const bool second = code == 0x4C0000 || code == 0x4D0000 || code == 0x490000 || code == 0x4E0000
+                    || code == 0x4F0000 || (code >= 0x700 && code <= 0x705);
+                const bool error = got.at(index) == QStringLiteral("%1=").arg(int(PropertyStateError));
+                if (got.at(index) != want.at(index) && !(second && error))
+                    QFAIL(qPrintable(QStringLiteral("individual %1, code %2: %3, not %4")
+                                         .arg(i + 1).arg(code, 0, 16).arg(got.at(index), want.at(index))));
+                errors += second && error;
+            }
+        }
+        QVERIFY(failFrom != 0 || errors == 11 * actualValues.size());
+    }
+    // Individuals on either side of the chunks' bounds against the helpers that list their siblings.
+    for (int i : {16383, 16384, 16385}) {
+        const CRecordPropertyValues& values = Values(actual, RecordTypeIndividual, i);
+        if (GetPropertyState(values, IndexOf(actual, RecordTypeIndividual, 0x701)) != PropertyStatePresent)
+            continue;
+        QCOMPARE(GetPropertyInt32(values, IndexOf(actual, RecordTypeIndividual, 0x701)), FullSiblingsOf(actual, i).size());
+        QCOMPARE(GetPropertyInt32(values, IndexOf(actual, RecordTypeIndividual, 0x703)), HalfSiblingsOf(actual, i).size());
+    }
+}
+
+QTEST_MAIN(TestDerivedProperties)
 #include "tst_derivedproperties.moc"
