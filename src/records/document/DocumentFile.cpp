@@ -274,15 +274,31 @@ bool ProgressCancelled(CDocumentProgress* progress, int number, int value)
     return progress->WasCanceled();
 }
 
+quint64 ObjectBytes(ERecordType type)
+{
+    constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
+                                                      sizeof(CRecordLitter), sizeof(CRecordStats)};
+    return objectSizes[type];
+}
+
 // What one record of a kind takes: the object and its values, each with what the allocator adds, its slot in
 // the record vector and in the tables built once the records are read.
 quint64 RecordBytes(ERecordType type, const CRecordPropertyTable& table)
 {
     constexpr quint64 kAllocationOverhead = 32;
     constexpr quint64 kSlotsAndTables = 32;
-    constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
-                                                      sizeof(CRecordLitter), sizeof(CRecordStats)};
-    return objectSizes[type] + table.MemoryEstimate() + 2 * kAllocationOverhead + kSlotsAndTables;
+    return ObjectBytes(type) + table.MemoryEstimate() + 2 * kAllocationOverhead + kSlotsAndTables;
+}
+
+// What one record of a kind takes of the memory blocks: its object and its value buffer, where each fits a piece.
+quint64 RecordCarvedBytes(ERecordType type, const CRecordPropertyTable& table)
+{
+    quint64 bytes = 0;
+    for (const quint64 size : {ObjectBytes(type), quint64(table.BufferSize())}) {
+        const std::size_t piece = CRecordMemoryBlocks::PieceBytes(size);
+        bytes += piece <= CRecordMemoryBlocks::MaxPieceBytes ? piece : 0;
+    }
+    return bytes;
 }
 
 // Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream
@@ -306,7 +322,8 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     if (progress)
         progress->BeginProgress(count);
     // The records' objects and values are carved from blocks made ahead, for what the memory left could hold.
-    const CRecordMemoryBlocks::CAhead ahead(qMin(quint64(count) * recordBytes, limits.MemoryLeft()));
+    const CRecordMemoryBlocks::CAhead ahead(qMin(quint64(count), limits.MemoryLeft() / recordBytes)
+                                            * RecordCarvedBytes(type, table));
     CRecordListsRead lists(recordSet.ListStore(), type);
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))

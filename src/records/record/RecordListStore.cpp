@@ -5,36 +5,20 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-
-// From this size on an array takes huge pages: less would leave most of its last huge page unused.
-constexpr qint64 kLargeArrayBytes = qint64(1) << 20;
-
-} // namespace
-
 qint32* CRecordListStore::Allocate(ERecordType type, qint64 count)
 {
     if (count <= 0)
         return nullptr;
     arrays[type].reserve(arrays[type].size() + 1);
-    CArray array;
-    qint32* numbers = nullptr;
-    if (count * qint64(sizeof(qint32)) >= kLargeArrayBytes) {
-        array.large.Reserve(size_t(count));
-        numbers = &array.large[0];
-    } else {
-        // Default-initialised: no number is written twice.
-        array.small.reset(new qint32[size_t(count)]);
-        numbers = array.small.get();
-    }
-    arrays[type].push_back(std::move(array));
+    // Default-initialised: no number is written twice.
+    arrays[type].emplace_back(new qint32[size_t(count)]);
     counts[type] += count;
-    return numbers;
+    return arrays[type].back().get();
 }
 
 void CRecordListStore::Free(ERecordType type)
 {
-    std::vector<CArray>().swap(arrays[type]);
+    std::vector<std::unique_ptr<qint32[]>>().swap(arrays[type]);
     counts[type] = 0;
 }
 

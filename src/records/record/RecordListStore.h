@@ -2,8 +2,6 @@
 
 #include "RecordTypes.h"
 
-#include "CmnMappedArray.h"
-
 #include <QVector>
 #include <QtGlobal>
 
@@ -43,16 +41,8 @@ public:
     void SetLitterList(CRecordFamily& family, const QVector<qint32>& numbers);
 
 private:
-    // A large array lies in whole huge pages of its own, each faulted in at once: a million records' lists
-    // written into small fresh pages spent half their time in page faults. A small one lies in the heap.
-    struct CArray
-    {
-        std::unique_ptr<qint32[]> small;
-        CmnMappedArray<qint32> large;
-    };
-
     qint32* Copy(ERecordType type, const QVector<qint32>& numbers);
 
-    std::vector<CArray> arrays[RecordTypeCount];
+    std::vector<std::unique_ptr<qint32[]>> arrays[RecordTypeCount];
     qint64 counts[RecordTypeCount] = {};
 };

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
 // The blocks made ahead at most, and the fewest worth a thread of their own.
-constexpr std::size_t kStockBlocks = 8;
+constexpr std::size_t kStockBlocks = 4;
 constexpr quint64 kAheadBlocksWorthAThread = 16;
 
 // The head of a block, at its start. Its users are the pieces carved from it that are still in use, plus one
