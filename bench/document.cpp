@@ -293,11 +293,12 @@ QVector<QPair<const char*, CHostileDocument>> HostileDocuments(QVector<std::shar
     offspring.declaredRecords = 40000;
     // The load stops long before: the rest of the file would only repeat these.
     offspring.writtenRecords = 1500;
-    // Every record written points at the same four lists of 1.
-    auto ones = std::make_shared<std::vector<qint32>>(4 * 40000, 1);
-    offspring.writeRecord = RecordWriter(plainTable.get(), [ones](CRecordIndividual& individual) {
+    // Every record written points at the same four lists of 1, which live as long as the writer: the fill runs
+    // once, and what it alone held was gone by the time the records were written.
+    static std::vector<qint32> ones(4 * 40000, 1);
+    offspring.writeRecord = RecordWriter(plainTable.get(), [](CRecordIndividual& individual) {
         const qint32 counts[4] = {40000, 40000, 40000, 40000};
-        individual.SetOffspringLists(ones->data(), counts);
+        individual.SetOffspringLists(ones.data(), counts);
     });
     documents.append({"40,000 individuals with four lists of 40,000 offspring", offspring});
     return documents;

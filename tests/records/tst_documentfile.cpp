@@ -18,6 +18,8 @@ private slots:
     void roundTrip();
     void roundTripThroughReadAhead_data();
     void roundTripThroughReadAhead();
+    void manyUnusualIdentifiers_data();
+    void manyUnusualIdentifiers();
     void emptyRecordSetRoundTrip_data();
     void emptyRecordSetRoundTrip();
     void builtPedigreeRoundTrip();
@@ -145,6 +147,73 @@ void TestDocumentFile::recordsBeyondMemoryLimit()
     QCOMPARE(LoadFromBytes(set, bytes, nullptr, nullptr, megabytes << 20), expected);
     if (expected.isEmpty())
         QCOMPARE(set.IndividualCount(), 10000);
+}
+
+void TestDocumentFile::manyUnusualIdentifiers_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<bool>("threads");
+    QTest::newRow("read ahead in pieces across the fields") << 4093 << true;
+    QTest::newRow("without threads") << (1 << 20) << false;
+}
+
+// Enough identifiers and display texts that their texts are made on a thread of their own while the records are
+// read: empty, null, non-ASCII and long ones, one longer than the pieces they wait in, all read back as they were,
+// and a document cut among them still fails.
+void TestDocumentFile::manyUnusualIdentifiers()
+{
+    QFETCH(int, pieceSize);
+    QFETCH(bool, threads);
+    constexpr int kCount = 70000;
+    CRecordSet original;
+    BuildFounders(original, kCount);
+    QStringList display{QString()};
+    for (int i = 1; i <= kCount; ++i) {
+        QString& id = original.TextIds()[i];
+        switch (i % 6) {
+        case 0: id = QString(QLatin1String("")); break;
+        case 1: id = QStringLiteral("\u00c6r\u00f8 \u00df \u4e2d\u6587 \U0001F600 %1").arg(i); break;
+        case 2: id = QString(300 + i % 50, QChar(0x0100 + i % 200)); break;
+        default: break;
+        }
+        display.append(i % 5 ? QStringLiteral("Display %1").arg(i) : QString());
+    }
+    original.TextIds()[kCount / 2] = QString(1500000, QChar(0x4e2d));
+    original.SetIdDisplayTexts(display);
+    const QByteArray bytes = SaveToBytes(original);
+    QVERIFY(!bytes.isEmpty());
+    if (!threads)
+        CmnSetThreadStartFailureForTest(0, -1);
+    const auto load = [pieceSize](CRecordSet& set, const QByteArray& document) {
+        QBuffer buffer;
+        buffer.setData(document);
+        buffer.open(QIODevice::ReadOnly);
+        CCmnReadAheadDevice readAhead(&buffer, document.size(), pieceSize, 3);
+        // Without threads it cannot open: the stream reads the buffer itself.
+        QIODevice* device = readAhead.open(QIODevice::ReadOnly) ? static_cast<QIODevice*>(&readAhead) : &buffer;
+        return LoadRecordSet(set, nullptr, device, nullptr, 0);
+    };
+    CRecordSet loaded;
+    const QString result = load(loaded, bytes);
+    CRecordSet partial;
+    const QString cutResult = load(partial, bytes.left(bytes.size() / 3));
+    CmnSetThreadStartFailureForTest(-1);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(loaded.TextIds(), original.TextIds());
+    QVERIFY(loaded.HasIdDisplayTexts());
+    QCOMPARE(*loaded.IdDisplayTexts(), display);
+    const auto nulls = [](const QStringList& texts) {
+        QVector<int> found;
+        for (int i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).isNull())
+                found.append(i);
+        }
+        return found;
+    };
+    QCOMPARE(nulls(loaded.TextIds()), nulls(original.TextIds()));
+    QCOMPARE(nulls(*loaded.IdDisplayTexts()), nulls(display));
+    QCOMPARE(SaveToBytes(loaded), bytes);
+    QCOMPARE(cutResult, QStringLiteral("File is corrupted"));
 }
 
 void TestDocumentFile::emptyRecordSetRoundTrip_data()

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +20,7 @@ class TestRecordMemoryBlocks : public QObject
 private slots:
     void recordsShareBlocks();
     void blockGoesBackWithItsLastPiece();
+    void blocksMadeAhead();
     void valueBlocksGoBackWhileRecordsLive_data();
     void valueBlocksGoBackWhileRecordsLive();
 };
@@ -95,6 +97,39 @@ void TestRecordMemoryBlocks::blockGoesBackWithItsLastPiece()
     QVERIFY(Mapped(second));
     QCOMPARE(pieces.back()[pieceBytes - 1], quint8(2));
     CRecordMemoryBlocks::Release(pieces.back(), pieceBytes);
+}
+
+// Pieces carved while blocks are made ahead on another thread are whole and apart, and every block goes back once
+// its pieces are freed, whether the making ahead stopped before or after.
+void TestRecordMemoryBlocks::blocksMadeAhead()
+{
+    constexpr std::size_t pieceBytes = CRecordMemoryBlocks::MaxPieceBytes;
+    constexpr int kBlocks = 12;
+    for (const bool stopFirst : {true, false}) {
+        auto ahead = std::make_unique<CRecordMemoryBlocks::CAhead>(quint64(4 * kBlocks) * kBlockBytes);
+        std::vector<quint8*> pieces;
+        std::set<quintptr> blocks;
+        while (blocks.size() < kBlocks) {
+            quint8* piece = static_cast<quint8*>(CRecordMemoryBlocks::CarveOne(CRecordMemoryBlocks::Values, pieceBytes));
+            QVERIFY(piece);
+            std::memset(piece, int(pieces.size() % 251), pieceBytes);
+            pieces.push_back(piece);
+            blocks.insert(BlockOf(piece));
+        }
+        if (stopFirst)
+            ahead.reset();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            QCOMPARE(pieces[i][0], quint8(i % 251));
+            QCOMPARE(pieces[i][pieceBytes - 1], quint8(i % 251));
+        }
+        const quintptr open = BlockOf(pieces.back());
+        for (quint8* piece : pieces)
+            CRecordMemoryBlocks::Release(piece, pieceBytes);
+        ahead.reset();
+        // Every block but the one still carved from went back.
+        for (const quintptr block : blocks)
+            QCOMPARE(Mapped(block), block == open);
+    }
 }
 
 void TestRecordMemoryBlocks::valueBlocksGoBackWhileRecordsLive_data()

@@ -7,7 +7,18 @@
 
 namespace {
 
-enum EStreamTag : quint8 { eTagRange = 0, eTagExactDay = 2, eTagEmpty = 3 };
+// The data stream as a reader of fields for CCmnDate::ReadFrom.
+struct CStreamFields
+{
+    QDataStream& stream;
+    template <typename T>
+    CStreamFields& operator>>(T& value)
+    {
+        stream >> value;
+        return *this;
+    }
+    bool Ok() const { return stream.status() == QDataStream::Ok; }
+};
 
 // The code a setter writes: the five calendars keep theirs, anything else is Gregorian.
 int StoredCalendar(int calendar)
@@ -163,31 +174,26 @@ void CCmnDate::Normalise()
 
 bool CCmnDate::ReadFromStream(QDataStream& stream)
 {
-    quint8 tag = 0;
-    stream >> tag;
-    if (stream.status() != QDataStream::Ok)
-        return false;
-    quint32 firstWord = 0, secondWord = 0;
-    switch (tag) {
-    case eTagEmpty:
-        break;
-    case eTagExactDay:
-        stream >> secondWord;
+    CStreamFields fields{stream};
+    return ReadFrom(fields);
+}
+
+bool CCmnDate::SetFromStreamForm(quint8 tag, const quint32* words)
+{
+    quint32 firstWord = 0;
+    quint32 secondWord = 0;
+    if (tag == eTagExactDay) {
+        secondWord = words[0];
         firstWord = secondWord & kMaxDayNumber;
         if (firstWord == 0)
             return false;
-        break;
-    case eTagRange:
-        stream >> firstWord >> secondWord;
+    } else if (tag == eTagRange) {
+        firstWord = words[0];
+        secondWord = words[1];
         // The writer never produces an empty or reversed range under this tag.
         if (firstWord == 0 || firstWord > (secondWord & kMaxDayNumber))
             return false;
-        break;
-    default:
-        return false;
     }
-    if (stream.status() != QDataStream::Ok)
-        return false;
     first = firstWord;
     second = secondWord;
     return true;

@@ -84,6 +84,11 @@ public:
     // quint8 0 and both words for any other range.
     bool ReadFromStream(QDataStream& stream);
     void WriteToStream(QDataStream& stream) const;
+    // ReadFromStream through a reader of the stream's big-endian fields (reader >> quint8 and quint32, and
+    // reader.Ok() after them): a reader that takes the fields straight out of its buffer spares the stream's
+    // calls per field, which at a million records' dates took a tenth of a second.
+    template <typename Reader>
+    bool ReadFrom(Reader& reader);
 
     // Text patterns (see CmnDatePatterns.h): "[" and "]" enclose optional parts; d, dd, m, mm, mmm,
     // mmmm, yy and yyyy are the fields. Parse gives the empty date when nothing matches.
@@ -105,11 +110,30 @@ public:
     static QString GroupLabel(const CCmnDate& date, int grouping, int calendar);
 
 private:
+    enum EStreamTag : quint8 { eTagRange = 0, eTagExactDay = 2, eTagEmpty = 3 };
+
     bool SetRange(quint32 firstDay, quint32 lastDay, int calendar);
+    // The date of a stream form from its tag and the words that followed it; false, leaving the date as it
+    // was, for a form the writer never produces.
+    bool SetFromStreamForm(quint8 tag, const quint32* words);
 
     quint32 first = 0;
     quint32 second = 0;
 };
+
+template <typename Reader>
+bool CCmnDate::ReadFrom(Reader& reader)
+{
+    quint8 tag = 0;
+    reader >> tag;
+    const int wordCount = tag == eTagRange ? 2 : tag == eTagExactDay ? 1 : tag == eTagEmpty ? 0 : -1;
+    if (!reader.Ok() || wordCount < 0)
+        return false;
+    quint32 words[2] = {0, 0};
+    for (int i = 0; i < wordCount; ++i)
+        reader >> words[i];
+    return reader.Ok() && SetFromStreamForm(tag, words);
+}
 
 Q_DECLARE_METATYPE(CCmnDate)
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CmnDate.h"
 #include "CmnReadAheadDevice.h"
 
 #include <QDataStream>
 #include <QtEndian>
 
+#include <cstring>
 #include <type_traits>
 
 // Reads a document's integer fields and blocks as the data stream does, but straight out of the piece at hand
@@ -30,6 +32,34 @@ public:
         else
             stream >> value;
         return *this;
+    }
+
+    // A floating-point value as the stream reads it: at the document's double precision through the piece at
+    // hand, narrowed for a float.
+    template <typename T>
+    CDocumentFieldReader& ReadFloating(T& value)
+    {
+        static_assert(std::is_floating_point<T>::value, "floating point only");
+        if (stream.floatingPointPrecision() != QDataStream::DoublePrecision) {
+            stream >> value;
+            return *this;
+        }
+        quint64 bits = 0;
+        *this >> bits;
+        double wide;
+        std::memcpy(&wide, &bits, sizeof wide);
+        value = T(wide);
+        return *this;
+    }
+
+    // A date in its stream form; a form the writer never produces marks the stream corrupt.
+    bool ReadDate(CCmnDate& date)
+    {
+        if (date.ReadFrom(*this))
+            return true;
+        stream.resetStatus();
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
     }
 
     // size bytes as they stand; false when the stream ended before them.

@@ -2,8 +2,10 @@
 
 #include "DocumentFieldReader.h"
 #include "DocumentReadLimits.h"
+#include "DocumentTextLists.h"
 #include "ParentsFirstOrder.h"
 #include "Record.h"
+#include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 #include "RecordSet.h"
 #include "RecordStream.h"
@@ -48,8 +50,6 @@ constexpr int kProgressInterval = 200;
 // Bounds of what a document may declare, far above any real pedigree's tables.
 constexpr quint32 kMaxDefinitions = 10000;
 constexpr quint32 kMaxBufferSize = 128 * 1024;
-// Record counts read from a file never reserve more than this; the vectors grow as records arrive.
-constexpr int kMaxReserve = 1 << 16;
 // Level 4 deflates a million animals' document to about 6% more bytes than level 6, in a third of the time.
 constexpr int kCompressionLevel = 4;
 constexpr int kCompressorBufferSize = 65500;
@@ -77,6 +77,10 @@ constexpr qint32 kConsistencyPieceRecords = 262144;
 // From this size on a document is inflated on a thread of its own while its records are read.
 constexpr qint64 kReadAheadFileBytes = 64 * 1024;
 constexpr quint64 kMinLoadMemory = quint64(160) << 20;
+// From this many texts on a list's texts are made on a thread of their own, in stored forms waiting to be made
+// that take at most so many bytes: the identifiers of several million animals.
+constexpr quint32 kTextsWorthAThread = 65536;
+constexpr quint64 kMaxStagedTextBytes = quint64(128) << 20;
 
 QString CorruptedText() { return QStringLiteral("File is corrupted"); }
 QString InvalidFormatText()
@@ -133,13 +137,11 @@ void WriteCountedList(QDataStream& stream, const List& list)
         stream << entry;
 }
 
+// The entries of a list whose count was read.
 template <typename List>
-bool ReadCountedList(QDataStream& stream, List& list, CDocumentReadLimits& limits)
+bool ReadListEntries(QDataStream& stream, List& list, quint32 count, CDocumentReadLimits& limits)
 {
-    quint32 count = 0;
     list.clear();
-    if (!limits.ReadCount(stream, count, sizeof(quint32), kListEntryMemory))
-        return false;
     list.reserve(int(count));
     for (quint32 i = 0; i < count && StreamOk(stream); ++i) {
         typename List::value_type entry{};
@@ -147,6 +149,26 @@ bool ReadCountedList(QDataStream& stream, List& list, CDocumentReadLimits& limit
             list.append(entry);
     }
     return StreamOk(stream);
+}
+
+template <typename List>
+bool ReadCountedList(QDataStream& stream, List& list, CDocumentReadLimits& limits)
+{
+    quint32 count = 0;
+    list.clear();
+    return limits.ReadCount(stream, count, sizeof(quint32), kListEntryMemory)
+        && ReadListEntries(stream, list, count, limits);
+}
+
+// A counted list of texts: a long one made by the text lists, a short one here at once.
+bool ReadTextList(QDataStream& stream, QStringList& list, CDocumentTextLists& texts, CDocumentReadLimits& limits,
+                  quint32& count)
+{
+    list.clear();
+    if (!limits.ReadCount(stream, count, sizeof(quint32), kListEntryMemory))
+        return false;
+    return count < kTextsWorthAThread ? ReadListEntries(stream, list, count, limits)
+                                      : texts.Read(stream, list, count, limits);
 }
 
 void WritePropertyTable(QDataStream& stream, const CRecordPropertyTable& table)
@@ -235,10 +257,8 @@ bool ReadIndexes(QDataStream& stream, CRecordSet& recordSet, CDocumentReadLimits
     for (quint32 i = 0; i < count && ReadIndexEntryTag(reader); ++i) {
         CLitterIndexEntry entry;
         reader >> entry.sire >> entry.dam;
-        if (StreamOk(stream) && !entry.dateOfBirth.ReadFromStream(stream)) {
-            stream.resetStatus();
-            stream.setStatus(QDataStream::ReadCorruptData);
-        }
+        if (reader.Ok())
+            reader.ReadDate(entry.dateOfBirth);
         reader >> entry.litter;
         litters.append(entry);
     }
@@ -254,15 +274,31 @@ bool ProgressCancelled(CDocumentProgress* progress, int number, int value)
     return progress->WasCanceled();
 }
 
+quint64 ObjectBytes(ERecordType type)
+{
+    constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
+                                                      sizeof(CRecordLitter), sizeof(CRecordStats)};
+    return objectSizes[type];
+}
+
 // What one record of a kind takes: the object and its values, each with what the allocator adds, its slot in
 // the record vector and in the tables built once the records are read.
 quint64 RecordBytes(ERecordType type, const CRecordPropertyTable& table)
 {
     constexpr quint64 kAllocationOverhead = 32;
     constexpr quint64 kSlotsAndTables = 32;
-    constexpr quint64 objectSizes[RecordTypeCount] = {sizeof(CRecordFamily), sizeof(CRecordIndividual),
-                                                      sizeof(CRecordLitter), sizeof(CRecordStats)};
-    return objectSizes[type] + table.MemoryEstimate() + 2 * kAllocationOverhead + kSlotsAndTables;
+    return ObjectBytes(type) + table.MemoryEstimate() + 2 * kAllocationOverhead + kSlotsAndTables;
+}
+
+// What one record of a kind takes of the memory blocks: its object and its value buffer, where each fits a piece.
+quint64 RecordCarvedBytes(ERecordType type, const CRecordPropertyTable& table)
+{
+    quint64 bytes = 0;
+    for (const quint64 size : {ObjectBytes(type), quint64(table.BufferSize())}) {
+        const std::size_t piece = CRecordMemoryBlocks::PieceBytes(size);
+        bytes += piece <= CRecordMemoryBlocks::MaxPieceBytes ? piece : 0;
+    }
+    return bytes;
 }
 
 // Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream
@@ -280,9 +316,14 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     if (!StreamOk(stream) || count < 0 || !limits.Declare(stream, quint64(count) * kMinRecordStreamBytes, 0))
         return CorruptedText();
     recordSet.FreeRecords(type);
-    recordSet.ReserveRecords(type, qMin(count, kMaxReserve));
+    // Room for the records that the memory left could hold, whose slots their charges include: growing the
+    // vector of a million records copied it a dozen times, its fresh pages faulted in each time.
+    recordSet.ReserveRecords(type, int(qMin(quint64(count), limits.MemoryLeft() / recordBytes)));
     if (progress)
         progress->BeginProgress(count);
+    // The records' objects and values are carved from blocks made ahead, for what the memory left could hold.
+    const CRecordMemoryBlocks::CAhead ahead(qMin(quint64(count), limits.MemoryLeft() / recordBytes)
+                                            * RecordCarvedBytes(type, table));
     CRecordListsRead lists(recordSet.ListStore(), type);
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))
@@ -445,14 +486,17 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     recordSet.SetIntegerIds(integerIds);
     recordSet.SetHeaderValue(headerValue);
     recordSet.SetHeaderText(headerText);
+    // The texts are made on a thread of their own while the records are read, in pieces that take at most an
+    // eighth of the memory left.
+    CDocumentTextLists texts(qMin(kMaxStagedTextBytes, limits.MemoryLeft() / 8));
+    quint32 idCount = 0;
     if (hasDisplayTexts && StreamOk(stream)) {
-        QStringList texts;
-        ReadCountedList(stream, texts, limits);
-        recordSet.SetIdDisplayTexts(texts);
+        recordSet.SetIdDisplayTexts(QStringList());
+        ReadTextList(stream, *recordSet.IdDisplayTexts(), texts, limits, idCount);
     }
     if (StreamOk(stream)) {
         integerIds ? ReadCountedList(stream, recordSet.IntIds(), limits)
-                   : ReadCountedList(stream, recordSet.TextIds(), limits);
+                   : ReadTextList(stream, recordSet.TextIds(), texts, limits, idCount);
     }
     bool hasLitters = false;
     bool hasDatesOfDeath = false;
@@ -464,8 +508,8 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     recordSet.SetHasDatesOfDeath(hasDatesOfDeath);
 
     // No record-number list can be longer than the records it may name.
-    limits.maxListLength = quint32(qMax(integerIds ? recordSet.IntIds().size() : recordSet.TextIds().size(),
-                                        qMax(recordSet.FamilyIndex().size(), recordSet.LitterIndex().size())));
+    limits.maxListLength = qMax(integerIds ? quint32(recordSet.IntIds().size()) : idCount,
+                                quint32(qMax(recordSet.FamilyIndex().size(), recordSet.LitterIndex().size())));
     if (progress)
         progress->SetStepText(QStringLiteral("Loading records..."));
     for (int type = 0; type < RecordTypeCount; ++type) {
@@ -478,6 +522,7 @@ QString ReadDocument(QDataStream& stream, CRecordSet& recordSet, CDocumentProgre
     quint32 endMarker = 0;
     if (ReadHash(stream, viewSettings ? *viewSettings : scratch, limits))
         stream >> endMarker;
+    texts.Finish();
     if (!StreamOk(stream) || endMarker != kEndMarker || !RecordSetConsistent(recordSet))
         return CorruptedText();
     recordSet.BuildParentsTable();

@@ -19,7 +19,7 @@ namespace {
 constexpr quint64 kStreamCheckBytes = 64 * 1024;
 // What the allocator and Qt's shared-data header add to a text or byte array.
 constexpr quint64 kArrayOverhead = 48;
-constexpr quint32 kNullLength = 0xFFFFFFFF;
+constexpr quint32 kNullLength = CDocumentReadLimits::NullTextLength;
 
 } // namespace
 
@@ -67,14 +67,28 @@ bool CDocumentReadLimits::ReadCount(QDataStream& stream, quint32& count, quint64
     return Declare(stream, count * entryStreamBytes, count * entryMemoryBytes);
 }
 
+bool CDocumentReadLimits::ReadTextLength(QDataStream& stream, quint32& length)
+{
+    // A million identifiers are read one after the other: through the reader, not the stream's calls.
+    CDocumentFieldReader reader(stream);
+    length = 0;
+    reader >> length;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (length == kNullLength || length == 0)
+        return true;
+    if (length % 2) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    return Declare(stream, length, length + kArrayOverhead);
+}
+
 bool CDocumentReadLimits::Read(QDataStream& stream, QString& text)
 {
     text.clear();
-    // A million identifiers are read one after the other: through the reader, not the stream's calls.
-    CDocumentFieldReader reader(stream);
     quint32 length = 0;
-    reader >> length;
-    if (stream.status() != QDataStream::Ok)
+    if (!ReadTextLength(stream, length))
         return false;
     if (length == kNullLength)
         return true;
@@ -82,14 +96,9 @@ bool CDocumentReadLimits::Read(QDataStream& stream, QString& text)
         text = QString(QLatin1String("")); // empty, not null, as Qt reads it
         return true;
     }
-    if (length % 2) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return false;
-    }
-    if (!Declare(stream, length, length + kArrayOverhead))
-        return false;
     text.resize(int(length / 2));
     auto* data = reinterpret_cast<char*>(text.data());
+    CDocumentFieldReader reader(stream);
     if (!reader.ReadBlock(data, int(length))) {
         text.clear();
         stream.setStatus(QDataStream::ReadPastEnd);

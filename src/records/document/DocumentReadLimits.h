@@ -30,10 +30,16 @@ public:
     // Texts and byte arrays in Qt's stream form (a null one stays null, an empty one empty), checked and
     // charged before they are allocated.
     bool Read(QDataStream& stream, QString& text);
+    // The first half of reading a text: its length field (NullTextLength for a null text, else the bytes of
+    // its UTF-16 characters that follow), checked and charged as Read does.
+    bool ReadTextLength(QDataStream& stream, quint32& length);
+    static constexpr quint32 NullTextLength = 0xFFFFFFFF;
     bool Read(QDataStream& stream, QByteArray& bytes);
     // Fixed-size values, for the templates that read lists of either.
     bool Read(QDataStream& stream, qint64& value);
 
+    // The bytes that may still be charged.
+    quint64 MemoryLeft() const { return memoryLeft; }
     // True once a charge did not fit the memory: the load fails with "Out of memory".
     bool OutOfMemory() const { return outOfMemory; }
 

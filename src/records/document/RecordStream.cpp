@@ -9,6 +9,7 @@
 #include "RecordSet.h"
 
 #include "CmnDate.h"
+#include "CmnMappedArray.h"
 #include "CmnThreadStart.h"
 
 #include <QDataStream>
@@ -126,15 +127,6 @@ qint32 ReadList(CDocumentFieldReader& reader, CRecordListsRead& lists, CDocument
     return ReadNumbers(reader, lists.Append(int(count)), count) ? qint32(count) : -1;
 }
 
-bool ReadDate(QDataStream& stream, CCmnDate& date)
-{
-    if (date.ReadFromStream(stream))
-        return true;
-    stream.resetStatus();
-    stream.setStatus(QDataStream::ReadCorruptData);
-    return false;
-}
-
 void WritePresentValue(QDataStream& stream, const quint8* buffer, ERecordPropertyType type, qint32 offset)
 {
     switch (type) {
@@ -194,13 +186,13 @@ bool ReadPresentValue(CDocumentFieldReader& reader, quint8* buffer, ERecordPrope
     case PropertyTypeInt32:
     case PropertyTypeAge: { qint32 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
     case PropertyTypeInt64: { qint64 v = 0; reader >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeFloat: { float v = 0; reader.stream >> v; SetPlain(buffer, offset, v); break; }
-    case PropertyTypeDouble: { double v = 0; reader.stream >> v; SetPlain(buffer, offset, v); break; }
+    case PropertyTypeFloat: { float v = 0; reader.ReadFloating(v); SetPlain(buffer, offset, v); break; }
+    case PropertyTypeDouble: { double v = 0; reader.ReadFloating(v); SetPlain(buffer, offset, v); break; }
     case PropertyTypeDate: {
         qint8 flag = 0;
         CCmnDate date;
         reader >> flag;
-        if (flag && reader.Ok() && !ReadDate(reader.stream, date))
+        if (flag && reader.Ok() && !reader.ReadDate(date))
             return false;
         SetPlain(buffer, offset, date.FirstWord());
         SetPlain(buffer, offset + 4, date.SecondWord());
@@ -433,7 +425,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         CCmnDate birth;
         CCmnDate death;
         reader >> flags >> sequence >> litter >> family;
-        if (stream.status() != QDataStream::Ok || !ReadDate(stream, birth) || !ReadDate(stream, death))
+        if (!reader.Ok() || !reader.ReadDate(birth) || !reader.ReadDate(death))
             return false;
         individual.SetFlags(flags);
         individual.SetSequenceNumber(sequence);
@@ -452,7 +444,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         qint32 family = 0;
         CCmnDate date;
         reader >> family;
-        if (stream.status() != QDataStream::Ok || !ReadDate(stream, date))
+        if (!reader.Ok() || !reader.ReadDate(date))
             return false;
         litter.SetFamilyNumber(family);
         litter.SetDateOfBirth(date);
@@ -466,7 +458,7 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
         CCmnDate start;
         CCmnDate end;
         stream >> allRecords;
-        if (stream.status() != QDataStream::Ok || !ReadDate(stream, start) || !ReadDate(stream, end))
+        if (stream.status() != QDataStream::Ok || !reader.ReadDate(start) || !reader.ReadDate(end))
             return false;
         stats.SetAllRecords(allRecords);
         stats.SetPeriodStart(start);
@@ -647,8 +639,9 @@ bool OffspringListsMatchParents(const CRecordSet& recordSet, bool sideBySide)
 {
     const qint32 individuals = recordSet.IndividualCount();
     // Left unmade: each slot is written once, by the piece that gathers it, so that pieces side by side touch
-    // the fresh pages first. Slot 0 stands for no individual and belongs to no list.
-    std::unique_ptr<CListedIndividual[]> listed(new CListedIndividual[size_t(individuals) + 1]);
+    // the fresh pages first, in huge pages. Slot 0 stands for no individual and belongs to no list.
+    CmnMappedArray<CListedIndividual> listed;
+    listed.Reserve(size_t(individuals) + 1);
     listed[0] = CListedIndividual{};
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     std::vector<std::function<bool()>> pieces;
@@ -665,7 +658,7 @@ bool OffspringListsMatchParents(const CRecordSet& recordSet, bool sideBySide)
         });
     }
     AllChecksHold(pieces, sideBySide);
-    const CListedIndividuals all{listed.get(), size_t(individuals) + 1};
+    const CListedIndividuals all{&listed[0], size_t(individuals) + 1};
     return AllChecksHold({[&all, &recordSet] {
                               return ListsMatchOwners(recordSet, RecordTypeIndividual, all,
                                                       [](const CListedIndividual& i) { return COwners{i.sire, i.dam}; });

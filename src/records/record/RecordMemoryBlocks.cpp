@@ -2,14 +2,20 @@
 
 #include "CmnAddressSanitizer.h"
 #include "CmnSystemMemory.h"
+#include "CmnThreadStart.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
+// The blocks made ahead at most, and the fewest worth a thread of their own.
+constexpr std::size_t kStockBlocks = 4;
+constexpr quint64 kAheadBlocksWorthAThread = 16;
 
 // The head of a block, at its start. Its users are the pieces carved from it that are still in use, plus one
 // while it is the block that pieces of its size are carved from.
@@ -62,7 +68,7 @@ public:
                 open = nullptr;
             }
             if (!open)
-                open = MapBlock();
+                open = TakeBlock();
             if (!open)
                 return i;
             pieces[i] = reinterpret_cast<quint8*>(open) + open->carved;
@@ -73,9 +79,64 @@ public:
         return count;
     }
 
+    // The thread of a CAhead: makes up to count blocks, a few ahead of those taken, until stopped.
+    void MakeAhead(quint64 count, const bool& stop)
+    {
+        for (quint64 made = 0; made < count; ++made) {
+            {
+                std::unique_lock<std::mutex> locker(mutex);
+                stockTaken.wait(locker, [this, &stop] { return stop || stock.size() < kStockBlocks; });
+                if (stop)
+                    return;
+            }
+            // Faulted in here, out of the lock.
+            CMemoryBlock* block = MapBlock();
+            if (!block)
+                return;
+            const std::lock_guard<std::mutex> locker(mutex);
+            stock.push_back(block);
+        }
+    }
+
+    void StartAhead() { const std::lock_guard<std::mutex> locker(mutex); ++aheads; }
+
+    void StopAhead(bool& stop, std::thread& thread)
+    {
+        {
+            const std::lock_guard<std::mutex> locker(mutex);
+            stop = true;
+        }
+        stockTaken.notify_all();
+        if (thread.joinable())
+            thread.join();
+        std::vector<CMemoryBlock*> left;
+        {
+            const std::lock_guard<std::mutex> locker(mutex);
+            if (--aheads == 0)
+                left.swap(stock);
+        }
+        for (CMemoryBlock* block : left)
+            ReleaseBlock(block);
+    }
+
 private:
+    // Under the lock: a block made ahead, else a new one.
+    CMemoryBlock* TakeBlock()
+    {
+        if (stock.empty())
+            return MapBlock();
+        CMemoryBlock* block = stock.back();
+        stock.pop_back();
+        stockTaken.notify_all();
+        return block;
+    }
+
     std::mutex mutex;
     CMemoryBlock* blocks[2][CRecordMemoryBlocks::MaxPieceBytes / 8 + 1] = {};
+    // Blocks made ahead and not taken yet, and the CAheads making them.
+    std::vector<CMemoryBlock*> stock;
+    std::condition_variable stockTaken;
+    int aheads = 0;
 };
 
 CBlocks& Blocks()
@@ -102,4 +163,21 @@ void CRecordMemoryBlocks::Release(void* piece, std::size_t pieceBytes)
 {
     CmnPoisonMemory(piece, pieceBytes);
     ReleaseBlock(BlockOfPiece(piece));
+}
+
+CRecordMemoryBlocks::CAhead::CAhead(quint64 bytes)
+{
+    const quint64 count = bytes / BlockBytes + 1;
+    if (count < kAheadBlocksWorthAThread)
+        return;
+    Blocks().StartAhead();
+    // Without the thread the blocks are made as they are carved.
+    if (!CmnStartThread(thread, [this, count] { Blocks().MakeAhead(count, stop); }))
+        Blocks().StopAhead(stop, thread);
+}
+
+CRecordMemoryBlocks::CAhead::~CAhead()
+{
+    if (thread.joinable())
+        Blocks().StopAhead(stop, thread);
 }

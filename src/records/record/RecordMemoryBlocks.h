@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <thread>
 
 // The small allocations that every record of a document makes, its object and its value buffer, carved in turn
 // from blocks of one huge page mapped from the system, each aligned to its size so that a piece finds its
@@ -34,4 +35,22 @@ public:
     static void* CarveOne(EUse use, std::size_t pieceBytes);
     // Gives a carved piece of the size back.
     static void Release(void* piece, std::size_t pieceBytes);
+
+    // Maps and faults in blocks on a thread of its own, a few ahead of those that pieces are carved from, until
+    // blocks for about the bytes were made or it is destroyed; the blocks not taken by then go back. A million
+    // records carved from fresh blocks spent a fifth of their reading in clearing the blocks' huge pages: now
+    // another core clears them meanwhile. Too few bytes to be worth a thread, or without one, it does nothing.
+    class CAhead
+    {
+    public:
+        explicit CAhead(quint64 bytes);
+        ~CAhead();
+        CAhead(const CAhead&) = delete;
+        CAhead& operator=(const CAhead&) = delete;
+
+    private:
+        std::thread thread;
+        // Under the blocks' lock.
+        bool stop = false;
+    };
 };
