@@ -12,11 +12,15 @@
 #include "CmnDate.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <vector>
 
 namespace {
 
 constexpr int PollMask = 511;
+// The member lists of a statistics record: all, then by sex.
+constexpr int ListCount = OffspringUnknownSex + 1;
 // The group starts are sorted and made unique whenever as many have been added as there were distinct ones (at
 // least this many): a million animals share few periods, so that no sort of a million dates holds the GUI
 // thread, and even with all dates distinct the sorts cost at most twice one sort.
@@ -55,15 +59,14 @@ bool Counts(const CCmnBitArray& tags, bool taggedOnly, qint32 individual)
     return !taggedOnly || (individual < tags.Capacity() && tags.TestBit(individual));
 }
 
-void AddMember(CRecordStats& record, qint32 individual, quint32 flags)
+// The member list of an animal's sex beside the list of all.
+EOffspringList SexList(quint32 flags)
 {
-    record.MemberList(OffspringAll).append(individual);
     if (flags & (IndividualMaleGiven | IndividualMaleDeduced))
-        record.MemberList(OffspringMale).append(individual);
-    else if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
-        record.MemberList(OffspringFemale).append(individual);
-    else
-        record.MemberList(OffspringUnknownSex).append(individual);
+        return OffspringMale;
+    if (flags & (IndividualFemaleGiven | IndividualFemaleDeduced))
+        return OffspringFemale;
+    return OffspringUnknownSex;
 }
 
 } // namespace
@@ -127,12 +130,7 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
                 throw std::bad_alloc();
             record->PropertyValues().Allocate(&table);
             SetPropertyStatesOfCodes(record->PropertyValues(), codes, PropertyStateAwaiting);
-            const bool whole = k == periods;
-            const int reserve = whole ? individuals : individuals / (periods + 1);
-            record->MemberList(OffspringAll).reserve(reserve);
-            record->MemberList(OffspringMale).reserve(reserve / 2);
-            record->MemberList(OffspringFemale).reserve(reserve / 2);
-            if (whole) {
+            if (k == periods) {
                 record->SetAllRecords(true);
             } else {
                 record->SetPeriodStart(starts.at(k));
@@ -144,9 +142,13 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
 
         pacer.Begin(individuals, QStringLiteral("Building %1 lists for stats records...")
                                      .arg(TermWord(TermAnimal).toLower()));
-        CRecordStats* whole = recordSet.StatsRecord(periods + 1);
+        // Each animal's period and sex first, and the lists' sizes, so that every list is made once at its size:
+        // grown by appending, a million members were copied again and again, and squeezed once more.
+        constexpr qint32 NotCounted = -1;
+        std::vector<qint32> placeOf(size_t(individuals) + 1, NotCounted);
+        std::vector<std::array<qint32, ListCount>> sizes(size_t(periods) + 1);
         for (qint32 i = 1; i <= individuals; ++i) {
-            if ((i & PollMask) == 1 && !pacer.Poll(i - 1)) {
+            if ((i & PollMask) == 1 && !pacer.Poll((i - 1) / 2)) {
                 ClearStatsRecords(recordSet);
                 return false;
             }
@@ -154,13 +156,45 @@ bool BuildStatsRecords(CRecordSet& recordSet, int grouping, const CCmnBitArray& 
                 continue;
             PrefetchRecordsAhead(animals, i, false, true);
             const CRecordIndividual* individual = recordSet.IndividualRecord(i);
+            qint32 period = periods;
             if (periods > 0) {
                 const CCmnDate& start = groupStarts.Of(individual->DateOfBirth());
                 const auto found = std::lower_bound(starts.cbegin(), starts.cend(), start);
                 if (found != starts.cend() && *found == start)
-                    AddMember(*recordSet.StatsRecord(int(found - starts.cbegin()) + 1), i, individual->Flags());
+                    period = qint32(found - starts.cbegin());
             }
-            AddMember(*whole, i, individual->Flags());
+            const EOffspringList sex = SexList(individual->Flags());
+            placeOf[size_t(i)] = period * ListCount + sex;
+            if (period < periods) {
+                ++sizes[size_t(period)][OffspringAll];
+                ++sizes[size_t(period)][sex];
+            }
+            ++sizes[size_t(periods)][OffspringAll];
+            ++sizes[size_t(periods)][sex];
+        }
+        for (int k = 0; k <= periods; ++k) {
+            CRecordStats* record = recordSet.StatsRecord(k + 1);
+            for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
+                record->MemberList(EOffspringList(list)).reserve(sizes[size_t(k)][size_t(list)]);
+        }
+        CRecordStats* whole = recordSet.StatsRecord(periods + 1);
+        for (qint32 i = 1; i <= individuals; ++i) {
+            if ((i & PollMask) == 1 && !pacer.Poll((individuals + i - 1) / 2)) {
+                ClearStatsRecords(recordSet);
+                return false;
+            }
+            const qint32 place = placeOf[size_t(i)];
+            if (place == NotCounted)
+                continue;
+            const qint32 period = place / ListCount;
+            const auto sex = EOffspringList(place % ListCount);
+            if (period < periods) {
+                CRecordStats* record = recordSet.StatsRecord(period + 1);
+                record->MemberList(OffspringAll).append(i);
+                record->MemberList(sex).append(i);
+            }
+            whole->MemberList(OffspringAll).append(i);
+            whole->MemberList(sex).append(i);
         }
         for (int k = 1; k <= periods + 1; ++k) {
             CRecordStats* record = recordSet.StatsRecord(k);
