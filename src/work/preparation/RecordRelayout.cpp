@@ -171,7 +171,7 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         return false;
     }
     // The old values go piece by piece: touching them all at once is a pause of its own. Their blocks go
-    // back to the system as they empty.
+    // back to the system as they empty, or to the next values made while a CRecycling lasts.
     for (int i = count; i >= 1; --i) {
         staged->At(i).Free();
         if ((i - 1) % ChunkRecords == 0)
