@@ -28,6 +28,12 @@ public:
         return (qMax<std::size_t>(bytes, 1) + 7) & ~std::size_t(7);
     }
 
+    // What an allocation of the bytes takes of the blocks: its piece, or nothing when it is too large to be carved.
+    static constexpr std::size_t CarvedBytes(std::size_t bytes)
+    {
+        return PieceBytes(bytes) <= MaxPieceBytes ? PieceBytes(bytes) : 0;
+    }
+
     // Carves up to count pieces of the size (PieceBytes of some size, at most MaxPieceBytes); fewer only when no
     // block can be mapped. Returns the number carved.
     static int Carve(EUse use, std::size_t pieceBytes, int count, quint8** pieces);

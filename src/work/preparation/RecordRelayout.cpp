@@ -2,6 +2,7 @@
 
 #include "ChunkThreads.h"
 #include "Record.h"
+#include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
@@ -129,6 +130,10 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     try {
         staged = std::make_unique<CRelayoutStaging>(recordSet, type, *staging, newTable, awaitingCodes);
         const quint64 bytes = quint64(count) * newTable.MemoryEstimate();
+        // The new buffers' blocks are faulted in on another core meanwhile: the staging threads spent half their
+        // time in the system clearing fresh pages, and a thread that does nothing else keeps ahead of them.
+        const CRecordMemoryBlocks::CAhead ahead(quint64(count)
+                                                * CRecordMemoryBlocks::CarvedBytes(newTable.BufferSize()));
         if (!staged->Run(ChunkThreadCount(count, ChunkRecords, MaxStagingThreads, bytes), pacer))
             throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
