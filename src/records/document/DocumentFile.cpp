@@ -293,12 +293,7 @@ quint64 RecordBytes(ERecordType type, const CRecordPropertyTable& table)
 // What one record of a kind takes of the memory blocks: its object and its value buffer, where each fits a piece.
 quint64 RecordCarvedBytes(ERecordType type, const CRecordPropertyTable& table)
 {
-    quint64 bytes = 0;
-    for (const quint64 size : {ObjectBytes(type), quint64(table.BufferSize())}) {
-        const std::size_t piece = CRecordMemoryBlocks::PieceBytes(size);
-        bytes += piece <= CRecordMemoryBlocks::MaxPieceBytes ? piece : 0;
-    }
-    return bytes;
+    return CRecordMemoryBlocks::CarvedBytes(ObjectBytes(type)) + CRecordMemoryBlocks::CarvedBytes(table.BufferSize());
 }
 
 // Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream

@@ -23,6 +23,9 @@ struct alignas(64) CMemoryBlock
 {
     std::atomic<int> users{1};
     std::size_t carved = sizeof(CMemoryBlock);
+    // The next emptied block kept for carving again: kept blocks are listed without allocating, which a piece
+    // freed by operator delete could not do.
+    CMemoryBlock* nextKept = nullptr;
 };
 
 // A new block; null when the system has no memory for it.
@@ -37,10 +40,14 @@ CMemoryBlock* MapBlock()
     return block;
 }
 
-void ReleaseBlock(CMemoryBlock* block)
+// Drops a user of the block; true when it was the last, the block then empty.
+bool DropUser(CMemoryBlock* block)
 {
-    if (block->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+    return block->users.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+void UnmapBlock(CMemoryBlock* block)
+{
     block->~CMemoryBlock();
     CmnUnpoisonMemory(block, BlockBytes);
     CmnUnmapAlignedBlock(block, BlockBytes);
@@ -64,7 +71,8 @@ public:
             if (open && open->users.load(std::memory_order_acquire) == 1)
                 open->carved = sizeof(CMemoryBlock);
             if (open && open->carved + pieceBytes > BlockBytes) {
-                ReleaseBlock(open);
+                if (DropUser(open) && !KeepLocked(open))
+                    UnmapBlock(open);
                 open = nullptr;
             }
             if (!open)
@@ -116,13 +124,77 @@ public:
                 left.swap(stock);
         }
         for (CMemoryBlock* block : left)
-            ReleaseBlock(block);
+            Release(block);
+    }
+
+    // Drops a user of the block: once empty it is kept for carving again or goes back to the system.
+    void Release(CMemoryBlock* block)
+    {
+        if (!DropUser(block))
+            return;
+        {
+            const std::lock_guard<std::mutex> locker(mutex);
+            if (KeepLocked(block))
+                return;
+        }
+        UnmapBlock(block);
+    }
+
+    void StartRecycling(quint64 bytes)
+    {
+        const std::lock_guard<std::mutex> locker(mutex);
+        keptBound += bytes;
+    }
+
+    // Gives back the kept blocks beyond what the recyclings still living allow.
+    void StopRecycling(quint64 bytes)
+    {
+        CMemoryBlock* beyond = nullptr;
+        {
+            const std::lock_guard<std::mutex> locker(mutex);
+            keptBound -= bytes;
+            while (kept && keptBytes > keptBound) {
+                CMemoryBlock* block = kept;
+                kept = block->nextKept;
+                keptBytes -= BlockBytes;
+                block->nextKept = beyond;
+                beyond = block;
+            }
+        }
+        while (beyond) {
+            CMemoryBlock* block = beyond;
+            beyond = block->nextKept;
+            UnmapBlock(block);
+        }
     }
 
 private:
-    // Under the lock: a block made ahead, else a new one.
+    // Under the lock: keeps an emptied block while a recycling allows it; false when it must go back.
+    bool KeepLocked(CMemoryBlock* block)
+    {
+        if (keptBytes + BlockBytes > keptBound)
+            return false;
+        // Every piece was poisoned as it was freed; the whole block again, in case.
+        CmnPoisonMemory(reinterpret_cast<char*>(block) + sizeof(CMemoryBlock), BlockBytes - sizeof(CMemoryBlock));
+        block->nextKept = kept;
+        kept = block;
+        keptBytes += BlockBytes;
+        return true;
+    }
+
+    // Under the lock: an emptied block kept, else one made ahead, else a new one. A kept block holds what its
+    // pieces last held: only fresh blocks read as zeros.
     CMemoryBlock* TakeBlock()
     {
+        if (kept) {
+            CMemoryBlock* block = kept;
+            kept = block->nextKept;
+            keptBytes -= BlockBytes;
+            block->nextKept = nullptr;
+            block->carved = sizeof(CMemoryBlock);
+            block->users.store(1, std::memory_order_relaxed);
+            return block;
+        }
         if (stock.empty())
             return MapBlock();
         CMemoryBlock* block = stock.back();
@@ -137,6 +209,10 @@ private:
     std::vector<CMemoryBlock*> stock;
     std::condition_variable stockTaken;
     int aheads = 0;
+    // Emptied blocks kept for carving again, their bytes, and the bytes that the recyclings living allow.
+    CMemoryBlock* kept = nullptr;
+    quint64 keptBytes = 0;
+    quint64 keptBound = 0;
 };
 
 CBlocks& Blocks()
@@ -162,7 +238,7 @@ void* CRecordMemoryBlocks::CarveOne(EUse use, std::size_t pieceBytes)
 void CRecordMemoryBlocks::Release(void* piece, std::size_t pieceBytes)
 {
     CmnPoisonMemory(piece, pieceBytes);
-    ReleaseBlock(BlockOfPiece(piece));
+    Blocks().Release(BlockOfPiece(piece));
 }
 
 CRecordMemoryBlocks::CAhead::CAhead(quint64 bytes)
@@ -180,4 +256,14 @@ CRecordMemoryBlocks::CAhead::~CAhead()
 {
     if (thread.joinable())
         Blocks().StopAhead(stop, thread);
+}
+
+CRecordMemoryBlocks::CRecycling::CRecycling(quint64 bytes) : bytes(bytes / BlockBytes * BlockBytes)
+{
+    Blocks().StartRecycling(this->bytes);
+}
+
+CRecordMemoryBlocks::CRecycling::~CRecycling()
+{
+    Blocks().StopRecycling(bytes);
 }

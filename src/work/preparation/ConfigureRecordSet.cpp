@@ -5,6 +5,7 @@
 #include "ParentsFirstOrder.h"
 #include "PropertyCodes.h"
 #include "Record.h"
+#include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordRelayout.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr quint64 DefaultWorkBufferBytes = 1048576000; // 1000 MiB
 constexpr int PollMask = 511;
+// The emptied blocks of old values that the relayout keeps at most for the next kind's new values.
+constexpr quint64 RecycledBytes = quint64(64) << 20;
 
 // The part of the memory available that the work buffer may take; the rest stays for the records and the
 // program.
@@ -216,9 +219,11 @@ void CConfigurationPass::RelayTables()
         for (quint32 code : added)
             newlyAdded.append(CRecordCodePair(type, code));
     };
-    // The kinds whose relayout holds old and new values at once (a peak of its own) go before the kind that
-    // grows the most.
-    for (ERecordType type : {RecordTypeLitter, RecordTypeFamily, RecordTypeIndividual}) {
+    // The individuals, whose values grow the most, go first: the blocks of their old values are then kept and
+    // carved again for the other kinds' new values, which spares as many fresh pages. The peak, a kind's old and
+    // new values beside the other kinds' values, is lower too with the largest old values given up first.
+    const CRecordMemoryBlocks::CRecycling recycling(qMin(RecycledBytes, MemoryAvailable(options.memoryAvailable) / 8));
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter}) {
         if (type == RecordTypeLitter && !recordSet.HasLitters())
             continue;
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);

@@ -2,6 +2,7 @@
 
 #include "ChunkThreads.h"
 #include "Record.h"
+#include "RecordMemoryBlocks.h"
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
@@ -129,6 +130,10 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
     try {
         staged = std::make_unique<CRelayoutStaging>(recordSet, type, *staging, newTable, awaitingCodes);
         const quint64 bytes = quint64(count) * newTable.MemoryEstimate();
+        // The new buffers' blocks are faulted in on another core meanwhile: the staging threads spent half their
+        // time in the system clearing fresh pages, and a thread that does nothing else keeps ahead of them.
+        const CRecordMemoryBlocks::CAhead ahead(quint64(count)
+                                                * CRecordMemoryBlocks::CarvedBytes(newTable.BufferSize()));
         if (!staged->Run(ChunkThreadCount(count, ChunkRecords, MaxStagingThreads, bytes), pacer))
             throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
@@ -171,7 +176,7 @@ bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordProperty
         return false;
     }
     // The old values go piece by piece: touching them all at once is a pause of its own. Their blocks go
-    // back to the system as they empty.
+    // back to the system as they empty, or to the next values made while a CRecycling lasts.
     for (int i = count; i >= 1; --i) {
         staged->At(i).Free();
         if ((i - 1) % ChunkRecords == 0)
