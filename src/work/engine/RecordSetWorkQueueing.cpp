@@ -25,8 +25,6 @@ namespace {
 // milliseconds on a busy machine.
 constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
-// Records' work lists made between two looks at the clock when the lists are sized.
-constexpr int WorkListsPerStep = 4096;
 // Records queued under one hold of the lock, at most.
 constexpr int RecordsPerLock = 64;
 
@@ -263,14 +261,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         sinceEvents.Restart();
     };
     for (ERecordType type : AllKinds) {
-        // Sized in steps: zeroing a million records' lists (fresh pages) at once held the GUI thread for 30-40 ms.
-        for (bool sized = false; !sized;) {
-            {
-                CWorkEngineLocker locker(mutex);
-                sized = SizeWorkLists(type, WorkListsPerStep);
-            }
-            if (sinceEvents.Spent())
-                passEvents();
+        {
+            CWorkEngineLocker locker(mutex);
+            SizeWorkLists(type);
         }
         // The animals' states that the statistics records' statistics wait for, in slices.
         for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
@@ -410,35 +403,20 @@ void KeepFirstOfEach(List& items)
 
 CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint32 recordNumber)
 {
-    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    if (recordNumber >= lists.size())
-        lists.resize(qMax(recordNumber, recordSet.RecordCount(type)) + 1);
-    return lists[recordNumber];
+    CmnMappedArray<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    lists.Reserve(size_t(qMax(recordNumber, recordSet.RecordCount(type))) + 1);
+    return lists[size_t(recordNumber)];
 }
 
-bool CRecordSetWorkQueue::SizeWorkLists(ERecordType type, int mostAdded)
+void CRecordSetWorkQueue::SizeWorkLists(ERecordType type)
 {
-    // Reserved at the exact size first: growing allocates more, and squeezing that copied a million lists again.
-    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    const int size = recordSet.RecordCount(type) + 1;
-    if (lists.capacity() < size)
-        lists.reserve(size);
-    if (lists.size() < size) {
-        lists.resize(lists.size() + qMin(size - lists.size(), qMax(mostAdded, 1)));
-        if (lists.size() < size)
-            return false;
-    }
-    lists.squeeze();
-    return true;
+    workLists[type].Reserve(size_t(recordSet.RecordCount(type)) + 1);
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, qint32 recordNumber,
                                                               ETask task) const
 {
-    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    if (recordNumber >= lists.size())
-        return nullptr;
-    for (CRecordSetQueuedWorkItem* item = lists.at(recordNumber); item; item = item->recordNext) {
+    for (CRecordSetQueuedWorkItem* item = FirstInWorkList(type, recordNumber); item; item = item->recordNext) {
         if (item->task == task)
             return item;
     }
