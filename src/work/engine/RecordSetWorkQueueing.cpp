@@ -6,6 +6,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 
+#include "CmnMappedArray.h"
 #include "CmnProgressDialog.h"
 
 #include <QCoreApplication>
@@ -77,13 +78,16 @@ public:
                 if (TaskAnalysis(task) == TaskStatsRecordData && !codes.contains(MemberCode(task)))
                     codes.append(MemberCode(task));
             }
-            animalBits.assign(codes.isEmpty() ? 0 : size_t(recordSet.RecordCount(RecordTypeIndividual)) + 1, 0);
+            // Fresh room that reads as zeros: written with zeros first, its fresh pages held the GUI thread.
+            animalBits = CmnMappedArray<quint32>();
+            animalCount = codes.isEmpty() ? 0 : recordSet.RecordCount(RecordTypeIndividual) + 1;
+            animalBits.Reserve(size_t(animalCount));
             build = {};
         }
         int indexes[MaxCodes];
         for (int j = 0; j < codes.size(); ++j)
             indexes[j] = table.IndexOfCode(codes.at(j));
-        const qint32 end = qint32(animalBits.size());
+        const qint32 end = animalCount;
         const QVector<CRecord*>& animals = recordSet.RecordVector(RecordTypeIndividual);
         const int codeCount = codes.size();
         // A block of animals at a time, in chunks on a few threads, each animal's bits written by one: the reads
@@ -165,7 +169,7 @@ public:
             }
             const qint32 member = members.at(i);
             const quint32 bits =
-                member >= 1 && size_t(member) < animalBits.size() ? animalBits[size_t(member)] & wanted : 0;
+                member >= 1 && member < animalCount ? animalBits[size_t(member)] & wanted : 0;
             if (!bits)
                 continue;
             for (const QPair<quint32, quint32>& entry : groupMasks) {
@@ -203,8 +207,9 @@ private:
 
     // The member codes of the statistics table, by bit.
     QVector<quint32> codes;
-    // By animal number, the bits of its awaiting properties.
-    std::vector<quint32> animalBits;
+    // By animal number (below animalCount), the bits of its awaiting properties.
+    CmnMappedArray<quint32> animalBits;
+    qint32 animalCount = 0;
     KeysBuild build;
 };
 
