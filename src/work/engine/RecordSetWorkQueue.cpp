@@ -303,6 +303,18 @@ qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
     return OutstandingUnitsLocked();
 }
 
+qint64 CRecordSetWorkQueue::RecordArrayBytes() const
+{
+    CWorkEngineLocker locker(mutex);
+    qint64 bytes = 0;
+    for (ERecordType type : AllKinds) {
+        bytes += qint64(workLists[type].Capacity() * sizeof(CRecordSetQueuedWorkItem*) +
+                        deferredWork[type].Capacity() * sizeof(DeferredWork) +
+                        deferredHeads[type].Capacity() * sizeof(quint32));
+    }
+    return bytes;
+}
+
 qint64 CRecordSetWorkQueue::TotalWorkUnits() const
 {
     CWorkEngineLocker locker(mutex);

@@ -86,6 +86,8 @@ public:
     qint64 OutstandingWorkUnits() const;
     // The outstanding units as of the last queueing: the progress maximum of the status bar.
     qint64 TotalWorkUnits() const;
+    // Bytes of the room mapped for the records' work lists and deferred work, which the heap does not count.
+    qint64 RecordArrayBytes() const;
     // Frees a share of the spare nodes beyond 1000 (all of them with a divisor of 1 or less).
     void TrimFreeLists(int divisor);
     // The status bar's tick: the total and outstanding units and a trim of the spare nodes, without waiting for

@@ -646,6 +646,9 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
         queue.QueueMissingPropertyWork(nullptr);
         QCOMPARE(queue.OutstandingWorkUnits(), units);
         QCOMPARE(queue.TotalWorkUnits(), units);
+        // Every record of the four kinds, and list 0 of each, has room for its work list beside the heap, counted
+        // for the engine's memory.
+        QVERIFY(queue.RecordArrayBytes() >= qint64(sizeof(void*)) * (families + individuals + litters + 4));
         queue.QueueMissingPropertyWork(nullptr);
         QCOMPARE(queue.OutstandingWorkUnits(), units);
         CRequester requester;
