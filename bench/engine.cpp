@@ -477,7 +477,8 @@ int main(int argc, char** argv)
     queue.QueueMissingPropertyWork(nullptr);
     const double queueSeconds = timer.nsecsElapsed() / 1e9;
     const qint64 items = queue.OutstandingWorkUnits();
-    const qint64 engineBytes = HeapBytes() - heapBefore;
+    // The records' work lists and deferred work lie in memory of their own, beside the heap.
+    const qint64 engineBytes = HeapBytes() - heapBefore + queue.RecordArrayBytes();
     std::printf("queued_items_%s=%lld\n", label, items);
     std::printf("queue_missing_work_%s_seconds=%.3f\n", label, queueSeconds);
     std::printf("engine_bytes_per_queued_item=%.1f\n", items ? double(engineBytes) / double(items) : 0.0);

@@ -34,16 +34,16 @@ CRecordSetQueuedWorkItem* CRecordSetWorkQueue::QueuedWork(ERecordType type, qint
 {
     if (CRecordSetQueuedWorkItem* item = FindInWorkList(type, recordNumber, task))
         return item;
-    const std::vector<DeferredWork>& deferred = deferredWork[type];
-    if (recordNumber >= 0 && size_t(recordNumber) < deferred.size() && deferred[size_t(recordNumber)].task == task)
+    const CmnMappedArray<DeferredWork>& deferred = deferredWork[type];
+    if (recordNumber >= 0 && size_t(recordNumber) < deferred.Capacity() && deferred[size_t(recordNumber)].task == task)
         return deferred[size_t(recordNumber)].on;
     return nullptr;
 }
 
 quint32* CRecordSetWorkQueue::DeferredHead(const CRecordSetQueuedWorkItem* item)
 {
-    std::vector<quint32>& heads = deferredHeads[item->recordType];
-    return size_t(item->recordNumber) < heads.size() ? &heads[size_t(item->recordNumber)] : nullptr;
+    CmnMappedArray<quint32>& heads = deferredHeads[item->recordType];
+    return size_t(item->recordNumber) < heads.Capacity() ? &heads[size_t(item->recordNumber)] : nullptr;
 }
 
 void CRecordSetWorkQueue::ChainDeferred(quint32& head, quint32 ref, bool front)
@@ -92,17 +92,11 @@ bool CRecordSetWorkQueue::DeferWork(ERecordType type, qint32 recordNumber, ETask
     const qint32 onCount = recordSet.RecordCount(ERecordType(on->recordType));
     if (recordNumber < 1 || recordNumber > count || count > qint32(DeferredNumberMask) || on->recordNumber > onCount)
         return false;
-    // Sized exactly, once for the kind: grown step by step, a million entries would be copied again and again.
-    std::vector<DeferredWork>& deferred = deferredWork[type];
-    if (deferred.size() < size_t(count) + 1) {
-        deferred.reserve(size_t(count) + 1);
-        deferred.resize(size_t(count) + 1);
-    }
-    std::vector<quint32>& heads = deferredHeads[on->recordType];
-    if (heads.size() < size_t(onCount) + 1) {
-        heads.reserve(size_t(onCount) + 1);
-        heads.resize(size_t(onCount) + 1);
-    }
+    // Room for the kind's count at once: grown step by step, a million entries would be copied again and again.
+    CmnMappedArray<DeferredWork>& deferred = deferredWork[type];
+    deferred.Reserve(size_t(count) + 1);
+    CmnMappedArray<quint32>& heads = deferredHeads[on->recordType];
+    heads.Reserve(size_t(onCount) + 1);
     DeferredWork& work = deferred[size_t(recordNumber)];
     if (work.on)
         return false;
@@ -181,8 +175,8 @@ void CRecordSetWorkQueue::DropDeferredWork(const CRecordSetQueuedWorkItem* item)
 
 void CRecordSetWorkQueue::DropDeferredWorkOf(ERecordType type, qint32 recordNumber)
 {
-    std::vector<DeferredWork>& deferred = deferredWork[type];
-    if (recordNumber < 0 || size_t(recordNumber) >= deferred.size())
+    CmnMappedArray<DeferredWork>& deferred = deferredWork[type];
+    if (recordNumber < 0 || size_t(recordNumber) >= deferred.Capacity())
         return;
     DeferredWork& work = deferred[size_t(recordNumber)];
     if (!work.on)
@@ -197,8 +191,8 @@ bool CRecordSetWorkQueue::DeferredWorkCovered(const RemovalScope& scope, const C
 {
     if (scope.everything)
         return true;
-    const std::vector<quint32>& heads = deferredHeads[item->recordType];
-    if (size_t(item->recordNumber) >= heads.size())
+    const CmnMappedArray<quint32>& heads = deferredHeads[item->recordType];
+    if (size_t(item->recordNumber) >= heads.Capacity())
         return true;
     for (quint32 ref = heads[size_t(item->recordNumber)]; ref; ref = DeferredAt(ref).next) {
         if (DeferredAt(ref).on == item && !Covers(scope, DeferredType(ref), recordSet.MissingRolesTag()))

@@ -411,7 +411,7 @@ void CRecordSetWorkQueue::PrefetchDependents(const CRecordSetWorker& worker) con
         }
     }
     for (int i = 0; i < found; ++i)
-        __builtin_prefetch(workLists[waiters[i]->recordType].constData() + waiters[i]->recordNumber);
+        __builtin_prefetch(&workLists[waiters[i]->recordType][size_t(waiters[i]->recordNumber)]);
 }
 
 void CRecordSetWorkQueue::DetachWorkers(CRecordSetRunningWorkItem* runningItem, bool abandon)
@@ -550,7 +550,7 @@ bool CRecordSetWorkQueue::TakeNextSubStep(CRecordSetWorker& worker, CRecordSetWo
     slot.current = chosen;
     // What finishing it touches beyond the queue's own data (see PrefetchDependents).
     __builtin_prefetch(chosen->item->dependents);
-    __builtin_prefetch(workLists[chosen->item->recordType].constData() + chosen->item->recordNumber);
+    __builtin_prefetch(&workLists[chosen->item->recordType][size_t(chosen->item->recordNumber)]);
     slot.stepStage = stage;
     slot.peakUse = 0;
     slot.outOfMemory = false;

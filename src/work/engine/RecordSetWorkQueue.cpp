@@ -303,6 +303,18 @@ qint64 CRecordSetWorkQueue::OutstandingWorkUnits() const
     return OutstandingUnitsLocked();
 }
 
+qint64 CRecordSetWorkQueue::RecordArrayBytes() const
+{
+    CWorkEngineLocker locker(mutex);
+    qint64 bytes = 0;
+    for (ERecordType type : AllKinds) {
+        bytes += qint64(workLists[type].Capacity() * sizeof(CRecordSetQueuedWorkItem*) +
+                        deferredWork[type].Capacity() * sizeof(DeferredWork) +
+                        deferredHeads[type].Capacity() * sizeof(quint32));
+    }
+    return bytes;
+}
+
 qint64 CRecordSetWorkQueue::TotalWorkUnits() const
 {
     CWorkEngineLocker locker(mutex);
@@ -428,7 +440,7 @@ void CRecordSetWorkQueue::ClearWork()
     DropHeldRequests(everything);
     for (ERecordType type : AllKinds) {
         RemoveWorkOfKind(type, everything);
-        workLists[type] = QVector<CRecordSetQueuedWorkItem*>();
+        workLists[type] = CmnMappedArray<CRecordSetQueuedWorkItem*>();
     }
     cache.Clear();
     outstandingSnapshot = 0;
@@ -502,20 +514,20 @@ void CRecordSetWorkQueue::RemoveWorkOfKind(ERecordType type, const RemovalScope&
 {
     // Deferred work is the missing work's; a view removing its own work skips it at once.
     if (Covers(scope, type, recordSet.MissingRolesTag())) {
-        for (qint32 number = 0; number < qint32(deferredWork[type].size()); ++number)
+        for (qint32 number = 0; number < qint32(deferredWork[type].Capacity()); ++number)
             DropDeferredWorkOf(type, number);
     }
-    for (int number = 0; number < workLists[type].size(); ++number)
+    for (qint32 number = 0; number < qint32(workLists[type].Capacity()); ++number)
         RemoveWorkInList(type, number, scope);
 }
 
 void CRecordSetWorkQueue::RemoveWorkInList(ERecordType type, qint32 recordNumber, const RemovalScope& scope)
 {
-    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    if (recordNumber >= lists.size() || !lists.at(recordNumber))
+    CRecordSetQueuedWorkItem* first = FirstInWorkList(type, recordNumber);
+    if (!first)
         return;
     ItemPointers matching;
-    for (CRecordSetQueuedWorkItem* item = lists.at(recordNumber); item; item = item->recordNext) {
+    for (CRecordSetQueuedWorkItem* item = first; item; item = item->recordNext) {
         if (Covers(scope, item))
             matching.append(item);
     }
@@ -573,18 +585,15 @@ void CRecordSetWorkQueue::CollectMatchingQueuedWork(const CRecordSetWorkPriority
     const ERecordType type = hint.RecordType();
     if (!IsValidRecordType(type))
         return;
-    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    const std::vector<DeferredWork>& deferred = deferredWork[type];
+    const CmnMappedArray<DeferredWork>& deferred = deferredWork[type];
     for (const CWorkIdPair& pair : hint.IdPairs()) {
         if (pair.first < 0)
             continue;
-        if (pair.first < lists.size()) {
-            for (CRecordSetQueuedWorkItem* item = lists.at(pair.first); item; item = item->recordNext) {
-                if (hint.MatchesTaskAndRequest(item->task, item->request))
-                    matches.append(HintMatch{item, 0, pair.second});
-            }
+        for (CRecordSetQueuedWorkItem* item = FirstInWorkList(type, pair.first); item; item = item->recordNext) {
+            if (hint.MatchesTaskAndRequest(item->task, item->request))
+                matches.append(HintMatch{item, 0, pair.second});
         }
-        if (size_t(pair.first) < deferred.size()) {
+        if (size_t(pair.first) < deferred.Capacity()) {
             const DeferredWork& work = deferred[size_t(pair.first)];
             if (work.on && hint.MatchesTaskAndRequest(work.task, {}))
                 matches.append(HintMatch{nullptr, (quint32(type) << 30) | quint32(pair.first), pair.second});
@@ -689,8 +698,8 @@ void CRecordSetWorkQueue::EndRoundWhenIdle()
         return;
     // No item is left for work to be deferred onto.
     for (ERecordType type : AllKinds) {
-        deferredWork[type] = std::vector<DeferredWork>();
-        deferredHeads[type] = std::vector<quint32>();
+        deferredWork[type] = CmnMappedArray<DeferredWork>();
+        deferredHeads[type] = CmnMappedArray<quint32>();
     }
     // Steps still holding the data keep it until they are deleted; it is let go of outside the round's lock.
     std::vector<RoundEntry> ended;

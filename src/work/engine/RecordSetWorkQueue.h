@@ -8,6 +8,8 @@
 #include "WorkEngineMutex.h"
 #include "WorkTasks.h"
 
+#include "CmnMappedArray.h"
+
 #include <QObject>
 #include <QPair>
 #include <QSet>
@@ -84,6 +86,8 @@ public:
     qint64 OutstandingWorkUnits() const;
     // The outstanding units as of the last queueing: the progress maximum of the status bar.
     qint64 TotalWorkUnits() const;
+    // Bytes of the room mapped for the records' work lists and deferred work, which the heap does not count.
+    qint64 RecordArrayBytes() const;
     // Frees a share of the spare nodes beyond 1000 (all of them with a divisor of 1 or less).
     void TrimFreeLists(int divisor);
     // The status bar's tick: the total and outstanding units and a trim of the spare nodes, without waiting for
@@ -234,14 +238,15 @@ private:
     void NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task, const CRecordSetWorkRequestPtr& request,
                           CRecordSetResultsCacheEntry* entry);
     CRecordSetQueuedWorkItem*& WorkList(ERecordType type, qint32 recordNumber);
-    // The first item of a record's list, without sizing the lists: the window's requests look at list 0 while
-    // the lists of a million records are still being sized in steps.
+    // The first item of a record's list, without making room for the lists: the window's requests look at list 0
+    // before the document's work is queued.
     CRecordSetQueuedWorkItem* FirstInWorkList(ERecordType type, qint32 recordNumber) const
     {
-        return workLists[type].value(recordNumber);
+        const CmnMappedArray<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+        return recordNumber >= 0 && size_t(recordNumber) < lists.Capacity() ? lists[size_t(recordNumber)] : nullptr;
     }
-    // Makes the type's lists as many as its records, adding at most the given count; whether they are.
-    bool SizeWorkLists(ERecordType type, int mostAdded);
+    // Makes room for as many lists as the type has records. Throws std::bad_alloc.
+    void SizeWorkLists(ERecordType type);
     CRecordSetQueuedWorkItem* FindInWorkList(ERecordType type, qint32 recordNumber, ETask task) const;
     // The item that computes the task of the record: its own, or the one its deferred work waits for; or null.
     CRecordSetQueuedWorkItem* QueuedWork(ERecordType type, qint32 recordNumber, ETask task) const;
@@ -403,12 +408,17 @@ private:
     // The finished sub-steps of the running items, so that the outstanding units are known without walking
     // them (the status bar asks often, under the lock).
     qint64 runningFinishedUnits = 0;
-    QVector<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
-    // By record, its deferred work (sized from the kind's count when first needed, let go of when no work is
-    // left), and the chain of the work deferred onto its items (likewise); the units of all deferred work.
+    // By record, its work list. The room reads as empty lists until written: a million records' lists written
+    // with nulls first (fresh pages) held the GUI thread for tens of milliseconds, and most stay empty (their
+    // work is deferred).
+    CmnMappedArray<CRecordSetQueuedWorkItem*> workLists[RecordTypeCount];
+    // By record, its deferred work (room for the kind's count made when first needed, let go of when no work is
+    // left), and the chain of the work deferred onto its items (likewise); the units of all deferred work. The
+    // room reads as no work until written: a million entries written with zeros first (fresh pages) took a
+    // tenth of the queueing's time.
     static constexpr quint32 DeferredNumberMask = (1u << 30) - 1;
-    std::vector<DeferredWork> deferredWork[RecordTypeCount];
-    std::vector<quint32> deferredHeads[RecordTypeCount];
+    CmnMappedArray<DeferredWork> deferredWork[RecordTypeCount];
+    CmnMappedArray<quint32> deferredHeads[RecordTypeCount];
     qint64 deferredUnits = 0;
     qint64 outstandingSnapshot = 0;
     qint64 queueingSliceNs = 10000000;

@@ -6,6 +6,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkItemState.h"
 
+#include "CmnMappedArray.h"
 #include "CmnProgressDialog.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,6 @@ namespace {
 // milliseconds on a busy machine.
 constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
-// Records' work lists made between two looks at the clock when the lists are sized.
-constexpr int WorkListsPerStep = 4096;
 // Records queued under one hold of the lock, at most.
 constexpr int RecordsPerLock = 64;
 
@@ -79,13 +78,16 @@ public:
                 if (TaskAnalysis(task) == TaskStatsRecordData && !codes.contains(MemberCode(task)))
                     codes.append(MemberCode(task));
             }
-            animalBits.assign(codes.isEmpty() ? 0 : size_t(recordSet.RecordCount(RecordTypeIndividual)) + 1, 0);
+            // Fresh room that reads as zeros: written with zeros first, its fresh pages held the GUI thread.
+            animalBits = CmnMappedArray<quint32>();
+            animalCount = codes.isEmpty() ? 0 : recordSet.RecordCount(RecordTypeIndividual) + 1;
+            animalBits.Reserve(size_t(animalCount));
             build = {};
         }
         int indexes[MaxCodes];
         for (int j = 0; j < codes.size(); ++j)
             indexes[j] = table.IndexOfCode(codes.at(j));
-        const qint32 end = qint32(animalBits.size());
+        const qint32 end = animalCount;
         const QVector<CRecord*>& animals = recordSet.RecordVector(RecordTypeIndividual);
         const int codeCount = codes.size();
         // A block of animals at a time, in chunks on a few threads, each animal's bits written by one: the reads
@@ -167,7 +169,7 @@ public:
             }
             const qint32 member = members.at(i);
             const quint32 bits =
-                member >= 1 && size_t(member) < animalBits.size() ? animalBits[size_t(member)] & wanted : 0;
+                member >= 1 && member < animalCount ? animalBits[size_t(member)] & wanted : 0;
             if (!bits)
                 continue;
             for (const QPair<quint32, quint32>& entry : groupMasks) {
@@ -205,8 +207,9 @@ private:
 
     // The member codes of the statistics table, by bit.
     QVector<quint32> codes;
-    // By animal number, the bits of its awaiting properties.
-    std::vector<quint32> animalBits;
+    // By animal number (below animalCount), the bits of its awaiting properties.
+    CmnMappedArray<quint32> animalBits;
+    qint32 animalCount = 0;
     KeysBuild build;
 };
 
@@ -263,14 +266,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
         sinceEvents.Restart();
     };
     for (ERecordType type : AllKinds) {
-        // Sized in steps: zeroing a million records' lists (fresh pages) at once held the GUI thread for 30-40 ms.
-        for (bool sized = false; !sized;) {
-            {
-                CWorkEngineLocker locker(mutex);
-                sized = SizeWorkLists(type, WorkListsPerStep);
-            }
-            if (sinceEvents.Spent())
-                passEvents();
+        {
+            CWorkEngineLocker locker(mutex);
+            SizeWorkLists(type);
         }
         // The animals' states that the statistics records' statistics wait for, in slices.
         for (qint32 animal = type == RecordTypeStats && recordSet.RecordCount(type) > 0 ? 1 : 0; animal > 0;) {
@@ -410,35 +408,20 @@ void KeepFirstOfEach(List& items)
 
 CRecordSetQueuedWorkItem*& CRecordSetWorkQueue::WorkList(ERecordType type, qint32 recordNumber)
 {
-    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    if (recordNumber >= lists.size())
-        lists.resize(qMax(recordNumber, recordSet.RecordCount(type)) + 1);
-    return lists[recordNumber];
+    CmnMappedArray<CRecordSetQueuedWorkItem*>& lists = workLists[type];
+    lists.Reserve(size_t(qMax(recordNumber, recordSet.RecordCount(type))) + 1);
+    return lists[size_t(recordNumber)];
 }
 
-bool CRecordSetWorkQueue::SizeWorkLists(ERecordType type, int mostAdded)
+void CRecordSetWorkQueue::SizeWorkLists(ERecordType type)
 {
-    // Reserved at the exact size first: growing allocates more, and squeezing that copied a million lists again.
-    QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    const int size = recordSet.RecordCount(type) + 1;
-    if (lists.capacity() < size)
-        lists.reserve(size);
-    if (lists.size() < size) {
-        lists.resize(lists.size() + qMin(size - lists.size(), qMax(mostAdded, 1)));
-        if (lists.size() < size)
-            return false;
-    }
-    lists.squeeze();
-    return true;
+    workLists[type].Reserve(size_t(recordSet.RecordCount(type)) + 1);
 }
 
 CRecordSetQueuedWorkItem* CRecordSetWorkQueue::FindInWorkList(ERecordType type, qint32 recordNumber,
                                                               ETask task) const
 {
-    const QVector<CRecordSetQueuedWorkItem*>& lists = workLists[type];
-    if (recordNumber >= lists.size())
-        return nullptr;
-    for (CRecordSetQueuedWorkItem* item = lists.at(recordNumber); item; item = item->recordNext) {
+    for (CRecordSetQueuedWorkItem* item = FirstInWorkList(type, recordNumber); item; item = item->recordNext) {
         if (item->task == task)
             return item;
     }

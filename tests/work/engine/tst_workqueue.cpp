@@ -37,14 +37,17 @@ constexpr quint32 CodeB = 0x530000;
 // Computed by the configuration pass, so no work item computes it.
 constexpr quint32 CodeGeneration = 0x470000;
 
-// What the stand-in steps did, in order: "F2" for the pedigree work of family 2, "I5" for individual 5,
-// "D0" for sub-step 0 of a request.
+// What the stand-in steps did, in order: "F2" for the pedigree work of family 2, "I5" for individual 5, "L3"
+// for litter 3, "D0" for sub-step 0 of a request.
 QStringList workLog;
 int resultsReadyCalls = 0;
 
 QString RecordLabel(ERecordType type, qint32 number)
 {
-    return (type == RecordTypeFamily ? QStringLiteral("F") : QStringLiteral("I")) + QString::number(number);
+    const QString kind = type == RecordTypeFamily   ? QStringLiteral("F")
+                         : type == RecordTypeLitter ? QStringLiteral("L")
+                                                    : QStringLiteral("I");
+    return kind + QString::number(number);
 }
 
 class CStandInStep : public CRecordSetWorkItemStep
@@ -526,13 +529,15 @@ void TestWorkQueue::satisfiedWorkCompletesWhenReleased()
 
 namespace {
 
-// Individuals whose family's first value no longer awaits have nothing left to compute.
+// Individuals and litters whose family's first value no longer awaits have nothing left to compute.
 bool FamilyWroteMembers(const CRecordSet& recordSet, ETask, ERecordType type, qint32 number,
                         const CRecordSetWorkRequestPtr&)
 {
-    if (type != RecordTypeIndividual)
+    if (type != RecordTypeIndividual && type != RecordTypeLitter)
         return false;
-    const qint32 family = recordSet.IndividualRecord(number)->FamilyNumber();
+    const qint32 family = type == RecordTypeIndividual
+                              ? recordSet.IndividualRecord(number)->FamilyNumber()
+                              : static_cast<const CRecordLitter*>(recordSet.Record(type, number))->FamilyNumber();
     if (family < 1)
         return false;
     const CRecordPropertyValues& values = recordSet.Record(RecordTypeFamily, family)->PropertyValues();
@@ -546,16 +551,21 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce_data()
 {
     QTest::addColumn<int>("families");
     QTest::addColumn<int>("individuals");
+    QTest::addColumn<int>("litters");
     QTest::addColumn<bool>("familiesWriteMembers");
 
     for (bool write : {false, true}) {
         const char* mode = write ? "families write members" : "members compute themselves";
-        QTest::addRow("no records, %s", mode) << 0 << 0 << write;
-        QTest::addRow("one animal without family, %s", mode) << 0 << 1 << write;
-        QTest::addRow("one family, one animal, %s", mode) << 1 << 1 << write;
-        // 4096 work lists are sized in a step.
-        QTest::addRow("a step of animals, %s", mode) << 7 << 4096 << write;
-        QTest::addRow("a step and one, %s", mode) << 7 << 4097 << write;
+        QTest::addRow("no records, %s", mode) << 0 << 0 << 0 << write;
+        QTest::addRow("one animal without family, %s", mode) << 0 << 1 << 0 << write;
+        QTest::addRow("one family, one animal, %s", mode) << 1 << 1 << 0 << write;
+        QTest::addRow("one family, one litter, %s", mode) << 1 << 0 << 1 << write;
+        // From a few thousand records on, the work lists and the deferred entries lie in whole huge pages, with
+        // room for more records than there are.
+        QTest::addRow("a step of animals, %s", mode) << 7 << 4096 << 0 << write;
+        QTest::addRow("a step and one, %s", mode) << 7 << 4097 << 0 << write;
+        // Animals and litters deferred onto the same families' work, chained in one order.
+        QTest::addRow("animals and litters, %s", mode) << 13 << 3001 << 3001 << write;
     }
 }
 
@@ -568,6 +578,7 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
 {
     QFETCH(int, families);
     QFETCH(int, individuals);
+    QFETCH(int, litters);
     QFETCH(bool, familiesWriteMembers);
     if (familiesWriteMembers)
         RegisterWorkItemStateCreator(TaskPedigreeAnalysis, &CreateStandInState, &FamilyWroteMembers);
@@ -575,7 +586,8 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
         workLog.clear();
         CRecordSet set;
         CRecordSetWorkQueue& queue = InstallWorkQueue(set);
-        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual}) {
+        set.SetHasLitters(litters > 0);
+        for (ERecordType type : {RecordTypeFamily, RecordTypeIndividual, RecordTypeLitter}) {
             CRecordPropertyTable& table = set.PropertyTable(type);
             AddPropertyDefinition(table, CodeA, PropertyTypeInt32, "A", 0, 0);
             AddPropertyDefinition(table, CodeB, PropertyTypeInt32, "B", 0, 0);
@@ -616,11 +628,27 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
             else
                 expected.insert(QStringLiteral("I%1").arg(animal));
         }
-        const qint64 units = pendingFamilies + pendingAnimals.size();
+        // Litter n as animal n: its family, whether it awaits, whether its family's work writes its values.
+        QSet<int> pendingLitters;
+        QSet<int> littersWritten;
+        for (int litter = 1; litter <= litters; ++litter) {
+            static_cast<CRecordLitter*>(add(RecordTypeLitter, pending(litter)))->SetFamilyNumber(familyOf(litter));
+            if (!pending(litter))
+                continue;
+            pendingLitters.insert(litter);
+            if (familiesWriteMembers && familyOf(litter) && familyPending(familyOf(litter)))
+                littersWritten.insert(litter);
+            else
+                expected.insert(QStringLiteral("L%1").arg(litter));
+        }
+        const qint64 units = pendingFamilies + pendingAnimals.size() + pendingLitters.size();
 
         queue.QueueMissingPropertyWork(nullptr);
         QCOMPARE(queue.OutstandingWorkUnits(), units);
         QCOMPARE(queue.TotalWorkUnits(), units);
+        // Every record of the four kinds, and list 0 of each, has room for its work list beside the heap, counted
+        // for the engine's memory.
+        QVERIFY(queue.RecordArrayBytes() >= qint64(sizeof(void*)) * (families + individuals + litters + 4));
         queue.QueueMissingPropertyWork(nullptr);
         QCOMPARE(queue.OutstandingWorkUnits(), units);
         CRequester requester;
@@ -672,6 +700,11 @@ void TestWorkQueue::deferredWorkCoversEveryRecordOnce()
             const CRecordPropertyValues& values = set.IndividualRecord(animal)->PropertyValues();
             const int index = set.PropertyTable(RecordTypeIndividual).IndexOfCode(CodeA);
             QCOMPARE(GetPropertyState(values, index) == PropertyStateAwaiting, toldComplete.contains(animal));
+        }
+        for (int litter = 1; litter <= litters; ++litter) {
+            const CRecordPropertyValues& values = set.Record(RecordTypeLitter, litter)->PropertyValues();
+            const int index = set.PropertyTable(RecordTypeLitter).IndexOfCode(CodeA);
+            QCOMPARE(GetPropertyState(values, index) == PropertyStateAwaiting, littersWritten.contains(litter));
         }
         queue.UnregisterAllWorkCompleteListener(&requester);
     }
