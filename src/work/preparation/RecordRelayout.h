@@ -26,7 +26,8 @@ enum class ERelayoutReaders
 // live; the records read consistently whenever it processes events, except with no readers: then events
 // are processed also while the records take their new values, when the kind's table describes only some.
 // The new values of a kind of many records are made on a few threads (CmnStartThread; fewer or none when a
-// start fails, and none when the memory available would not hold them), with the same result.
+// start fails, and none when the memory available would not hold them), with the same result, while one more
+// faults their blocks in ahead (CRecordMemoryBlocks::CAhead).
 bool RelayRecords(CRecordSet& recordSet, ERecordType type, const CRecordPropertyTable& newTable,
                   const QVector<quint32>& awaitingCodes, QString* error, CWorkProgressPacer* pacer = nullptr,
                   ERelayoutReaders readers = ERelayoutReaders::Possible);
