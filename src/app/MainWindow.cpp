@@ -421,9 +421,8 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         // The panes' first views of a million animals take tens of milliseconds of their own: they start
         // from processed events, not from the end of the last stretch between polls.
         pacer.PollNow(recordSet->IndividualCount());
-        // The panes' requests wait until FinishNewDocument has queued the document's work, which sizes the work
-        // lists of a million records in steps: a request reaching a record first sized them all at once (fresh
-        // pages), and held the window for a tenth of a second.
+        // The panes' requests wait until FinishNewDocument has queued the document's work, which makes room for
+        // the work lists of a million records between its slices of events.
         if (replaced || !wasOpen)
             installingHold = std::make_unique<CWorkRequestHold>(*recordSet);
     }
