@@ -62,6 +62,8 @@ void CRecordSet::BuildParentsTable()
     }
     QVector<CParentsEntry> table(individuals.size());
     for (int number = 1; number < individuals.size(); ++number) {
+        // A million records lie scattered in memory: each would be a wait of its own.
+        PrefetchRecordsAhead(individuals, number, false);
         const auto* individual = static_cast<const CRecordIndividual*>(individuals.at(number));
         table[number] = CParentsEntry{individual->SireNumber(), individual->DamNumber()};
     }

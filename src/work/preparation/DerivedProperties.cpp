@@ -434,6 +434,16 @@ void CDerivedBatch::Individuals()
     int reachedCount = 0;
     if (!families.Empty())
         reached.assign(size_t(familyCount) + 1, false);
+    // Litter mates follow one another and share their birth: their age today is worked out once.
+    CCmnDate agedBirth;
+    CCmnDateSpan agedToday;
+    const auto livingAge = [&](const CCmnDate& birth) {
+        if (!(birth == agedBirth) || !agedBirth.IsValid()) {
+            agedBirth = birth;
+            agedToday = CCmnDate::PeriodBetween(birth, today);
+        }
+        return agedToday;
+    };
     const QVector<CRecord*>& records = recordSet.RecordVector(RecordTypeIndividual);
     for (int i = 1; i <= n; ++i) {
         if (!Poll(i))
@@ -513,7 +523,7 @@ void CDerivedBatch::Individuals()
             if (deathSlot >= 0)
                 out.Age(deathSlot, CCmnDate::PeriodBetween(individual->DateOfBirth(), individual->DateOfDeath()));
             if (livingSlot >= 0)
-                out.Age(livingSlot, individual->IsDead() ? CCmnDateSpan() : CCmnDate::PeriodBetween(individual->DateOfBirth(), today));
+                out.Age(livingSlot, individual->IsDead() ? CCmnDateSpan() : livingAge(individual->DateOfBirth()));
             for (int list = OffspringAll; list <= OffspringUnknownSex; ++list)
                 out.Int32(countSlots[list], individual->OffspringList(EOffspringList(list)).size());
         }
