@@ -7,7 +7,7 @@
 #include "../cmn/app/CmnModalAnswerer.h"
 
 #include "AppTestSetup.h"
-#include "../cmn/base/CmnScratchMount.h"
+#include "CmnScratchMount.h"
 
 #include <unistd.h>
 

@@ -20,7 +20,7 @@
 #include "CmnIOCompressor.h"
 #include "CmnReadAheadDevice.h"
 
-#include "../cmn/base/CmnScratchMount.h"
+#include "CmnScratchMount.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -8,7 +8,7 @@
 #include "RecordSet.h"
 #include "SimulationSettings.h"
 
-#include "../../cmn/base/CmnScratchMount.h"
+#include "CmnScratchMount.h"
 
 #include <QFile>
 #include <QTemporaryDir>
