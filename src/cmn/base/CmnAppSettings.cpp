@@ -219,6 +219,11 @@ void CmnSetUrlOpener(const CmnUrlOpener& opener)
     urlOpener = opener;
 }
 
+QString CmnHelpContentsPage()
+{
+    return QStringLiteral("index.html");
+}
+
 void CmnOpenUrl(const QUrl& url, const CmnUrlOpened& done)
 {
     const CmnUrlOpened tell = done ? done : [](bool) {};

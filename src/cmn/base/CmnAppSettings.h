@@ -56,6 +56,9 @@ QString CmnCompiledHelpFolder();
 bool CmnHelpPageExists(const QString& page);
 bool CmnUserGuideExists();
 
+// The page every window's help key shows where the window has no page of its own.
+QString CmnHelpContentsPage();
+
 // Told once whether a program opened the URL: at once where that is known at once, else later, from the event
 // loop of the thread that asked.
 using CmnUrlOpened = std::function<void(bool opened)>;
