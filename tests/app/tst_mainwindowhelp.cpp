@@ -14,18 +14,21 @@
 #include "RecordSetWorkQueue.h"
 #include "RecordsInspectorPane.h"
 #include "RecordsInspectorWidget.h"
+#include "StandInUrlOpener.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -105,6 +108,8 @@ private slots:
     void cleanup();
     void helpKeyOpensThePage_data();
     void helpKeyOpensThePage();
+    void helpAppearsWhateverTheDesktop_data();
+    void helpAppearsWhateverTheDesktop();
     void viewerFollowsLinksBetweenPages();
     void viewerSaysWhenThereIsNoSuchPage();
     void importWizardHelpOpensInTheProgram();
@@ -131,10 +136,6 @@ void TestMainWindowHelp::initTestCase()
     SetUpProgramForTest(settingsDir.path());
     CmnLoadWhatsThisDefinitions(QStringLiteral(":/WhatsThisDefs.txt"));
     CmnInstallHelpPageViewer();
-    CmnSetUrlOpener([this](const QUrl& url) {
-        opened.append(url);
-        return desktopOpens;
-    });
     // The pages beside the program, as the build lays them out, so that the desktop is asked first.
     const QString folder = CmnHelpFolderPath();
     QVERIFY(QDir().mkpath(folder));
@@ -151,6 +152,10 @@ void TestMainWindowHelp::init()
     opened.clear();
     desktopOpens = false;
     answer = QMessageBox::No;
+    CmnSetUrlOpener([this](const QUrl& url) {
+        opened.append(url);
+        return desktopOpens;
+    });
     CreateProcessRecords();
     AnswerMessageBoxes(&questions, &answer);
 }
@@ -189,6 +194,118 @@ void TestMainWindowHelp::helpKeyOpensThePage()
     QCOMPARE(viewer->Browser()->documentTitle(), QStringLiteral("Brindlow Help"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("Brindlow Help"));
     QVERIFY(viewer->Browser()->toPlainText().contains(QStringLiteral("Brindlow analyses the pedigrees")));
+}
+
+void TestMainWindowHelp::helpAppearsWhateverTheDesktop_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<QString>("page");
+    const QByteArray noBrowser = "exit 3";
+    const QByteArray browser = "exit 0";
+    QTest::newRow("main window, no browser") << "main" << true << noBrowser << "index.html";
+    QTest::newRow("main window, browser") << "main" << true << browser << "index.html";
+    QTest::newRow("Preferences, F1, no browser") << "Preferences" << true << noBrowser
+                                                 << "CPreferenceGeneralSettingsTab.html";
+    QTest::newRow("Preferences, Help, no browser") << "Preferences" << false << noBrowser
+                                                   << "CPreferenceGeneralSettingsTab.html";
+    QTest::newRow("Preferences, F1, browser") << "Preferences" << true << browser
+                                              << "CPreferenceGeneralSettingsTab.html";
+    QTest::newRow("Document Settings, F1, no browser") << "Document Settings" << true << noBrowser
+                                                       << "CDocumentGeneralSettingsTab.html";
+    QTest::newRow("Examples, F1, no browser") << "Examples" << true << noBrowser
+                                              << "CCmnInbuiltSampleSelectDialog.html";
+    QTest::newRow("import wizard, F1, no browser") << "import" << true << noBrowser
+                                                   << "CCmnImportTextEncodingPage.html";
+    QTest::newRow("import wizard, Help, no browser") << "import" << false << noBrowser
+                                                     << "CCmnImportTextEncodingPage.html";
+    QTest::newRow("import wizard, F1, browser") << "import" << true << browser << "CCmnImportTextEncodingPage.html";
+}
+
+// F1 in the main window or in a dialog, and a dialog's Help button, start the desktop's opener with the window's
+// page; where the opener ends saying it found no browser, the program's viewer shows the page over the window.
+void TestMainWindowHelp::helpAppearsWhateverTheDesktop()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, key);
+    QFETCH(QByteArray, ending);
+    QFETCH(QString, page);
+    CmnSetUrlOpener(nullptr);
+    StandInUrlOpener standIn(ending);
+    QVERIFY(standIn.IsValid());
+    const QString csv = workDir.filePath(QStringLiteral("help.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Name,Sire,Dam,Sex\nRowan,,,M\nHazel,,,F\n");
+    file.close();
+
+    CMainWindow mainWindow;
+    if (window == QLatin1String("Document Settings"))
+        QVERIFY(mainWindow.SimulatePedigree(SmallSimulation()));
+    mainWindow.show();
+    QString failure;
+    QString helped;
+    QString viewerPage;
+    QString viewerParent;
+    const auto askForHelp = [&](QWidget* target) {
+        helped = QString::fromLatin1(target->metaObject()->className());
+        QApplication::setActiveWindow(target);
+        if (!QTest::qWaitForWindowActive(target)) {
+            failure = QStringLiteral("the window never became active");
+            return;
+        }
+        if (key) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && target->isAncestorOf(focus) ? focus : target, Qt::Key_F1);
+        } else {
+            auto* wizard = qobject_cast<QWizard*>(target);
+            auto* buttons = target->findChild<QDialogButtonBox*>();
+            QAbstractButton* button = nullptr;
+            if (wizard)
+                button = wizard->button(QWizard::HelpButton);
+            else if (buttons)
+                button = buttons->button(QDialogButtonBox::Help);
+            if (!button) {
+                failure = QStringLiteral("no Help button");
+                return;
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        if (!QTest::qWaitFor([] { return !StandInUrlOpener::Running(); }, 20000))
+            failure = QStringLiteral("the opener never ended");
+        if (CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer()) {
+            viewerPage = viewer->isVisible() ? viewer->Browser()->source().fileName() : QStringLiteral("(hidden)");
+            if (QWidget* parent = viewer->parentWidget())
+                viewerParent = QString::fromLatin1(parent->metaObject()->className());
+        }
+    };
+    if (window == QLatin1String("main")) {
+        askForHelp(&mainWindow);
+    } else {
+        CmnModalAnswerer answerer({[&](QWidget* modal) {
+            askForHelp(modal);
+            qobject_cast<QDialog*>(modal)->reject();
+        }});
+        if (window == QLatin1String("Preferences"))
+            mainWindow.PreferencesAction()->trigger();
+        else if (window == QLatin1String("Document Settings"))
+            mainWindow.DocumentSettingsAction()->trigger();
+        else if (window == QLatin1String("Examples"))
+            mainWindow.ExamplesAction()->trigger();
+        else
+            QVERIFY(!mainWindow.OpenDocument(csv, 0));
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(!helped.isEmpty(), "no window to ask for help in");
+    QCOMPARE(standIn.Urls(), QList<QUrl>{QUrl::fromLocalFile(CmnHelpFolderPath() + page)});
+    if (ending == "exit 0") {
+        QVERIFY2(viewerPage.isEmpty(), qPrintable(viewerPage));
+        return;
+    }
+    QCOMPARE(viewerPage, page);
+    QCOMPARE(viewerParent, helped);
 }
 
 // A link of a page opens the page it names, in the same window; Back returns.

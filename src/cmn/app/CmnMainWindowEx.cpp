@@ -553,7 +553,7 @@ void CCmnMainWindowEx::Action_App_About_Triggered()
 
 void CCmnMainWindowEx::Action_App_HelpIndex_Triggered()
 {
-    CmnShowHelpPage(QStringLiteral("index.html"));
+    CmnShowHelpPage(CmnHelpContentsPage());
 }
 
 void CCmnMainWindowEx::Action_App_HelpFAQ_Triggered()

@@ -3,6 +3,7 @@
 // Headless answers for the modal windows of page, dialog and wizard tests. Message boxes are answered
 // through the message box responder; dialogs and wizards by a timer that acts on the next modal window.
 
+#include "CmnAppSettings.h"
 #include "CmnMessageBox.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,26 @@ public:
 
     QStringList texts;
     QStringList titles;
+};
+
+// Records the help pages the program shows, on a desktop that opens none.
+class CmnHelpRecorder
+{
+public:
+    CmnHelpRecorder()
+    {
+        CmnSetUrlOpener([](const QUrl&) { return false; });
+        CmnSetHelpPageViewer([this](const QString& page) { pages.append(page); });
+    }
+    ~CmnHelpRecorder()
+    {
+        CmnSetUrlOpener({});
+        CmnSetHelpPageViewer({});
+    }
+    CmnHelpRecorder(const CmnHelpRecorder&) = delete;
+    CmnHelpRecorder& operator=(const CmnHelpRecorder&) = delete;
+
+    QStringList pages;
 };
 
 // Runs the action on the next modal window other than the one active now, once it runs modally. A window

@@ -118,6 +118,8 @@ private slots:
     void resetAll();
     void verticalButtons();
     void panelDialogForwardsToItsPanel();
+    void helpKeyShowsWhatHelpButtonShows_data();
+    void helpKeyShowsWhatHelpButtonShows();
 };
 
 void TestCmnDialogs::initTestCase()
@@ -342,6 +344,62 @@ void TestCmnDialogs::panelDialogForwardsToItsPanel()
     QCOMPARE(dialog.Exec(), int(QDialog::Accepted));
     QCOMPARE(panel->exchanges, 2); // loaded, then saved
     QVERIFY(dialog.IsDataLoaded());
+}
+
+void TestCmnDialogs::helpKeyShowsWhatHelpButtonShows_data()
+{
+    QTest::addColumn<QString>("dialogKind");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("panel dialog, Help") << "panel" << false << "CHelpPanel.html";
+    QTest::newRow("panel dialog, F1") << "panel" << true << "CHelpPanel.html";
+    QTest::newRow("tab dialog, Help") << "tabs" << false << "CHelpedTab.html";
+    QTest::newRow("tab dialog, F1") << "tabs" << true << "CHelpedTab.html";
+    // A window without a page of its own shows the help contents.
+    QTest::newRow("tab without help, F1") << "plain tab" << true << "index.html";
+    QTest::newRow("dialog without help, F1") << "plain" << true << "index.html";
+}
+
+// F1, pressed in whatever control has the focus, shows the page the dialog's Help button shows.
+void TestCmnDialogs::helpKeyShowsWhatHelpButtonShows()
+{
+    QFETCH(QString, dialogKind);
+    QFETCH(bool, key);
+    CmnHelpRecorder help;
+    int count = 1;
+    CountDialog plain(&count);
+    plain.FinishLayout();
+    CCmnPanelDialog panelDialog;
+    auto panel = QSharedPointer<HelpPanel>::create(panelDialog.MainLayout());
+    panel->SetHelpPageName(QStringLiteral("CHelpPanel.html"));
+    panelDialog.MainLayout()->addWidget(new QLineEdit);
+    panelDialog.SetPanel(panel);
+    panelDialog.FinishLayout();
+    QString text;
+    CCmnTabDialog tabDialog;
+    auto* plainTab = new TextTab(&text, false, QString());
+    auto* helpedTab = new TextTab(&text, false, QStringLiteral("CHelpedTab.html"));
+    tabDialog.AddTab(plainTab, QStringLiteral("Plain"));
+    tabDialog.AddTab(helpedTab, QStringLiteral("Helped"));
+    tabDialog.BuildDialog();
+    tabDialog.SetCurrentTab(dialogKind == QLatin1String("tabs") ? helpedTab : plainTab);
+    QDialog* dialog = dialogKind == QLatin1String("panel") ? static_cast<QDialog*>(&panelDialog)
+                      : dialogKind == QLatin1String("plain") ? static_cast<QDialog*>(&plain)
+                                                             : &tabDialog;
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    if (key) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && dialog->isAncestorOf(focus), "no control of the dialog has the focus");
+        QTest::keyClick(focus, Qt::Key_F1);
+    } else {
+        QPushButton* button = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
+        QVERIFY2(button && button->isEnabled(), "no Help button to click");
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QFETCH(QString, page);
+    QCOMPARE(help.pages, QStringList{page});
 }
 
 QTEST_MAIN(TestCmnDialogs)

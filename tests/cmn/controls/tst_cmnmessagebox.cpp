@@ -2,6 +2,7 @@
 #include "CmnAppSettings.h"
 #include "CmnExportErrorReporter.h"
 #include "CmnMessageBox.h"
+#include "StandInUrlOpener.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,6 +87,8 @@ private slots:
     void exportErrorShowsWarning();
     void viewingAFileNothingOpensSaysSo_data();
     void viewingAFileNothingOpensSaysSo();
+    void viewingAFileTheOpenerFailsSaysSo_data();
+    void viewingAFileTheOpenerFailsSaysSo();
 
 private:
     // Runs the call while the responder answers its boxes in turn; returns the boxes seen.
@@ -368,6 +371,45 @@ void TestCmnMessageBox::viewingAFileNothingOpensSaysSo()
     QCOMPARE(seen.size(), desktopOpens ? 1 : 2);
     QCOMPARE(seen[0].text, QStringLiteral("Would you like to view the file you just created?"));
     if (!desktopOpens) {
+        QCOMPARE(seen[1].icon, QMessageBox::Warning);
+        QVERIFY2(seen[1].text.contains(QDir::toNativeSeparators(path)), qPrintable(seen[1].text));
+    }
+}
+
+void TestCmnMessageBox::viewingAFileTheOpenerFailsSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("opened") << QByteArray("exit 0") << true;
+    QTest::newRow("no program for the file") << QByteArray("exit 3") << false;
+}
+
+// The desktop's opener starts, finds no program for the file and says so only by its exit status: the user is told
+// where the file is once it has ended.
+void TestCmnMessageBox::viewingAFileTheOpenerFailsSaysSo()
+{
+    QFETCH(QByteArray, ending);
+    QFETCH(bool, opened);
+    StandInUrlOpener standIn(ending);
+    QVERIFY(standIn.IsValid());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd 2.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const Answer yes = [](CCmnMessageBoxEx* box) { box->button(QMessageBox::Yes)->click(); };
+    bool ended = false;
+    const QList<SeenBox> seen = Run(
+        [&] {
+            CmnOfferToViewFile(nullptr, path, 0);
+            ended = QTest::qWaitFor([] { return !StandInUrlOpener::Running(); }, 20000);
+        },
+        {yes});
+    QVERIFY2(ended, "the opener never ended");
+    QCOMPARE(standIn.Urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(seen.size(), opened ? 1 : 2);
+    if (!opened) {
         QCOMPARE(seen[1].icon, QMessageBox::Warning);
         QVERIFY2(seen[1].text.contains(QDir::toNativeSeparators(path)), qPrintable(seen[1].text));
     }

@@ -107,6 +107,8 @@ private slots:
     void pageEnteredTwiceBacksUpOnce();
     void failingPageKeepsTheWizardThere();
     void helpButtonFollowsThePage();
+    void helpKeyShowsWhatHelpButtonShows_data();
+    void helpKeyShowsWhatHelpButtonShows();
     void settingValue();
     void companionFile();
     void settingsApplyWithoutWindow();
@@ -221,6 +223,44 @@ void TestCmnWizard::helpButtonFollowsThePage()
     wizard.Exec();
     QVERIFY(onA);
     QVERIFY(!onB1);
+}
+
+void TestCmnWizard::helpKeyShowsWhatHelpButtonShows_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("page with help, Help") << int(PageA) << false << "CPageA.html";
+    QTest::newRow("page with help, F1") << int(PageA) << true << "CPageA.html";
+    // A page without help of its own shows the help contents.
+    QTest::newRow("page without help, F1") << int(PageB1) << true << "index.html";
+}
+
+// F1 in the page's edit shows what the wizard's Help button shows.
+void TestCmnWizard::helpKeyShowsWhatHelpButtonShows()
+{
+    QFETCH(int, page);
+    QFETCH(bool, key);
+    CmnHelpRecorder help;
+    Client client;
+    client.texts[PageA] = QStringLiteral("a");
+    TestWizard wizard(&client);
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    if (page != PageA)
+        wizard.next();
+    QCOMPARE(wizard.currentId(), page);
+    if (key) {
+        QLineEdit* edit = wizard.pages[page]->edit;
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_F1);
+    } else {
+        QTest::mouseClick(wizard.button(QWizard::HelpButton), Qt::LeftButton);
+    }
+    QFETCH(QString, shown);
+    QCOMPARE(help.pages, QStringList{shown});
 }
 
 QString TestCmnWizard::WriteCompanion(const QTemporaryDir& dir, const QByteArray& content)

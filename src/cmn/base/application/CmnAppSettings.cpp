@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -19,14 +20,46 @@ std::unique_ptr<CmnAppSettings> appSettings;
 CmnUrlOpener urlOpener;
 CmnHelpPageViewer helpPageViewer;
 
-bool OpenUrlOnDesktop(const QUrl& url)
+bool OpenerIsXdgOpen()
 {
-    // Qt's X11 services start "xdg-open" (or a desktop's own opener) and report success once it started.
+    // Qt's X11 and Wayland services start "xdg-open" (or a desktop's own opener) and report success once it
+    // started; "xdg-open" then fails with a message on the terminal where the desktop has no program for the URL.
     const QString platform = QGuiApplication::platformName();
-    const bool x11 = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
-    if (x11 && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
+    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen")
+           || platform.startsWith(QLatin1String("wayland"));
+}
+
+void OpenUrlOnDesktop(const QUrl& url, const CmnUrlOpened& done)
+{
+    if (!OpenerIsXdgOpen()) {
+        done(QDesktopServices::openUrl(url));
+        return;
+    }
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        done(false);
+        return;
+    }
+    // Owned by the application, so that an opener still running at the end goes with it.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto finish = [process, done](bool opened) {
+        process->disconnect();
+        process->deleteLater();
+        // An opener stopped as the program ends has nothing left to tell.
+        if (!QCoreApplication::closingDown())
+            done(opened);
+    };
+    // A program that does not start reports no exit.
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                     });
+    process->start(opener, {QString::fromLatin1(url.toEncoded())});
 }
 
 int LocaleMeasurementUnits()
@@ -186,9 +219,18 @@ void CmnSetUrlOpener(const CmnUrlOpener& opener)
     urlOpener = opener;
 }
 
-bool CmnOpenUrl(const QUrl& url)
+QString CmnHelpContentsPage()
 {
-    return urlOpener ? urlOpener(url) : OpenUrlOnDesktop(url);
+    return QStringLiteral("index.html");
+}
+
+void CmnOpenUrl(const QUrl& url, const CmnUrlOpened& done)
+{
+    const CmnUrlOpened tell = done ? done : [](bool) {};
+    if (urlOpener)
+        tell(urlOpener(url));
+    else
+        OpenUrlOnDesktop(url, tell);
 }
 
 void CmnSetHelpPageViewer(const CmnHelpPageViewer& viewer)
@@ -205,11 +247,19 @@ void CmnShowHelpPage(const QString& page)
 {
     if (page.isEmpty())
         return;
-    const QString file = page.section(QLatin1Char('#'), 0, 0);
-    if (CmnHelpPageExists(file) && CmnOpenUrl(QUrl(CmnHelpFolderUrl() + page)))
+    // The viewer installed when the outcome is known.
+    const auto showInProgram = [page] {
+        if (helpPageViewer)
+            helpPageViewer(page);
+    };
+    if (!CmnHelpPageExists(page.section(QLatin1Char('#'), 0, 0))) {
+        showInProgram();
         return;
-    if (helpPageViewer)
-        helpPageViewer(page);
+    }
+    CmnOpenUrl(QUrl(CmnHelpFolderUrl() + page), [showInProgram](bool opened) {
+        if (!opened)
+            showInProgram();
+    });
 }
 
 void CmnShowUserGuide()

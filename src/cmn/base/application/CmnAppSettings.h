@@ -56,20 +56,27 @@ QString CmnCompiledHelpFolder();
 bool CmnHelpPageExists(const QString& page);
 bool CmnUserGuideExists();
 
-// Hands a URL to the desktop; false when the desktop has no program for it.
+// The page every window's help key shows where the window has no page of its own.
+QString CmnHelpContentsPage();
+
+// Told once whether a program opened the URL: at once where that is known at once, else later, from the event
+// loop of the thread that asked.
+using CmnUrlOpened = std::function<void(bool opened)>;
+// Stands in for the desktop's opener: true when it opened the URL.
 using CmnUrlOpener = std::function<bool(const QUrl& url)>;
 // Replaces the desktop's opener (tests stand in for a machine with or without a browser); an empty one
 // restores it.
 void CmnSetUrlOpener(const CmnUrlOpener& opener);
-// Opens the URL through the opener. The desktop's opener fails at once where X11 has no "xdg-open" to start:
-// Qt would otherwise report success for a program that never starts.
-bool CmnOpenUrl(const QUrl& url);
+// Opens the URL through the opener. On X11 and Wayland the desktop's opener is "xdg-open", whose exit status
+// tells whether it found a program for the URL; Qt would report success once it started. Without "xdg-open" the
+// URL fails at once.
+void CmnOpenUrl(const QUrl& url, const CmnUrlOpened& done = CmnUrlOpened());
 // Shows a help page ("Page.html" or "Page.html#part") within the program; the widgets layer installs its viewer
 // at start-up.
 using CmnHelpPageViewer = std::function<void(const QString& page)>;
 void CmnSetHelpPageViewer(const CmnHelpPageViewer& viewer);
 // Opens the page with the desktop's handler and, when the desktop cannot (no browser, no page beside the
-// program), with the program's own viewer; an empty page name opens nothing.
+// program), with the program's own viewer once that is known; an empty page name opens nothing.
 void CmnShowHelpPage(const QString& page);
 void CmnShowUserGuide();
 

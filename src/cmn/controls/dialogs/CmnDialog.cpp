@@ -7,9 +7,15 @@
 
 #include <QDataStream>
 #include <QSettings>
+#include <QShortcut>
 #include <QShowEvent>
 
-CCmnDialog::CCmnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+CCmnDialog::CCmnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    // The main window's help key does not reach a dialog, which is a window of its own.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &CCmnDialog::Slot_HelpRequested);
+}
 
 CCmnDialog::~CCmnDialog()
 {
@@ -71,6 +77,11 @@ void CCmnDialog::showEvent(QShowEvent* event)
 bool CCmnDialog::event(QEvent* event)
 {
     return CmnHandleWhatsThisClicked(event) || QDialog::event(event);
+}
+
+void CCmnDialog::Slot_HelpRequested()
+{
+    CmnShowHelpOf(nullptr, this);
 }
 
 int CmnExecModal(QDialog* dialog)

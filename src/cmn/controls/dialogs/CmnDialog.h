@@ -7,7 +7,7 @@
 #include <QString>
 
 // The base of the program's dialogs: it remembers its size or geometry between runs under a settings
-// key and opens links clicked in What's-This texts.
+// key, opens links clicked in What's-This texts and shows help on the help key (F1).
 class CCmnDialog : public QDialog, public CCmnLockSignalsMixin
 {
     Q_OBJECT
@@ -27,6 +27,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+
+protected slots:
+    // The help key, and the Help button of the dialogs that have one; the help contents here.
+    virtual void Slot_HelpRequested();
 
 private:
     QString geometryKey;

@@ -67,5 +67,5 @@ void CCmnDialogEx::accept()
 
 void CCmnDialogEx::Slot_HelpRequested()
 {
-    ShowHelp(this);
+    CmnShowHelpOf(this, this);
 }

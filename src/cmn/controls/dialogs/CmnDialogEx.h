@@ -38,7 +38,7 @@ protected:
     virtual void AddWidgetsAfterButtons(QBoxLayout*) {}
 
 protected slots:
-    void Slot_HelpRequested();
+    void Slot_HelpRequested() override;
 
 private:
     QVBoxLayout* mainLayout;

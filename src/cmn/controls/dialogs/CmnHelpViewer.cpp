@@ -39,7 +39,7 @@ CCmnHelpViewer::CCmnHelpViewer(QWidget* parent) : QDialog(parent)
     forward->setEnabled(false);
     connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
     connect(forward, &QPushButton::clicked, browser, &QTextBrowser::forward);
-    connect(contents, &QPushButton::clicked, this, [this] { ShowPage(QStringLiteral("index.html")); });
+    connect(contents, &QPushButton::clicked, this, [this] { ShowPage(CmnHelpContentsPage()); });
     connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     connect(browser, &QTextBrowser::sourceChanged, this, &CCmnHelpViewer::ShowTitle);

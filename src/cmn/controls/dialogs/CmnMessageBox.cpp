@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QShowEvent>
@@ -305,10 +306,16 @@ void CmnOfferToViewFile(QWidget* parent, const QString& path, int dontAskAgainId
         options.dontAskAgainId = dontAskAgainId;
         answer = CmnAskYesNoCancel(1, parent, QString(), question, &options);
     }
-    if (answer == QMessageBox::Yes && !CmnOpenUrl(QUrl::fromLocalFile(path))) {
-        ShowMessageDontAskAgain(true, parent, ApplicationName(),
+    if (answer != QMessageBox::Yes)
+        return;
+    // The desktop may tell only once the window is gone.
+    const QPointer<QWidget> owner = parent;
+    CmnOpenUrl(QUrl::fromLocalFile(path), [owner, path](bool opened) {
+        if (opened)
+            return;
+        ShowMessageDontAskAgain(true, owner, ApplicationName(),
                                 QStringLiteral("<p>No program on this computer opens the file.</p><p>It is at %1.</p>")
                                     .arg(QDir::toNativeSeparators(path).toHtmlEscaped()),
                                 nullptr);
-    }
+    });
 }

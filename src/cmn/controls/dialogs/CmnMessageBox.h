@@ -106,5 +106,6 @@ int CmnAskCustomQuestion3(QWidget* parent, const QString& title, const QString& 
 
 // Tells the user how to bring remembered answers back; the text precedes the explanation.
 void CmnExplainDontAskAgainReset(QWidget* parent, const CmnMessageBoxOptions* options, const QString& text);
-// After a file was written: offers to open it with the desktop's handler (default No).
+// After a file was written: offers to open it with the desktop's handler (default No), and says where the file
+// is when no program opens it.
 void CmnOfferToViewFile(QWidget* parent, const QString& path, int dontAskAgainId);

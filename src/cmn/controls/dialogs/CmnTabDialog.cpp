@@ -116,8 +116,7 @@ void CCmnTabDialog::OnTabActivated(CCmnTab* tab)
 
 void CCmnTabDialog::Slot_HelpRequested()
 {
-    if (CCmnTab* tab = CurrentTab())
-        tab->ShowHelp(this);
+    CmnShowHelpOf(CurrentTab(), this);
 }
 
 void CCmnTabDialog::Slot_currentChanged_TabWidget(int index)

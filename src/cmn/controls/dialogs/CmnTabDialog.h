@@ -43,7 +43,7 @@ protected:
     virtual void AddWidgetsAfterButtons(QBoxLayout*) {}
 
 protected slots:
-    void Slot_HelpRequested();
+    void Slot_HelpRequested() override;
     void Slot_currentChanged_TabWidget(int index);
 
 private:

@@ -12,6 +12,14 @@ void CCmnTabOrDialogOrPanelOrPageMixin::ShowHelp(QWidget*)
         CmnShowHelpPage(helpPageName);
 }
 
+void CmnShowHelpOf(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* parent)
+{
+    if (page && page->HasHelp())
+        page->ShowHelp(parent);
+    else
+        CmnShowHelpPage(CmnHelpContentsPage());
+}
+
 bool CCmnTabOrDialogOrPanelOrPageMixin::FinishExchange(const CCmnDataExchange& dx)
 {
     if (!dx.save)

@@ -56,5 +56,9 @@ void FormatWhatsThisHtml(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* widge
 // "qt_") are left alone.
 void CmnApplyWhatsThisTexts(QWidget* window, const QString& helpPage);
 
+// What a window's Help button and help key (F1) show: the page's help, or the help contents where there is no
+// page or it has no help, so that the key shows something in every window.
+void CmnShowHelpOf(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* parent);
+
 // A What's-This-clicked event hides the text and opens the clicked help link; true when the event was one.
 bool CmnHandleWhatsThisClicked(QEvent* event);

@@ -8,10 +8,14 @@
 #include "CmnTextFiles.h"
 #include "CmnWizardPageEx.h"
 
+#include <QShortcut>
+
 CCmnWizardEx::CCmnWizardEx(QWidget* parent, Qt::WindowFlags flags) : QWizard(parent, flags)
 {
     setOption(QWizard::HaveHelpButton, true);
     connect(this, &QWizard::helpRequested, this, &CCmnWizardEx::Slot_helpRequested_this);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &CCmnWizardEx::Slot_helpRequested_this);
 }
 
 int CCmnWizardEx::AddTrackedPage(CCmnWizardPageEx* page)
@@ -81,6 +85,5 @@ bool CCmnWizardEx::event(QEvent* event)
 
 void CCmnWizardEx::Slot_helpRequested_this()
 {
-    if (CCmnWizardPageEx* tracked = TrackedPage(currentId()))
-        tracked->ShowHelp(this);
+    CmnShowHelpOf(TrackedPage(currentId()), this);
 }

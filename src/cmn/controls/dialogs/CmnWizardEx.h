@@ -11,7 +11,8 @@ class CCmnWizardPageEx;
 // A wizard whose tracked pages follow the page contract. Each tracked page backs up the data it edits
 // the first time it is entered; when the wizard is accepted, pages that were entered but are not on the
 // final path restore their backups, so that choices made on an abandoned branch do not survive.
-// A wizard can also read a companion settings file of "key:value" lines beside its data file.
+// A wizard can also read a companion settings file of "key:value" lines beside its data file. The help key (F1)
+// does what the Help button does.
 class CCmnWizardEx : public QWizard, public CCmnLockSignalsMixin
 {
     Q_OBJECT
