@@ -5,6 +5,7 @@
 
 #include "CmnDate.h"
 #include "CmnTextUtils.h"
+#include "PropertyCodes.h"
 #include "Terminology.h"
 
 #include <QHash>
@@ -22,7 +23,13 @@ enum EValueFlag : int {
     ValueSexWord = 32
 };
 
-// The upper-case words of the terms that headings are matched against.
+QString UpperHeading(quint32 code)
+{
+    return StandardPropertyHeading(code, false, false).toUpper();
+}
+
+// The upper-case words of the terms that headings are matched against, and the headings of this program's
+// record and sequence numbers ("Rec#"), which an exported listing writes beside the identifiers.
 struct HeadingWords
 {
     QString animal = TermWord(TermAnimal, TermWordUpper);
@@ -31,6 +38,8 @@ struct HeadingWords
     QString sex = TermWord(TermSex, TermWordUpper);
     QString dateOfBirth = TermWord(TermDateOfBirth, TermWordUpper);
     QString dateOfDeath = TermWord(TermDateOfDeath, TermWordUpper);
+    QString recordNumber = UpperHeading(PropertyCodeRecordNumber);
+    QString sequenceNumber = UpperHeading(PropertyCodeSequenceNumber);
 };
 
 bool IsOneOf(const QString& t, std::initializer_list<const char*> words)
@@ -54,7 +63,14 @@ bool ContainsOneOf(const QString& t, std::initializer_list<const char*> words)
 // Besides the usual words, the heading this program writes for the column ("Animal ID").
 bool IsIdWord(const QString& t, const HeadingWords& w)
 {
-    return IsOneOf(t, {"ID", "IDSELF", "SELFID", "NO", "NUM", "KEY"}) || t == w.animal + QLatin1String(" ID");
+    return IsOneOf(t, {"ID", "IDSELF", "SELFID", "ID/NAME", "NO", "NUM", "KEY"})
+        || t == w.animal + QLatin1String(" ID");
+}
+
+// Numbers that this program gives the records itself, anew on every import: neither identifiers nor data.
+bool IsRecordNumberHeader(const QString& t, const HeadingWords& w)
+{
+    return t == w.recordNumber || t == w.sequenceNumber;
 }
 
 bool IsNameHeader(const QString& t, const HeadingWords& w)
@@ -188,7 +204,8 @@ bool Deduction::TakeHeading(int column, bool secondPass)
         return take(eImportColumnDateOfDeath, eImportColumnDate);
     if (!secondPass)
         return false;
-    return take(IsOneOf(t, {"UNUSED", "IGNORE", "VOID"}) ? eImportColumnIgnore : eImportColumnUserField);
+    const bool ignored = IsOneOf(t, {"UNUSED", "IGNORE", "VOID"}) || IsRecordNumberHeader(t, words);
+    return take(ignored ? eImportColumnIgnore : eImportColumnUserField);
 }
 
 void Deduction::HeaderPath()

@@ -157,6 +157,34 @@ void TestImportColumnDeduction::deduce_data()
     QTest::newRow("dog words: no header with sex letters")
         << int(TerminologyDogs) << QStringList{"1\t0\t0\tD", "2\t0\t0\tB", "3\t1\t2\tD"}
         << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:4,1,SEX" + Options(QString(), "male:M,MALE,DOG,D;female:F,FEMALE,BITCH,B");
+    // The Animals listing exported to CSV as it stands by default: the record number, the identifier, the sex,
+    // the date of birth and the parents, then the computed columns, under quoted headings.
+    const QString listing = "\"Rec#\",\"ID\",\"Sex\",\"DOB\",\"Sire\",\"Dam\",\"GN\",\"F\",\"#G Seen\",\"#G Full\","
+                            "\"#A Seen\",\"#A Unique\",\"Comp.\",\"Age At First Offspring\",\"Age At Last Offspring\","
+                            "\"Gen. Age\",\"Age Of Sire At Birth\",\"Age Of Dam At Birth\",\"#Offspring\","
+                            "\"#Offspring Male\",\"#Offspring Female\",\"#Offspring Unk\",\"#Families\",\"#Litters\","
+                            "\"#Full Sibs\",\"#Litter Sibs\",\"#Half Sibs\",\"#Pat. Sibs\",\"#Mat. Sibs\",\"#Sibs\"";
+    QTest::newRow("this program's listing export")
+        << general
+        << QStringList{listing,
+                       "\"1\",\"1001\",\"M\",\"03/02/2001\",\"\",\"\",\"1\",\"0.00\",\"\",\"\",\"\",\"\",\"0.00\",\"2y\","
+                       "\"2y\",\"\",\"\",\"\",\"2\",\"1\",\"1\",\"\",\"1\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\"",
+                       "\"2\",\"1002\",\"F\",\"06/05/2001\",\"\",\"\",\"1\",\"0.00\",\"\",\"\",\"\",\"\",\"0.00\",\"1y\","
+                       "\"1y\",\"\",\"\",\"\",\"3\",\"1\",\"1\",\"1\",\"2\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\"",
+                       "\"1,223\",\"5\",\"\",\"2004\",\"\",\"1002\",\"2\",\"0.25\",\"1\",\"\",\"1\",\"1\",\"0.50\",\"\","
+                       "\"\",\"\",\"\",\"3y\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"2\",\"2\""}
+        << "0;1:13,1,Rec#;2:1,3,ID;3:4,1,Sex;4:5,2,DOB;5:2,3,Sire;6:3,3,Dam;7:12,3,GN;8:12,4,F;9:12,3,#G Seen;"
+           "10:12,3,#G Full;11:12,3,#A Seen;12:12,3,#A Unique;13:12,4,Comp.;14:12,1,Age At First Offspring;"
+           "15:12,1,Age At Last Offspring;16:12,3,Gen. Age;17:12,3,Age Of Sire At Birth;18:12,1,Age Of Dam At Birth;"
+           "19:12,3,#Offspring;20:12,3,#Offspring Male;21:12,3,#Offspring Female;22:12,3,#Offspring Unk;"
+           "23:12,3,#Families;24:12,3,#Litters;25:12,3,#Full Sibs;26:12,3,#Litter Sibs;27:12,3,#Half Sibs;"
+           "28:12,3,#Pat. Sibs;29:12,3,#Mat. Sibs;30:12,3,#Sibs"
+               + Options();
+    QTest::newRow("a listing export in people's words")
+        << int(TerminologyPeople)
+        << QStringList{"\"Rec#\",\"Seq#\",\"ID/Name\",\"Father\",\"Mother\"", "\"1\",\"2\",\"Ann\",\"\",\"\"",
+                       "\"2\",\"1\",\"Bob\",\"\",\"\"", "\"1,223\",\"1,223\",\"Cy\",\"Bob\",\"Ann\""}
+        << "0;1:13,1,Rec#;2:13,1,Seq#;3:1,1,ID/Name;4:2,1,Father;5:3,1,Mother" + Options();
     QTest::newRow("no lines") << general << QStringList{}
                               << "0;1:1,1,ID;2:2,1,SIRE;3:3,1,DAM;4:4,1,SEX;5:5,2,DATE OF BIRTH" + Options();
 }

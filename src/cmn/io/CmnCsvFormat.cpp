@@ -211,6 +211,17 @@ bool HasDigit(const QString& text)
     return false;
 }
 
+// Whether the first letter or digit of the text is a letter: a word, also behind a mark such as the "#"
+// of a count ("#Offspring") or the "%" of a share ("%Blood"), while "#12" or "-5" stay numbers.
+bool StartsWithWord(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            return c.isLetter();
+    }
+    return false;
+}
+
 // A label is a word without blanks; a heading with blanks such as "Date of Birth" counts as one when
 // it holds no digit and some such heading stands above a number or an empty field of the next line,
 // so that a line of registered names ("Champion Rex") is still taken as data.
@@ -222,7 +233,7 @@ bool LooksLikeHeader(const QStringList& fields, const QStringList& next)
         const QString& field = fields[i];
         if (field.isEmpty())
             return false;
-        if (!field.at(0).isLetter())
+        if (!StartsWithWord(field))
             continue;
         if (!field.contains(QLatin1Char(' ')))
             ++labels;

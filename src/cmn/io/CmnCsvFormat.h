@@ -87,7 +87,7 @@ struct CmnCsvFormat
     // Sets every field from the first lines of a file; comment is the comment character to use. The
     // first line with data is a header line when it has no empty field and at least half of its fields
     // are labels: words without blanks, or words without digits of which one stands above a number or an
-    // empty field in the next line ("Animal ID" over "1042").
+    // empty field in the next line ("Animal ID" over "1042"). A word may begin with a mark ("#Offspring").
     void DeduceFromSampleLines(const QStringList& lines, QChar commentChar);
     // The trimmed fields of the first line with data, when the format has a header line.
     QStringList HeaderLabels(const QStringList& lines) const;

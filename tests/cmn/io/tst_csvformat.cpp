@@ -229,6 +229,13 @@ void TestCmnCsvFormat::deduceFromSampleLines_data()
         << QStringList{"Champion Rex,Old Sire,Old Dam,M", "Bella Star,Champion Rex,Lady Grey,F"} << "none,1,comma,#,0,1";
     QTest::newRow("names with digits are data")
         << QStringList{"Rex 2nd,Old Sire 1st,Old Dam 3rd,M", "12,,,"} << "none,1,comma,#,0,1";
+    QTest::newRow("quoted headings of counts over numbers")
+        << QStringList{"\"Rec#\",\"ID\",\"Sex\",\"#G Seen\",\"#A Seen\",\"#A Unique\",\"Comp.\",\"Gen. Age\",\"#Offspring Male\","
+                       "\"#Offspring Female\",\"#Full Sibs\",\"#Half Sibs\"",
+                       "\"1,223\",\"A1\",\"M\",\"2\",\"6\",\"4\",\"0.50\",\"1y\",\"\",\"\",\"3\",\"1\""}
+        << "\",1,comma,#,1,1";
+    QTest::newRow("numbers behind marks are data")
+        << QStringList{"%1\t#2\t-3\tA", "%4\t#5\t-6\tB"} << "none,1,tab,#,0,1";
     QTest::newRow("a line of blanks before the header")
         << QStringList{"   ", "ID,SIRE,DAM", "\t ", "1,,"} << "none,1,comma,#,1,1";
 }
