@@ -17,9 +17,13 @@
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 
+#include "FileSizeLimit.h"
+#include "ZipEntry.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +32,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +161,10 @@ private slots:
     void cancelledPrintShowsCancelledOnce();
     void failedDocumentFileNamesTheFile_data();
     void failedDocumentFileNamesTheFile();
+    void odtExportWritesTheRows_data();
+    void odtExportWritesTheRows();
+    void failedOdtExportKeepsTheFile_data();
+    void failedOdtExportKeepsTheFile();
     void confirmPrintManyRows_data();
     void confirmPrintManyRows();
     void modelResetStopsTheWalk();
@@ -163,6 +173,8 @@ private slots:
 private:
     void FillFixture(int rows);
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // The texts of the boxes that told something, without the questions.
+    QStringList Notices() const;
 
     QTemporaryDir dir;
     CExportTestModel model;
@@ -595,6 +607,81 @@ void TestRecordTableExport::failedDocumentFileNamesTheFile()
     QVERIFY2(boxes[0].text.startsWith(message.arg(QDir::toNativeSeparators(askedFileName))),
              qPrintable(boxes[0].text));
     QVERIFY(!QFile::exists(askedFileName));
+}
+
+QStringList TestRecordTableExport::Notices() const
+{
+    QStringList texts;
+    for (const SeenBox& box : boxes) {
+        if (!box.question)
+            texts.append(box.text);
+    }
+    return texts;
+}
+
+void TestRecordTableExport::odtExportWritesTheRows_data()
+{
+    QTest::addColumn<bool>("chosenColumns"); // as the listing exports, else as the details do
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("details, new file") << false << false;
+    QTest::newRow("listing, replacing a file") << true << true;
+}
+
+void TestRecordTableExport::odtExportWritesTheRows()
+{
+    QFETCH(bool, chosenColumns);
+    QFETCH(bool, replacing);
+    QTemporaryDir folder;
+    askedFileName = folder.filePath(QStringLiteral("table.odt"));
+    if (replacing)
+        WriteFile(askedFileName, "the user's file");
+    if (chosenColumns)
+        ExportModelTableWithColumns(&model, nullptr, QStringLiteral("Export Listed Records"), nullptr,
+                                    QStringLiteral("test_odtcolumns"));
+    else
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    QVERIFY2(Notices().isEmpty(), qPrintable(Notices().join('\n')));
+    const QByteArray content = ZipEntry(ReadFile(askedFileName), "content.xml");
+    QVERIFY2(content.contains("table:table"), "the file holds no document with a table");
+    for (const QByteArray& text : {QByteArray("Born day"), QByteArray("r0c0"), QByteArray("r4c0"),
+                                   QByteArray("05/01/2020"), QByteArray("37.5%")})
+        QVERIFY2(content.contains(text), text.constData());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"table.odt"});
+}
+
+void TestRecordTableExport::failedOdtExportKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else the name is that of a FIFO
+    QTest::newRow("full disk") << true;
+    QTest::newRow("not a file") << false;
+}
+
+void TestRecordTableExport::failedOdtExportKeepsTheFile()
+{
+    QFETCH(bool, fullDisk);
+    QTemporaryDir folder;
+    askedFileName = folder.filePath(QStringLiteral("old.odt"));
+    if (fullDisk) {
+        WriteFile(askedFileName, "the user's file");
+        FileSizeLimit limit(8);
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(askedFileName).constData(), 0600), 0);
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    }
+    const QStringList notices = Notices();
+    QCOMPARE(notices.size(), 1);
+    const QString start =
+        QStringLiteral("Failed to write ODF file '%1': ").arg(QDir::toNativeSeparators(askedFileName));
+    QVERIFY2(notices[0].startsWith(start) && notices[0].size() > start.size(), qPrintable(notices[0]));
+    if (fullDisk)
+        QCOMPARE(ReadFile(askedFileName), QByteArray("the user's file"));
+    else
+        QVERIFY2(QFileInfo(askedFileName).exists() && !QFileInfo(askedFileName).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"old.odt"});
 }
 
 void TestRecordTableExport::confirmPrintManyRows_data()
