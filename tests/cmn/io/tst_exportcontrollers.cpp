@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Cell
@@ -224,6 +226,8 @@ private slots:
     void failedExportKeepsExistingFile();
     void cancelCreatesNoFile();
     void openFailureReportedOnce();
+    void notAFileIsRefused_data();
+    void notAFileIsRefused();
     void textDocumentTable();
     void textDocumentSavesOdtAndPdf();
     void textDocumentRefusesTableBeyondMemory();
@@ -457,6 +461,30 @@ void TestExportControllers::openFailureReportedOnce()
     QCOMPARE(reported.size(), 1);
     QVERIFY(reported[0].startsWith(QStringLiteral("Cannot open file '")));
     QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestExportControllers::notAFileIsRefused_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Comma;
+    QTest::newRow("html") << Kind::Html;
+    QTest::newRow("spreadsheet") << Kind::Xml;
+}
+
+// A name taken by a FIFO is refused before anything is written, and the FIFO stays: the export would replace it.
+void TestExportControllers::notAFileIsRefused()
+{
+    QFETCH(Kind, kind);
+    const QString path = dir->filePath(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        auto controller = OpenController(kind, path);
+        QCOMPARE(controller->error, QStringLiteral("Cannot open file '%1' for writing: %1 is not a file").arg(path));
+    }
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"fifo.csv"});
 }
 
 void TestExportControllers::textDocumentTable()
