@@ -1,14 +1,23 @@
 // The export and printing of record tables: the file kinds, the cell formats, the walk into a controller, the
-// files written, cancel and failure, the many-rows question, a model reset during the walk and the preview.
+// files written, cancel and failure, the numbers of a listing as exported, the many-rows question, a model reset
+// during the walk and the preview.
 
 #include "ExportTestModel.h"
 
 #include "ExportColsPanel.h"
+#include "ExportColumnSelection.h"
 #include "OurModel.h"
 #include "PropertyCodeNames.h"
+#include "RecordSetSummaryModel.h"
 #include "RecordTableExport.h"
 #include "RecordTableExportHooks.h"
 
+#include "ViewTestFixture.h"
+
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+
+#include "CmnCsvFormat.h"
 #include "CmnExportErrorReporter.h"
 #include "CmnExportTableController.h"
 #include "CmnMessageBox.h"
@@ -16,20 +25,24 @@
 #include "CmnProgressDialog.h"
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
+#include "CmnTextUtils.h"
 
 #include "FileSizeLimit.h"
 #include "ZipEntry.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <functional>
 
@@ -129,6 +142,44 @@ void WriteFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
+// A cell of a spreadsheet workbook as a spreadsheet program reads it: the data type and text, and the number
+// format of the style that the cell names itself (empty when it names none).
+struct WorkbookCell
+{
+    QString type;
+    QString text;
+    QString numberFormat;
+};
+
+// The rows of a workbook's table; empty when the file is no well-formed XML.
+QVector<QVector<WorkbookCell>> ReadWorkbook(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    QHash<QString, QString> formats;
+    QString style;
+    QVector<QVector<WorkbookCell>> rows;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == QLatin1String("Style"))
+            style = attributes.value(QLatin1String("ss:ID")).toString();
+        else if (name == QLatin1String("NumberFormat"))
+            formats.insert(style, attributes.value(QLatin1String("ss:Format")).toString());
+        else if (name == QLatin1String("Row"))
+            rows.append(QVector<WorkbookCell>());
+        else if (name == QLatin1String("Cell") && !rows.isEmpty())
+            rows.last().append(
+                {QString(), QString(), formats.value(attributes.value(QLatin1String("ss:StyleID")).toString())});
+        else if (name == QLatin1String("Data") && !rows.isEmpty() && !rows.last().isEmpty()) {
+            rows.last().last().type = attributes.value(QLatin1String("ss:Type")).toString();
+            rows.last().last().text = xml.readElementText();
+        }
+    }
+    return xml.hasError() ? QVector<QVector<WorkbookCell>>() : rows;
+}
+
 } // namespace
 
 class TestRecordTableExport : public QObject
@@ -165,6 +216,8 @@ private slots:
     void odtExportWritesTheRows();
     void failedOdtExportKeepsTheFile_data();
     void failedOdtExportKeepsTheFile();
+    void exportedNumbersReadBackExactly_data();
+    void exportedNumbersReadBackExactly();
     void confirmPrintManyRows_data();
     void confirmPrintManyRows();
     void modelResetStopsTheWalk();
@@ -687,6 +740,99 @@ void TestRecordTableExport::failedOdtExportKeepsTheFile()
         QVERIFY2(QFileInfo(askedFileName).exists() && !QFileInfo(askedFileName).isFile(), "the FIFO was replaced");
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"old.odt"});
+}
+
+void TestRecordTableExport::exportedNumbersReadBackExactly_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+// A listing exported as CSV and as a workbook holds the values themselves: record numbers of four digits without
+// grouping and coefficients to the last bit, whatever the locale and the decimals the screen shows; dates and
+// percentages keep their styles in every cell of the workbook.
+void TestRecordTableExport::exportedNumbersReadBackExactly()
+{
+    QFETCH(QLocale, locale);
+    const QLocale previousLocale;
+    QLocale::setDefault(locale);
+    const auto restoreLocale = qScopeGuard([&previousLocale] { QLocale::setDefault(previousLocale); });
+
+    constexpr int kAnimals = 1224;
+    constexpr double kInbred = 0.4716796875;  // shown as 47.1680% with four decimals
+    constexpr double kOutbred = 0.009765625; // 0.9766%
+    QVector<CTestIndividual> founders(kAnimals, {0, 0, IndividualMaleGiven, Day(14, 3, 2021), CCmnDate()});
+    auto set = QSharedPointer<CRecordSet>::create();
+    QCOMPARE(BuildTestPedigree(*set, founders), QString());
+    InstallWorkQueue(*set);
+    QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {InbreedingCode}));
+    const auto inbreeding = [](qint32 number) { return number == 1223 ? kInbred : kOutbred; };
+    for (qint32 number = 1; number <= kAnimals; ++number)
+        SetPropertyFloatByCode(set->IndividualRecord(number)->PropertyValues(), InbreedingCode,
+                               float(inbreeding(number)));
+
+    CRecordSetSummaryModel listing;
+    QAbstractItemModelTester tester(&listing, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    listing.SetRecordSet(set, RecordTypeIndividual);
+    const QVector<quint32> codes{PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeDateOfBirth,
+                                 InbreedingCode};
+    listing.SetColumnPropertyCodes(codes);
+    PreferenceAndHighlightSettings settings;
+    settings.preferences.floatingPointDecimals = 2;
+    settings.preferences.percentageDecimals = 4;
+    settings.preferences.coefficientDisplayFormat = 1;
+    listing.ApplyPreferences(settings, QFont());
+    QCOMPARE(listing.rowCount(), kAnimals);
+    const QString key = QStringLiteral("test_exactnumbers");
+    ExportColumnSelection chosen;
+    chosen.SetColumns(codes);
+    chosen.selectedColumns = {0, 1, 2, 3};
+    chosen.Store(key);
+    QTemporaryDir folder;
+
+    askedFileName = folder.filePath(QStringLiteral("listing.csv"));
+    ExportModelTableWithColumns(&listing, nullptr, QStringLiteral("Export Listed Records"), nullptr, key);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    QString text = QString::fromUtf8(ReadFile(askedFileName));
+    text.remove(QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), kAnimals + 1);
+    CmnCsvFormat csv;
+    csv.SetCommaSeparated(true);
+    for (int row = 0; row < kAnimals; ++row) {
+        const QStringList fields = csv.SplitLine(lines[row + 1]);
+        QCOMPARE(fields.size(), 4);
+        const qint32 number = listing.RecordNumberAt(row);
+        QVERIFY2(CmnIsIntegerText(fields[0]) && fields[0].toInt() == number, qPrintable(lines[row + 1]));
+        QCOMPARE(fields[1], QStringLiteral("I%1").arg(number));
+        // Dates as the screen shows them.
+        QCOMPARE(fields[2], listing.data(listing.index(row, 2), Qt::DisplayRole).toString());
+        bool read = false;
+        const double value = fields[3].toDouble(&read);
+        QVERIFY2(read && value == inbreeding(number), qPrintable(lines[row + 1]));
+    }
+
+    askedFileName = folder.filePath(QStringLiteral("listing.xml"));
+    ExportModelTableWithColumns(&listing, nullptr, QStringLiteral("Export Listed Records"), nullptr, key);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    const QVector<QVector<WorkbookCell>> workbook = ReadWorkbook(ReadFile(askedFileName));
+    QCOMPARE(workbook.size(), kAnimals + 1);
+    for (int row = 0; row < kAnimals; ++row) {
+        const QVector<WorkbookCell>& cells = workbook[row + 1];
+        QCOMPARE(cells.size(), 4);
+        const qint32 number = listing.RecordNumberAt(row);
+        QCOMPARE(cells[0].type, QStringLiteral("Number"));
+        QCOMPARE(cells[0].text, QString::number(number));
+        QCOMPARE(cells[0].numberFormat, QStringLiteral("0"));
+        QCOMPARE(cells[1].type, QStringLiteral("String"));
+        QCOMPARE(cells[2].type, QStringLiteral("DateTime"));
+        QCOMPARE(cells[2].text, QStringLiteral("2021-03-14T00:00:00.000"));
+        QCOMPARE(cells[2].numberFormat, QStringLiteral("Short Date"));
+        QCOMPARE(cells[3].type, QStringLiteral("Number"));
+        QVERIFY2(cells[3].text.toDouble() == inbreeding(number), qPrintable(cells[3].text));
+        QCOMPARE(cells[3].numberFormat, QStringLiteral("0.0000%"));
+    }
 }
 
 void TestRecordTableExport::confirmPrintManyRows_data()
