@@ -252,6 +252,8 @@ void TestRecordsPresentation::headerData_data()
                                       << QVariant(int(PropertyTypeInt64));
     QTest::newRow("identifier type") << individual << quint32(PropertyCodeId) << int(RecordValueTypeRole)
                                      << QVariant(int(PropertyTypeInt64));
+    QTest::newRow("record number type") << individual << quint32(PropertyCodeRecordNumber)
+                                        << int(RecordValueTypeRole) << QVariant(int(PropertyTypeInt32));
     QTest::newRow("date of birth type") << individual << quint32(PropertyCodeDateOfBirth)
                                         << int(RecordValueTypeRole) << QVariant(int(PropertyTypeDate));
     QTest::newRow("sire type") << individual << quint32(PropertyCodeSire) << int(RecordValueTypeRole)
@@ -293,6 +295,9 @@ void TestRecordsPresentation::itemData_data()
     QTest::newRow("identifier text") << 1 << quint32(PropertyCodeId) << plain << QVariant(QStringLiteral("12"));
     QTest::newRow("record name") << 2 << quint32(PropertyCodeRecordName) << display << QVariant(QStringLiteral("112"));
     QTest::newRow("record number") << 2 << quint32(PropertyCodeRecordNumber) << plain << QVariant(QStringLiteral("2"));
+    // A number, so that exports write it as one and not as the grouped digits of the screen.
+    QTest::newRow("record number type") << 2 << quint32(PropertyCodeRecordNumber) << int(RecordValueTypeRole)
+                                        << QVariant(int(PropertyTypeInt32));
     QTest::newRow("sequence") << 2 << quint32(PropertyCodeSequenceNumber) << display << QVariant(11);
     QTest::newRow("male") << 1 << quint32(PropertyCodeSex) << display
                           << QVariant(TermWord(TermMale, TermWordInitialOnly));

@@ -127,6 +127,7 @@ void TestMatrixTableModel::cellText_data()
     QTest::newRow("1.1e-12 shown") << 1.1e-12 << 1 << 0 << CmnDoubleToString(1.1e-12, 2);
     QTest::newRow("1e-12 shown without the flag") << 1e-12 << 0 << 0 << CmnDoubleToString(1e-12, 2);
     QTest::newRow("plain") << 0.25 << 1 << 0 << QStringLiteral("0.25");
+    QTest::newRow("rounded") << 0.4716796875 << 1 << 0 << QStringLiteral("0.47");
     QTest::newRow("percentage") << 0.25 << 1 << 1 << QStringLiteral("25.0%");
     QTest::newRow("NaN blank") << kNaN << 0 << 0 << QString();
     QTest::newRow("infinity blank") << kInfinity << 0 << 0 << QString();
@@ -150,8 +151,11 @@ void TestMatrixTableModel::cellText()
     QCOMPARE(model.data(cell, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     QCOMPARE(model.data(cell, RecordValueTypeRole).toInt(), int(PropertyTypeDouble));
     QCOMPARE(model.data(cell, RecordDisplayFormatRole).toInt(), format);
-    // The plain text keeps small values; unset ones have none.
-    QCOMPARE(model.data(cell, RecordPlainTextRole).isValid(), !IsUnsetResultValue(value));
+    // The plain text, which exports write, is the value itself, small ones too; unset ones have none.
+    const QVariant plain = model.data(cell, RecordPlainTextRole);
+    QCOMPARE(plain.isValid(), !IsUnsetResultValue(value));
+    if (plain.isValid())
+        QVERIFY2(plain.toString().toDouble() == value, qPrintable(plain.toString()));
 }
 
 void TestMatrixTableModel::cellColour_data()

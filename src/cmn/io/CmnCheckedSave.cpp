@@ -38,3 +38,15 @@ QString CmnCommitSaveFile(QSaveFile& file, const QString& path, bool existed)
         return CmnSaveFailureText(path, existed, file);
     return QString();
 }
+
+QString CmnSaveBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    bool existed = false;
+    const QString refused = CmnOpenSaveFile(file, path, &existed);
+    if (!refused.isEmpty())
+        return refused;
+    if (file.write(bytes) != bytes.size())
+        return CmnCancelSaveFile(file, path, existed);
+    return CmnCommitSaveFile(file, path, existed);
+}

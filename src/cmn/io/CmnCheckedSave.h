@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QByteArray;
 class QSaveFile;
 
 // The two ends of a save through a QSaveFile, which writes a new file beside the old one and puts it in place
@@ -20,3 +21,8 @@ QString CmnCommitSaveFile(QSaveFile& file, const QString& path, bool existed);
 // Why the save failed while `file` was being written (otherText: the text of a device over it, if it failed
 // first); the new file is discarded.
 QString CmnCancelSaveFile(QSaveFile& file, const QString& path, bool existed, const QString& otherText = QString());
+
+// The whole save of a file made in memory first: Qt's writers of zipped documents, drawings and images may close
+// the device they are given, and closing a QSaveFile ends the program, so they write into a buffer whose bytes
+// come here. An empty text on success; on failure the old file stays and the text tells why.
+QString CmnSaveBytes(const QString& path, const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "CmnExportTableController_TextFile.h"
 
+#include "CmnCheckedSave.h"
 #include "CmnFileUtils.h"
 
 #include <QSaveFile>
@@ -20,8 +21,9 @@ bool CCmnExportTableController_TextFile::Open(const QString& name,
     fileName = name;
     encoding = choice;
     file = std::make_unique<QSaveFile>(fileName);
-    if (!file->open(QIODevice::WriteOnly)) {
-        SetError(QStringLiteral("Cannot open file '%1' for writing: %2").arg(fileName, file->errorString()));
+    const QString refused = CmnOpenSaveFile(*file, fileName, &existed);
+    if (!refused.isEmpty()) {
+        SetError(QStringLiteral("Cannot open file '%1' for writing: %2").arg(fileName, refused));
         file.reset();
         return false;
     }
@@ -51,15 +53,9 @@ void CCmnExportTableController_TextFile::Finish()
     if (finished || !file)
         return;
     finished = true;
-    // Qt 5's commit does not notice a failure of the file's own last flush and would put a cut file in
-    // place: flush first and keep the old file when that fails.
-    if (error.isEmpty() && (!file->flush() || file->error() != QFileDevice::NoError))
-        SetError(file->errorString());
-    if (error.isEmpty()) {
-        if (!file->commit())
-            SetError(file->errorString());
-    } else {
+    if (error.isEmpty())
+        SetError(CmnCommitSaveFile(*file, fileName, existed));
+    else
         file->cancelWriting();
-    }
     file.reset();
 }

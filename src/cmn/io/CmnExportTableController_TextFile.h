@@ -12,7 +12,7 @@ class QSaveFile;
 
 // An export into a text file. The lines go to a temporary file beside the target, which replaces the
 // target only when the export ends without a failure: a failed or cancelled export leaves an existing
-// file as it was and creates none.
+// file as it was and creates none. A target that is not a regular file is refused (see CmnCheckedSave).
 class CCmnExportTableController_TextFile : public CCmnExportTableController
 {
 public:
@@ -39,6 +39,7 @@ private:
 
     std::unique_ptr<QSaveFile> file;
     QString fileName;
+    bool existed = false; // whether the target was there before
     CmnAutomaticOrCustomValue<CmnTextEncoding> encoding;
     CmnTextWriter writer;
     bool finished = false;

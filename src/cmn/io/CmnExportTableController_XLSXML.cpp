@@ -253,11 +253,6 @@ void CCmnExportTableController_XLSXML::SetRowHeader(const QString& text)
         WriteStringCell(text);
 }
 
-void CCmnExportTableController_XLSXML::BeginHeaderRow()
-{
-    column = 0;
-}
-
 void CCmnExportTableController_XLSXML::AddHeaderCell(const CmnExportCellFormat& /*format*/, const QString& label)
 {
     if (OpenRow())
@@ -269,17 +264,11 @@ void CCmnExportTableController_XLSXML::EndHeaderRow()
     CloseRow();
 }
 
-void CCmnExportTableController_XLSXML::BeginDataRow()
-{
-    column = 0;
-}
-
 void CCmnExportTableController_XLSXML::AddDataCell(const CmnExportCellFormat& format, const QString& rawText,
                                                    const QString& /*displayText*/)
 {
     if (OpenRow())
-        WriteDataCell(format, rawText, column);
-    ++column;
+        WriteDataCell(format, rawText);
 }
 
 void CCmnExportTableController_XLSXML::EndDataRow()
@@ -308,8 +297,7 @@ void CCmnExportTableController_XLSXML::WriteStringCell(const QString& text)
     xml->writeEndElement(); // Cell
 }
 
-void CCmnExportTableController_XLSXML::WriteDataCell(const CmnExportCellFormat& format, const QString& rawText,
-                                                     int cellColumn)
+void CCmnExportTableController_XLSXML::WriteDataCell(const CmnExportCellFormat& format, const QString& rawText)
 {
     if (format.IsText()) {
         WriteStringCell(rawText);
@@ -320,9 +308,9 @@ void CCmnExportTableController_XLSXML::WriteDataCell(const CmnExportCellFormat& 
     // A cell without a valid number or date keeps its place and style but holds no value, which
     // spreadsheet programs would refuse.
     const bool hasValue = number ? IsNumberText(rawText) : !date || IsDateText(rawText);
+    // Every styled cell names its style: some spreadsheet programs ignore the style of a Column element.
     const int styleIndex = StyleIndex(format, false);
-    const int columnStyle = cellColumn < columnStyles.size() ? columnStyles[cellColumn] : 0;
-    const bool styled = styleIndex > 0 && styleIndex != columnStyle;
+    const bool styled = styleIndex > 0;
     if (hasValue)
         xml->writeStartElement(QStringLiteral("Cell"));
     else

@@ -26,10 +26,8 @@ public:
     void PrepareCell(const CmnExportCellFormat& format) override;
     void BeginDocument(bool rowHeaders, int rows, int columns) override;
     void SetRowHeader(const QString& text) override;
-    void BeginHeaderRow() override;
     void AddHeaderCell(const CmnExportCellFormat& format, const QString& label) override;
     void EndHeaderRow() override;
-    void BeginDataRow() override;
     int CellTexts(const CmnExportCellFormat& /*format*/) const override { return CellRawText; }
     void AddDataCell(const CmnExportCellFormat& format, const QString& rawText, const QString& displayText) override;
     void EndDataRow() override;
@@ -44,7 +42,7 @@ private:
     bool OpenRow();
     void CloseRow();
     void WriteStringCell(const QString& text);
-    void WriteDataCell(const CmnExportCellFormat& format, const QString& rawText, int column);
+    void WriteDataCell(const CmnExportCellFormat& format, const QString& rawText);
     // Moves the written text to the file once enough has gathered (all of it when asked); a full disk
     // or any other failure stops the export after the row.
     void WriteOut(bool all);
@@ -56,5 +54,4 @@ private:
     QVector<CmnExportCellFormat> styles; // 0: the default style
     QVector<int> columnStyles;
     bool rowOpen = false;
-    int column = 0; // of the next data cell
 };

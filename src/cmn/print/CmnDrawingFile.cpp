@@ -1,5 +1,6 @@
 #include "CmnDrawingFile.h"
 
+#include "CmnCheckedSave.h"
 #include "CmnDialog.h"
 #include "CmnFileUtils.h"
 #include "CmnMessageBox.h"
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace {
@@ -31,6 +31,12 @@ QString FilterSuffix(const QString& filter)
     static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
     const QRegularExpressionMatch match = wildcard.match(filter);
     return match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pdf");
+}
+
+QString SaveDrawingBytes(const QString& fileName, const QByteArray& bytes)
+{
+    const QString failure = CmnSaveBytes(fileName, bytes);
+    return failure.isEmpty() ? QString() : CmnDrawingSaveFailure(fileName, failure);
 }
 
 } // namespace
@@ -87,21 +93,18 @@ QString CmnDrawingSaveFailure(const QString& fileName, const QString& reason)
 QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, const QString& title,
                           const QString& description, const CmnDrawingPainter& paint)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return CmnDrawingSaveFailure(fileName, file.errorString());
+    // Drawn in memory, then saved in one piece through the checked save: the generator tells of no failed write.
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&file);
+    generator.setOutputDevice(&drawn);
     generator.setSize(QSize(width, height));
     generator.setViewBox(QRect(0, 0, width, height));
     generator.setTitle(title);
     generator.setDescription(description);
     if (!paint(&generator))
         return CmnDrawingSaveFailure(fileName, tr("the drawing could not be made."));
-    // QSaveFile::commit misses a failed last write unless the buffer is flushed first.
-    if (!file.flush() || !file.commit())
-        return CmnDrawingSaveFailure(fileName, file.errorString());
-    return QString();
+    return SaveDrawingBytes(fileName, drawn.data());
 }
 
 QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 height, int dotsPerInch, int quality,
@@ -134,12 +137,7 @@ QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 heigh
     if (!writer.write(image))
         return CmnDrawingSaveFailure(fileName, writer.errorString());
     image = QImage();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return CmnDrawingSaveFailure(fileName, file.errorString());
-    if (file.write(encoded.data()) != encoded.size() || !file.flush() || !file.commit())
-        return CmnDrawingSaveFailure(fileName, file.errorString());
-    return QString();
+    return SaveDrawingBytes(fileName, encoded.data());
 }
 
 bool CmnAskDrawingFileName(QWidget* parent, const QString& title, const QString& proposedName,

@@ -1,6 +1,7 @@
 #include "CmnPrintFile.h"
 
 #include "CmnBusyCursor.h"
+#include "CmnCheckedSave.h"
 #include "CmnDrawingFile.h"
 
 #include <QCoreApplication>
@@ -45,30 +46,26 @@ bool StartsWith(const QString& path, const QByteArray& magic)
     return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
 }
 
-// Replaces the target by the finished file through QSaveFile, which keeps the target's permissions and
-// swaps the files only when everything was written.
+// Replaces the target by the finished file through the checked save, which keeps the target's permissions and
+// swaps the files only when everything reached the disk. Copied in pieces: a PDF of a large table is large.
 QString CopyInto(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return CmnDrawingSaveFailure(target, in.errorString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return CmnDrawingSaveFailure(target, out.errorString());
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
+    bool existed = false;
+    QString failure = CmnOpenSaveFile(out, target, &existed);
+    while (failure.isEmpty() && !in.atEnd()) {
+        const QByteArray buffer = in.read(1 << 20);
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            return CmnDrawingSaveFailure(target, in.errorString());
-        if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return CmnDrawingSaveFailure(target, out.errorString());
-        }
+            failure = CmnCancelSaveFile(out, target, existed, in.errorString());
+        else if (out.write(buffer) != buffer.size())
+            failure = CmnCancelSaveFile(out, target, existed);
     }
-    // QSaveFile::commit misses a failed last write unless the buffer is flushed first.
-    if (!out.flush() || !out.commit())
-        return CmnDrawingSaveFailure(target, out.errorString());
-    return QString();
+    if (failure.isEmpty())
+        failure = CmnCommitSaveFile(out, target, existed);
+    return failure.isEmpty() ? QString() : CmnDrawingSaveFailure(target, failure);
 }
 
 } // namespace

@@ -327,10 +327,9 @@ QVariant PropertyPlainText(const CRecordPropertyValues& values, int definitionIn
             return services->RelationshipName(value, preferences.preciseRelationDescriptions);
         return CmnInt64ToString(value);
     }
-    case PropertyTypeFloat:
-        return CmnDoubleToString(GetPropertyFloat(values, definitionIndex), preferences.floatingPointDecimals);
-    case PropertyTypeDouble:
-        return CmnDoubleToString(GetPropertyDouble(values, definitionIndex), preferences.floatingPointDecimals);
+    // The value itself: the decimals preferences are for the screen.
+    case PropertyTypeFloat: return CmnExactDoubleToString(GetPropertyFloat(values, definitionIndex));
+    case PropertyTypeDouble: return CmnExactDoubleToString(GetPropertyDouble(values, definitionIndex));
     case PropertyTypeDate: return CCmnDate::ToSpreadsheetDateTime(GetPropertyDate(values, definitionIndex));
     case PropertyTypeAge: return CCmnDateSpan::ToText(GetPropertyAge(values, definitionIndex), preferences.ageDisplay);
     default: return QVariant();
@@ -540,7 +539,7 @@ void CRecord::HeaderData(QVariant& data, int role, const CRecordSet& recordSet, 
     }
     case RecordValueTypeRole:
         if (code == PropertyCodeRecordNumber)
-            data = 0;
+            data = int(PropertyTypeInt32);
         else if (code == PropertyCodeRecordName)
             data = int(IdValueType(recordSet));
         else
@@ -561,7 +560,7 @@ void CRecord::Data(QVariant& data, const QModelIndex& index, int role, const CRe
             data = isName ? QVariant(IdText(recordSet)) : QVariant(RecordNumber());
             break;
         case RecordPlainTextRole: data = isName ? IdText(recordSet) : CmnIntToString(RecordNumber()); break;
-        case RecordValueTypeRole: data = isName ? int(IdValueType(recordSet)) : 0; break;
+        case RecordValueTypeRole: data = int(isName ? IdValueType(recordSet) : PropertyTypeInt32); break;
         case RecordDisplayFormatRole: data = 0; break;
         case Qt::ToolTipRole: data = VariantData(recordSet, settings); break;
         default: break;

@@ -10,6 +10,7 @@
 #include "RecordTableExportPrivate.h"
 
 #include "CmnAppInfo.h"
+#include "CmnCheckedSave.h"
 #include "CmnDrawingFile.h"
 #include "CmnExportCSVWizard.h"
 #include "CmnExportTableController_CSV.h"
@@ -24,12 +25,12 @@
 #include "CmnSetup.h"
 #include "CmnSystemMemory.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 
@@ -246,16 +247,14 @@ void ExportModelTableAsOdt(COurModel* model, QWidget* parent, const QString& tit
         return;
     CPrintDocumentLoan loan(model, controller.Document());
     const QString outputName = CmnFileBaseName(fileName) + QStringLiteral(".odt");
-    // Into a temporary file that replaces the old one only once the whole document is written.
-    QSaveFile file(outputName);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QTextDocumentWriter writer(&file, QByteArrayLiteral("odf"));
-        written = writer.write(controller.Document()) && file.flush() && file.error() == QFileDevice::NoError;
-        written = written ? file.commit() : (file.cancelWriting(), false);
-    }
-    if (!written)
-        Warn(parent, ApplicationName(), Tr("Failed to write ODF file '%1'").arg(QDir::toNativeSeparators(outputName)));
+    // Zipped in memory: the writer closes its device when it is done, which a QSaveFile does not allow.
+    QBuffer zipped;
+    QTextDocumentWriter writer(&zipped, QByteArrayLiteral("odf"));
+    const QString failure = writer.write(controller.Document()) ? CmnSaveBytes(outputName, zipped.data())
+                                                                : Tr("the document could not be written.");
+    if (!failure.isEmpty())
+        Warn(parent, ApplicationName(),
+             Tr("Failed to write ODF file '%1': %2").arg(QDir::toNativeSeparators(outputName), failure));
 }
 
 void PrintModelTableToFile(COurModel* model, QWidget* parent, const QString& title, bool rowHeaders,

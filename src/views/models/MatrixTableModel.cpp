@@ -206,7 +206,7 @@ QVariant CRecordSetMatrixTableModel::CellData(const QModelIndex& index, int role
         if ((results->displayFlags & kBlankTinyValuesFlag) && std::fabs(value) <= kBlankMagnitude)
             return QString();
         return FormatPreferenceValue(settings.preferences, value, results->valueFormat);
-    case RecordPlainTextRole: return CmnDoubleToString(value, settings.preferences.floatingPointDecimals);
+    case RecordPlainTextRole: return CmnExactDoubleToString(value);
     case Qt::BackgroundRole: {
         if (hue < 0)
             return QVariant();

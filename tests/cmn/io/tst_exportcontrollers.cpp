@@ -4,6 +4,9 @@
 #include "CmnExportTableController_TextDocument.h"
 #include "CmnExportTableController_XLSXML.h"
 
+#include "FileSizeLimit.h"
+#include "ZipEntry.h"
+
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -13,10 +16,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
-#include <zlib.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,66 +204,6 @@ QString FirstDifference(const QByteArray& actual, const QByteArray& expected)
     return QString();
 }
 
-// The uncompressed bytes of one entry of a zip archive, read through its central directory.
-QByteArray ZipEntry(const QByteArray& zip, const QByteArray& name)
-{
-    auto u16 = [&](int at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
-    auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
-    const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (end < 0 || end + 22 > zip.size())
-        return QByteArray();
-    int at = int(u32(end + 16));
-    for (int i = 0; i < u16(end + 10) && at + 46 <= zip.size(); ++i) {
-        const int nameLength = u16(at + 28);
-        if (zip.mid(at + 46, nameLength) == name) {
-            const int method = u16(at + 10);
-            const int compressed = int(u32(at + 20));
-            const int size = int(u32(at + 24));
-            const int local = int(u32(at + 42));
-            const int data = local + 30 + u16(local + 26) + u16(local + 28);
-            const QByteArray packed = zip.mid(data, compressed);
-            if (method == 0)
-                return packed;
-            QByteArray out(size, '\0');
-            z_stream stream{};
-            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-                return QByteArray();
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-            stream.avail_in = uInt(packed.size());
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = uInt(out.size());
-            const int result = inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
-            return result == Z_STREAM_END ? out : QByteArray();
-        }
-        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
-    }
-    return QByteArray();
-}
-
-// Keeps the process's files below a size, so that writing beyond it fails as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -284,6 +226,8 @@ private slots:
     void failedExportKeepsExistingFile();
     void cancelCreatesNoFile();
     void openFailureReportedOnce();
+    void notAFileIsRefused_data();
+    void notAFileIsRefused();
     void textDocumentTable();
     void textDocumentSavesOdtAndPdf();
     void textDocumentRefusesTableBeyondMemory();
@@ -517,6 +461,30 @@ void TestExportControllers::openFailureReportedOnce()
     QCOMPARE(reported.size(), 1);
     QVERIFY(reported[0].startsWith(QStringLiteral("Cannot open file '")));
     QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestExportControllers::notAFileIsRefused_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Comma;
+    QTest::newRow("html") << Kind::Html;
+    QTest::newRow("spreadsheet") << Kind::Xml;
+}
+
+// A name taken by a FIFO is refused before anything is written, and the FIFO stays: the export would replace it.
+void TestExportControllers::notAFileIsRefused()
+{
+    QFETCH(Kind, kind);
+    const QString path = dir->filePath(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        auto controller = OpenController(kind, path);
+        QCOMPARE(controller->error, QStringLiteral("Cannot open file '%1' for writing: %1 is not a file").arg(path));
+    }
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"fifo.csv"});
 }
 
 void TestExportControllers::textDocumentTable()

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -14,6 +15,8 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(ECmnDrawingFileKind)
 
@@ -79,6 +82,8 @@ private slots:
     void unwritableTargetKeepsOldFile();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void notAFileIsLeftAlone_data();
+    void notAFileIsLeftAlone();
     void saveSvg();
     void confirmReplace_data();
     void confirmReplace();
@@ -340,6 +345,31 @@ void TestCmnDrawingFile::failedWriteKeepsOldFile()
              qPrintable(error));
     QCOMPARE(Contents(path), QByteArray("old contents"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void TestCmnDrawingFile::notAFileIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("svg");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << false << "fifo.png";
+    QTest::newRow("svg") << true << "fifo.svg";
+}
+
+// A name that is taken by a FIFO (or a device) is refused: a saved drawing would replace it.
+void TestCmnDrawingFile::notAFileIsLeftAlone()
+{
+    QFETCH(bool, svg);
+    QFETCH(QString, name);
+    if (!svg && !QImageWriter::supportedImageFormats().contains("png"))
+        QSKIP("PNG is not installed");
+    const QString path = Path(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Painter painter;
+    const QString error = Save(svg, path, &painter);
+    QCOMPARE(error, QStringLiteral("Failed to save to '%1': %1 is not a file").arg(QDir::toNativeSeparators(path)));
+    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
 }
 
 void TestCmnDrawingFile::saveSvg()

@@ -10,11 +10,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,7 @@ private slots:
     void nameWithoutSuffixAsksBeforeReplacing();
     void incompleteOutputKeepsTheOldFile();
     void unwritableFolder();
+    void notAFileIsLeftAlone();
     void postScriptWithPdftops();
     void postScriptWithGhostscript();
     void postScriptWithoutConverter();
@@ -261,6 +264,21 @@ void TestCmnPrintFile::unwritableFolder()
     QCOMPARE(owner.previewModes, QList<bool>{true});
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().startsWith(QStringLiteral("Failed to save to")));
+}
+
+// A name taken by a FIFO is refused after the printing, and the FIFO stays: the file would replace it.
+void TestCmnPrintFile::notAFileIsLeftAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("fifo.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    PrintTestOwner owner(1);
+    CCmnPrinter printer(QPrinter::ScreenResolution);
+    const QString error = CmnPrintToFile(&printer, path, false, [&owner](QPrinter* p) { owner.Paint(p); });
+    QCOMPARE(error, QStringLiteral("Failed to save to '%1': %1 is not a file").arg(QDir::toNativeSeparators(path)));
+    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"fifo.pdf"});
 }
 
 void TestCmnPrintFile::postScriptWithPdftops()

@@ -1,14 +1,23 @@
 // The export and printing of record tables: the file kinds, the cell formats, the walk into a controller, the
-// files written, cancel and failure, the many-rows question, a model reset during the walk and the preview.
+// files written, cancel and failure, the numbers of a listing as exported, the many-rows question, a model reset
+// during the walk and the preview.
 
 #include "ExportTestModel.h"
 
 #include "ExportColsPanel.h"
+#include "ExportColumnSelection.h"
 #include "OurModel.h"
 #include "PropertyCodeNames.h"
+#include "RecordSetSummaryModel.h"
 #include "RecordTableExport.h"
 #include "RecordTableExportHooks.h"
 
+#include "ViewTestFixture.h"
+
+#include "RecordPropertyValues.h"
+#include "RecordSet.h"
+
+#include "CmnCsvFormat.h"
 #include "CmnExportErrorReporter.h"
 #include "CmnExportTableController.h"
 #include "CmnMessageBox.h"
@@ -16,18 +25,28 @@
 #include "CmnProgressDialog.h"
 #include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
+#include "CmnTextUtils.h"
 
+#include "FileSizeLimit.h"
+#include "ZipEntry.h"
+
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +142,44 @@ void WriteFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
+// A cell of a spreadsheet workbook as a spreadsheet program reads it: the data type and text, and the number
+// format of the style that the cell names itself (empty when it names none).
+struct WorkbookCell
+{
+    QString type;
+    QString text;
+    QString numberFormat;
+};
+
+// The rows of a workbook's table; empty when the file is no well-formed XML.
+QVector<QVector<WorkbookCell>> ReadWorkbook(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    QHash<QString, QString> formats;
+    QString style;
+    QVector<QVector<WorkbookCell>> rows;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == QLatin1String("Style"))
+            style = attributes.value(QLatin1String("ss:ID")).toString();
+        else if (name == QLatin1String("NumberFormat"))
+            formats.insert(style, attributes.value(QLatin1String("ss:Format")).toString());
+        else if (name == QLatin1String("Row"))
+            rows.append(QVector<WorkbookCell>());
+        else if (name == QLatin1String("Cell") && !rows.isEmpty())
+            rows.last().append(
+                {QString(), QString(), formats.value(attributes.value(QLatin1String("ss:StyleID")).toString())});
+        else if (name == QLatin1String("Data") && !rows.isEmpty() && !rows.last().isEmpty()) {
+            rows.last().last().type = attributes.value(QLatin1String("ss:Type")).toString();
+            rows.last().last().text = xml.readElementText();
+        }
+    }
+    return xml.hasError() ? QVector<QVector<WorkbookCell>>() : rows;
+}
+
 } // namespace
 
 class TestRecordTableExport : public QObject
@@ -155,6 +212,12 @@ private slots:
     void cancelledPrintShowsCancelledOnce();
     void failedDocumentFileNamesTheFile_data();
     void failedDocumentFileNamesTheFile();
+    void odtExportWritesTheRows_data();
+    void odtExportWritesTheRows();
+    void failedOdtExportKeepsTheFile_data();
+    void failedOdtExportKeepsTheFile();
+    void exportedNumbersReadBackExactly_data();
+    void exportedNumbersReadBackExactly();
     void confirmPrintManyRows_data();
     void confirmPrintManyRows();
     void modelResetStopsTheWalk();
@@ -163,6 +226,8 @@ private slots:
 private:
     void FillFixture(int rows);
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // The texts of the boxes that told something, without the questions.
+    QStringList Notices() const;
 
     QTemporaryDir dir;
     CExportTestModel model;
@@ -475,20 +540,25 @@ void TestRecordTableExport::exportWritesTheFile_data()
                                     "<Row><Cell><Data ss:Type=\"String\">Name</Data></Cell><Cell><Data ss:Type=\"String\">Born day</Data>"
                                     "</Cell><Cell><Data ss:Type=\"String\">Inbreeding</Data></Cell><Cell><Data ss:Type=\"String\">Key</Data>"
                                     "</Cell></Row>"
-                                    "<Row><Cell><Data ss:Type=\"String\">r0c0</Data></Cell><Cell>"
-                                    "<Data ss:Type=\"DateTime\">2020-01-01T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0</Data>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r0c0</Data></Cell><Cell ss:StyleID=\"s62\">"
+                                    "<Data ss:Type=\"DateTime\">2020-01-01T00:00:00.000</Data></Cell>"
+                                    "<Cell ss:StyleID=\"s63\"><Data ss:Type=\"Number\">0</Data>"
                                     "</Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
-                                    "<Row><Cell><Data ss:Type=\"String\">r1c0</Data></Cell><Cell>"
-                                    "<Data ss:Type=\"DateTime\">2020-01-02T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.125"
+                                    "<Row><Cell><Data ss:Type=\"String\">r1c0</Data></Cell><Cell ss:StyleID=\"s62\">"
+                                    "<Data ss:Type=\"DateTime\">2020-01-02T00:00:00.000</Data></Cell>"
+                                    "<Cell ss:StyleID=\"s63\"><Data ss:Type=\"Number\">0.125"
                                     "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
-                                    "<Row><Cell><Data ss:Type=\"String\">r2c0</Data></Cell><Cell>"
-                                    "<Data ss:Type=\"DateTime\">2020-01-03T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.25"
+                                    "<Row><Cell><Data ss:Type=\"String\">r2c0</Data></Cell><Cell ss:StyleID=\"s62\">"
+                                    "<Data ss:Type=\"DateTime\">2020-01-03T00:00:00.000</Data></Cell>"
+                                    "<Cell ss:StyleID=\"s63\"><Data ss:Type=\"Number\">0.25"
                                     "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
-                                    "<Row><Cell><Data ss:Type=\"String\">r3c0</Data></Cell><Cell>"
-                                    "<Data ss:Type=\"DateTime\">2020-01-04T00:00:00.000</Data></Cell><Cell><Data ss:Type=\"Number\">0.375"
+                                    "<Row><Cell><Data ss:Type=\"String\">r3c0</Data></Cell><Cell ss:StyleID=\"s62\">"
+                                    "<Data ss:Type=\"DateTime\">2020-01-04T00:00:00.000</Data></Cell>"
+                                    "<Cell ss:StyleID=\"s63\"><Data ss:Type=\"Number\">0.375"
                                     "</Data></Cell><Cell><Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
-                                    "<Row><Cell><Data ss:Type=\"String\">r4c0</Data></Cell><Cell>"
-                                    "<Data ss:Type=\"DateTime\">2020-01-05T00:00:00.000</Data></Cell><Cell/><Cell>"
+                                    "<Row><Cell><Data ss:Type=\"String\">r4c0</Data></Cell><Cell ss:StyleID=\"s62\">"
+                                    "<Data ss:Type=\"DateTime\">2020-01-05T00:00:00.000</Data></Cell>"
+                                    "<Cell ss:StyleID=\"s63\"/><Cell>"
                                     "<Data ss:Type=\"String\">9007199254740993</Data></Cell></Row>"
                                     "</Table></Worksheet></Workbook>");
 }
@@ -595,6 +665,174 @@ void TestRecordTableExport::failedDocumentFileNamesTheFile()
     QVERIFY2(boxes[0].text.startsWith(message.arg(QDir::toNativeSeparators(askedFileName))),
              qPrintable(boxes[0].text));
     QVERIFY(!QFile::exists(askedFileName));
+}
+
+QStringList TestRecordTableExport::Notices() const
+{
+    QStringList texts;
+    for (const SeenBox& box : boxes) {
+        if (!box.question)
+            texts.append(box.text);
+    }
+    return texts;
+}
+
+void TestRecordTableExport::odtExportWritesTheRows_data()
+{
+    QTest::addColumn<bool>("chosenColumns"); // as the listing exports, else as the details do
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("details, new file") << false << false;
+    QTest::newRow("listing, replacing a file") << true << true;
+}
+
+void TestRecordTableExport::odtExportWritesTheRows()
+{
+    QFETCH(bool, chosenColumns);
+    QFETCH(bool, replacing);
+    QTemporaryDir folder;
+    askedFileName = folder.filePath(QStringLiteral("table.odt"));
+    if (replacing)
+        WriteFile(askedFileName, "the user's file");
+    if (chosenColumns)
+        ExportModelTableWithColumns(&model, nullptr, QStringLiteral("Export Listed Records"), nullptr,
+                                    QStringLiteral("test_odtcolumns"));
+    else
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    QVERIFY2(Notices().isEmpty(), qPrintable(Notices().join('\n')));
+    const QByteArray content = ZipEntry(ReadFile(askedFileName), "content.xml");
+    QVERIFY2(content.contains("table:table"), "the file holds no document with a table");
+    for (const QByteArray& text : {QByteArray("Born day"), QByteArray("r0c0"), QByteArray("r4c0"),
+                                   QByteArray("05/01/2020"), QByteArray("37.5%")})
+        QVERIFY2(content.contains(text), text.constData());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"table.odt"});
+}
+
+void TestRecordTableExport::failedOdtExportKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else the name is that of a FIFO
+    QTest::newRow("full disk") << true;
+    QTest::newRow("not a file") << false;
+}
+
+void TestRecordTableExport::failedOdtExportKeepsTheFile()
+{
+    QFETCH(bool, fullDisk);
+    QTemporaryDir folder;
+    askedFileName = folder.filePath(QStringLiteral("old.odt"));
+    if (fullDisk) {
+        WriteFile(askedFileName, "the user's file");
+        FileSizeLimit limit(8);
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(askedFileName).constData(), 0600), 0);
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    }
+    const QStringList notices = Notices();
+    QCOMPARE(notices.size(), 1);
+    const QString start =
+        QStringLiteral("Failed to write ODF file '%1': ").arg(QDir::toNativeSeparators(askedFileName));
+    QVERIFY2(notices[0].startsWith(start) && notices[0].size() > start.size(), qPrintable(notices[0]));
+    if (fullDisk)
+        QCOMPARE(ReadFile(askedFileName), QByteArray("the user's file"));
+    else
+        QVERIFY2(QFileInfo(askedFileName).exists() && !QFileInfo(askedFileName).isFile(), "the FIFO was replaced");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"old.odt"});
+}
+
+void TestRecordTableExport::exportedNumbersReadBackExactly_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+// A listing exported as CSV and as a workbook holds the values themselves: record numbers of four digits without
+// grouping and coefficients to the last bit, whatever the locale and the decimals the screen shows; dates and
+// percentages keep their styles in every cell of the workbook.
+void TestRecordTableExport::exportedNumbersReadBackExactly()
+{
+    QFETCH(QLocale, locale);
+    const QLocale previousLocale;
+    QLocale::setDefault(locale);
+    const auto restoreLocale = qScopeGuard([&previousLocale] { QLocale::setDefault(previousLocale); });
+
+    constexpr int kAnimals = 1224;
+    constexpr double kInbred = 0.4716796875;  // shown as 47.1680% with four decimals
+    constexpr double kOutbred = 0.009765625; // 0.9766%
+    QVector<CTestIndividual> founders(kAnimals, {0, 0, IndividualMaleGiven, Day(14, 3, 2021), CCmnDate()});
+    auto set = QSharedPointer<CRecordSet>::create();
+    QCOMPARE(BuildTestPedigree(*set, founders), QString());
+    InstallWorkQueue(*set);
+    QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {InbreedingCode}));
+    const auto inbreeding = [](qint32 number) { return number == 1223 ? kInbred : kOutbred; };
+    for (qint32 number = 1; number <= kAnimals; ++number)
+        SetPropertyFloatByCode(set->IndividualRecord(number)->PropertyValues(), InbreedingCode,
+                               float(inbreeding(number)));
+
+    CRecordSetSummaryModel listing;
+    QAbstractItemModelTester tester(&listing, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    listing.SetRecordSet(set, RecordTypeIndividual);
+    const QVector<quint32> codes{PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeDateOfBirth,
+                                 InbreedingCode};
+    listing.SetColumnPropertyCodes(codes);
+    PreferenceAndHighlightSettings settings;
+    settings.preferences.floatingPointDecimals = 2;
+    settings.preferences.percentageDecimals = 4;
+    settings.preferences.coefficientDisplayFormat = 1;
+    listing.ApplyPreferences(settings, QFont());
+    QCOMPARE(listing.rowCount(), kAnimals);
+    const QString key = QStringLiteral("test_exactnumbers");
+    ExportColumnSelection chosen;
+    chosen.SetColumns(codes);
+    chosen.selectedColumns = {0, 1, 2, 3};
+    chosen.Store(key);
+    QTemporaryDir folder;
+
+    askedFileName = folder.filePath(QStringLiteral("listing.csv"));
+    ExportModelTableWithColumns(&listing, nullptr, QStringLiteral("Export Listed Records"), nullptr, key);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    QString text = QString::fromUtf8(ReadFile(askedFileName));
+    text.remove(QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), kAnimals + 1);
+    CmnCsvFormat csv;
+    csv.SetCommaSeparated(true);
+    for (int row = 0; row < kAnimals; ++row) {
+        const QStringList fields = csv.SplitLine(lines[row + 1]);
+        QCOMPARE(fields.size(), 4);
+        const qint32 number = listing.RecordNumberAt(row);
+        QVERIFY2(CmnIsIntegerText(fields[0]) && fields[0].toInt() == number, qPrintable(lines[row + 1]));
+        QCOMPARE(fields[1], QStringLiteral("I%1").arg(number));
+        // Dates as the screen shows them.
+        QCOMPARE(fields[2], listing.data(listing.index(row, 2), Qt::DisplayRole).toString());
+        bool read = false;
+        const double value = fields[3].toDouble(&read);
+        QVERIFY2(read && value == inbreeding(number), qPrintable(lines[row + 1]));
+    }
+
+    askedFileName = folder.filePath(QStringLiteral("listing.xml"));
+    ExportModelTableWithColumns(&listing, nullptr, QStringLiteral("Export Listed Records"), nullptr, key);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+    const QVector<QVector<WorkbookCell>> workbook = ReadWorkbook(ReadFile(askedFileName));
+    QCOMPARE(workbook.size(), kAnimals + 1);
+    for (int row = 0; row < kAnimals; ++row) {
+        const QVector<WorkbookCell>& cells = workbook[row + 1];
+        QCOMPARE(cells.size(), 4);
+        const qint32 number = listing.RecordNumberAt(row);
+        QCOMPARE(cells[0].type, QStringLiteral("Number"));
+        QCOMPARE(cells[0].text, QString::number(number));
+        QCOMPARE(cells[0].numberFormat, QStringLiteral("0"));
+        QCOMPARE(cells[1].type, QStringLiteral("String"));
+        QCOMPARE(cells[2].type, QStringLiteral("DateTime"));
+        QCOMPARE(cells[2].text, QStringLiteral("2021-03-14T00:00:00.000"));
+        QCOMPARE(cells[2].numberFormat, QStringLiteral("Short Date"));
+        QCOMPARE(cells[3].type, QStringLiteral("Number"));
+        QVERIFY2(cells[3].text.toDouble() == inbreeding(number), qPrintable(cells[3].text));
+        QCOMPARE(cells[3].numberFormat, QStringLiteral("0.0000%"));
+    }
 }
 
 void TestRecordTableExport::confirmPrintManyRows_data()

@@ -1,6 +1,7 @@
 #include "RecordsInspectorDetailsPane.h"
 
 #include "RecordSetPropertyModel.h"
+#include "RecordTableExportHooks.h"
 #include "RecordTableViews.h"
 
 #include "ViewTestFixture.h"
@@ -8,6 +9,8 @@
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkQueue.h"
 
+#include "CmnExportErrorReporter.h"
+#include "CmnMessageBox.h"
 #include "CmnPrintButtonSet.h"
 #include "CmnPushButton.h"
 #include "CmnSettingsGroup.h"
@@ -17,9 +20,14 @@
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 
+#include "FileSizeLimit.h"
+#include "ZipEntry.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -109,6 +117,8 @@ private slots:
     void storedWidthsBlock();
     void largeSourceHintsOnlyTheColumnsInView();
     void destroyedPaneLeavesNoHint();
+    void exportAsOdt_data();
+    void exportAsOdt();
 
 private:
     std::unique_ptr<CRecordsInspectorDetailsPane> MakePane(const QSharedPointer<CRecordSet>& recordSet) const
@@ -380,6 +390,67 @@ void TestDetailsPane::destroyedPaneLeavesNoHint()
     QVERIFY(queue.RunQueuedWork() > 0);
     Settle();
     QCOMPARE(queue.OutstandingWorkUnits(), qint64(0));
+}
+
+
+void TestDetailsPane::exportAsOdt_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("written") << false;
+    QTest::newRow("full disk") << true;
+}
+
+// "Export Details" as Open Document text replaces the file with the details, or, when it cannot be written, leaves
+// the old file and says why.
+void TestDetailsPane::exportAsOdt()
+{
+    QFETCH(bool, fullDisk);
+    auto pane = MakePane(set);
+    Show(*pane);
+    pane->SetSourceRecords(QStringLiteral("Tagged Records"), {9, 2}, 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("details.odt"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("the user's file") > 0);
+    old.close();
+    QStringList notices;
+    const auto restore = qScopeGuard([] {
+        SetExportFileNameAsker(nullptr);
+        CmnSetMessageBoxResponder(nullptr);
+        CmnSetExportErrorReporter(nullptr);
+    });
+    SetExportFileNameAsker([&path](QWidget*, const QString&, const QString&) { return path; });
+    CmnSetMessageBoxResponder([&notices](CCmnMessageBoxEx* box) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+        } else {
+            notices.append(box->text());
+            box->close();
+        }
+    });
+    CmnSetExportErrorReporter([&notices](QWidget*, const QString& error) { notices.append(error); });
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fullDisk)
+            limit = std::make_unique<FileSizeLimit>(8);
+        QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+    }
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    if (fullDisk) {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].startsWith(QStringLiteral("Failed to write ODF file '%1': ").arg(path)),
+                 qPrintable(notices[0]));
+        QCOMPARE(bytes, QByteArray("the user's file"));
+    } else {
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+        const QByteArray content = ZipEntry(bytes, "content.xml");
+        QVERIFY2(content.contains("table:table"), "the file holds no document with a table");
+        for (const char* heading : {"Field", "I9", "I2"})
+            QVERIFY2(content.contains(heading), heading);
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"details.odt"});
 }
 
 QTEST_MAIN(TestDetailsPane)

@@ -1,5 +1,6 @@
 #include "CmnTextUtils.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -130,6 +131,11 @@ QString CmnInt64ToString(qint64 value)
 QString CmnDoubleToString(double value, int decimals)
 {
     return FixedPoint(value, decimals < 0 ? 3 : decimals);
+}
+
+QString CmnExactDoubleToString(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString CmnFormatIntGrouped(int value)

@@ -14,6 +14,8 @@ private slots:
     void plainNumbers();
     void doubleToString_data();
     void doubleToString();
+    void exactDoubleToString_data();
+    void exactDoubleToString();
     void grouped_data();
     void grouped();
     void countTexts_data();
@@ -123,6 +125,34 @@ void TestCmnTextUtils::doubleToString()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(CmnDoubleToString(value, decimals), text);
+}
+
+void TestCmnTextUtils::exactDoubleToString_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("coefficient") << 0.4716796875 << "0.4716796875";
+    QTest::newRow("small coefficient") << 0.009765625 << "0.009765625";
+    QTest::newRow("tiny coefficient") << 0.00000762939453125 << "0.00000762939453125";
+    QTest::newRow("float widened") << double(0.1f) << "0.10000000149011612";
+    QTest::newRow("shortest") << 0.1 << "0.1";
+    QTest::newRow("thousands") << 1234567.5 << "1234567.5";
+    QTest::newRow("whole") << 1223.0 << "1223";
+    QTest::newRow("negative") << -2.25 << "-2.25";
+}
+
+// The text reads back as the very value, with a dot and no grouping, in a locale with other habits too.
+void TestCmnTextUtils::exactDoubleToString()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString written = CmnExactDoubleToString(value);
+    QLocale::setDefault(previous);
+    QCOMPARE(written, text);
+    bool read = false;
+    QVERIFY2(written.toDouble(&read) == value && read, qPrintable(written));
 }
 
 void TestCmnTextUtils::grouped_data()
