@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 
@@ -42,6 +43,7 @@ private slots:
     void sidePaneTogglesTheInspector();
     void tagResultsTagsThemInTheirListing();
     void tagRecordsDropsNumbersOutsideTheListing();
+    void paneChangesKeepTheSplitter();
 };
 
 void TestMainWindowListings::recordMenuEnabling_data()
@@ -282,6 +284,52 @@ void TestMainWindowListings::tagRecordsDropsNumbersOutsideTheListing()
     animals->TagRecords({0, -7, count + 1, std::numeric_limits<qint32>::max(), 1, count}, true);
     QCOMPARE(animals->TaggedSet().SetCount(), 2);
     QCOMPARE(animals->TaggedIDs().size(), 2);
+}
+
+// Choosing the inspector's panes one after another with the keyboard, as the user does, leaves the splitter
+// between the listing and the inspector where the user put it. A pane too wide for the inspector widens it while
+// it is shown (the window is wide enough for that); the panes after it have the inspector as it was.
+void TestMainWindowListings::paneChangesKeepTheSplitter()
+{
+    CMainWindow window;
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1800, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    CRecordsInspectorWidget* inspector = animals->Inspector();
+    QSplitter* splitter = animals->Splitter();
+    const int listingWidth = 1000;
+    splitter->setSizes({listingWidth, splitter->width() - splitter->handleWidth() - listingWidth});
+    QCoreApplication::sendPostedEvents();
+    const QList<int> placed = splitter->sizes();
+    QCOMPARE(placed.at(0), listingWidth);
+    QComboBox* combo = inspector->PaneCombo();
+    QVERIFY(combo->count() >= 12);
+    combo->setFocus();
+    int checked = 0;
+    for (int change = 1; change <= 12; ++change) {
+        QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Home);
+        QCOMPARE(inspector->CurrentPane(), inspector->Panes().at(combo->currentIndex()));
+        // The new pane's layout settles.
+        QCoreApplication::sendPostedEvents();
+        if (inspector->CurrentPane()->minimumSizeHint().width() > placed.at(1))
+            continue;
+        ++checked;
+        const QList<int> sizes = splitter->sizes();
+        QVERIFY2(qAbs(sizes.at(0) - placed.at(0)) <= 1 && qAbs(sizes.at(1) - placed.at(1)) <= 1,
+                 qPrintable(QStringLiteral("change %1, to \"%2\": %3 | %4, placed %5 | %6")
+                                .arg(change)
+                                .arg(combo->currentText())
+                                .arg(sizes.at(0))
+                                .arg(sizes.at(1))
+                                .arg(placed.at(0))
+                                .arg(placed.at(1))));
+    }
+    // Most panes fit.
+    QVERIFY2(checked >= 8, qPrintable(QString::number(checked)));
 }
 
 QTEST_MAIN(TestMainWindowListings)
