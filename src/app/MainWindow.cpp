@@ -439,10 +439,10 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
     // million animals on a busy machine. No pane shows the old record set without its engine meanwhile.
     if (replaced && recordSet) {
         for (CMainWindowRecordSetPane* pane : qAsConst(recordSetPanes))
-            pane->SetRecordSet(QSharedPointer<CRecordSet>(), progress, documentSettings);
+            pane->SetRecordSet(QSharedPointer<CRecordSet>(), progress, documentSettings, QString());
     }
     for (CMainWindowRecordSetPane* pane : qAsConst(recordSetPanes)) {
-        pane->SetRecordSet(recordSet, progress, documentSettings);
+        pane->SetRecordSet(recordSet, progress, documentSettings, recordSet ? DocumentPath() : QString());
         if (recordSet)
             pacer.PollNow(recordSet->IndividualCount());
     }
@@ -819,6 +819,10 @@ bool CMainWindow::SaveDocument(const QString& path)
     if (CRecordSetWorkEngine* engine = recordSet->WorkEngine())
         engine->ClearComputedResults();
     SetDocumentFile(path);
+    for (CMainWindowPane* pane : qAsConst(panes)) {
+        if (auto* recordSetPane = qobject_cast<CMainWindowRecordSetPane*>(pane))
+            recordSetPane->SetDocumentFile(DocumentPath());
+    }
     AddToRecentFiles(path);
     UpdateDocumentActions();
     return true;

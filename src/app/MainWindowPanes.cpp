@@ -116,14 +116,20 @@ void CMainWindowRecordListingPane::RebuildStats(const DocumentSettings& settings
 }
 
 void CMainWindowRecordListingPane::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet,
-                                                CCmnProgressDialog* progress, const DocumentSettings& settings)
+                                                CCmnProgressDialog* progress, const DocumentSettings& settings,
+                                                const QString& documentFile)
 {
-    CMainWindowRecordSetPane::SetRecordSet(newRecordSet, progress, settings);
+    CMainWindowRecordSetPane::SetRecordSet(newRecordSet, progress, settings, documentFile);
     enableFamilyRecords = settings.general.EnableFamilyRecords;
     enableLitterRecords = settings.general.EnableLitterRecords;
-    tableWidget->SetRecordSet(newRecordSet, settings);
+    tableWidget->SetRecordSet(newRecordSet, settings, documentFile);
     inspector->SetRecordSet(recordType, newRecordSet, settings.general);
     PushListingToInspector();
+}
+
+void CMainWindowRecordListingPane::SetDocumentFile(const QString& documentFile)
+{
+    tableWidget->SetDocumentFile(documentFile);
 }
 
 void CMainWindowRecordListingPane::PushListingToInspector()

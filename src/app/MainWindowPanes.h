@@ -44,11 +44,14 @@ public:
     using CMainWindowPane::CMainWindowPane;
 
     bool IsPaneEnabled() const override { return !recordSet.isNull(); }
+    // The document's file is empty for an untitled document.
     virtual void SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, CCmnProgressDialog*,
-                              const DocumentSettings&)
+                              const DocumentSettings&, const QString&)
     {
         recordSet = newRecordSet;
     }
+    // The document was saved to another file.
+    virtual void SetDocumentFile(const QString&) {}
     virtual void ActivateListing() {}
     virtual void DetachListing() {}
     virtual void ReattachListing() {}
@@ -114,7 +117,8 @@ public:
     void RebuildStats(const DocumentSettings& settings, const CCmnBitArray& tagged,
                       CCmnProgressDialog* progress) override;
     void SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, CCmnProgressDialog* progress,
-                      const DocumentSettings& settings) override;
+                      const DocumentSettings& settings, const QString& documentFile) override;
+    void SetDocumentFile(const QString& documentFile) override;
     void ActivateListing() override;
     void DetachListing() override;
     void ReattachListing() override;

@@ -1,5 +1,5 @@
 // The main window's listings: the record menu, the filters, headings and tabs through the widgets, the side pane
-// and tagging.
+// and its splitter, the columns' widths from one document to the next, and tagging.
 
 #include "MainWindowTestFixture.h"
 
@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 
@@ -42,6 +43,8 @@ private slots:
     void sidePaneTogglesTheInspector();
     void tagResultsTagsThemInTheirListing();
     void tagRecordsDropsNumbersOutsideTheListing();
+    void paneChangesKeepTheSplitter();
+    void columnsFitEachDocumentOpened();
 };
 
 void TestMainWindowListings::recordMenuEnabling_data()
@@ -282,6 +285,111 @@ void TestMainWindowListings::tagRecordsDropsNumbersOutsideTheListing()
     animals->TagRecords({0, -7, count + 1, std::numeric_limits<qint32>::max(), 1, count}, true);
     QCOMPARE(animals->TaggedSet().SetCount(), 2);
     QCOMPARE(animals->TaggedIDs().size(), 2);
+}
+
+// Choosing the inspector's panes one after another with the keyboard, as the user does, leaves the splitter
+// between the listing and the inspector where the user put it. A pane too wide for the inspector widens it while
+// it is shown (the window is wide enough for that); the panes after it have the inspector as it was.
+void TestMainWindowListings::paneChangesKeepTheSplitter()
+{
+    CMainWindow window;
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1800, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    CMainWindowRecordListingPane* animals = window.ListingPaneOfType(RecordTypeIndividual);
+    window.TabWidget()->setCurrentWidget(animals);
+    CRecordsInspectorWidget* inspector = animals->Inspector();
+    QSplitter* splitter = animals->Splitter();
+    const int listingWidth = 1000;
+    splitter->setSizes({listingWidth, splitter->width() - splitter->handleWidth() - listingWidth});
+    QCoreApplication::sendPostedEvents();
+    const QList<int> placed = splitter->sizes();
+    QCOMPARE(placed.at(0), listingWidth);
+    QComboBox* combo = inspector->PaneCombo();
+    QVERIFY(combo->count() >= 12);
+    combo->setFocus();
+    int checked = 0;
+    for (int change = 1; change <= 12; ++change) {
+        QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Home);
+        QCOMPARE(inspector->CurrentPane(), inspector->Panes().at(combo->currentIndex()));
+        // The new pane's layout settles.
+        QCoreApplication::sendPostedEvents();
+        if (inspector->CurrentPane()->minimumSizeHint().width() > placed.at(1))
+            continue;
+        ++checked;
+        const QList<int> sizes = splitter->sizes();
+        QVERIFY2(qAbs(sizes.at(0) - placed.at(0)) <= 1 && qAbs(sizes.at(1) - placed.at(1)) <= 1,
+                 qPrintable(QStringLiteral("change %1, to \"%2\": %3 | %4, placed %5 | %6")
+                                .arg(change)
+                                .arg(combo->currentText())
+                                .arg(sizes.at(0))
+                                .arg(sizes.at(1))
+                                .arg(placed.at(0))
+                                .arg(placed.at(1))));
+    }
+    // Most panes fit.
+    QVERIFY2(checked >= 8, qPrintable(QString::number(checked)));
+}
+
+// After a simulated pedigree the sample's identifiers, names, parents and dates are not cut short; a column the
+// user sized in a document, saved to a file, has that width again when the file is opened after another document.
+void TestMainWindowListings::columnsFitEachDocumentOpened()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CMainWindow window;
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1400, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    // What a cell or heading in view of the listing's identifier, name, parent or date columns lacks.
+    const auto cutShort = [&]() -> QString {
+        const QHeaderView* header = animals->View()->horizontalHeader();
+        const int firstRow = qMax(0, animals->View()->rowAt(0));
+        const int lastRow = animals->View()->rowAt(animals->View()->viewport()->height() - 1);
+        for (quint32 code : {PropertyCodeRecordName, PropertyCodeSire, PropertyCodeDam, PropertyCodeDateOfBirth}) {
+            const int column = animals->Model()->ColumnOfProperty(code);
+            if (column < 0)
+                return QStringLiteral("no column of code %1").arg(code);
+            const int width = animals->View()->columnWidth(column);
+            if (width < header->sectionSizeHint(column))
+                return QStringLiteral("heading of column %1: %2 < %3")
+                    .arg(column)
+                    .arg(width)
+                    .arg(header->sectionSizeHint(column));
+            for (int row = firstRow; row <= (lastRow < 0 ? animals->Model()->rowCount() - 1 : lastRow); ++row) {
+                const QModelIndex index = animals->Model()->index(row, column);
+                if (width < animals->View()->sizeHintForIndex(index).width())
+                    return QStringLiteral("\"%1\": %2 < %3").arg(index.data().toString()).arg(width)
+                        .arg(animals->View()->sizeHintForIndex(index).width());
+            }
+        }
+        return QString();
+    };
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QVERIFY(window.OpenDocument(QStringLiteral(":/inbuiltsample/smallkennel.csv"), CMainWindow::kOpenSample));
+    QTRY_VERIFY_WITH_TIMEOUT(!animals->Model()->IsBuildingRows(), 20000);
+    QString lack = cutShort();
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+
+    const int nameColumn = animals->Model()->ColumnOfProperty(PropertyCodeRecordName);
+    const int userWidth = 57;
+    animals->View()->horizontalHeader()->resizeSection(nameColumn, userWidth);
+    const QString file = dir.filePath(QStringLiteral("kennel.brw"));
+    // Saved once its work is done, so that nothing asks whether to wait for it.
+    CRecordSetWorkQueue* queue = WorkQueueOf(*window.RecordSet());
+    QVERIFY(QTest::qWaitFor([queue] { return queue->OutstandingWorkUnits() == 0; }, 120000));
+    QVERIFY2(window.SaveToFile(file, 0), qPrintable(questions.join(QLatin1Char('\n'))));
+    QVERIFY(window.SimulatePedigree(SmallSimulation()));
+    QTRY_VERIFY_WITH_TIMEOUT(!animals->Model()->IsBuildingRows(), 20000);
+    lack = cutShort();
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    QVERIFY(window.OpenDocument(file, 0));
+    QCOMPARE(animals->View()->columnWidth(animals->Model()->ColumnOfProperty(PropertyCodeRecordName)), userWidth);
+    QCOMPARE(window.DocumentPath(), QFileInfo(file).absoluteFilePath());
 }
 
 QTEST_MAIN(TestMainWindowListings)

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // Counts the refusals instead of sounding them.
@@ -37,6 +39,50 @@ protected:
 
 constexpr quint32 kAllOptions = CRecordSetTableWidget::OptionTagging | CRecordSetTableWidget::OptionFilterBar
                                 | CRecordSetTableWidget::OptionFindBar;
+
+// A sire and a dam and their forty offspring, born over two years, identified by the stem and their number.
+QSharedPointer<CRecordSet> NamedHerd(const QString& stem)
+{
+    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 2000), CCmnDate()},
+                                         {0, 0, IndividualFemaleGiven, Day(2, 1, 2000), CCmnDate()}};
+    for (int i = 0; i < 40; ++i) {
+        individuals.append({1, 2, i % 2 ? IndividualFemaleGiven : IndividualMaleGiven,
+                            Day(1 + i % 28, 1 + i % 12, 2003 + i % 2), CCmnDate()});
+    }
+    QSharedPointer<CRecordSet> herd(new CRecordSet);
+    if (!BuildTestPedigree(*herd, individuals).isEmpty())
+        return {};
+    InstallWorkQueue(*herd);
+    for (int i = 1; i < herd->TextIds().size(); ++i)
+        herd->TextIds()[i] = stem + QString::number(i);
+    return herd;
+}
+
+// The columns of identifiers, names, parents and dates.
+const QVector<quint32> kFittedCodes{PropertyCodeRecordName, PropertyCodeSire, PropertyCodeDam,
+                                    PropertyCodeDateOfBirth};
+
+// A shown listing of the individuals by record number.
+class CShownListing : public CBeepCountingTableWidget
+{
+public:
+    explicit CShownListing(const QString& prefix)
+        : CBeepCountingTableWidget(RecordTypeIndividual, prefix, kAllOptions, {})
+    {
+        settings.orderingCode[RecordTypeIndividual] = PropertyCodeRecordNumber;
+        resize(800, 500);
+        show();
+    }
+    // As the main window does: the old document goes first.
+    void Install(const QSharedPointer<CRecordSet>& herd, const QString& documentFile)
+    {
+        SetRecordSet(QSharedPointer<CRecordSet>(), settings);
+        SetRecordSet(herd, settings, documentFile);
+    }
+    int Width(quint32 code) const { return View()->columnWidth(Model()->ColumnOfProperty(code)); }
+
+    DocumentSettings settings;
+};
 
 } // namespace
 
@@ -66,6 +112,9 @@ private slots:
     void findReachesRowsStillArriving();
     void parentColumnsFitRowsBeyondTheFirst();
     void columnsFitTheBoldFaceOfTaggedRows();
+    void columnsFitEachDocument_data();
+    void columnsFitEachDocument();
+    void userWidthStaysWithItsDocument();
     void exportAndPrintMenus();
     void taggedRowsFollowTheListing();
     void taggedCommandsWithoutTagsWarn();
@@ -105,6 +154,9 @@ void TestRecordSetTableWidget::cleanup()
     delete widget;
     widget = nullptr;
     set.reset();
+    // Also after a test that failed before it deleted them.
+    CmnDeleteFileSpecificHiddenSettings();
+    CmnDeletePreferenceHiddenSettings();
 }
 
 void TestRecordSetTableWidget::Select(int row)
@@ -489,6 +541,105 @@ void TestRecordSetTableWidget::columnsFitTheBoldFaceOfTaggedRows()
         }
     }
     CmnDeletePreferenceHiddenSettings();
+}
+
+void TestRecordSetTableWidget::columnsFitEachDocument_data()
+{
+    QTest::addColumn<QString>("firstStem");
+    QTest::addColumn<QString>("secondStem");
+    QTest::newRow("long then short") << QStringLiteral("Longhaven Meadowsweet Champion ") << QStringLiteral("K");
+    QTest::newRow("short then long") << QStringLiteral("K") << QStringLiteral("Longhaven Meadowsweet Champion ");
+}
+
+// A listing that showed another document first fits its columns to the new document's rows and headings, as a
+// listing that never showed another does: neither cut short nor left wide. The second document is untitled or
+// on file.
+void TestRecordSetTableWidget::columnsFitEachDocument()
+{
+    QFETCH(QString, firstStem);
+    QFETCH(QString, secondStem);
+    CmnCreatePreferenceHiddenSettings();
+    CmnCreateFileSpecificHiddenSettings();
+    for (const QString& secondFile : {QString(), QStringLiteral("/kennels/second.brw")}) {
+        CShownListing listing(QStringLiteral("documentsListing"));
+        listing.Install(NamedHerd(firstStem), QStringLiteral("/kennels/first.brw"));
+        const QSharedPointer<CRecordSet> second = NamedHerd(secondStem);
+        listing.Install(second, secondFile);
+        CShownListing fresh(QStringLiteral("freshListing"));
+        fresh.Install(second, secondFile);
+        const QHeaderView* header = listing.View()->horizontalHeader();
+        for (quint32 code : kFittedCodes) {
+            const int column = listing.Model()->ColumnOfProperty(code);
+            QVERIFY(column >= 0);
+            const int width = listing.View()->columnWidth(column);
+            const QString what = listing.Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY2(width >= header->sectionSizeHint(column),
+                     qPrintable(QStringLiteral("%1 heading: %2 < %3").arg(what).arg(width)
+                                    .arg(header->sectionSizeHint(column))));
+            for (int row : {0, 2, 41}) {
+                const QModelIndex index = listing.Model()->index(row, column);
+                QVERIFY2(width >= listing.View()->sizeHintForIndex(index).width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 < %4").arg(what, index.data().toString())
+                                        .arg(width).arg(listing.View()->sizeHintForIndex(index).width())));
+            }
+            QVERIFY2(width == fresh.Width(code),
+                     qPrintable(QStringLiteral("%1: %2, fresh %3").arg(what).arg(width).arg(fresh.Width(code))));
+        }
+    }
+}
+
+// A column the user sized keeps its width while its document is listed again and when the document is opened
+// again, also by a listing made later, as at the program's next start; other documents' columns fit their rows.
+void TestRecordSetTableWidget::userWidthStaysWithItsDocument()
+{
+    CmnCreatePreferenceHiddenSettings();
+    CmnCreateFileSpecificHiddenSettings();
+    const QString file = QStringLiteral("/kennels/sized.brw");
+    const QString stem = QStringLiteral("Longhaven Meadowsweet Champion ");
+    const QSharedPointer<CRecordSet> herd = NamedHerd(stem);
+    const int userWidth = 57;
+    {
+        CShownListing listing(QStringLiteral("sizedListing"));
+        listing.Install(herd, file);
+        const int nameColumn = listing.Model()->ColumnOfProperty(PropertyCodeRecordName);
+        const int fitted = listing.Width(PropertyCodeRecordName);
+        const int sireFitted = listing.Width(PropertyCodeSire);
+        QVERIFY(fitted > 2 * userWidth);
+        // As a drag of the heading's edge does.
+        listing.View()->horizontalHeader()->resizeSection(nameColumn, userWidth);
+        // Without the pedigree metrics' five columns.
+        DocumentGeneralSettings fewerColumns = listing.settings.general;
+        fewerColumns.PedigreeMetrics = false;
+        const QVector<QPair<const char*, std::function<void()>>> relistings{
+            {"new document settings", [&] { listing.ApplyDocumentSettings(listing.settings.general); }},
+            {"fewer columns", [&] { listing.ApplyDocumentSettings(fewerColumns); }},
+            {"more columns", [&] { listing.ApplyDocumentSettings(listing.settings.general); }},
+            {"sorted", [&] { listing.View()->sortByColumn(nameColumn, Qt::DescendingOrder); }},
+            {"listing rebuilt",
+             [&] {
+                 listing.DetachListing();
+                 listing.ReattachListing();
+             }},
+            {"installed again", [&] { listing.SetRecordSet(herd, listing.settings, file); }},
+            {"opened again", [&] { listing.Install(NamedHerd(stem), file); }},
+        };
+        for (const auto& relisting : relistings) {
+            relisting.second();
+            QVERIFY2(listing.Width(PropertyCodeRecordName) == userWidth,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(relisting.first))
+                                    .arg(listing.Width(PropertyCodeRecordName))));
+            QVERIFY2(listing.Width(PropertyCodeSire) == sireFitted, relisting.first);
+        }
+        listing.Install(NamedHerd(stem), QStringLiteral("/kennels/other.brw"));
+        QCOMPARE(listing.Width(PropertyCodeRecordName), fitted);
+        listing.Install(NamedHerd(stem), QString());
+        QCOMPARE(listing.Width(PropertyCodeRecordName), fitted);
+        listing.Install(NamedHerd(stem), file);
+        QCOMPARE(listing.Width(PropertyCodeRecordName), userWidth);
+    }
+    CShownListing later(QStringLiteral("sizedListing"));
+    later.Install(NamedHerd(stem), file);
+    QCOMPARE(later.Width(PropertyCodeRecordName), userWidth);
 }
 
 void TestRecordSetTableWidget::exportAndPrintMenus()

@@ -20,6 +20,30 @@ QString SourceCaption(CRecordsInspectorWidget::ESourceKind kind)
     }
 }
 
+// The stack of panes asks for the room of the pane shown only. A stack asks for the most that any of its panes
+// needs: once a wide pane had been shown, the inspector kept its width, and the splitter beside it pushed the
+// listing over for good.
+class CShownPaneStack : public CCmnStackedWidget
+{
+public:
+    explicit CShownPaneStack(QWidget* parent) : CCmnStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* pane = currentWidget();
+        return pane ? pane->sizeHint() : CCmnStackedWidget::sizeHint();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* pane = currentWidget();
+        return pane ? pane->minimumSizeHint() : CCmnStackedWidget::minimumSizeHint();
+    }
+};
+
 } // namespace
 
 CRecordsInspectorWidget::CRecordsInspectorWidget(const QString& settingsPrefix, quint32 modeMask, QWidget* parent)
@@ -55,7 +79,7 @@ CRecordsInspectorWidget::CRecordsInspectorWidget(const QString& settingsPrefix, 
     }
     row->addStretch();
     layout->addLayout(row);
-    paneStack = new CCmnStackedWidget(this);
+    paneStack = new CShownPaneStack(this);
     layout->addWidget(paneStack, 1);
     FillPaneCombo(RecordTypeNone);
 }

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -422,8 +423,9 @@ void CRecordSetTableWidget::EnableControls(bool enabled)
 }
 
 void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet,
-                                         const DocumentSettings& settings)
+                                         const DocumentSettings& settings, const QString& documentFile)
 {
+    const bool sameRecordSet = newRecordSet && newRecordSet == recordSet;
     {
         // Forget the previous record set's state.
         const CCmnSignalsLock lock(this);
@@ -434,7 +436,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
         markerRecord = 0;
         selectFirstWhenBuilt = false;
         fitColumnsWhenBuilt = false;
-        if (recordSet && !settingsPrefix.isEmpty())
+        if (recordSet)
             WriteColumnWidths();
         view->SetRecordSet(QSharedPointer<CRecordSet>());
         model->SetRecordSet(QSharedPointer<CRecordSet>(), RecordTypeNone);
@@ -484,9 +486,15 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
         const int column = model->ColumnOfProperty(model->SortPropertyCode());
         if (column >= 0)
             view->horizontalHeader()->setSortIndicator(column, order);
-        ReadColumnWidths();
+        ReadColumnWidths(documentFile, sameRecordSet);
+        RefitColumns();
     }
     RefreshState(true);
+}
+
+void CRecordSetTableWidget::SetDocumentFile(const QString& documentFile)
+{
+    userWidthsDocument = documentFile;
 }
 
 void CRecordSetTableWidget::ApplyPreferences(const PreferenceAndHighlightSettings& settings)
@@ -511,7 +519,7 @@ void CRecordSetTableWidget::ApplyDocumentSettings(const DocumentGeneralSettings&
     emit model->SignalLayoutChangeComplete();
     model->LowerLayoutChangeCounter();
     ReorderModel();
-    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+    SizeColumns();
     view->viewport()->update();
 }
 
@@ -531,42 +539,60 @@ void CRecordSetTableWidget::StoreViewSettings(DocumentSettings* settings) const
 
 void CRecordSetTableWidget::WriteColumnWidths() const
 {
-    QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
-    if (!hidden || settingsPrefix.isEmpty())
+    // An untitled document's widths go with it; a document the user sized nothing in adds no section.
+    CmnFileSpecificHiddenMap* files = CmnGetFileSpecificHiddenSettings();
+    if (!files || settingsPrefix.isEmpty() || userWidthsDocument.isEmpty() || userWidths.isEmpty())
         return;
     CColumnWidths widths;
-    for (auto it = columnWidths.cbegin(); it != columnWidths.cend(); ++it)
+    for (auto it = userWidths.cbegin(); it != userWidths.cend(); ++it)
         widths.insert(quint32(it.key()), it.value());
-    hidden->insert(settingsPrefix + QStringLiteral("_settings"), ::WriteColumnWidths(widths));
+    SetCmnFileSpecificHiddenValue(files, userWidthsDocument, settingsPrefix + QStringLiteral("_settings"),
+                                  ::WriteColumnWidths(widths));
 }
 
-void CRecordSetTableWidget::ReadColumnWidths()
+void CRecordSetTableWidget::ReadColumnWidths(const QString& documentFile, bool sameRecordSet)
 {
-    QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
-    if (!hidden || settingsPrefix.isEmpty())
-        return;
-    CColumnWidths widths;
-    if (RestoreListingViewState(&widths, hidden->value(settingsPrefix + QStringLiteral("_settings")).toByteArray())) {
-        columnWidths.clear();
-        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-            columnWidths.insert(int(it.key()), it.value());
-    }
-    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
-    // Columns the user never sized fit the rows in view, so that names are not cut short; rows still building
-    // fit them again once they are there.
-    fittedWidths.clear();
-    for (int column = 0; column < model->ColumnCount(); ++column) {
-        const quint32 code = model->ColumnPropertyCode(column);
-        if (!columnWidths.contains(int(code))) {
-            FitColumn(column);
-            fittedWidths.insert(code, view->columnWidth(column));
+    userWidthsDocument = documentFile;
+    if (!sameRecordSet) {
+        userWidths.clear();
+        CColumnWidths widths;
+        const CmnFileSpecificHiddenMap* files = CmnGetFileSpecificHiddenSettings();
+        if (files && !settingsPrefix.isEmpty() && !documentFile.isEmpty()
+            && RestoreListingViewState(
+                &widths,
+                GetCmnFileSpecificHiddenValue(files, documentFile, settingsPrefix + QStringLiteral("_settings"))
+                    .toByteArray())) {
+            for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+                userWidths.insert(int(it.key()), it.value());
         }
     }
+}
+
+void CRecordSetTableWidget::RefitColumns()
+{
+    fittedWidths.clear();
+    SizeColumns();
+    // Rows still building fit the columns again once they are there.
     fitColumnsWhenBuilt = model->IsBuildingRows();
+}
+
+void CRecordSetTableWidget::SizeColumns()
+{
+    const QScopedValueRollback<bool> sizing(sizingColumns, true);
+    QHash<int, qint16> widths = fittedWidths;
+    for (auto it = userWidths.cbegin(); it != userWidths.cend(); ++it)
+        widths.insert(it.key(), it.value());
+    CRecordModelTableView::RestoreColumnWidths(view, widths);
+    for (int column = 0; column < model->ColumnCount(); ++column) {
+        const quint32 code = model->ColumnPropertyCode(column);
+        if (code != 0 && !widths.contains(int(code)))
+            FitColumn(column);
+    }
 }
 
 void CRecordSetTableWidget::FitColumn(int column)
 {
+    const QScopedValueRollback<bool> sizing(sizingColumns, true);
     // The header and the rows in view (or the first rows); then those rows and rows spread over the whole listing
     // in the bold face of a tagged row, which cut dates fitted to the plain face.
     view->resizeColumnToContents(column);
@@ -582,6 +608,7 @@ void CRecordSetTableWidget::FitColumn(int column)
     for (qint64 k = 0; rows > kColumnFitRows && k < kColumnFitSpreadRows; ++k)
         measure((2 * k + 1) * rows / (2 * kColumnFitSpreadRows));
     view->setColumnWidth(column, width);
+    fittedWidths.insert(int(model->ColumnPropertyCode(column)), qint16(qBound(0, width, 32767)));
 }
 
 void CRecordSetTableWidget::ReorderModel()
@@ -685,9 +712,9 @@ void CRecordSetTableWidget::Slot_RowsReady_Model()
         Slot_layoutChanged_Model();
     if (std::exchange(fitColumnsWhenBuilt, false)) {
         // Unless the user sized them meanwhile.
-        for (auto it = fittedWidths.cbegin(); it != fittedWidths.cend(); ++it) {
-            const int column = model->ColumnOfProperty(it.key());
-            if (column >= 0 && view->columnWidth(column) == it.value())
+        for (int column = 0; column < model->ColumnCount(); ++column) {
+            const quint32 code = model->ColumnPropertyCode(column);
+            if (code != 0 && !userWidths.contains(int(code)))
                 FitColumn(column);
         }
     }
@@ -726,7 +753,8 @@ void CRecordSetTableWidget::ReattachListing()
         model->SetRecordSet(recordSet, recordType);
         listingStale = true;
     }
-    CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+    // The rows are new.
+    RefitColumns();
 }
 
 void CRecordSetTableWidget::RefreshState(bool force)
@@ -784,8 +812,8 @@ void CRecordSetTableWidget::RefreshState(bool force)
 void CRecordSetTableWidget::Slot_sectionResized_View_HorizontalHeader(int nViewCol, int, int nNewSize)
 {
     const quint32 code = model->ColumnPropertyCode(nViewCol);
-    if (code != 0)
-        columnWidths.insert(int(code), qint16(qBound(0, nNewSize, 32767)));
+    if (code != 0 && !sizingColumns)
+        userWidths.insert(int(code), qint16(qBound(0, nNewSize, 32767)));
 }
 
 void CRecordSetTableWidget::Slot_layoutChanged_Model()
@@ -798,7 +826,7 @@ void CRecordSetTableWidget::Slot_layoutChanged_Model()
 void CRecordSetTableWidget::Slot_LayoutChangeComplete_Model()
 {
     if (recordSet)
-        CRecordModelTableView::RestoreColumnWidths(view, columnWidths);
+        SizeColumns();
 }
 
 void CRecordSetTableWidget::Slot_selectionChanged_View(const QItemSelection&, const QItemSelection&)

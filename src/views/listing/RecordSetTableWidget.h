@@ -45,9 +45,14 @@ public:
     // The filter groups of a record type, with the "Choose..." first texts or the "Any ..." ones.
     static CmnMaskComboChoiceGroups BuildFilterChoiceGroups(ERecordType recordType, bool chooseTexts);
 
-    // Installs a record set (null: none) with the stored view state of the document settings.
-    void SetRecordSet(const QSharedPointer<CRecordSet>& recordSet, const DocumentSettings& settings);
+    // Installs a record set (null: none) with the stored view state of the document settings. The columns take the
+    // widths the user gave them in this document (its file; empty: an untitled one, whose widths last while it is
+    // listed), the others fit the rows.
+    void SetRecordSet(const QSharedPointer<CRecordSet>& recordSet, const DocumentSettings& settings,
+                      const QString& documentFile = QString());
     const QSharedPointer<CRecordSet>& RecordSet() const { return recordSet; }
+    // The document was saved to another file: the widths the user gave the columns go with it.
+    void SetDocumentFile(const QString& documentFile);
     void ApplyPreferences(const PreferenceAndHighlightSettings& settings);
     // New column lists from the document's settings, keeping the rows' records and the column widths.
     void ApplyDocumentSettings(const DocumentGeneralSettings& general);
@@ -156,9 +161,16 @@ private:
     void ContinueFind();
     bool FindChecks() const;
     quint32 FindColumnCode() const;
+    // Stores the widths the user gave the columns under the document's file.
     void WriteColumnWidths() const;
-    void ReadColumnWidths();
-    // Fits a column the user never sized to its contents.
+    // Takes the widths the user gave the columns of the document: kept when the same record set is listed again,
+    // else those stored for its file.
+    void ReadColumnWidths(const QString& documentFile, bool sameRecordSet);
+    // Sizes the columns for new rows: those the user never sized fit them.
+    void RefitColumns();
+    // Gives each column the width the user gave it, else the one fitted to its rows, else fits it now.
+    void SizeColumns();
+    // Fits a column to its contents, and notes the width.
     void FitColumn(int column);
 
     QSharedPointer<CRecordSet> recordSet;
@@ -166,7 +178,14 @@ private:
     quint32 options = 0;
     CRecordSetSummaryModel* model = nullptr;
     CRecordSummaryModelTableView* view = nullptr;
-    QHash<int, qint16> columnWidths;
+    // The widths the user gave columns by dragging (or double-clicking) their edges, by property code, and the file
+    // of the document they were given in. Another document's columns fit its own rows.
+    QHash<int, qint16> userWidths;
+    QString userWidthsDocument;
+    // The widths of the columns fitted to their rows, by property code.
+    QHash<int, qint16> fittedWidths;
+    // Set while the listing sizes its columns itself: the resizes are not the user's.
+    bool sizingColumns = false;
     ERecordType recordType = RecordTypeNone;
     CCmnCheckBox* taggedOnlyBox = nullptr;
     qint32 currentRecord = 0;
@@ -174,8 +193,6 @@ private:
     // selected, or the columns fitted again, when they are ready.
     bool selectFirstWhenBuilt = false;
     bool fitColumnsWhenBuilt = false;
-    // The widths of the columns last fitted to their rows, by property code.
-    QHash<quint32, int> fittedWidths;
     qint32 markerRecord = 0;
     int rebuildNesting = 0;
     // Set when tags, filter or order changed: the tag and order lists need recomputing.

@@ -9,7 +9,7 @@
 
 class QSettings;
 
-// Section (an imported file's name) to key to value.
+// Section (a file's name: an imported file, a document) to key to value.
 using CmnFileSpecificHiddenMap = QHash<QString, QHash<QString, QVariant>>;
 
 // A load or save pass over the application's settings store under a key prefix. Every settings record
@@ -66,7 +66,7 @@ void CmnDeletePreferenceHiddenSettings();
 QHash<QString, QVariant>* CmnGetPreferenceHiddenSettings();
 void ExchangeCmnPreferenceHiddenSettings(const CCmnSettingsGroup& group);
 
-// Process-wide per-file import choices, stored under "data".
+// Process-wide per-file choices (import settings, a document's column widths), stored under "data".
 void CmnCreateFileSpecificHiddenSettings();
 void CmnDeleteFileSpecificHiddenSettings();
 CmnFileSpecificHiddenMap* CmnGetFileSpecificHiddenSettings();
