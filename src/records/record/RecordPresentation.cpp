@@ -328,7 +328,7 @@ QVariant PropertyPlainText(const CRecordPropertyValues& values, int definitionIn
         return CmnInt64ToString(value);
     }
     // The value itself: the decimals preferences are for the screen.
-    case PropertyTypeFloat: return CmnExactDoubleToString(GetPropertyFloat(values, definitionIndex));
+    case PropertyTypeFloat: return CmnExactFloatToString(GetPropertyFloat(values, definitionIndex));
     case PropertyTypeDouble: return CmnExactDoubleToString(GetPropertyDouble(values, definitionIndex));
     case PropertyTypeDate: return CCmnDate::ToSpreadsheetDateTime(GetPropertyDate(values, definitionIndex));
     case PropertyTypeAge: return CCmnDateSpan::ToText(GetPropertyAge(values, definitionIndex), preferences.ageDisplay);

@@ -767,10 +767,10 @@ void TestRecordTableExport::exportedNumbersReadBackExactly()
     QCOMPARE(BuildTestPedigree(*set, founders), QString());
     InstallWorkQueue(*set);
     QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {InbreedingCode}));
-    const auto inbreeding = [](qint32 number) { return number == 1223 ? kInbred : kOutbred; };
+    // F is kept as a float: its shortest text reads back as that very float.
+    const auto inbreeding = [](qint32 number) { return float(number == 1223 ? kInbred : kOutbred); };
     for (qint32 number = 1; number <= kAnimals; ++number)
-        SetPropertyFloatByCode(set->IndividualRecord(number)->PropertyValues(), InbreedingCode,
-                               float(inbreeding(number)));
+        SetPropertyFloatByCode(set->IndividualRecord(number)->PropertyValues(), InbreedingCode, inbreeding(number));
 
     CRecordSetSummaryModel listing;
     QAbstractItemModelTester tester(&listing, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -809,7 +809,7 @@ void TestRecordTableExport::exportedNumbersReadBackExactly()
         // Dates as the screen shows them.
         QCOMPARE(fields[2], listing.data(listing.index(row, 2), Qt::DisplayRole).toString());
         bool read = false;
-        const double value = fields[3].toDouble(&read);
+        const float value = fields[3].toFloat(&read);
         QVERIFY2(read && value == inbreeding(number), qPrintable(lines[row + 1]));
     }
 
@@ -830,7 +830,7 @@ void TestRecordTableExport::exportedNumbersReadBackExactly()
         QCOMPARE(cells[2].text, QStringLiteral("2021-03-14T00:00:00.000"));
         QCOMPARE(cells[2].numberFormat, QStringLiteral("Short Date"));
         QCOMPARE(cells[3].type, QStringLiteral("Number"));
-        QVERIFY2(cells[3].text.toDouble() == inbreeding(number), qPrintable(cells[3].text));
+        QVERIFY2(cells[3].text.toFloat() == inbreeding(number), qPrintable(cells[3].text));
         QCOMPARE(cells[3].numberFormat, QStringLiteral("0.0000%"));
     }
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -136,6 +137,19 @@ QString CmnDoubleToString(double value, int decimals)
 QString CmnExactDoubleToString(double value)
 {
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString CmnExactFloatToString(float value)
+{
+    if (!std::isfinite(value))
+        return CmnExactDoubleToString(value);
+    // Qt's shortest form is the double's; the float's own needs the standard library. The longest fixed text of
+    // a float (3.4e38, or the 45 decimals of the smallest one) fits.
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return CmnExactDoubleToString(value);
+    return QString::fromLatin1(text, int(written.ptr - text));
 }
 
 QString CmnFormatIntGrouped(int value)

@@ -13,9 +13,12 @@ QString CmnInt64ToString(qint64 value);
 // Fixed-point text; a negative decimal count means 3.
 QString CmnDoubleToString(double value, int decimals);
 // The value itself, for the files other programs read: the shortest fixed-point text that reads back as the same
-// double (a float's value as the double it widens to), with a dot and without digit grouping whatever the locale,
-// and without an exponent, which not every reader takes for a number.
+// double, with a dot and without digit grouping whatever the locale, and without an exponent, which not every
+// reader takes for a number.
 QString CmnExactDoubleToString(double value);
+// The same for a value kept as a float: the shortest text that reads back as the same float ("0.1", not the
+// "0.10000000149011612" of the double it widens to).
+QString CmnExactFloatToString(float value);
 
 // "1,234,567"; values below 1000 (every negative value included) are plain decimal text.
 QString CmnFormatIntGrouped(int value);

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,8 @@ private slots:
     void doubleToString();
     void exactDoubleToString_data();
     void exactDoubleToString();
+    void exactFloatToString_data();
+    void exactFloatToString();
     void grouped_data();
     void grouped();
     void countTexts_data();
@@ -153,6 +156,36 @@ void TestCmnTextUtils::exactDoubleToString()
     QCOMPARE(written, text);
     bool read = false;
     QVERIFY2(written.toDouble(&read) == value && read, qPrintable(written));
+}
+
+void TestCmnTextUtils::exactFloatToString_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("coefficient") << 0.4716796875f << "0.4716797";
+    QTest::newRow("small coefficient") << 0.009765625f << "0.009765625";
+    QTest::newRow("shortest") << 0.1f << "0.1";
+    QTest::newRow("smallest") << std::numeric_limits<float>::denorm_min()
+                              << "0.000000000000000000000000000000000000000000001";
+    QTest::newRow("largest") << std::numeric_limits<float>::max() << "340282346638528859811704183484516925440";
+    QTest::newRow("whole") << 1223.0f << "1223";
+    QTest::newRow("negative") << -2.25f << "-2.25";
+}
+
+// The float's own shortest text, which reads back as the very float whatever the locale.
+void TestCmnTextUtils::exactFloatToString()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString written = CmnExactFloatToString(value);
+    QLocale::setDefault(previous);
+    QCOMPARE(written, text);
+    const QByteArray bytes = written.toLatin1();
+    float read = 0;
+    const std::from_chars_result parsed = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), read);
+    QVERIFY2(parsed.ec == std::errc() && read == value, qPrintable(written));
 }
 
 void TestCmnTextUtils::grouped_data()
