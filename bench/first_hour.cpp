@@ -4,8 +4,10 @@
 // presses), "Tagged only", a click on the heading of every column of the animals' listing, a find without a match
 // and "Tag All Matches", tagging and untagging every listed animal, and a click on every tab. For each the
 // longest pause of the GUI thread (the largest gap between the ticks of a 5 ms timer; where each long pause was on
-// stderr) until the listings' rows are in place; and the time from OK until every property of every record is
-// computed (no awaiting value left, the engine idle), waited for up to --columns-timeout=<seconds> (1800).
+// stderr) until the listings' rows are in place; the worst time from a key press on an animals' filter combo to
+// the filtered rows in place, and again for the sex choices while a stand-in for busy work threads holds the
+// value lock; and the time from OK until every property of every record is computed (no awaiting value left, the
+// engine idle), waited for up to --columns-timeout=<seconds> (1800).
 // --quick simulates 50,000 animals, --size=<count> that many. --deep-wide instead imports the deep and wide
 // herdbook of a breed club (BenchDeepWide.h) of that many animals and times the import to every default column.
 
@@ -20,6 +22,7 @@
 #include "RecordSetTableWidget.h"
 #include "RecordTableViews.h"
 
+#include "CmnBusyCursor.h"
 #include "CmnControls.h"
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
@@ -43,9 +46,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,13 +117,22 @@ class CFirstHour
 public:
     CFirstHour(CMainWindow& window, const char* label) : window(window), label(label) {}
 
-    // Runs the action and waits for the listings; its longest pause and time go into the figure.
-    void Measure(CFigure& figure, const char* what, const std::function<void()>& action)
+    // Runs the action and waits for the listings; its longest pause and time go into the figure. With
+    // rowsInPlace, returns the milliseconds from the action until it first held (-1 without, or on the timeout).
+    qint64 Measure(CFigure& figure, const char* what, const std::function<void()>& action,
+                   const std::function<bool()>& rowsInPlace = {})
     {
         QElapsedTimer clock;
         meter.Start();
         clock.start();
         action();
+        qint64 inPlaceMs = -1;
+        if (rowsInPlace) {
+            while (!rowsInPlace() && clock.elapsed() < kListingTimeoutMs)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            if (rowsInPlace())
+                inPlaceMs = clock.elapsed();
+        }
         if (!WaitForListings(window)) {
             std::fprintf(stderr, "%s: the rows never came\n", what);
             failed = true;
@@ -129,6 +145,7 @@ public:
         figure.maxGapMs = qMax(figure.maxGapMs, gap);
         figure.slowestSeconds = qMax(figure.slowestSeconds, seconds);
         ++figure.actions;
+        return inPlaceMs;
     }
 
     void Print(const char* name, const CFigure& figure) const
@@ -145,21 +162,82 @@ public:
     bool failed = false;
 };
 
-// Each choice of each filter combo of a listing in turn, by key presses, then back to the first choice.
-void RunFilterCombos(CFirstHour& hour, CRecordSetTableWidget* listing, CFigure& figure)
+// What the user sees once a listing's new rows are in place: no listing building, no busy cursor (the status
+// bar's "Busy... please wait" follows it) and the view's rows those of the model.
+bool RowsInPlace(const CMainWindow& window, CRecordSetTableWidget* listing)
+{
+    return !AnyListingBuilding(window) && CmnBusyCursorCount() == 0
+        && listing->View()->verticalHeader()->count() == listing->Model()->RecordCount();
+}
+
+// Each choice of the filter combos of a listing in turn, by key presses, then back to the first choice. Returns
+// the longest time in milliseconds from a key press to the rows in place (-1 when they never came).
+qint64 RunFilterCombos(CFirstHour& hour, CRecordSetTableWidget* listing, QVector<CCmnComboBox*> combos,
+                       CFigure& figure)
+{
+    const auto inPlace = [&hour, listing] { return RowsInPlace(hour.window, listing); };
+    qint64 worstMs = 0;
+    const auto choose = [&](const QByteArray& what, CCmnComboBox* combo, Qt::Key key) {
+        const qint64 ms =
+            hour.Measure(figure, what.constData(), [combo, key] { QTest::keyClick(combo, key); }, inPlace);
+        worstMs = ms < 0 || worstMs < 0 ? -1 : qMax(worstMs, ms);
+    };
+    for (CCmnComboBox* combo : combos) {
+        for (int choice = 1; choice < combo->count(); ++choice)
+            choose("filter " + combo->itemText(choice).toUtf8(), combo, Qt::Key_Down);
+        if (combo->count() > 1)
+            choose("filter back", combo, Qt::Key_Home);
+    }
+    return worstMs;
+}
+
+// Every filter combo of a listing, the mode first.
+qint64 RunFilterCombos(CFirstHour& hour, CRecordSetTableWidget* listing, CFigure& figure)
 {
     QVector<CCmnComboBox*> combos = listing->FilterCombos();
     if (CCmnComboBox* mode = listing->FilterModeCombo())
         combos.prepend(mode);
-    for (CCmnComboBox* combo : combos) {
-        for (int choice = 1; choice < combo->count(); ++choice) {
-            const QByteArray what = "filter " + combo->itemText(choice).toUtf8();
-            hour.Measure(figure, what.constData(), [combo] { QTest::keyClick(combo, Qt::Key_Down); });
-        }
-        if (combo->count() > 1)
-            hour.Measure(figure, "filter back", [combo] { QTest::keyClick(combo, Qt::Key_Home); });
-    }
+    return RunFilterCombos(hour, listing, combos, figure);
 }
+
+// Holds a record set's value lock from three threads in turn, each for a tenth of a millisecond at a time with a
+// hundredth of one between, until destroyed: a stand-in for work threads that write computed values so often that
+// the lock is seldom free, as where nothing else keeps them from running at full speed.
+class CBusyValueLock
+{
+public:
+    explicit CBusyValueLock(QMutex& lock)
+    {
+        for (int i = 0; i < 3; ++i)
+            threads.emplace_back([this, &lock] { Hold(lock); });
+    }
+    ~CBusyValueLock()
+    {
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+private:
+    void Hold(QMutex& lock)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto spin = [](std::chrono::microseconds span) {
+            const Clock::time_point start = Clock::now();
+            while (Clock::now() - start < span) {
+            }
+        };
+        while (!stop) {
+            lock.lock();
+            spin(std::chrono::microseconds(100));
+            lock.unlock();
+            spin(std::chrono::microseconds(10));
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
 
 void ClickHeader(CRecordSummaryModelTableView* view, int column)
 {
@@ -264,7 +342,19 @@ int SimulateFirstHour(CMainWindow& window, int count, const char* label, qint64 
 
     // The listing while the background work runs, as the user finds it.
     CFigure filter, sort, taggedOnly, find, tagAll, tabSwitch;
-    RunFilterCombos(hour, animals, filter);
+    // Every choice of the animals' filter combos (the mode, sex, founders, life and offspring), each from the
+    // choice before it: the worst time from the key press to the filtered rows in place.
+    const qint64 animalsFilterMs = RunFilterCombos(hour, animals, filter);
+    std::printf("listing_widget_filter_%s_rows_ms=%lld\n", label, static_cast<long long>(animalsFilterMs));
+    std::fflush(stdout);
+    {
+        // The sex choices again while the value lock is mostly held.
+        CFigure busyLock;
+        const CBusyValueLock busy(window.RecordSet()->EngineMutex());
+        const qint64 busyLockMs = RunFilterCombos(hour, animals, {animals->FilterCombos().value(0)}, busyLock);
+        std::printf("listing_widget_filter_busy_lock_%s_rows_ms=%lld\n", label, static_cast<long long>(busyLockMs));
+        hour.Print("filter_busy_lock", busyLock);
+    }
     for (ERecordType type : {RecordTypeFamily, RecordTypeLitter}) {
         CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type);
         const int tab = window.TabWidget()->indexOf(pane);

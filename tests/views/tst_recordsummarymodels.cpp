@@ -15,7 +15,40 @@
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// Holds a mutex on a thread of its own from construction to destruction, as a work thread writing computed values
+// holds the value lock.
+class CLockHeldElsewhere
+{
+public:
+    explicit CLockHeldElsewhere(QMutex& mutex)
+        : thread([this, &mutex] {
+            const QMutexLocker locker(&mutex);
+            held.release();
+            done.acquire();
+        })
+    {
+        held.acquire();
+    }
+    ~CLockHeldElsewhere()
+    {
+        done.release();
+        thread.join();
+    }
+
+private:
+    QSemaphore held;
+    QSemaphore done;
+    std::thread thread;
+};
+
+} // namespace
 
 class TestRecordSummaryModels : public QObject
 {
@@ -30,6 +63,8 @@ private slots:
     void builderOrdersLikeTheRecords_data();
     void builderOrdersLikeTheRecords();
     void longNamesSortLikeTheRecords();
+    void filterAndRecordKeysTakeNoValueLock_data();
+    void filterAndRecordKeysTakeNoValueLock();
     void resultColumnsSortLikeTheirValues_data();
     void resultColumnsSortLikeTheirValues();
     void selectionFollowsSortAndFilter();
@@ -217,6 +252,57 @@ void TestRecordSummaryModels::longNamesSortLikeTheRecords()
                 QVERIFY(rows.at(i - 1) < rows.at(i));
         }
     }
+}
+
+void TestRecordSummaryModels::filterAndRecordKeysTakeNoValueLock_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint32>("word");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("males") << int(RecordTypeIndividual) << quint32(RecordFilterMale) << 0u << false;
+    QTest::newRow("unknown sex") << int(RecordTypeIndividual) << quint32(RecordFilterUnknownSex) << 0u << false;
+    QTest::newRow("females by name") << int(RecordTypeIndividual) << quint32(RecordFilterFemale)
+                                     << quint32(PropertyCodeRecordName) << false;
+    QTest::newRow("include dead or unknown sex by date of birth")
+        << int(RecordTypeIndividual) << quint32(RecordFilterInclude | RecordFilterDead | RecordFilterUnknownSex)
+        << quint32(PropertyCodeDateOfBirth) << true;
+    QTest::newRow("non-founders with offspring by sex")
+        << int(RecordTypeIndividual) << quint32(RecordFilterNonFounders | RecordFilterWithOffspring)
+        << quint32(PropertyCodeSex) << false;
+    QTest::newRow("families of a known sire by dam") << int(RecordTypeFamily) << quint32(RecordFilterParentKnown)
+                                                     << quint32(PropertyCodeDam) << true;
+    QTest::newRow("litters of a living dam") << int(RecordTypeLitter)
+                                             << quint32(RecordFilterParentLiving << RecordFilterDamShift) << 0u
+                                             << false;
+}
+
+// Busy work threads may leave the value lock free seldom: the filter and the keys of the records' own fields
+// do without it, slice after slice, and list what a build at once lists.
+void TestRecordSummaryModels::filterAndRecordKeysTakeNoValueLock()
+{
+    QFETCH(int, type);
+    QFETCH(quint32, word);
+    QFETCH(quint32, code);
+    QFETCH(bool, descending);
+    CRecordRowsSpec spec;
+    spec.type = ERecordType(type);
+    spec.filterWord = word;
+    spec.sortCode = code;
+    spec.descending = descending;
+    QVector<qint32> rows;
+    {
+        const CLockHeldElsewhere held(set->EngineMutex());
+        CRecordRowsBuilder builder(set, spec);
+        while (!builder.Run(0))
+            QVERIFY2(!builder.WaitsForValueLock(), "the build waits for the value lock");
+        rows = builder.TakeRows();
+    }
+    CRecordRowsBuilder locked(set, spec);
+    QVERIFY(locked.Run(-1));
+    const QVector<qint32> expected = locked.TakeRows();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(rows, expected);
 }
 
 void TestRecordSummaryModels::resultColumnsSortLikeTheirValues_data()

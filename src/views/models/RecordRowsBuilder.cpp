@@ -29,8 +29,8 @@
 
 namespace {
 
-// Records handled between two looks at the clock while the lock is held: filtered, and given a sort key (a name's
-// key folds its text, which took tens of microseconds a record on a loaded machine).
+// Records handled between two looks at the clock: filtered, and given a sort key (a name's key folds its text, which
+// took tens of microseconds a record on a loaded machine).
 constexpr int kBatch = 4096;
 constexpr int kKeyBatch = 256;
 // Record numbers written between two looks at the clock when every record is listed.
@@ -183,22 +183,18 @@ bool CRecordRowsBuilder::RunFilter(qint64 deadline)
         rows = spec.candidates;
         position = candidateCount;
     }
+    // Without the value lock: the filter reads only fields that the work threads leave alone. Taken batch by
+    // batch, a lock that busy work threads seldom left free kept a million records from their rows for seconds.
     while (position < candidateCount) {
         const int end = qMin(candidateCount, position + kBatch);
-        {
-            std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
-            lockBusy = !LockValues(lock, deadline);
-            if (lockBusy)
-                return false;
-            for (; position < end; ++position) {
-                const qint32 number = spec.allRecords ? position + 1 : spec.candidates.at(position);
-                if (spec.taggedOnly && !spec.tags.TestBit(number))
-                    continue;
-                if (RecordPassesFilter(spec.filterWord, set, spec.type, number))
-                    rows.append(number);
-            }
+        for (; position < end; ++position) {
+            const qint32 number = spec.allRecords ? position + 1 : spec.candidates.at(position);
+            if (spec.taggedOnly && !spec.tags.TestBit(number))
+                continue;
+            if (RecordPassesFilter(spec.filterWord, set, spec.type, number))
+                rows.append(number);
         }
-        if (Expired(deadline))
+        if (position < candidateCount && Expired(deadline))
             return false;
     }
     position = 0;
@@ -278,11 +274,14 @@ void CRecordRowsBuilder::ChooseKeyKind()
 bool CRecordRowsBuilder::RunKeys(qint64 deadline)
 {
     const CRecordSet& set = *recordSet;
+    // Only computed values need the value lock; names, dates, sexes and parents are the records' own fields, which
+    // the work threads leave alone.
+    const bool computed = keyKind == EKeyKind::Value;
     while (position < rows.size()) {
         const int end = qMin(rows.size(), position + kKeyBatch);
         {
             std::unique_lock<QMutex> lock(set.EngineMutex(), std::defer_lock);
-            lockBusy = !LockValues(lock, deadline);
+            lockBusy = computed && !LockValues(lock, deadline);
             if (lockBusy)
                 return false;
             for (; position < end; ++position) {

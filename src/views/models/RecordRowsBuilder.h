@@ -38,11 +38,12 @@ struct CRecordRowsSpec
     int foregroundRows = 20000;
 };
 
-// Builds the rows of a listing without holding up the GUI thread: filtering and reading the sort keys run
-// on the calling thread in slices under the record set's value lock (the work threads write computed values;
-// a slice takes it only when it is free),
-// the keys are sorted without the lock on a thread of the builder's own, and columns whose order only a
-// record can tell are merged on the calling thread slice by slice. Destroying the builder cancels it.
+// Builds the rows of a listing without holding up the GUI thread: filtering and reading the sort keys run on the
+// calling thread in slices, the keys of computed values under the record set's value lock (the work threads write
+// those; a slice takes it only when it is free) and the filter and every other key without it (they read the
+// records' own fields, which change only on the GUI thread); the keys are sorted without the lock on a thread of
+// the builder's own, and columns whose order only a record can tell are merged on the calling thread slice by
+// slice. Destroying the builder cancels it.
 class CRecordRowsBuilder
 {
 public:
