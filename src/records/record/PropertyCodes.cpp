@@ -266,16 +266,20 @@ QString StatisticHeading(quint32 modifier, bool concise)
         default: break;
         }
     }
-    QString sex;
-    switch (modifier & 0x3) {
-    case 1: sex = TermWord(TermMale, TermWordPlural); break;
-    case 2: sex = TermWord(TermFemale, TermWordPlural); break;
-    case 3: sex = concise ? QStringLiteral("Unk") : QStringLiteral("Unknown^Sex"); break;
-    default: break;
-    }
+    const QString sex = StatisticSexHeading(modifier, concise);
     if (sex.isEmpty())
         return name;
     return name.isEmpty() ? sex : name + QStringLiteral(", ") + sex;
+}
+
+QString StatisticSexHeading(quint32 modifier, bool concise)
+{
+    switch (modifier & 0x3) {
+    case 1: return TermWord(TermMale, TermWordPlural);
+    case 2: return TermWord(TermFemale, TermWordPlural);
+    case 3: return concise ? QStringLiteral("Unk") : QStringLiteral("Unknown^Sex");
+    default: return QString();
+    }
 }
 
 QString ReplaceCaretWithSpace(const QString& text)

@@ -42,6 +42,8 @@ bool HasStandardPropertyHeading(quint32 code);
 QString StandardPropertyHeading(quint32 code, bool symbolic, bool concise);
 // The heading of a statistic modifier (low 16 bits of a statistics code).
 QString StatisticHeading(quint32 modifier, bool concise);
+// The sex part of that heading (bits 0 and 1 of the modifier); empty for all sexes.
+QString StatisticSexHeading(quint32 modifier, bool concise);
 QString ReplaceCaretWithSpace(const QString& text);
 QString ReplaceCaretWithNewline(const QString& text);
 

@@ -15,7 +15,6 @@
 #include <qwt_plot_curve.h>
 #include <qwt_scale_widget.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,18 +138,11 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     QPalette palette = plot->axisWidget(QwtPlot::xBottom)->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
-    const QVector<double>* values[2] = {xs.get(), ys.get()};
     const int axes[2] = {QwtPlot::xBottom, QwtPlot::yLeft};
     for (int i = 0; i < 2; ++i) {
-        const auto range = std::minmax_element(values[i]->cbegin(), values[i]->cend());
-        double low = *range.first, high = *range.second;
-        if (!(high > low)) {
-            low -= 0.5;
-            high += 0.5;
-        }
         plot->setAxisFont(axes[i], font);
         plot->setAxisTitle(axes[i], names[i]);
-        plot->setAxisScale(axes[i], low, high);
+        ScaleAxis(axes[i]);
         plot->axisWidget(axes[i])->setPalette(palette);
         plot->enableAxis(axes[i], true);
     }

@@ -154,9 +154,9 @@ void CRecordsInspectorFrequencyGraphPaneWidget::ShowBars(const QVector<double>& 
         plot->enableAxis(axis, true);
     }
     plot->setAxisTitle(QwtPlot::xBottom, name);
-    plot->setAxisScale(QwtPlot::xBottom, bars.scaleMin, bars.scaleMax);
+    ScaleAxis(QwtPlot::xBottom, bars.scaleMin, bars.scaleMax);
     plot->setAxisTitle(QwtPlot::yLeft, tr("Frequency"));
-    plot->setAxisScale(QwtPlot::yLeft, 0.0, bars.largest);
+    ScaleAxis(QwtPlot::yLeft);
     SetPlotTitle(Caption() + QStringLiteral(": ") + name);
     PlotReady();
 }

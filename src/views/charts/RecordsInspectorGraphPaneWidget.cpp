@@ -26,6 +26,7 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_item.h>
+#include <qwt_plot_layout.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_text.h>
 
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr int OfferToViewId = 101;
+// Pixels the canvas reaches past the ends of its scales: more than half the widest dot.
+constexpr int CanvasMargin = 4;
 // Slices of records read in one turn of the event loop: a few milliseconds.
 constexpr int SlicesPerTurn = 2;
 
@@ -97,6 +100,8 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
 {
     plot = new QwtPlot(this);
     plot->setAutoReplot(false);
+    plot->plotLayout()->setCanvasMargin(CanvasMargin);
+    plot->plotLayout()->setAlignCanvasToScales(false);
     saveButton = new CCmnPushButton(tr("Save %1").arg(itemWord), this);
     saveButton->setStatusTip(tr("Save the %1 (e.g. as PDF)").arg(itemWord.toLower()));
     connect(saveButton, &QAbstractButton::clicked, this, &CRecordsInspectorGraphPaneWidget::Slot_clicked_Save);
@@ -237,6 +242,26 @@ void CRecordsInspectorGraphPaneWidget::AttachItem(QwtPlotItem* item)
 {
     items.append(item);
     item->attach(plot);
+}
+
+void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double high)
+{
+    const bool horizontal = axis == QwtPlot::xBottom || axis == QwtPlot::xTop;
+    for (const QwtPlotItem* item : qAsConst(items)) {
+        // Markers span the canvas and scale nothing.
+        if (!item->testItemAttribute(QwtPlotItem::AutoScale) || (horizontal ? item->xAxis() : item->yAxis()) != axis)
+            continue;
+        const QRectF extent = item->boundingRect();
+        if (extent.width() < 0.0 || extent.height() < 0.0)
+            continue;
+        low = std::min(low, horizontal ? extent.left() : extent.top());
+        high = std::max(high, horizontal ? extent.right() : extent.bottom());
+    }
+    if (!(high > low)) {
+        low -= 0.5;
+        high += 0.5;
+    }
+    plot->setAxisScale(axis, low, high);
 }
 
 void CRecordsInspectorGraphPaneWidget::SetPlotTitle(const QString& text)

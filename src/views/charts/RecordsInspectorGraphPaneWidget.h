@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -94,6 +95,12 @@ protected:
     virtual void BuildPlot() { ClearPlot(); }
     // Attaches an item that the graph owns until ClearPlot.
     void AttachItem(QwtPlotItem* item);
+    // Scales an axis over low .. high (by default nothing) and the whole of every item attached on it, so that
+    // every bar and dot is drawn whole: a histogram's bars stand on its baseline and the last reaches a bar past
+    // the value that starts it; the canvas reaches a few pixels past the scale's ends for the dots at either end.
+    // A single value gets a unit around it. The axis must hold an item or be given a range.
+    void ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
+                   double high = -std::numeric_limits<double>::infinity());
     // The title, right-aligned in grey in the screen font; a graph with a title has a plot to save and print.
     void SetPlotTitle(const QString& text);
     // Enables save and print exactly when there is a plot.

@@ -19,27 +19,9 @@
 #include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The range of the values seen, widened around a single value so that an axis can show it.
-struct ChartRange
-{
-    bool any = false;
-    double low = 0.0;
-    double high = 0.0;
-
-    void Add(double value)
-    {
-        low = any ? std::min(low, value) : value;
-        high = any ? std::max(high, value) : value;
-        any = true;
-    }
-    double Low() const { return high > low ? low : low - 0.5; }
-    double High() const { return high > low ? high : high + 0.5; }
-};
 
 void ColourAxis(QwtPlot* plot, int axis, const QColor& colour)
 {
@@ -125,7 +107,6 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
     plot->setFont(font);
     const QColor colours[2] = {Preferences().preferences.graphColour1, Preferences().preferences.graphColour2};
     QString title = Caption();
-    ChartRange xRange;
     bool anySeries = false;
     bool hasCurrent = false;
     double currentX = 0.0;
@@ -139,7 +120,6 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         const bool histogram = intervals && histogramBoxes[i]->isChecked();
         QVector<double> xs, ys;
         QVector<QwtIntervalSample> samples;
-        ChartRange yRange;
         bool hasMarker = false;
         double markerY = 0.0;
         QString markerLabel;
@@ -154,16 +134,12 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
                     return;
                 samples.append(
                     QwtIntervalSample(y, QwtInterval(range.first, range.second, QwtInterval::ExcludeMaximum)));
-                xRange.Add(range.first);
-                xRange.Add(range.second);
             } else {
                 if (!std::isfinite(x))
                     return;
                 xs.append(x);
                 ys.append(y);
-                xRange.Add(x);
             }
-            yRange.Add(y);
             if (record.RecordNumber() == CurrentRecord()) {
                 hasMarker = true;
                 markerY = y;
@@ -175,7 +151,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
                 currentName = record.IdText(set);
             }
         });
-        if (!yRange.any)
+        if (histogram ? samples.isEmpty() : xs.isEmpty())
             continue;
         const QString name = ChartPropertyName(set, RecordType(), code);
         title += (anySeries ? QStringLiteral(", ") : QStringLiteral(": ")) + name;
@@ -207,7 +183,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         }
         plot->setAxisFont(axis, font);
         plot->setAxisTitle(axis, name);
-        plot->setAxisScale(axis, yRange.Low(), yRange.High());
+        ScaleAxis(axis);
         plot->enableAxis(axis, true);
         ColourAxis(plot, axis, colours[i]);
         if (hasMarker) {
@@ -230,7 +206,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         plot->setAxisScaleDraw(QwtPlot::xBottom, new CPlainIntScaleDraw);
     plot->setAxisFont(QwtPlot::xBottom, font);
     plot->setAxisTitle(QwtPlot::xBottom, prototype ? prototype->GraphAxisTitle() : QString());
-    plot->setAxisScale(QwtPlot::xBottom, xRange.Low(), xRange.High());
+    ScaleAxis(QwtPlot::xBottom);
     ColourAxis(plot, QwtPlot::xBottom, QColor(0x60, 0x60, 0x60));
     plot->enableAxis(QwtPlot::xBottom, true);
     if (hasCurrent) {

@@ -205,6 +205,26 @@ void CRecordPropertyModel::FieldCell(QVariant& result, const QModelIndex& index,
     }
 }
 
+void CRecordPropertyModel::RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role,
+                                               ERecordType type, quint32 rowCode) const
+{
+    QVariant heading;
+    RecordTypeHeader(heading, Qt::DisplayRole, type, rowCode);
+    QString text = heading.toString();
+    if (text.isEmpty() && RecordSet()) {
+        if (rowCode >= PropertyCodeGroupStep) {
+            text = RecordSet()->GetPropertyHeading(rowCode & PropertyCodeGroupMask);
+            const QString sex = StatisticSexHeading(rowCode, RecordSet()->ComputeSettings().conciseLabels);
+            if (!sex.isEmpty())
+                text += QStringLiteral(", ") + sex;
+        } else {
+            text = RecordSet()->GetPropertyHeading(rowCode);
+        }
+        text = ReplaceCaretWithSpace(text);
+    }
+    FieldCell(result, index, role, text);
+}
+
 QVector<ETask> CRecordPropertyModel::TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow,
                                                 int lastColumn) const
 {

@@ -60,6 +60,11 @@ protected:
     void RestorePropertySelection();
     // "Field": the heading of a row's code for a record type, or of a result column.
     void FieldCell(QVariant& result, const QModelIndex& index, int role, const QString& heading) const;
+    // "Field" of a record type's property: its column heading. The statistics records' tables hold each
+    // statistic's code but not the code of the row that gathers a property's statistics for a sex: that row
+    // is headed by the property and the sex, as the charts name its statistics without the statistic.
+    void RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role, ERecordType type,
+                             quint32 rowCode) const;
     // The tasks that fill the codes of the visible block's cells that the record type has.
     QVector<ETask> TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow, int lastColumn) const;
 

@@ -116,13 +116,10 @@ void CRecordSetExtendedWorkResultsPropertyModel::Cell(QVariant& result, const QM
     const CRecordPropertyTable* columns = Columns();
     const int definition = columns ? columns->IndexOfCode(rowCode) : -1;
     if (definition < 0) {
-        if (column == 0) {
-            QVariant heading;
-            RecordTypeHeader(heading, Qt::DisplayRole, RecordType(), rowCode);
-            FieldCell(result, index, role, heading.toString());
-        } else {
+        if (column == 0)
+            RecordTypeFieldCell(result, index, role, RecordType(), rowCode);
+        else
             RecordCell(result, index, role, RecordType(), recordNumber, cellCode);
-        }
         return;
     }
     if (column == 0) {

@@ -192,9 +192,7 @@ void CRecordSetPropertyModel::Cell(QVariant& result, const QModelIndex& index, i
                                    quint32 rowCode, quint32 cellCode) const
 {
     if (column == 0) {
-        QVariant heading;
-        RecordTypeHeader(heading, Qt::DisplayRole, recordType, rowCode);
-        FieldCell(result, index, role, heading.toString());
+        RecordTypeFieldCell(result, index, role, recordType, rowCode);
         return;
     }
     if (ShowsCombined()) {

@@ -132,27 +132,38 @@ void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneral
         break;
     case RecordTypeStats: {
         CollectIndividualCodes(recordSet, settings, context, mask, stored, computed);
-        if (context == ViewContextRelations || context == ViewContextMainList) {
-            const QVector<quint32> joined = names + stored + computed;
-            stored.clear();
-            computed.clear();
-            const quint32 enabled = EnabledStatistics(settings);
-            QVector<quint32> groups;
-            for (quint32 code : joined) {
-                const quint32 group = code & PropertyCodeGroupMask;
-                if (code < OffspringCountCode || code > LastUserFieldCode || groups.contains(group))
-                    continue;
-                groups << group;
-                const bool bySex = StatsOptionsForProperty(recordSet, RecordTypeIndividual, group, enabled)
-                    & StatisticSexSpecific;
-                for (quint32 statistic :
-                     StatsCodesForProperty(recordSet, RecordTypeIndividual, group, context, enabled)) {
-                    for (quint32 role = 0; role <= (bySex ? 3u : 0u); ++role)
-                        stored << (role | group | statistic);
-                }
-            }
-        } else {
+        const bool listing = context == ViewContextRelations || context == ViewContextMainList;
+        const bool details = context == ViewContextDetails || context == ViewContextAllDetails;
+        if (!listing && !details) {
             stored = recordSet.StatsPropertyTable().Codes();
+            break;
+        }
+        const QVector<quint32> joined = names + stored + computed;
+        stored.clear();
+        computed.clear();
+        const quint32 enabled = EnabledStatistics(settings);
+        const QVector<quint32> held = recordSet.StatsPropertyTable().Codes();
+        QVector<quint32> groups;
+        for (quint32 code : joined) {
+            const quint32 group = code & PropertyCodeGroupMask;
+            if (code < OffspringCountCode || code > LastUserFieldCode || groups.contains(group))
+                continue;
+            groups << group;
+            // The details show every statistic the records hold of the listed properties only: the records
+            // also hold those of the inbreeding the document does not list, which has the same heading.
+            if (details) {
+                for (quint32 statistic : held) {
+                    if ((statistic & PropertyCodeGroupMask) == group)
+                        stored << statistic;
+                }
+                continue;
+            }
+            const bool bySex = StatsOptionsForProperty(recordSet, RecordTypeIndividual, group, enabled)
+                & StatisticSexSpecific;
+            for (quint32 statistic : StatsCodesForProperty(recordSet, RecordTypeIndividual, group, context, enabled)) {
+                for (quint32 role = 0; role <= (bySex ? 3u : 0u); ++role)
+                    stored << (role | group | statistic);
+            }
         }
         break;
     }

@@ -20,7 +20,9 @@ enum EViewContext : int {
 
 // The property codes a table shows for records of a kind in a view context, in three ordered lists: the
 // identity columns, the stored properties and the computed per-record properties. The document's column masks
-// (through ColumnSetMask) and its compute settings govern every table alike.
+// (through ColumnSetMask) and its compute settings govern every table alike. Statistics records show, among the
+// stored properties, the statistics of the individuals' columns: in the listings those the document chooses, in
+// the details every one the records hold, property by property in the listing's order.
 void CollectViewPropertyCodes(const CRecordSet& recordSet, const DocumentGeneralSettings& settings, ERecordType kind,
                               int context, QVector<quint32>& identity, QVector<quint32>& stored,
                               QVector<quint32>& computed);

@@ -21,12 +21,15 @@
 #include <QtTest>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_plot_histogram.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -59,6 +62,34 @@ QVector<qint32> AllRecords(const CRecordSet& set, ERecordType type)
     QVector<qint32> records(set.RecordCount(type));
     std::iota(records.begin(), records.end(), 1);
     return records;
+}
+
+enum EChartKind { FrequencyChart, DatePlotHistogram, CorrelationChart };
+
+// Every bar and dot of the plot as drawn lies inside its canvas, within the canvas frame.
+void VerifyDrawnWhole(const QwtPlot& plot)
+{
+    const QRectF inside = static_cast<const QFrame*>(plot.canvas())->contentsRect();
+    int drawn = 0;
+    for (const QwtPlotItem* item : plot.itemList()) {
+        double half = 0.0;
+        if (item->rtti() == QwtPlotItem::Rtti_PlotCurve)
+            half = static_cast<const QwtPlotCurve*>(item)->pen().widthF() / 2;
+        else if (item->rtti() != QwtPlotItem::Rtti_PlotHistogram)
+            continue;
+        const QRectF extent = item->boundingRect();
+        const QRectF pixels = QwtScaleMap::transform(plot.canvasMap(item->xAxis()), plot.canvasMap(item->yAxis()),
+                                                     extent)
+                                  .adjusted(-half, -half, half, half);
+        QVERIFY2(inside.contains(pixels),
+                 qPrintable(QStringLiteral("%1 x %2 .. %3 x %4 is drawn over (%5, %6) .. (%7, %8) of a canvas of "
+                                           "(%9, %10) .. (%11, %12)")
+                                .arg(extent.left()).arg(extent.top()).arg(extent.right()).arg(extent.bottom())
+                                .arg(pixels.left()).arg(pixels.top()).arg(pixels.right()).arg(pixels.bottom())
+                                .arg(inside.left()).arg(inside.top()).arg(inside.right()).arg(inside.bottom())));
+        ++drawn;
+    }
+    QVERIFY(drawn > 0);
 }
 
 // A frequency chart whose save dialogs answer as the test says.
@@ -115,6 +146,8 @@ private slots:
     void correlationStatus();
     void datePlotOfStatistics();
     void datePlotSecondPlotAlone();
+    void everyBarAndDotWhole_data();
+    void everyBarAndDotWhole();
     void clearedPlotCannotBeSaved();
     void newDocumentSettingsKeepTheChoices();
     void saveBySuffix_data();
@@ -329,6 +362,76 @@ void TestGraphPanes::datePlotSecondPlotAlone()
     QVERIFY(!plot.Plot()->axisEnabled(QwtPlot::yLeft));
     QVERIFY(plot.Plot()->axisEnabled(QwtPlot::yRight));
     QCOMPARE(plot.Plot()->axisTitle(QwtPlot::yRight).text(), name);
+}
+
+void TestGraphPanes::everyBarAndDotWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVector<QVariant>>("scores");
+    QTest::addColumn<int>("bars");
+    // The top score starts the last bar, which reaches a bar past it.
+    QTest::newRow("frequency, few bars") << int(FrequencyChart) << QVector<QVariant>{0, 5, 10} << 5;
+    QTest::newRow("frequency, many bars") << int(FrequencyChart) << QVector<QVariant>{0, 5, 10} << 50;
+    QTest::newRow("frequency, one value") << int(FrequencyChart) << QVector<QVariant>{7, 7} << 50;
+    // A year's mean stands on zero: the lowest is a bar as tall as the others are above zero.
+    QTest::newRow("date plot histogram") << int(DatePlotHistogram) << QVector<QVariant>{2, 3, 5, 8} << 0;
+    // Dots at both ends of both axes.
+    QTest::newRow("correlation") << int(CorrelationChart) << QVector<QVariant>{0, 5, 10} << 0;
+    QTest::newRow("correlation, one value") << int(CorrelationChart) << QVector<QVariant>{4, 4} << 0;
+}
+
+void TestGraphPanes::everyBarAndDotWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(QVector<QVariant>, scores);
+    QFETCH(int, bars);
+    QVector<QVariant> weights;
+    for (const QVariant& score : scores)
+        weights.append(score.toDouble() / 5);
+    const auto set = ChartTestRecordSet(scores, weights);
+    std::unique_ptr<CRecordsInspectorGraphPaneWidget> graph;
+    CCmnComboBox* combos[2] = {};
+    if (kind == FrequencyChart) {
+        auto* chart = new CRecordsInspectorFrequencyGraphPaneWidget(QStringLiteral("test_freq"), RecordTypeIndividual,
+                                                                    set, DocumentGeneralSettings());
+        graph.reset(chart);
+        chart->BarsSpinBox()->setValue(bars);
+        combos[0] = chart->RoleCombo();
+    } else if (kind == CorrelationChart) {
+        auto* chart = new CRecordsInspectorCorrelationGraphPaneWidget(QStringLiteral("test_corr"),
+                                                                      RecordTypeIndividual, set,
+                                                                      DocumentGeneralSettings());
+        graph.reset(chart);
+        combos[0] = chart->RoleCombo(0);
+        combos[1] = chart->RoleCombo(1);
+    } else {
+        QVERIFY(AddYearlyStatistics(*set));
+        auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
+                                                              DocumentGeneralSettings());
+        graph.reset(plot);
+        combos[0] = plot->RoleCombo(0);
+    }
+    graph->resize(600, 400);
+    graph->show();
+    QVERIFY(QTest::qWaitForWindowExposed(graph.get()));
+    if (kind == DatePlotHistogram) {
+        graph->SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
+        const int mean = combos[0]->findText(QStringLiteral("Score, Mean"));
+        QVERIFY(mean > 0);
+        Choose(combos[0], combos[0]->itemText(mean));
+        static_cast<CRecordsInspectorRoleGraphPaneWidget*>(graph.get())->HistogramCheckBox(0)->setChecked(true);
+    } else {
+        graph->SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
+                                RecordTypeIndividual, 0);
+        Choose(combos[0], QStringLiteral("Score"));
+        if (combos[1])
+            Choose(combos[1], QStringLiteral("Body Weight"));
+    }
+    Settle(*set, *graph);
+    QVERIFY(graph->HasPlot());
+    // The new scales are laid out.
+    QCoreApplication::processEvents();
+    VerifyDrawnWhole(*graph->Plot());
 }
 
 void TestGraphPanes::clearedPlotCannotBeSaved()

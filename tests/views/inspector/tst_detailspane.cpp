@@ -3,8 +3,10 @@
 #include "RecordSetPropertyModel.h"
 #include "RecordTableExportHooks.h"
 #include "RecordTableViews.h"
+#include "RecordsInspectorRoleGraphPaneWidget.h"
 
 #include "ViewTestFixture.h"
+#include "charts/ChartTestRecordSet.h"
 
 #include "RecordSetWorkItemState.h"
 #include "RecordSetWorkQueue.h"
@@ -112,6 +114,7 @@ private slots:
     void taggedRecordsGetAColumnEachInOrder();
     void sameRecordsAgainChangeNothing();
     void documentSettingsChooseTheRows();
+    void detailedStatsLabelEveryRow();
     void widthsRoundTrip();
     void storedWidthsBlock_data();
     void storedWidthsBlock();
@@ -251,6 +254,63 @@ void TestDetailsPane::documentSettingsChooseTheRows()
     QCOMPARE(pane->DocumentGeneral(), settings);
     QCOMPARE(rowOfCode(kComputedCode), -1);
     QVERIFY(rowOfCode(PropertyCodeSex) >= 0);
+}
+
+// "Detailed Stats" of a period: a row per property and sex, a column per statistic. Each row is labelled, and by
+// the name the Date Plot gives the row's statistics without the statistic. The animals hold the inbreeding over
+// all generations beside the one the document lists, as a document's animals do; both are headed "F".
+void TestDetailsPane::detailedStatsLabelEveryRow()
+{
+    const auto stats = ChartTestRecordSet({1, 2, 3, 4, 5}, {1.5, 2.5, 3.5, 4.5, 5.5});
+    QVERIFY(AddTestCodes(*stats, RecordTypeIndividual, {InbreedingCode, PedigreeInbreedingCode}));
+    QVERIFY(AddYearlyStatistics(*stats));
+    QVERIFY(stats->StatsPropertyTable().HasCode(InbreedingCode | StatisticPartMean));
+    CRecordsInspectorDetailsPane pane(QStringLiteral("mainpane_stats_inspector_details"), RecordTypeStats, stats,
+                                      DocumentGeneralSettings(), false);
+    QVERIFY(!pane.IsRecordDetails());
+    const CRecordSetPropertyModel& model = *pane.Model();
+    QAbstractItemModelTester tester(pane.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Show(pane);
+    pane.SetSourceRecords(QStringLiteral("Selected Record"), {2}, 0);
+    QCOMPARE(HeaderText(model, 0), QStringLiteral("Field"));
+    int mean = -1;
+    for (int column = 1; column < model.columnCount(); ++column) {
+        if (HeaderText(model, column) == QStringLiteral("Mean"))
+            mean = column;
+    }
+    QVERIFY2(mean > 0, "a column of means");
+    QStringList labels;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString label = model.data(model.index(row, 0), Qt::DisplayRole).toString();
+        QVERIFY2(!label.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("row %1 after \"%2\" has no label").arg(row).arg(labels.value(row - 1))));
+        QVERIFY2(!labels.contains(label), qPrintable(QStringLiteral("\"%1\" labels two rows").arg(label)));
+        labels.append(label);
+    }
+    const auto labelOf = [&](quint32 code) {
+        const QVector<QModelIndex> cells = model.IndexesOfCode(code);
+        return cells.isEmpty() ? QString() : labels.at(cells.first().row());
+    };
+    QCOMPARE(labelOf(StatsUnknownSexCountCode), QStringLiteral("#Unk"));
+    QCOMPARE(labelOf(ScoreCode | StatisticPartMean), QStringLiteral("Score"));
+    QCOMPARE(labelOf(ScoreCode | StatisticPartMean | 1), QStringLiteral("Score, Males"));
+    QCOMPARE(labelOf(WeightCode | StatisticPartMaximum | 2), QStringLiteral("Body Weight, Females"));
+    QVERIFY(!labelOf(PedigreeInbreedingCode | StatisticPartMean).isEmpty());
+    QVERIFY2(model.IndexesOfCode(InbreedingCode | StatisticPartMean).isEmpty(), "an inbreeding the stats do not list");
+    // The Date Plot names each mean by its property, ", Mean" and its sex.
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("mainpane_stats_inspector_graphs"), RecordTypeStats,
+                                              stats, DocumentGeneralSettings());
+    int means = 0;
+    for (const auto& choice : plot.PropertyChoices()) {
+        for (const QModelIndex& cell : model.IndexesOfCode(choice.first)) {
+            if (cell.column() != mean)
+                continue;
+            QCOMPARE(labels.at(cell.row()), QString(choice.second).remove(QStringLiteral(", Mean")));
+            ++means;
+        }
+    }
+    // Score and weight, each of all animals and of either sex and the unknown sex, and the inbreeding listed.
+    QCOMPARE(means, 9);
 }
 
 // Widths the user set survive closing the pane (and the program) through the hidden preferences, and a change
