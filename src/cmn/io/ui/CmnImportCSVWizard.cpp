@@ -66,6 +66,10 @@ QString CCmnImportCSVWizard::ReadSample()
     sampleBytes = ReadSampleBytes(&file);
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("Cannot read file '%1': %2").arg(dataFileName, file.errorString());
+    if (!CmnLooksLikeText(sampleBytes)) {
+        sampleBytes.clear();
+        return QStringLiteral("%1 does not look like a text file").arg(dataFileName);
+    }
     return QString();
 }
 

@@ -30,7 +30,8 @@ public:
     // Fills the sample bytes from the data file: the first SampleSize bytes up to the last line end in
     // them, or, when they hold none, on to the first line end (at most MaxFirstLineBytes), so that no cut
     // line or split character is taken for data. Returns an error text, empty on success: "<file> is not a
-    // file" at once for a FIFO, a folder or a device (CmnOpenFileForReading).
+    // file" at once for a FIFO, a folder or a device (CmnOpenFileForReading), "<file> does not look like a
+    // text file" for a sample that is no text (CmnLooksLikeText).
     QString ReadSample();
     static QByteArray ReadSampleBytes(QIODevice* device);
 

@@ -1,0 +1,102 @@
+// Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, and
+// text in every encoding the program reads.
+
+#include "DocumentRoadTestFixture.h"
+
+#include <QTextCodec>
+
+namespace {
+
+const QString kAccentedPedigree = QStringLiteral("Name,Sire,Dam,Sex,Born\n"
+                                                 "Ash,,,M,2001/02/03\n"
+                                                 "Br\u00e9e,,,F,2001/05/06\n"
+                                                 "C\u00f6le,Ash,Br\u00e9e,M,2003/04/05\n"
+                                                 "Dawn,Ash,Br\u00e9e,F,2003/04/05\n");
+
+// The text in a codec, with or without its byte-order mark.
+QByteArray Encoded(const QString& text, const char* codec, bool mark)
+{
+    QTextEncoder encoder(QTextCodec::codecForName(codec), mark ? QTextCodec::DefaultConversion
+                                                               : QTextCodec::IgnoreHeader);
+    return encoder.fromUnicode(text);
+}
+
+QStringList SortedIds(const CRecordSet& set)
+{
+    QStringList ids = set.TextIds().mid(1);
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+class TestImportUnusualFiles : public CDocumentRoadTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpProgram(); }
+    void init() { BeginTest(); }
+    void cleanup() { EndTest(); }
+    void notTextIsRefused_data();
+    void notTextIsRefused();
+    void textImportsInEveryEncoding_data();
+    void textImportsInEveryEncoding();
+};
+
+void TestImportUnusualFiles::notTextIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QFile program(QCoreApplication::applicationFilePath());
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    // Its first megabyte: no more is read of any file before it is recognised.
+    QTest::newRow("program") << program.read(1 << 20);
+    QByteArray controls;
+    for (int i = 0; controls.size() < 8192; ++i)
+        controls += i % 5 ? char(1 + i % 31) : i % 3 ? ',' : '\n';
+    QTest::newRow("control characters") << controls;
+    QTest::newRow("text with zero bytes") << (kPedigree + QByteArray(4096, '\0'));
+}
+
+// Bytes that are no text are refused before the wizard, with the name of the file.
+void TestImportUnusualFiles::notTextIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("x.csv"));
+    WriteFile(path, bytes);
+    CMainWindow window;
+    CmnModalAnswerer answerer;
+    QVERIFY(!window.OpenDocument(path, 0));
+    QCOMPARE(questions, QStringList(path + QStringLiteral(" does not look like a text file")));
+    QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.join(',')));
+    QVERIFY(!window.IsDocumentOpen());
+}
+
+void TestImportUnusualFiles::textImportsInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << kAccentedPedigree.toUtf8();
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF" + kAccentedPedigree.toUtf8());
+    QTest::newRow("Latin-1") << kAccentedPedigree.toLatin1();
+    for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        QTest::newRow(QByteArray(codec) + " with a mark") << Encoded(kAccentedPedigree, codec, true);
+        QTest::newRow(QByteArray(codec) + " without a mark") << Encoded(kAccentedPedigree, codec, false);
+    }
+}
+
+// Text in any encoding the program reads is never taken for a binary file.
+void TestImportUnusualFiles::textImportsInEveryEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    WriteFile(path, bytes);
+    WriteFile(dir.filePath(QStringLiteral("herd-pop.txt")), Companion());
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    QCOMPARE(SortedIds(*window.RecordSet()),
+             (QStringList{"ASH", QStringLiteral("BR\u00c9E"), QStringLiteral("C\u00d6LE"), "DAWN"}));
+}
+
+QTEST_MAIN(TestImportUnusualFiles)
+#include "tst_importunusualfiles.moc"
