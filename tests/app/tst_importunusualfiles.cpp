@@ -1,7 +1,9 @@
-// Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, and
-// text in every encoding the program reads.
+// Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, text
+// in every encoding the program reads, and a header line far longer than the first bytes read of the file.
 
 #include "DocumentRoadTestFixture.h"
+
+#include "CmnImportCSVWizard.h"
 
 #include <QTextCodec>
 
@@ -28,6 +30,24 @@ QStringList SortedIds(const CRecordSet& set)
     return ids;
 }
 
+// A herd of 40 animals whose header line names 1,500 columns, some 20 KB: a genotype of markers beside the
+// pedigree.
+QString WideHerd()
+{
+    QStringList header{"ID", "Sire", "Dam", "Sex"};
+    for (int marker = 1; header.size() < 1500; ++marker)
+        header << QStringLiteral("Marker%1").arg(marker, 5, 10, QLatin1Char('0'));
+    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (int animal = 1; animal <= 40; ++animal) {
+        QStringList fields{QStringLiteral("A%1").arg(animal), animal > 2 ? QStringLiteral("A1") : QString(),
+                           animal > 2 ? QStringLiteral("A2") : QString(), animal % 2 ? "M" : "F"};
+        for (int marker = 4; marker < 1500; ++marker)
+            fields << QString::number((animal + marker) % 3);
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace
 
 class TestImportUnusualFiles : public CDocumentRoadTest
@@ -42,6 +62,8 @@ private slots:
     void notTextIsRefused();
     void textImportsInEveryEncoding_data();
     void textImportsInEveryEncoding();
+    void headerLongerThanTheSample_data();
+    void headerLongerThanTheSample();
 };
 
 void TestImportUnusualFiles::notTextIsRefused_data()
@@ -96,6 +118,31 @@ void TestImportUnusualFiles::textImportsInEveryEncoding()
     QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
     QCOMPARE(SortedIds(*window.RecordSet()),
              (QStringList{"ASH", QStringLiteral("BR\u00c9E"), QStringLiteral("C\u00d6LE"), "DAWN"}));
+}
+
+void TestImportUnusualFiles::headerLongerThanTheSample_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << WideHerd().toUtf8();
+    QTest::newRow("UTF-16LE without a mark") << Encoded(WideHerd(), "UTF-16LE", false);
+}
+
+// The columns are deduced from data rows however long the header line: text identifiers stay text.
+void TestImportUnusualFiles::headerLongerThanTheSample()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.indexOf('\n') > CCmnImportCSVWizard::SampleSize);
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    WriteFile(path, bytes);
+    WriteFile(dir.filePath(QStringLiteral("wide-pop.txt")), "showwizard:0\n");
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    QCOMPARE(window.RecordSet()->IndividualCount(), 40);
+    QVERIFY(!window.RecordSet()->HasIntegerIds());
+    // The markers beyond what a document holds are left out, as in any file of that many columns.
+    QCOMPARE(MessageLines(window), QStringList(QStringLiteral("Only 256 user fields can be imported: 1,240 user "
+                                                              "fields from column 261 (Marker00257) on ignored")));
 }
 
 QTEST_MAIN(TestImportUnusualFiles)
