@@ -1,11 +1,15 @@
 // Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, text
-// in every encoding the program reads, and a header line far longer than the first bytes read of the file.
+// in every encoding the program reads, a header line far longer than the first bytes read of the file, and
+// fields separated by semicolons or vertical bars.
 
 #include "DocumentRoadTestFixture.h"
 
+#include "CmnCSVWizardPages.h"
 #include "CmnImportCSVWizard.h"
 
+#include <QLineEdit>
 #include <QTextCodec>
+#include <QWizard>
 
 namespace {
 
@@ -64,6 +68,8 @@ private slots:
     void textImportsInEveryEncoding();
     void headerLongerThanTheSample_data();
     void headerLongerThanTheSample();
+    void otherSeparatorsArePreselected_data();
+    void otherSeparatorsArePreselected();
 };
 
 void TestImportUnusualFiles::notTextIsRefused_data()
@@ -143,6 +149,54 @@ void TestImportUnusualFiles::headerLongerThanTheSample()
     // The markers beyond what a document holds are left out, as in any file of that many columns.
     QCOMPARE(MessageLines(window), QStringList(QStringLiteral("Only 256 user fields can be imported: 1,240 user "
                                                               "fields from column 261 (Marker00257) on ignored")));
+}
+
+void TestImportUnusualFiles::otherSeparatorsArePreselected_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("semicolons") << QByteArray(kPedigree).replace(',', ';') << ";";
+    QTest::newRow("vertical bars") << QByteArray(kPedigree).replace(',', '|') << "|";
+    QTest::newRow("semicolons, decimal commas and quoted names")
+        << QByteArray("Name;Sire;Dam;Sex;Weight;Owner\n"
+                      "Ash;;;M;31,5;\"Hill, Ann\"\n"
+                      "Bree;;;F;28,25;\"Hill, Ann\"\n"
+                      "Cole;Ash;Bree;M;30,0;\"Moss; Tom\"\n"
+                      "Dawn;Ash;Bree;F;27,75;\n")
+        << ";";
+}
+
+// A file separated by another common separator than the comma or the tab is opened as it comes: the wizard
+// shows that separator, and the pedigree imports.
+void TestImportUnusualFiles::otherSeparatorsArePreselected()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    const QString path = dir.filePath(QStringLiteral("separated.csv"));
+    WriteFile(path, bytes);
+    QString shown;
+    CmnModalAnswerer answerer({[&shown](QWidget* modal) {
+        auto* wizard = qobject_cast<CCmnImportCSVWizard*>(modal);
+        if (!wizard)
+            return;
+        wizard->next();
+        shown = wizard->formatPage->findChild<QLineEdit*>(QStringLiteral("Separator"))->text();
+        wizard->next();
+        wizard->button(QWizard::FinishButton)->click();
+        // A page that refuses to finish keeps the wizard open.
+        if (wizard->isVisible())
+            wizard->reject();
+    }});
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QCOMPARE(answerer.seen, QStringList(QStringLiteral("CCmnImportCSVWizard")));
+    QCOMPARE(shown, separator);
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    const CRecordSet& set = *window.RecordSet();
+    QCOMPARE(SortedIds(set), (QStringList{"ASH", "BREE", "COLE", "DAWN"}));
+    const qint32 cole = qint32(set.TextIds().indexOf(QStringLiteral("COLE")));
+    QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->SireNumber()), QStringLiteral("ASH"));
+    QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->DamNumber()), QStringLiteral("BREE"));
 }
 
 QTEST_MAIN(TestImportUnusualFiles)
