@@ -233,7 +233,7 @@ CSimulationEngine::CSimulationEngine(CRecordSet& recordSet, CDocumentProgress* p
     foundingSuperSires = qMax<qint64>(s.foundingSuperSires, 0);
     foundingDams = qMax<qint64>(s.foundingDams, 1);
     // Founders beyond what an int can number cannot be held anyway: Prepare refuses them for memory.
-    const qint64 founders = foundingSires + foundingSuperSires + foundingDams;
+    const qint64 founders = SimulationFounderCount(s);
     target = qint32(qBound<qint64>(0, qMax<qint64>(s.populationSize, founders), std::numeric_limits<qint32>::max()));
     year = qMax<qint32>(s.startingYear, 1);
     maxLittersPerDamPerYear = qMax<int>(s.maxLittersPerDamPerYear, 1);
@@ -708,6 +708,12 @@ QString Simulate(CRecordSet& recordSet, CDocumentProgress* progress, const Simul
 }
 
 } // namespace
+
+qint64 SimulationFounderCount(const SimulationSettings& settings)
+{
+    return qMax<qint64>(settings.foundingSires, 1) + qMax<qint64>(settings.foundingSuperSires, 0)
+        + qMax<qint64>(settings.foundingDams, 1);
+}
 
 void SetSimulationRecordFailureForTest(qint64 recordsBefore)
 {

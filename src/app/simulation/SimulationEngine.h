@@ -20,6 +20,10 @@ struct SimulationSettings;
 QString GenerateSimulatedPopulation(CRecordSet& recordSet, QString& errorText, CDocumentProgress* progress,
                                     QString& warningText, QStringList& messages, const SimulationSettings& settings);
 
+// The founders that the settings make: the founding sires, super sires and dams, at least one sire and one dam.
+// The engine raises a population size below them to their number.
+qint64 SimulationFounderCount(const SimulationSettings& settings);
+
 // The first part of GenerateSimulatedPopulation alone: the individuals in order of creation, their record
 // numbers equal to their positions, without derived records. Returns an empty text, "Cancelled" or
 // "Out of memory".

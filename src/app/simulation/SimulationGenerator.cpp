@@ -180,6 +180,16 @@ int RunSimulationGenerator(const QStringList& arguments, QTextStream& out, QText
             return 2;
         }
     }
+    // The engine would raise a population below its founders to them without a word. Founders that no
+    // population can hold are the engine's to refuse, for memory.
+    const qint64 founders = SimulationFounderCount(settings);
+    const qint32 largest = std::numeric_limits<qint32>::max();
+    if (settings.populationSize < founders && founders <= largest) {
+        err << "brindlow-simulate: invalid value in populationSize=" << settings.populationSize << ": below the "
+            << founders << " founders, allowed " << founders << " to " << largest << "\n"
+            << kUsage;
+        return 2;
+    }
     if (path.isEmpty()) {
         err << "brindlow-simulate: no output path\n" << kUsage;
         return 2;

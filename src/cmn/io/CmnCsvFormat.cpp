@@ -1,5 +1,7 @@
 #include "CmnCsvFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class Escapes
@@ -246,6 +248,36 @@ bool LooksLikeHeader(const QStringList& fields, const QStringList& next)
     return labels >= half || (headings >= half && aboveValue);
 }
 
+// The first lines with data that another separator must split alike: a header line and the rows below it.
+constexpr int kAgreeingLines = 6;
+
+// Another common separator for lines whose first line with data the deduced one leaves whole: the first that
+// splits the first lines with data into as many fields each, two or more; null when none does. Double
+// quotation marks protect separators while counting, as in a name such as "Smith; Rex".
+QChar OtherSeparator(const QStringList& sample, QChar deduced)
+{
+    QStringList first;
+    for (const QString& line : sample) {
+        if (first.size() == kAgreeingLines)
+            break;
+        if (!line.trimmed().isEmpty())
+            first.append(line);
+    }
+    const QChar doubleQuote(QLatin1Char('"'));
+    const auto fieldCount = [&](const QString& line, QChar separator) {
+        return int(Split(line, separator, doubleQuote, Escapes::Either, true, nullptr).size());
+    };
+    if (first.isEmpty() || fieldCount(first.first(), deduced) != 1)
+        return QChar();
+    for (const QChar candidate : {QLatin1Char(';'), QLatin1Char('|')}) {
+        const int count = fieldCount(first.first(), candidate);
+        if (count >= 2 && std::all_of(first.begin(), first.end(),
+                                      [&](const QString& line) { return fieldCount(line, candidate) == count; }))
+            return candidate;
+    }
+    return QChar();
+}
+
 } // namespace
 
 QString CmnCsvFormat::ToText() const
@@ -372,6 +404,9 @@ void CmnCsvFormat::DeduceFromSampleLines(const QStringList& lines, QChar comment
             ++commaVotes;
     }
     separator = tabVotes > commaVotes ? QLatin1Char('\t') : QLatin1Char(',');
+    const QChar other = OtherSeparator(sample, separator);
+    if (!other.isNull())
+        separator = other;
 
     // A line votes for the quote character that encloses more of its fields.
     const QChar doubleQuote(QLatin1Char('"')), apostrophe(QLatin1Char('\''));

@@ -84,8 +84,10 @@ struct CmnCsvFormat
     // separator, CR or LF inside a field becomes a blank.
     QString JoinFields(const QStringList& fields) const;
 
-    // Sets every field from the first lines of a file; comment is the comment character to use. The
-    // first line with data is a header line when it has no empty field and at least half of its fields
+    // Sets every field from the first lines of a file; comment is the comment character to use. The separator
+    // is tab or comma, whichever more lines hold more of; where that leaves the first line with data whole, a
+    // semicolon or a vertical bar that splits the first lines with data alike. The first line with data is a
+    // header line when it has no empty field and at least half of its fields
     // are labels: words without blanks, or words without digits of which one stands above a number or an
     // empty field in the next line ("Animal ID" over "1042"). A word may begin with a mark ("#Offspring").
     void DeduceFromSampleLines(const QStringList& lines, QChar commentChar);

@@ -157,3 +157,21 @@ bool CmnDetectEncodingFromBOM(CmnTextEncoding& encoding, const QByteArray& sampl
         encoding.lineEnd = QStringLiteral("LF");
     return !decoder->hasFailure();
 }
+
+bool CmnLooksLikeText(const QByteArray& sample)
+{
+    CmnTextEncoding encoding;
+    CmnDetectEncodingFromBOM(encoding, sample);
+    const bool wide = CmnCodeUnitSize(encoding.codec) > 1;
+    if (!wide && sample.contains('\0'))
+        return false;
+    // The control characters are those of ASCII in every one-byte codec the program reads.
+    QTextCodec* codec = wide ? CmnCodecForName(encoding.codec) : QTextCodec::codecForName("ISO-8859-1");
+    const QString text = codec->toUnicode(sample);
+    int controls = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        controls += (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7F;
+    }
+    return 2 * controls <= text.size();
+}

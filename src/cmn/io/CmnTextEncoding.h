@@ -49,3 +49,9 @@ int CmnCodeUnitSize(const QString& codecName, bool* bigEndian = nullptr);
 // line end in the sample. Returns false when the sample holds bytes that the detected codec cannot decode (on
 // a UTF-8 locale, typically a windows-1252 file without a mark), so that the caller can propose another codec.
 bool CmnDetectEncodingFromBOM(CmnTextEncoding& encoding, const QByteArray& sample);
+
+// Whether the start of a file is text in an encoding the program reads. No one-byte text holds a zero byte, so
+// zero bytes where neither a byte-order mark nor their places tell UTF-16 or UTF-32 mark a binary file; so does
+// a sample more than half of whose characters are control characters other than tab, line ends and form feed.
+// An empty sample is text.
+bool CmnLooksLikeText(const QByteArray& sample);

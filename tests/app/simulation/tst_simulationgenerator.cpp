@@ -80,6 +80,7 @@ class TestSimulationGenerator : public QObject
 private slots:
     void writesCsv();
     void writesDocument();
+    void writesTheFoundersAlone();
     void refusesBadArguments_data();
     void refusesBadArguments();
     void reportsWriteFailure();
@@ -146,6 +147,16 @@ void TestSimulationGenerator::writesDocument()
     QCOMPARE(loaded.LitterCount(), expected.LitterCount());
 }
 
+// The smallest population allowed is that of the founders alone.
+void TestSimulationGenerator::writesTheFoundersAlone()
+{
+    QTemporaryDir dir;
+    const CGeneratorRun run =
+        RunGenerator({QStringLiteral("populationSize=20"), dir.filePath(QStringLiteral("herd.csv"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("individuals=20\n"));
+}
+
 void TestSimulationGenerator::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -161,6 +172,15 @@ void TestSimulationGenerator::refusesBadArguments_data()
                                 << "invalid value in superSireFactor=inf";
     QTest::newRow("not a flag") << QStringList{"allowFullSibs=yes", "a.csv"} << "invalid value in allowFullSibs=yes";
     QTest::newRow("option") << QStringList{"--size=5", "a.csv"} << "unexpected argument --size=5";
+    QTest::newRow("no population") << QStringList{"populationSize=0", "a.csv"}
+                                   << "invalid value in populationSize=0: below the 20 founders, allowed 20 to "
+                                      "2147483647";
+    QTest::newRow("negative population") << QStringList{"populationSize=-5", "a.csv"}
+                                         << "invalid value in populationSize=-5: below the 20 founders, allowed 20 "
+                                            "to 2147483647";
+    QTest::newRow("fewer than the founders named after it")
+        << QStringList{"populationSize=30", "foundingDams=25", "a.csv"}
+        << "invalid value in populationSize=30: below the 35 founders, allowed 35 to 2147483647";
 }
 
 void TestSimulationGenerator::refusesBadArguments()

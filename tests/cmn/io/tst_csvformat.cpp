@@ -238,6 +238,17 @@ void TestCmnCsvFormat::deduceFromSampleLines_data()
         << QStringList{"%1\t#2\t-3\tA", "%4\t#5\t-6\tB"} << "none,1,tab,#,0,1";
     QTest::newRow("a line of blanks before the header")
         << QStringList{"   ", "ID,SIRE,DAM", "\t ", "1,,"} << "none,1,comma,#,1,1";
+    QTest::newRow("semicolons") << QStringList{"ID;Sire;Dam;Sex", "A1;;;M", "A2;A1;;F"} << "none,1,;,#,1,1";
+    QTest::newRow("vertical bars") << QStringList{"  ", "ID|Sire|Dam", "1|0|0", "2|1|0"} << "none,1,|,#,1,1";
+    QTest::newRow("semicolons with decimal commas and quoted names")
+        << QStringList{"\"ID\";\"Owner\";\"Weight\"", "\"A1\";\"Hill, Ann\";12,5", "\"A2\";\"Moss; Tom\";3,25"}
+        << "\",1,;,#,1,1";
+    QTest::newRow("semicolons that split the lines unlike")
+        << QStringList{"ID;Sire;Dam", "A1;;", "A2;A1"} << "none,1,comma,#,1,1";
+    QTest::newRow("one column with a semicolon") << QStringList{"Name", "Rex; the elder", "Bella"}
+                                                 << "none,1,comma,#,1,1";
+    QTest::newRow("commas before semicolons")
+        << QStringList{"ID,Sire,Dam;Note", "A1,,;x", "A2,A1,;y"} << "none,1,comma,#,1,1";
 }
 
 void TestCmnCsvFormat::deduceFromSampleLines()

@@ -8,38 +8,36 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-// Where the line end at or after "from" (first) or the last one in the bytes (last) ends, -1 when there is
-// none. UTF-16 and UTF-32 line ends are a unit of two or four bytes at a multiple of its size.
-int LineEndPosition(const QByteArray& bytes, int from, bool last, const QString& codec)
+// Where the line end at or after "from" ends, a CR LF pair taken as one; -1 when there is none. UTF-16 and
+// UTF-32 line ends are a unit of two or four bytes at a multiple of its size.
+int LineEndPosition(const QByteArray& bytes, int from, const QString& codec)
 {
     bool bigEndian = false;
     const int unit = CmnCodeUnitSize(codec, &bigEndian);
-    if (unit > 1) {
-        const int size = bytes.size() / unit * unit;
-        const int step = last ? -unit : unit;
-        for (int i = last ? size - unit : from / unit * unit; i >= 0 && i + unit <= size; i += step) {
-            const int low = bigEndian ? i + unit - 1 : i;
-            bool line = bytes[low] == '\n' || bytes[low] == '\r';
-            for (int k = i; line && k < i + unit; ++k)
-                line = k == low || bytes[k] == 0;
-            if (line)
-                return i + unit;
+    const int size = bytes.size() / unit * unit;
+    // The CR or LF of the unit at i, else 0.
+    const auto lineEndAt = [&](int i) -> char {
+        const int low = bigEndian ? i + unit - 1 : i;
+        const char c = bytes[low];
+        if (c != '\n' && c != '\r')
+            return 0;
+        for (int k = i; k < i + unit; ++k) {
+            if (k != low && bytes[k] != 0)
+                return 0;
         }
-        return -1;
-    }
-    if (last) {
-        const int found = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
-        return found < 0 ? -1 : found + 1;
-    }
-    for (int i = from; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n')
-            return i + 1;
-        if (bytes[i] == '\r')
-            return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        return c;
+    };
+    for (int i = from / unit * unit; i + unit <= size; i += unit) {
+        const char c = lineEndAt(i);
+        if (c == '\r' && i + 2 * unit <= size && lineEndAt(i + unit) == '\n')
+            return i + 2 * unit;
+        if (c != 0)
+            return i + unit;
     }
     return -1;
 }
@@ -66,6 +64,10 @@ QString CCmnImportCSVWizard::ReadSample()
     sampleBytes = ReadSampleBytes(&file);
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("Cannot read file '%1': %2").arg(dataFileName, file.errorString());
+    if (!CmnLooksLikeText(sampleBytes)) {
+        sampleBytes.clear();
+        return QStringLiteral("%1 does not look like a text file").arg(dataFileName);
+    }
     return QString();
 }
 
@@ -77,24 +79,31 @@ QByteArray CCmnImportCSVWizard::ReadSampleBytes(QIODevice* device)
     CmnTextEncoding encoding;
     CmnDetectEncodingFromBOM(encoding, bytes);
     const QString codec = encoding.codec;
-    const int lastEnd = LineEndPosition(bytes, 0, true, codec);
-    if (lastEnd > 0) {
-        bytes.truncate(lastEnd);
-        return bytes;
-    }
-    // A first line longer than the sample: read on to its end.
-    while (bytes.size() < MaxFirstLineBytes) {
-        const QByteArray more = device->read(std::min(64 * 1024, MaxFirstLineBytes - bytes.size()));
+    // A line end at the very end of the bytes read may go on in the next read (a CR before its LF, a unit cut in
+    // two): it counts once the bytes after it are read.
+    int lines = 0;
+    int lastEnd = -1;
+    const auto countLines = [&](int from) {
+        for (int end = LineEndPosition(bytes, from, codec); end > 0 && end < bytes.size();
+             end = LineEndPosition(bytes, end, codec)) {
+            ++lines;
+            lastEnd = end;
+        }
+    };
+    countLines(0);
+    while (lines < SampleLines && bytes.size() < MaxSampleBytes) {
+        const QByteArray more = device->read(std::min(64 * 1024, MaxSampleBytes - bytes.size()));
         if (more.isEmpty())
             return bytes;
-        const int searchFrom = std::max(0, bytes.size() - 1);
+        // Eight bytes back, two units of UTF-32: a CR LF pair that ends the bytes read so far is looked at again.
+        const int searchFrom = std::max({lastEnd, bytes.size() - 8, 0});
         bytes.append(more);
-        const int end = LineEndPosition(bytes, searchFrom, false, codec);
-        if (end > 0) {
-            bytes.truncate(end);
+        if (device->atEnd())
             return bytes;
-        }
+        countLines(searchFrom);
     }
+    if (lastEnd > 0)
+        bytes.truncate(lastEnd);
     return bytes;
 }
 

@@ -21,16 +21,20 @@ class CCmnImportCSVWizard : public CCmnImportExportCSVWizardBase
 public:
     // Bytes read from the start of the file.
     static constexpr int SampleSize = 10000;
-    // Bytes read at most to complete a first line longer than the sample.
-    static constexpr int MaxFirstLineBytes = 1024 * 1024;
+    // Lines the sample holds at least where the file has them: a header line longer than the sample bytes comes
+    // with data rows all the same.
+    static constexpr int SampleLines = 20;
+    // Bytes read at most to complete those lines, so that a file of one enormous line costs no more.
+    static constexpr int MaxSampleBytes = 1024 * 1024;
 
     CCmnImportCSVWizard(const QString& fileName, quint32 encodingPageFlags, quint32 formatPageFlags,
                         QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    // Fills the sample bytes from the data file: the first SampleSize bytes up to the last line end in
-    // them, or, when they hold none, on to the first line end (at most MaxFirstLineBytes), so that no cut
-    // line or split character is taken for data. Returns an error text, empty on success: "<file> is not a
-    // file" at once for a FIFO, a folder or a device (CmnOpenFileForReading).
+    // Fills the sample bytes from the data file: the first SampleSize bytes, read on while they hold fewer
+    // than SampleLines lines (at most MaxSampleBytes), up to the last line end in them, so that no cut line or
+    // split character is taken for data. Returns an error text, empty on success: "<file> is not a file" at
+    // once for a FIFO, a folder or a device (CmnOpenFileForReading), "<file> does not look like a text file"
+    // for a sample that is no text (CmnLooksLikeText).
     QString ReadSample();
     static QByteArray ReadSampleBytes(QIODevice* device);
 

@@ -90,6 +90,8 @@ private slots:
     void pipeline();
     void sampleEndsAtALineEnd_data();
     void sampleEndsAtALineEnd();
+    void sampleIsBounded_data();
+    void sampleIsBounded();
     void missingFile();
     void notAFile_data();
     void notAFile();
@@ -181,34 +183,41 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("codec");
     QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    const int sampledRows = CCmnImportCSVWizard::SampleLines - 1;
 
     // Rows of "Müller" in UTF-8: a cut in the middle of the last line would split a character.
     QByteArray utf8("ID,Sire,Dam,Name\n");
     for (int i = 1; utf8.size() < 3 * CCmnImportCSVWizard::SampleSize; ++i)
         utf8 += QByteArray::number(i) + ",,,M\xc3\xbcller " + QByteArray::number(i) + "\n";
-    QTest::newRow("UTF-8 rows beyond the sample") << utf8 << "LOCALE" << 4;
+    QTest::newRow("UTF-8 rows beyond the sample") << utf8 << "LOCALE" << 4 << sampledRows;
 
     QString text = QStringLiteral("ID\tSire\tDam\n");
     for (int i = 1; text.size() < 3 * CCmnImportCSVWizard::SampleSize; ++i)
         text += QStringLiteral("%1\t\t\n").arg(qint64(i) * 1000003);
-    QTest::newRow("UTF-16LE rows beyond the sample") << Utf16Le(text) << "UTF-16" << 3;
+    QTest::newRow("UTF-16LE rows beyond the sample") << Utf16Le(text) << "UTF-16" << 3 << sampledRows;
     // Without a mark the units are told by their zero bytes, and the sample is cut after a whole unit.
     for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
         QTest::newRow(QByteArray(codec) + " without a mark, rows beyond the sample")
-            << Encoded(text, codec) << codec << 3;
+            << Encoded(text, codec) << codec << 3 << sampledRows;
 
-    // A genotype-like header of 3000 labels, far longer than the sample.
+    // A genotype-like header of 3000 labels, far longer than the sample, over rows nearly as long.
     QStringList labels{"ID", "Sire", "Dam"};
     for (int i = 0; i < 2997; ++i)
         labels << QStringLiteral("SNP%1").arg(i);
-    QByteArray wide = labels.join(QLatin1Char(',')).toLatin1() + "\r\n";
-    for (int row = 1; row <= 3; ++row) {
+    QString wide = labels.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int row = 1; row <= 3 * CCmnImportCSVWizard::SampleLines; ++row) {
         QStringList fields{QString::number(row), QString(), QString()};
         for (int i = 0; i < 2997; ++i)
             fields << QString::number((row + i) % 3);
-        wide += fields.join(QLatin1Char(',')).toLatin1() + "\r\n";
+        wide += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        if (row == 3)
+            QTest::newRow("first line longer than the sample, three rows") << wide.toLatin1() << "LOCALE" << 3000 << 3;
     }
-    QTest::newRow("first line longer than the sample") << wide << "LOCALE" << 3000;
+    QTest::newRow("first line longer than the sample") << wide.toLatin1() << "LOCALE" << 3000 << sampledRows;
+    for (const char* codec : {"UTF-16BE", "UTF-32LE"})
+        QTest::newRow(QByteArray(codec) + " without a mark, first line longer than the sample")
+            << Encoded(wide, codec) << codec << 3000 << sampledRows;
 }
 
 void TestCmnCSVWizards::sampleEndsAtALineEnd()
@@ -216,9 +225,10 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, codec);
     QFETCH(int, columns);
+    QFETCH(int, rows);
     CCmnImportCSVWizard wizard(WriteFile(dir, QStringLiteral("long.txt"), bytes), 0, 28);
     QVERIFY(wizard.ReadSample().isEmpty());
-    QVERIFY(wizard.sampleBytes.size() <= CCmnImportCSVWizard::MaxFirstLineBytes);
+    QVERIFY(wizard.sampleBytes.size() <= CCmnImportCSVWizard::MaxSampleBytes);
     QVERIFY(bytes.startsWith(wizard.sampleBytes));
     bool bigEndian = false;
     const int unit = CmnCodeUnitSize(codec, &bigEndian);
@@ -229,9 +239,37 @@ void TestCmnCSVWizards::sampleEndsAtALineEnd()
     wizard.RunDeductions();
     QCOMPARE(wizard.encodingChoice.automaticValue.codec, codec);
     QCOMPARE(wizard.headerLabels.size(), columns);
+    QVERIFY2(wizard.dataRows.size() >= rows, qPrintable(QString::number(wizard.dataRows.size())));
     for (const QStringList& row : qAsConst(wizard.dataRows))
         QCOMPARE(row.size(), columns);
     QVERIFY(!wizard.sampleText.contains(QChar::ReplacementCharacter));
+}
+
+void TestCmnCSVWizards::sampleIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line of 3 MB") << QByteArray(3 << 20, 'x') << 0;
+    QByteArray lines;
+    for (int i = 0; i < 12; ++i)
+        lines += QByteArray(300 * 1000, char('a' + i)) + '\n';
+    QTest::newRow("lines of 300 KB") << lines << 3;
+}
+
+// However few line ends the file has, the sample stops at its bound, at the last line end within it when
+// there is one.
+void TestCmnCSVWizards::sampleIsBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    CCmnImportCSVWizard wizard(WriteFile(dir, QStringLiteral("bounded.txt"), bytes), 0, 28);
+    QVERIFY(wizard.ReadSample().isEmpty());
+    QVERIFY(bytes.startsWith(wizard.sampleBytes));
+    QCOMPARE(wizard.sampleBytes.count('\n'), lines);
+    if (lines == 0)
+        QCOMPARE(wizard.sampleBytes.size(), CCmnImportCSVWizard::MaxSampleBytes);
+    else
+        QVERIFY(wizard.sampleBytes.endsWith('\n'));
 }
 
 void TestCmnCSVWizards::missingFile()

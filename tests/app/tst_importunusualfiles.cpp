@@ -1,0 +1,203 @@
+// Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, text
+// in every encoding the program reads, a header line far longer than the first bytes read of the file, and
+// fields separated by semicolons or vertical bars.
+
+#include "DocumentRoadTestFixture.h"
+
+#include "CmnCSVWizardPages.h"
+#include "CmnImportCSVWizard.h"
+
+#include <QLineEdit>
+#include <QTextCodec>
+#include <QWizard>
+
+namespace {
+
+const QString kAccentedPedigree = QStringLiteral("Name,Sire,Dam,Sex,Born\n"
+                                                 "Ash,,,M,2001/02/03\n"
+                                                 "Br\u00e9e,,,F,2001/05/06\n"
+                                                 "C\u00f6le,Ash,Br\u00e9e,M,2003/04/05\n"
+                                                 "Dawn,Ash,Br\u00e9e,F,2003/04/05\n");
+
+// The text in a codec, with or without its byte-order mark.
+QByteArray Encoded(const QString& text, const char* codec, bool mark)
+{
+    QTextEncoder encoder(QTextCodec::codecForName(codec), mark ? QTextCodec::DefaultConversion
+                                                               : QTextCodec::IgnoreHeader);
+    return encoder.fromUnicode(text);
+}
+
+QStringList SortedIds(const CRecordSet& set)
+{
+    QStringList ids = set.TextIds().mid(1);
+    ids.sort();
+    return ids;
+}
+
+// A herd of 40 animals whose header line names 1,500 columns, some 20 KB: a genotype of markers beside the
+// pedigree.
+QString WideHerd()
+{
+    QStringList header{"ID", "Sire", "Dam", "Sex"};
+    for (int marker = 1; header.size() < 1500; ++marker)
+        header << QStringLiteral("Marker%1").arg(marker, 5, 10, QLatin1Char('0'));
+    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (int animal = 1; animal <= 40; ++animal) {
+        QStringList fields{QStringLiteral("A%1").arg(animal), animal > 2 ? QStringLiteral("A1") : QString(),
+                           animal > 2 ? QStringLiteral("A2") : QString(), animal % 2 ? "M" : "F"};
+        for (int marker = 4; marker < 1500; ++marker)
+            fields << QString::number((animal + marker) % 3);
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+class TestImportUnusualFiles : public CDocumentRoadTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpProgram(); }
+    void init() { BeginTest(); }
+    void cleanup() { EndTest(); }
+    void notTextIsRefused_data();
+    void notTextIsRefused();
+    void textImportsInEveryEncoding_data();
+    void textImportsInEveryEncoding();
+    void headerLongerThanTheSample_data();
+    void headerLongerThanTheSample();
+    void otherSeparatorsArePreselected_data();
+    void otherSeparatorsArePreselected();
+};
+
+void TestImportUnusualFiles::notTextIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QFile program(QCoreApplication::applicationFilePath());
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    // Its first megabyte: no more is read of any file before it is recognised.
+    QTest::newRow("program") << program.read(1 << 20);
+    QByteArray controls;
+    for (int i = 0; controls.size() < 8192; ++i)
+        controls += i % 5 ? char(1 + i % 31) : i % 3 ? ',' : '\n';
+    QTest::newRow("control characters") << controls;
+    QTest::newRow("text with zero bytes") << (kPedigree + QByteArray(4096, '\0'));
+}
+
+// Bytes that are no text are refused before the wizard, with the name of the file.
+void TestImportUnusualFiles::notTextIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("x.csv"));
+    WriteFile(path, bytes);
+    CMainWindow window;
+    CmnModalAnswerer answerer;
+    QVERIFY(!window.OpenDocument(path, 0));
+    QCOMPARE(questions, QStringList(path + QStringLiteral(" does not look like a text file")));
+    QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.join(',')));
+    QVERIFY(!window.IsDocumentOpen());
+}
+
+void TestImportUnusualFiles::textImportsInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << kAccentedPedigree.toUtf8();
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF" + kAccentedPedigree.toUtf8());
+    QTest::newRow("Latin-1") << kAccentedPedigree.toLatin1();
+    for (const char* codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        QTest::newRow(QByteArray(codec) + " with a mark") << Encoded(kAccentedPedigree, codec, true);
+        QTest::newRow(QByteArray(codec) + " without a mark") << Encoded(kAccentedPedigree, codec, false);
+    }
+}
+
+// Text in any encoding the program reads is never taken for a binary file.
+void TestImportUnusualFiles::textImportsInEveryEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("herd.csv"));
+    WriteFile(path, bytes);
+    WriteFile(dir.filePath(QStringLiteral("herd-pop.txt")), Companion());
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    QCOMPARE(SortedIds(*window.RecordSet()),
+             (QStringList{"ASH", QStringLiteral("BR\u00c9E"), QStringLiteral("C\u00d6LE"), "DAWN"}));
+}
+
+void TestImportUnusualFiles::headerLongerThanTheSample_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << WideHerd().toUtf8();
+    QTest::newRow("UTF-16LE without a mark") << Encoded(WideHerd(), "UTF-16LE", false);
+}
+
+// The columns are deduced from data rows however long the header line: text identifiers stay text.
+void TestImportUnusualFiles::headerLongerThanTheSample()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.indexOf('\n') > CCmnImportCSVWizard::SampleSize);
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    WriteFile(path, bytes);
+    WriteFile(dir.filePath(QStringLiteral("wide-pop.txt")), "showwizard:0\n");
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    QCOMPARE(window.RecordSet()->IndividualCount(), 40);
+    QVERIFY(!window.RecordSet()->HasIntegerIds());
+    // The markers beyond what a document holds are left out, as in any file of that many columns.
+    QCOMPARE(MessageLines(window), QStringList(QStringLiteral("Only 256 user fields can be imported: 1,240 user "
+                                                              "fields from column 261 (Marker00257) on ignored")));
+}
+
+void TestImportUnusualFiles::otherSeparatorsArePreselected_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("semicolons") << QByteArray(kPedigree).replace(',', ';') << ";";
+    QTest::newRow("vertical bars") << QByteArray(kPedigree).replace(',', '|') << "|";
+    QTest::newRow("semicolons, decimal commas and quoted names")
+        << QByteArray("Name;Sire;Dam;Sex;Weight;Owner\n"
+                      "Ash;;;M;31,5;\"Hill, Ann\"\n"
+                      "Bree;;;F;28,25;\"Hill, Ann\"\n"
+                      "Cole;Ash;Bree;M;30,0;\"Moss; Tom\"\n"
+                      "Dawn;Ash;Bree;F;27,75;\n")
+        << ";";
+}
+
+// A file separated by another common separator than the comma or the tab is opened as it comes: the wizard
+// shows that separator, and the pedigree imports.
+void TestImportUnusualFiles::otherSeparatorsArePreselected()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    const QString path = dir.filePath(QStringLiteral("separated.csv"));
+    WriteFile(path, bytes);
+    QString shown;
+    CmnModalAnswerer answerer({[&shown](QWidget* modal) {
+        auto* wizard = qobject_cast<CCmnImportCSVWizard*>(modal);
+        if (!wizard)
+            return;
+        wizard->next();
+        shown = wizard->formatPage->findChild<QLineEdit*>(QStringLiteral("Separator"))->text();
+        wizard->next();
+        wizard->button(QWizard::FinishButton)->click();
+        // A page that refuses to finish keeps the wizard open.
+        if (wizard->isVisible())
+            wizard->reject();
+    }});
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QCOMPARE(answerer.seen, QStringList(QStringLiteral("CCmnImportCSVWizard")));
+    QCOMPARE(shown, separator);
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    const CRecordSet& set = *window.RecordSet();
+    QCOMPARE(SortedIds(set), (QStringList{"ASH", "BREE", "COLE", "DAWN"}));
+    const qint32 cole = qint32(set.TextIds().indexOf(QStringLiteral("COLE")));
+    QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->SireNumber()), QStringLiteral("ASH"));
+    QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->DamNumber()), QStringLiteral("BREE"));
+}
+
+QTEST_MAIN(TestImportUnusualFiles)
+#include "tst_importunusualfiles.moc"
