@@ -146,6 +146,34 @@ private slots:
         QVERIFY(!ran);
         QVERIFY(!arena.OutOfMemory());
     }
+
+    void helpersWithinTheWorkerThreadLimit_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+        QTest::newRow("Auto") << 0;
+    }
+
+    void helpersWithinTheWorkerThreadLimit()
+    {
+        // A drop large enough for helpers drops on as many threads as the "#Worker threads" preference allows,
+        // this one included (at most 8): the machine's cores on Auto.
+        QFETCH(int, setting);
+        const int cores = QThread::idealThreadCount();
+        if (setting > cores)
+            QSKIP("The machine has fewer cores than the setting");
+        Build(ManyFounders(40, 400, 7));
+        QVector<qint32> everyone;
+        for (qint32 id = 1; id <= 440; ++id)
+            everyone.append(id);
+        std::vector<char> buffer(8u << 20);
+        WorkBufferArena arena(buffer.data(), buffer.size());
+        PopulationAnalysisContext context;
+        CmnSetWorkerThreadLimit(setting);
+        QVERIFY(!DropStoppedAtStart(context, set, everyone, 0, arena));
+        QCOMPARE(1 + CmnThreadStartsForTest(), qMin(setting > 0 ? setting : cores, 8));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_GeneDropThreads)
