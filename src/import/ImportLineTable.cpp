@@ -738,8 +738,8 @@ QString CParallelScan::Run()
     converter = std::make_unique<CLineConverter>(build);
     store = std::make_unique<CLineStore>(build);
     headerToSkip = build.format.headerLine;
-    // A core is left to the window's thread, which goes on painting the progress.
-    const int wanted = qBound(1, int(std::thread::hardware_concurrency()) - 1, MaxScanThreads) - 1;
+    // The window's thread, which goes on painting the progress, counts as one of the worker-thread limit.
+    const int wanted = qBound(1, CmnWorkerThreadLimit() - 1, MaxScanThreads) - 1;
     for (int count = 0; count < qMin(wanted, int(blocks.size()) - 1); ++count) {
         if (!CmnStartThread(threads, [this] { Work(); }))
             break;

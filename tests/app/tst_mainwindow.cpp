@@ -338,12 +338,14 @@ void TestMainWindow::cancelActsOnTheFirstClick()
     CMainWindow window;
     QVERIFY(window.SimulatePedigree(SmallSimulation()));
     const QSharedPointer<CRecordSet> first = window.RecordSet();
-    // Large enough to be still running when the poller clicks.
     SimulationSettings settings = SmallSimulation();
     settings.populationSize = 20000;
     QPointer<CCmnProgressDialog> clicked;
     int clicks = 0;
     bool shownAfterClick = false;
+    // Clicks at the first events processed in the phase: the simulation's first (or the stop of the first
+    // document's work before it), or those processed as soon as the label says "Thinking...", which the queueing
+    // processes at any speed.
     QTimer poller;
     poller.setInterval(0);
     QObject::connect(&poller, &QTimer::timeout, [&] {
@@ -353,16 +355,12 @@ void TestMainWindow::cancelActsOnTheFirstClick()
         }
         const bool installing = window.RecordSet() != first;
         auto* dialog = window.findChild<CCmnProgressDialog*>();
-        if (!dialog)
-            return;
-        // A fast machine may finish the simulation before the dialog's delay has passed: the user sees it then.
-        if (!installing && !duringInstall && !dialog->isVisible())
-            dialog->show();
-        if (!dialog->isVisible())
-            return;
-        if (installing != duringInstall
+        if (!dialog || installing != duringInstall
             || (duringInstall && dialog->labelText() != QLatin1String("Thinking...")))
             return;
+        // A fast machine may finish the phase before the dialog's delay has passed: the user sees it then.
+        if (!dialog->isVisible())
+            dialog->show();
         auto* cancel = dialog->findChild<QPushButton*>();
         QVERIFY(cancel && cancel->isVisible());
         clicked = dialog;

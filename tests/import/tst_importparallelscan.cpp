@@ -23,6 +23,8 @@ private slots:
     void sameAsLineByLine();
     void whateverThreadsStart_data();
     void whateverThreadsStart();
+    void helpersWithinTheWorkerThreadLimit_data();
+    void helpersWithinTheWorkerThreadLimit();
     void cancel();
     void hostileBytes();
 
@@ -109,6 +111,7 @@ void TestImportParallelScan::cleanup()
 {
     SetImportScanBlockBytesForTest(0);
     CmnSetThreadStartFailureForTest(-1);
+    CmnSetWorkerThreadLimit(0);
     CmnSetMessageBoxResponder(nullptr);
 }
 
@@ -241,6 +244,41 @@ void TestImportParallelScan::whateverThreadsStart()
     QVERIFY(CmnThreadStartsForTest() > startsLineByLine);
     QCOMPARE(scanned.result, expected.result);
     QCOMPARE(scanned.messages, expected.messages);
+    QCOMPARE(scanned.rows, expected.rows);
+}
+
+void TestImportParallelScan::helpersWithinTheWorkerThreadLimit_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("helpers");
+    QTest::newRow("2") << 2 << 0;
+    QTest::newRow("4") << 4 << 2;
+    // One per core but two (one is the window's, one the scan's own), at most 7.
+    QTest::newRow("Auto") << 0 << -1;
+}
+
+// The blocks are scanned on as many threads as the "#Worker threads" preference allows, less the window's thread,
+// which goes on painting the progress: the scan's own and its helpers.
+void TestImportParallelScan::helpersWithinTheWorkerThreadLimit()
+{
+    QFETCH(int, setting);
+    QFETCH(int, helpers);
+    const int cores = QThread::idealThreadCount();
+    if (setting > cores)
+        QSKIP("The machine has fewer cores than the setting");
+    if (helpers < 0)
+        helpers = qBound(0, cores - 2, 7);
+    const QByteArray bytes = Herd(600, "\n", false);
+    AnswerQuestions(QMessageBox::YesToAll, nullptr);
+    CmnSetWorkerThreadLimit(setting);
+    // The phases after the scan start the same threads either way.
+    CmnSetThreadStartFailureForTest(-1);
+    const ImportRun expected = ImportFromBuffer(bytes, kFullSpec, kComma, kUtf8);
+    const int startsLineByLine = CmnThreadStartsForTest();
+    CmnSetThreadStartFailureForTest(-1);
+    const ImportRun scanned = ImportFromFile(bytes, kFullSpec, kComma, kUtf8, 97);
+    QCOMPARE(CmnThreadStartsForTest() - startsLineByLine, helpers);
+    QCOMPARE(scanned.result, expected.result);
     QCOMPARE(scanned.rows, expected.rows);
 }
 

@@ -8,6 +8,9 @@
 
 #include "CmnThreadStart.h"
 
+#include <atomic>
+#include <vector>
+
 class TestDocumentFile : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ private slots:
     void largeRefusedSaveKeepsFile();
     void offspringListsCheckedSideBySide_data();
     void offspringListsCheckedSideBySide();
+    void checksSideBySideWithinTheWorkerThreadLimit_data();
+    void checksSideBySideWithinTheWorkerThreadLimit();
     void savesOnlyWhatLoads_data();
     void savesOnlyWhatLoads();
     void parentsFirstBeforeSaving();
@@ -357,6 +362,46 @@ void TestDocumentFile::offspringListsCheckedSideBySide()
     QCOMPARE(SaveRecordSetUnchecked(set, &buffer, CViewSettingsHash()), QString());
     CRecordSet loaded;
     QCOMPARE(LoadFromBytes(loaded, buffer.data()), agree ? QString() : QStringLiteral("File is corrupted"));
+}
+
+void TestDocumentFile::checksSideBySideWithinTheWorkerThreadLimit_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+    QTest::newRow("Auto") << 0;
+}
+
+// The checks of a loaded or saved document side by side run on no more threads at once than the "#Worker
+// threads" preference allows, the calling thread included (the machine's cores on Auto), each check once.
+void TestDocumentFile::checksSideBySideWithinTheWorkerThreadLimit()
+{
+    QFETCH(int, setting);
+    const int cores = QThread::idealThreadCount();
+    if (setting > cores)
+        QSKIP("The machine has fewer cores than the setting");
+    constexpr int kChecks = 12;
+    std::atomic<int> ran{0};
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::vector<std::function<bool()>> checks(kChecks, [&] {
+        const int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        ++ran;
+        --running;
+        return true;
+    });
+    CmnSetWorkerThreadLimit(setting);
+    CmnSetThreadStartFailureForTest(-1);
+    const bool hold = AllChecksHold(checks, true);
+    const int starts = CmnThreadStartsForTest();
+    CmnSetWorkerThreadLimit(0);
+    const int limit = setting > 0 ? setting : cores;
+    QVERIFY(hold);
+    QCOMPARE(ran.load(), kChecks);
+    QCOMPARE(1 + starts, qMin(limit, kChecks));
+    QVERIFY2(most <= limit, qPrintable(QString::number(most)));
 }
 
 // A large record set is checked while it is written; a refusal still keeps the old file and leaves nothing else.

@@ -3,10 +3,12 @@
 #include "SystemSettings.h"
 
 #include "CmnSettingsGroup.h"
+#include "CmnThreadStart.h"
 
 #include <QDataStream>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -95,6 +97,7 @@ private slots:
     void simulationBadBlocks();
     void simulationStore();
     void systemSettingsStore();
+    void threadCountLimitsThePools();
 };
 
 void TestDocumentSettings::viewSettingsRoundTrip()
@@ -405,6 +408,31 @@ void TestDocumentSettings::systemSettingsStore()
     QCOMPARE(SystemSettings::Instance()->resultsCacheSize, 300);
     SystemSettings::DestroyInstance();
     QVERIFY(!SystemSettings::Instance());
+}
+
+// The worker thread count limits every pool of helper threads from the moment it is loaded or set; Auto, a count
+// the machine does not have and no instance leave them the machine's cores.
+void TestDocumentSettings::threadCountLimitsThePools()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int cores = QThread::idealThreadCount();
+    const auto group = [&dir](bool save) {
+        return CCmnSettingsGroup(save, IniSettings(dir)).Child(QStringLiteral("systemsettings"));
+    };
+    SystemSettings::CreateInstance();
+    SystemSettings::SetInstance(1, 0);
+    QCOMPARE(CmnWorkerThreadLimit(), 1);
+    ExchangeSystemSettings(group(true));
+    SystemSettings::SetInstance(0, 0);
+    QCOMPARE(CmnWorkerThreadLimit(), cores);
+    ExchangeSystemSettings(group(false));
+    QCOMPARE(CmnWorkerThreadLimit(), 1);
+    SystemSettings::SetInstance(cores + 1, 0);
+    QCOMPARE(CmnWorkerThreadLimit(), cores);
+    SystemSettings::SetInstance(1, 0);
+    SystemSettings::DestroyInstance();
+    QCOMPARE(CmnWorkerThreadLimit(), cores);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentSettings)

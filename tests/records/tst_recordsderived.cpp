@@ -136,7 +136,11 @@ class TestRecordsDerived : public QObject
 
 private slots:
     void init() { CreateGlobalTerminology(); }
-    void cleanup() { DestroyGlobalTerminology(); }
+    void cleanup()
+    {
+        DestroyGlobalTerminology();
+        CmnSetWorkerThreadLimit(0);
+    }
     void fixture_data();
     void fixture();
     void families();
@@ -497,11 +501,12 @@ void TestRecordsDerived::cancelAtRecord2000()
 
 // Families and litters of a pedigree larger than one slice of the index sorts: one per distinct parent pair
 // (and date of birth), numbered in the order of their first member, the same with and without a dialog, and with
-// the passes that run side by side on fewer threads or on none when thread starts fail.
+// the passes that run side by side on fewer threads or on none when thread starts fail or the "#Worker threads"
+// preference is 1 (then none is started).
 void TestRecordsDerived::largePedigreeSortedInSlices()
 {
     const int count = 80000;
-    enum { NoDialog, WithDialog, OneThread, NoThread, Variants };
+    enum { NoDialog, WithDialog, OneThread, NoThread, OneWorkerThread, Variants };
     QVector<qint32> familyNumbers[Variants];
     QVector<qint32> litterNumbers[Variants];
     QVector<qint32> lists[Variants];
@@ -511,6 +516,7 @@ void TestRecordsDerived::largePedigreeSortedInSlices()
             CmnSetThreadStartFailureForTest(1, -1);
         else if (variant == NoThread)
             CmnSetThreadStartFailureForTest(0, -1);
+        CmnSetWorkerThreadLimit(variant == OneWorkerThread ? 1 : 0);
         CRecordSet set;
         set.ClearRecordSet();
         ComputePropertyLayout(set.PropertyTable(RecordTypeIndividual));
@@ -535,8 +541,11 @@ void TestRecordsDerived::largePedigreeSortedInSlices()
         QCOMPARE(BuildPedigree(set, withDialog ? &dialog : nullptr, warnings), QString());
         const int starts = CmnThreadStartsForTest();
         CmnSetThreadStartFailureForTest(-1);
+        CmnSetWorkerThreadLimit(0);
         if ((variant == OneThread || variant == NoThread) && QThread::idealThreadCount() > 1)
             QVERIFY(starts > 1);
+        if (variant == OneWorkerThread)
+            QCOMPARE(starts, 0);
         // Every list the passes lay, in record order.
         for (qint32 number = 1; number <= count; ++number) {
             const CRecordIndividual* individual = set.IndividualRecord(number);

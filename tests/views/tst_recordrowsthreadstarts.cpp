@@ -20,6 +20,7 @@ private slots:
     void cleanup();
     void sortsWhateverThreadsStart_data();
     void sortsWhateverThreadsStart();
+    void sortsOnOneThreadAtThreeWorkerThreads();
 
 private:
     QVector<qint32> BuildRows();
@@ -74,6 +75,7 @@ void TestRecordRowsThreadStarts::initTestCase()
 void TestRecordRowsThreadStarts::cleanup()
 {
     CmnSetThreadStartFailureForTest(-1);
+    CmnSetWorkerThreadLimit(0);
 }
 
 void TestRecordRowsThreadStarts::sortsWhateverThreadsStart_data()
@@ -94,6 +96,18 @@ void TestRecordRowsThreadStarts::sortsWhateverThreadsStart()
     CmnSetThreadStartFailureForTest(startsBefore, count);
     const QVector<qint32> rows = BuildRows();
     CmnSetThreadStartFailureForTest(-1);
+    QVERIFY(rows == expected);
+}
+
+// The sort takes half the threads that the "#Worker threads" preference allows, at least its own: at 3 no helper.
+void TestRecordRowsThreadStarts::sortsOnOneThreadAtThreeWorkerThreads()
+{
+    if (QThread::idealThreadCount() < 3)
+        QSKIP("The machine has fewer than three cores");
+    CmnSetWorkerThreadLimit(3);
+    CmnSetThreadStartFailureForTest(-1);
+    const QVector<qint32> rows = BuildRows();
+    QCOMPARE(CmnThreadStartsForTest(), 1);
     QVERIFY(rows == expected);
 }
 

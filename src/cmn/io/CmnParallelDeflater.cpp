@@ -3,8 +3,6 @@
 #include "CmnThreadPriority.h"
 #include "CmnThreadStart.h"
 
-#include <QThread>
-
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -333,7 +331,7 @@ CCmnParallelDeflater::CCmnParallelDeflater(QIODevice* device, int compressionLev
     d->owner = this;
     d->device = device;
     d->level = compressionLevel;
-    d->threadLimit = threads > 0 ? threads : qBound(1, QThread::idealThreadCount(), kMaxThreads);
+    d->threadLimit = qMin(threads > 0 ? threads : kMaxThreads, CmnWorkerThreadLimit());
 }
 
 CCmnParallelDeflater::~CCmnParallelDeflater()

@@ -15,7 +15,8 @@ class CCmnParallelDeflater : public QIODevice
     Q_OBJECT
 
 public:
-    // threads: how many pieces may be compressed at once; 0 takes the machine's cores, at most 8.
+    // threads: how many pieces may be compressed at once; 0 takes 8. Never more than the worker-thread limit
+    // (CmnWorkerThreadLimit).
     CCmnParallelDeflater(QIODevice* device, int compressionLevel, int threads = 0);
     ~CCmnParallelDeflater() override;
 

@@ -622,7 +622,7 @@ public:
         : recordSet(recordSet), kind(kind), count(recordSet.RecordCount(kind)),
           blockCount((count + kBlockRecords - 1) / kBlockRecords)
     {
-        const int threadCount = qMin(qBound(1, QThread::idealThreadCount(), kMaxThreads), blockCount);
+        const int threadCount = qMin(qMin(CmnWorkerThreadLimit(), kMaxThreads), blockCount);
         if (threadCount < 2)
             return;
         ring.resize(std::size_t(kSlotsPerThread * threadCount));

@@ -16,10 +16,11 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -479,35 +480,36 @@ bool ReadRecord(QDataStream& stream, CRecord& record, const CRecordPropertyTable
 
 bool AllChecksHold(const std::vector<std::function<bool()>>& checks, bool sideBySide)
 {
-    std::vector<std::future<bool>> others;
-    std::vector<std::thread> threads;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> hold{true};
+    std::atomic<bool> failed{false};
+    std::mutex thrownMutex;
     std::exception_ptr thrown;
-    bool hold = true;
-    try {
-        size_t next = 1;
-        if (sideBySide) {
-            others.reserve(checks.size());
-            // The checks of threads that did not start run here.
-            for (; next < checks.size(); ++next) {
-                std::packaged_task<bool()> task(checks[next]);
-                std::future<bool> result = task.get_future();
-                if (!CmnStartThread(threads, std::move(task)))
-                    break;
-                others.push_back(std::move(result));
+    // Each thread takes the next check until none is left or one did not hold or threw.
+    const auto take = [&] {
+        try {
+            for (size_t check; hold && !failed && (check = next++) < checks.size();) {
+                if (!checks[check]())
+                    hold = false;
             }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownMutex);
+            if (!thrown)
+                thrown = std::current_exception();
+            failed = true;
         }
-        hold = checks.empty() || checks.front()();
-        for (; next < checks.size(); ++next)
-            hold = hold && checks[next]();
-    } catch (...) {
-        thrown = std::current_exception();
+    };
+    std::vector<std::thread> threads;
+    const size_t threadCount = sideBySide ? qMin(checks.size(), size_t(CmnWorkerThreadLimit())) : 1;
+    for (size_t helper = 1; helper < threadCount; ++helper) {
+        if (!CmnStartThread(threads, take))
+            break;
     }
+    take();
     for (std::thread& thread : threads)
         thread.join();
     if (thrown)
         std::rethrow_exception(thrown);
-    for (std::future<bool>& other : others)
-        hold = other.get() && hold;
     return hold;
 }
 

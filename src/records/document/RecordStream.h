@@ -76,7 +76,8 @@ bool CheckRecordLinks(const CRecord& record, const CRecordSet& recordSet, qint32
 // of the three kinds are checked side by side when asked to.
 bool OffspringListsMatchParents(const CRecordSet& recordSet, bool sideBySide = false);
 
-// Runs the checks, which only read what they check, side by side when asked to (threads through CmnStartThread;
-// the checks of threads that did not start run on the calling thread); true when every one holds. A check that
-// throws (memory running out) throws here once the others have ended.
+// Runs the checks, which only read what they check, side by side when asked to: the calling thread and helpers
+// (CmnStartThread), at most the worker-thread limit of them together, each take the next check; without helpers
+// the calling thread runs them all. True when every one holds; once one does not, the checks not yet taken are
+// not run. A check that throws (memory running out) throws here once the others have ended.
 bool AllChecksHold(const std::vector<std::function<bool()>>& checks, bool sideBySide);

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -139,14 +138,15 @@ void AddPairInbreedingDefinitions(CRecordSet& recordSet, ERecordType type)
 }
 
 // Runs work(first, last) over the items first to last of 0 to count - 1 in disjoint ranges of at least minRange
-// items, on several threads when there are enough; the ranges of threads that do not start run here. Each range may only read what the
-// others read and write its own items. What a range throws is thrown here once all have ended.
+// items, on several threads (at most the worker-thread limit, this one included) when there are enough; the
+// ranges of threads that do not start run here. Each range may only read what the others read and write its own
+// items. What a range throws is thrown here once all have ended.
 template <typename Work>
 void OnRanges(qint64 count, qint64 minRange, Work work)
 {
     constexpr qint64 kMaxThreads = 8;
     const qint64 rangeCount =
-        qMax<qint64>(1, std::min({qint64(QThread::idealThreadCount()), kMaxThreads, count / minRange}));
+        qMax<qint64>(1, std::min({qint64(CmnWorkerThreadLimit()), kMaxThreads, count / minRange}));
     const qint64 step = (count + rangeCount - 1) / qMax<qint64>(1, rangeCount);
     std::vector<std::thread> threads;
     std::vector<std::exception_ptr> thrown(static_cast<size_t>(rangeCount));

@@ -1,6 +1,7 @@
 #include "SystemSettings.h"
 
 #include "CmnSettingsGroup.h"
+#include "CmnThreadStart.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ std::unique_ptr<SystemSettings> instance;
 void SystemSettings::CreateInstance()
 {
     instance.reset(new SystemSettings);
+    CmnSetWorkerThreadLimit(instance->workerThreadCount);
 }
 
 SystemSettings* SystemSettings::Instance()
@@ -26,11 +28,13 @@ void SystemSettings::SetInstance(int workerThreadCount, int resultsCacheSize)
         return;
     instance->workerThreadCount = workerThreadCount;
     instance->resultsCacheSize = resultsCacheSize;
+    CmnSetWorkerThreadLimit(workerThreadCount);
 }
 
 void SystemSettings::DestroyInstance()
 {
     instance.reset();
+    CmnSetWorkerThreadLimit(0);
 }
 
 void ExchangeSystemSettings(const CCmnSettingsGroup& group)
@@ -40,4 +44,5 @@ void ExchangeSystemSettings(const CCmnSettingsGroup& group)
         return;
     group.ExchangeInt(QStringLiteral("workerthreadcount"), &settings->workerThreadCount, 0);
     group.ExchangeInt(QStringLiteral("resultscachesize"), &settings->resultsCacheSize, 0);
+    CmnSetWorkerThreadLimit(settings->workerThreadCount);
 }

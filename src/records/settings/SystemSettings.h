@@ -3,7 +3,9 @@
 class CCmnSettingsGroup;
 
 // The work engine's settings of the process: worker thread count and results cache size. Stored values
-// are kept as they are; the work engine applies its bounds when it starts the threads.
+// are kept as they are; the work engine applies its bounds when it starts the threads. The instance's worker
+// thread count is also the limit of every pool of helper threads (CmnSetWorkerThreadLimit), set whenever the
+// instance is made, set, loaded or destroyed (Auto then).
 class SystemSettings
 {
 public:

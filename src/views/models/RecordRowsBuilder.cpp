@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutex>
-#include <QThread>
 
 #include <algorithm>
 #include <numeric>
@@ -575,8 +574,8 @@ void CRecordRowsBuilder::StartSort(bool inBackground)
     const std::function<void()> notify = notifyCall;
     const bool started = CmnStartThread(sortThread, [this, receiver, notify] {
         try {
-            // A few threads of the machine's: the work threads and other listings share it.
-            SortKeys(qBound(1, QThread::idealThreadCount() / 2, 4));
+            // Half the threads of the worker-thread limit: the work threads and other listings share the machine.
+            SortKeys(qBound(1, CmnWorkerThreadLimit() / 2, 4));
         } catch (const std::bad_alloc&) {
             // The keys stay in part sorted; the rows follow them rather than fail.
         }

@@ -5,7 +5,6 @@
 #include "CmnSystemMemory.h"
 #include "CmnThreadStart.h"
 
-#include <QThread>
 #include <QtGlobal>
 
 #include <chrono>
@@ -86,5 +85,5 @@ int ChunkThreadCount(int count, int chunkRecords, int most, quint64 bytes)
     const int chunks = (qMax(count, 0) + qMax(chunkRecords, 1) - 1) / qMax(chunkRecords, 1);
     if (chunks < 2 || (bytes > 0 && CmnMemoryAvailable() < bytes))
         return 1;
-    return qBound(1, qMin(QThread::idealThreadCount(), most), chunks);
+    return qBound(1, qMin(CmnWorkerThreadLimit(), most), chunks);
 }

@@ -38,7 +38,7 @@ private:
     std::atomic<bool> failed{false};
 };
 
-// The threads for a loop over count records in chunks: one for a single chunk, else up to the cores and
-// `most`; one when the memory the loop adds (bytes) is more than the system has available, so that it is
-// added one chunk after the other.
+// The threads for a loop over count records in chunks: one for a single chunk, else up to the worker-thread
+// limit (CmnWorkerThreadLimit) and `most`; one when the memory the loop adds (bytes) is more than the system has
+// available, so that it is added one chunk after the other.
 int ChunkThreadCount(int count, int chunkRecords, int most, quint64 bytes = 0);

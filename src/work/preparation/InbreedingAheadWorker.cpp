@@ -8,19 +8,17 @@
 
 #include "CmnThreadStart.h"
 
-#include <QThread>
-
 #include <chrono>
 #include <new>
 
 namespace {
 
-// Threads of the computation's own beside the worker's, one per further core: the configuration pass that
-// follows waits for it, and on a deep and wide herdbook it is most of the import. They give way to the
-// pedigree's last steps, whose threads keep their priority.
+// Threads of the computation's own beside the worker's, up to the worker-thread limit with it: the
+// configuration pass that follows waits for it, and on a deep and wide herdbook it is most of the import. They
+// give way to the pedigree's last steps, whose threads keep their priority.
 int HelperThreads()
 {
-    return qMax(0, QThread::idealThreadCount() - 1);
+    return CmnWorkerThreadLimit() - 1;
 }
 
 // The individuals' parents as their records have them, entries 0..n.

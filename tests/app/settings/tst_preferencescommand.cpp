@@ -18,6 +18,7 @@
 #include "CmnControls.h"
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
+#include "CmnThreadStart.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "Record.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -85,6 +88,8 @@ private slots:
     void init();
     void cleanup();
     void dialogShowsItsTabs();
+    void threadChoiceLimitsThePools_data();
+    void threadChoiceLimitsThePools();
     void acceptedChangesReachThePanes();
     void cancelLeavesEverythingAlone();
     void withoutDocument();
@@ -143,6 +148,41 @@ void TestPreferencesCommand::dialogShowsItsTabs()
     QCOMPARE(SystemSettings::Instance()->workerThreadCount, 2);
     QCOMPARE(SystemSettings::Instance()->resultsCacheSize, 30);
     QVERIFY(messages.isEmpty());
+}
+
+void TestPreferencesCommand::threadChoiceLimitsThePools_data()
+{
+    // Keys from the first item ("1") and the limit they choose; -1: the machine's cores.
+    QTest::addColumn<QVector<int>>("keys");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("3") << QVector<int>{Qt::Key_Down, Qt::Key_Down} << 3;
+    QTest::newRow("Auto") << QVector<int>{Qt::Key_End} << -1;
+}
+
+// The "#Worker threads" chosen on the System tab bounds every pool of helper threads once OK is clicked.
+void TestPreferencesCommand::threadChoiceLimitsThePools()
+{
+    QFETCH(QVector<int>, keys);
+    QFETCH(int, limit);
+    const int cores = QThread::idealThreadCount();
+    if (limit > cores)
+        QSKIP("The machine has fewer cores than the choice");
+    CMainWindow window;
+    SystemSettings::SetInstance(1, 0);
+    QCOMPARE(CmnWorkerThreadLimit(), 1);
+    CmnModalAnswerer answerer({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<CPreferencesDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->TabWidget()->setCurrentWidget(dialog->SystemTab());
+        QWidget* combo = dialog->SystemTab()->WorkerThreadsComboBox();
+        combo->setFocus();
+        for (int key : keys)
+            QTest::keyClick(combo, Qt::Key(key));
+        QTest::mouseClick(dialog->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }});
+    window.PreferencesAction()->trigger();
+    QCOMPARE(answerer.seen, QStringList{"CPreferencesDialog"});
+    QCOMPARE(CmnWorkerThreadLimit(), limit < 0 ? cores : limit);
 }
 
 void TestPreferencesCommand::acceptedChangesReachThePanes()

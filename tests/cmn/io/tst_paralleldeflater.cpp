@@ -1,7 +1,9 @@
 #include "CmnParallelDeflater.h"
+#include "CmnThreadStart.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QThread>
 #include <QtTest>
 #include <zlib.h>
 
@@ -15,6 +17,8 @@ private slots:
     void zlibReadsTheStream_data();
     void zlibReadsTheStream();
     void piecesCostLittleSize();
+    void threadsWithinTheWorkerThreadLimit_data();
+    void threadsWithinTheWorkerThreadLimit();
     void rejectsReading();
     void failedWriteIsReported();
 };
@@ -110,6 +114,41 @@ void TestCmnParallelDeflater::piecesCostLittleSize()
                        reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), 4),
              Z_OK);
     QVERIFY2(stream.size() < qint64(size) * 101 / 100, qPrintable(QStringLiteral("%1 against %2").arg(stream.size()).arg(size)));
+}
+
+void TestCmnParallelDeflater::threadsWithinTheWorkerThreadLimit_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("started");
+    QTest::newRow("2") << 2 << 0 << 2;
+    QTest::newRow("2, four asked for") << 2 << 4 << 2;
+    QTest::newRow("3, two asked for") << 3 << 2 << 2;
+    QTest::newRow("1") << 1 << 0 << 0;
+    // The machine's cores, at most 8.
+    QTest::newRow("Auto") << 0 << 0 << -1;
+}
+
+// The pieces are compressed on no more threads than the "#Worker threads" preference allows, nor than asked for;
+// one thread alone is the writing thread.
+void TestCmnParallelDeflater::threadsWithinTheWorkerThreadLimit()
+{
+    QFETCH(int, setting);
+    QFETCH(int, threads);
+    QFETCH(int, started);
+    const int cores = QThread::idealThreadCount();
+    if (setting > cores)
+        QSKIP("The machine has fewer cores than the setting");
+    if (started < 0)
+        started = cores > 1 ? qMin(cores, 8) : 0;
+    const QByteArray data = Sample(5 * (1 << 20), true);
+    CmnSetWorkerThreadLimit(setting);
+    CmnSetThreadStartFailureForTest(-1);
+    const QByteArray stream = Deflate(data, threads, 1 << 16);
+    const int starts = CmnThreadStartsForTest();
+    CmnSetWorkerThreadLimit(0);
+    QCOMPARE(starts, started);
+    QCOMPARE(Inflate(stream, data.size()), data);
 }
 
 void TestCmnParallelDeflater::rejectsReading()

@@ -17,7 +17,11 @@ class TestChunkThreads : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { CmnSetThreadStartFailureForTest(-1); }
+    void cleanup()
+    {
+        CmnSetThreadStartFailureForTest(-1);
+        CmnSetWorkerThreadLimit(0);
+    }
     void visitsEveryRecordOnce_data();
     void visitsEveryRecordOnce();
     void outOfMemoryEndsTheRun_data();
@@ -127,23 +131,30 @@ void TestChunkThreads::threadCount_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<quint64>("bytes");
-    QTest::addColumn<bool>("one");
-    QTest::newRow("a single chunk") << 10 << quint64(0) << true;
-    QTest::newRow("more than memory holds") << 1000 << ~quint64(0) << true;
-    QTest::newRow("many chunks") << 1000 << quint64(0) << false;
+    // The "#Worker threads" preference.
+    QTest::addColumn<int>("setting");
+    // -1: the cores, at most the 3 asked for.
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a single chunk") << 10 << quint64(0) << 0 << 1;
+    QTest::newRow("more than memory holds") << 1000 << ~quint64(0) << 0 << 1;
+    QTest::newRow("many chunks") << 1000 << quint64(0) << 0 << -1;
+    QTest::newRow("many chunks, 2 worker threads") << 1000 << quint64(0) << 2 << 2;
+    QTest::newRow("many chunks, 1 worker thread") << 1000 << quint64(0) << 1 << 1;
+    QTest::newRow("two chunks, 2 worker threads") << 20 << quint64(0) << 2 << 2;
 }
 
-// One thread for a single chunk, or when the memory added would not fit; else up to the cores and the most asked.
+// One thread for a single chunk, or when the memory added would not fit; else up to the worker-thread limit (the
+// cores on Auto) and the most asked.
 void TestChunkThreads::threadCount()
 {
     QFETCH(int, count);
     QFETCH(quint64, bytes);
-    QFETCH(bool, one);
-    const int threads = ChunkThreadCount(count, 10, 3, bytes);
-    if (one)
-        QCOMPARE(threads, 1);
-    else
-        QCOMPARE(threads, qBound(1, qMin(QThread::idealThreadCount(), 3), 100));
+    QFETCH(int, setting);
+    QFETCH(int, expected);
+    if (setting > QThread::idealThreadCount())
+        QSKIP("The machine has fewer cores than the setting");
+    CmnSetWorkerThreadLimit(setting);
+    QCOMPARE(ChunkThreadCount(count, 10, 3, bytes), expected < 0 ? qMin(QThread::idealThreadCount(), 3) : expected);
 }
 
 QTEST_GUILESS_MAIN(TestChunkThreads)

@@ -6,6 +6,8 @@
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
+#include "CmnThreadStart.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
@@ -309,6 +311,8 @@ private slots:
     void helpersSurviveEveryFailedAllocation();
     void helpersStopWhenAbandoned();
     void aheadWorkerSurvivesFailedAllocation();
+    void aheadWorkerWithinTheWorkerThreadLimit_data();
+    void aheadWorkerWithinTheWorkerThreadLimit();
     void failures_data();
     void failures();
     void arenaReservations();
@@ -650,6 +654,37 @@ void TestInbreeding::aheadWorkerSurvivesFailedAllocation()
         for (int i = 1; i <= n; ++i)
             QVERIFY2(std::memcmp(&ahead.F.at(i), &expected[size_t(i)], sizeof(double)) == 0, qPrintable(QString::number(i)));
     }
+}
+
+void TestInbreeding::aheadWorkerWithinTheWorkerThreadLimit_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::newRow("2") << 2;
+    QTest::newRow("Auto") << 0;
+}
+
+// A new pedigree's inbreeding worked out ahead runs on as many threads as the "#Worker threads" preference allows,
+// its own thread included: the machine's cores on Auto.
+void TestInbreeding::aheadWorkerWithinTheWorkerThreadLimit()
+{
+    QFETCH(int, setting);
+    const int cores = QThread::idealThreadCount();
+    if (setting > cores)
+        QSKIP("The machine has fewer cores than the setting");
+    CRecordSet set;
+    QVERIFY2(BuildTestPedigree(set, RandomTestPedigree(7, 400)).isEmpty(), "test pedigree");
+    CmnSetWorkerThreadLimit(setting);
+    CmnSetThreadStartFailureForTest(-1);
+    bool finished = false;
+    {
+        CInbreedingAheadWorker worker(set);
+        finished = worker.Finish(set, nullptr, [](qint32 i) { return qint64(i); });
+    }
+    const int starts = CmnThreadStartsForTest();
+    CmnSetWorkerThreadLimit(0);
+    QVERIFY(finished);
+    QCOMPARE(set.InbreedingAhead().F.size(), set.IndividualCount() + 1);
+    QCOMPARE(starts, setting > 0 ? setting : cores);
 }
 
 void TestInbreeding::failures_data()

@@ -13,14 +13,25 @@
 // that fails returns false with the reason: "The system could not start a thread" or "Out of memory"; the
 // caller then does the work on fewer threads, or fails its operation with that text.
 
+// The most threads that work side by side in one pool: the helpers that a piece of work starts, and the thread
+// that started them when it takes a share of the work too. Every pool of helper threads is sized by it. The
+// "#Worker threads" preference sets it; a setting below 1 (Auto) or above the machine's cores gives the cores.
+// A thread that runs a stage of its own beside the others (reading ahead, writing out, freeing) is no pool's.
+void CmnSetWorkerThreadLimit(int setting);
+int CmnWorkerThreadLimit();
+
 // For tests: the start after `startsBefore` more starts and the `count - 1` after it fail as a system out of
 // threads would make them fail (count < 0: every one from there on); startsBefore < 0 ends the failures.
 // Resets the count of starts.
 void CmnSetThreadStartFailureForTest(int startsBefore, int count = 1);
 // The starts tried since the last CmnSetThreadStartFailureForTest, failed ones included.
 int CmnThreadStartsForTest();
+// For tests: called on the starting thread before each start is tried, with the number of starts tried before
+// it since the last CmnSetThreadStartFailureForTest; null: none. A test raises a stop there at a known point of
+// the work that starts threads.
+void CmnSetThreadStartHookForTest(void (*hook)(int start));
 
-// Counts the start; false when a test made it fail.
+// Counts the start and calls the test hook; false when a test made it fail.
 bool CmnThreadStartPermitted();
 // Sets the reason of a failed start into errorText when it is not null.
 void CmnThreadStartFailed(QString* errorText, bool outOfMemory);

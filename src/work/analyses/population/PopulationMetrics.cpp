@@ -343,7 +343,8 @@ int GeneDropHelperCount(const PopulationAnalysisContext& c, qint64 R)
         return qMin(c.geneDropHelpers, GeneDropMaxHelpers);
     if (qint64(c.N) * R < GeneDropHelperWork)
         return 0;
-    return qBound(0, int(std::thread::hardware_concurrency()) - 1, GeneDropMaxHelpers);
+    // This thread drops batches beside them.
+    return qBound(0, CmnWorkerThreadLimit() - 1, GeneDropMaxHelpers);
 }
 
 // Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.

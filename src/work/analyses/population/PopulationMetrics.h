@@ -118,7 +118,8 @@ struct PopulationAnalysisContext
     double* pu = nullptr;
     // The analysed pedigree keeps every parent its members have in the record set.
     bool closed = false;
-    // Helper threads of a gene drop without details; -1: as many as the machine and the size of the drop suit.
+    // Helper threads of a gene drop without details; -1: as many as the worker-thread limit and the size of the
+    // drop suit.
     int geneDropHelpers = -1;
 
     // Inputs the step copies under the engine lock: the "Age If^Living" of requested individuals (sorted by

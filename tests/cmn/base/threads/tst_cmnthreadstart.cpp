@@ -18,6 +18,7 @@ private slots:
     void failsTheStartsAskedFor_data();
     void failsTheStartsAskedFor();
     void appendsOnlyStartedThreads();
+    void hookSeesEveryStartFirst();
     void releasesHereWhenNoThreadStarts();
 };
 
@@ -45,6 +46,16 @@ QString StartPattern(int starts, QStringList* texts)
     return pattern;
 }
 
+// The starts the hook saw, and on which thread.
+QVector<int> hooked;
+std::thread::id hookedOn;
+
+void NoteStart(int start)
+{
+    hooked.append(start);
+    hookedOn = std::this_thread::get_id();
+}
+
 struct Counted
 {
     std::atomic<int>* freed;
@@ -61,6 +72,7 @@ struct Counted
 void TestCmnThreadStart::cleanup()
 {
     CmnSetThreadStartFailureForTest(-1);
+    CmnSetThreadStartHookForTest(nullptr);
 }
 
 void TestCmnThreadStart::startsAThread()
@@ -120,6 +132,20 @@ void TestCmnThreadStart::appendsOnlyStartedThreads()
         thread.join();
     }
     QCOMPARE(ran.load(), 2);
+}
+
+// The hook is called on the starting thread before each start is tried, a failing one too, with the starts before.
+void TestCmnThreadStart::hookSeesEveryStartFirst()
+{
+    CmnSetThreadStartFailureForTest(1, 1);
+    hooked.clear();
+    CmnSetThreadStartHookForTest(NoteStart);
+    QStringList texts;
+    QCOMPARE(StartPattern(3, &texts), QStringLiteral("+-+"));
+    CmnSetThreadStartHookForTest(nullptr);
+    QCOMPARE(StartPattern(1, &texts), QStringLiteral("+"));
+    QCOMPARE(hooked, (QVector<int>{0, 1, 2}));
+    QVERIFY(hookedOn == std::this_thread::get_id());
 }
 
 // What the release threads cannot hand to a thread is freed at once, on the calling thread.

@@ -293,7 +293,9 @@ private slots:
 
     // On the engine's work threads (walks side by side sharing their claims on families, each thread recycling
     // its walks' arrays), stopped half-way and started again, then a second round with another limit: every
-    // family's values are those of its analysis alone, and its individuals and litters copy them.
+    // family's values are those of its analysis alone, and its individuals and litters copy them. The threads stop
+    // before the limit changes, as the program stops them before any settings change: still running, they would
+    // take the second round's work as it is queued.
     void threadsComputeTheSame()
     {
         QFETCH(int, limit);
@@ -344,8 +346,8 @@ private slots:
                 const qint32 family = set.LitterRecord(l)->FamilyNumber();
                 QCOMPARE(AnalysisValues(set, RecordTypeLitter, l), AnalysisValues(set, RecordTypeFamily, family));
             }
+            queue.StopWorkThreads();
         }
-        queue.StopWorkThreads();
         SystemSettings::DestroyInstance();
     }
 

@@ -8,10 +8,41 @@
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
+
+namespace {
+
+// The stop that the thread start hook raises, and the start at which it does.
+std::atomic<bool> raisedStop{false};
+std::atomic<int> stopAtStart{0};
+
+void RaiseStopAtStart(int start)
+{
+    if (start == stopAtStart)
+        raisedStop = true;
+}
+
+// Runs a gene drop of the most rounds, stopped by the hook at the given thread start, which comes while the
+// helpers started before it drop and before this thread drops any batch: the run is under way at any speed, and
+// ends at once. The thread starts are counted from here.
+bool DropStoppedAtStart(PopulationAnalysisContext& context, const CRecordSet& set, const QVector<qint32>& ids,
+                        int start, WorkBufferArena& arena)
+{
+    raisedStop = false;
+    stopAtStart = start;
+    CmnSetThreadStartFailureForTest(-1);
+    CmnSetThreadStartHookForTest(RaiseStopAtStart);
+    // Without the details, which only this thread gathers.
+    quint32 flags = PopulationCarrierShare | PopulationAlleleRetention | PopulationGenomeUniqueness |
+                    PopulationFounderGenomeUniqueness;
+    const bool ran =
+        RunPopulationMetrics(context, set, nullptr, &raisedStop, arena, ids, -1, GeneDropRoundsMax, 1, &flags);
+    CmnSetThreadStartHookForTest(nullptr);
+    return ran;
+}
+
+} // namespace
 
 // The gene drop's helper threads, apart from the other population tests so that they also run under
 // ThreadSanitizer.
@@ -24,6 +55,13 @@ class tst_GeneDropThreads : public QObject
     void Build(const QVector<CTestIndividual>& individuals) { BuildPopulationTestSet(set, individuals); }
 
 private slots:
+    void cleanup()
+    {
+        CmnSetThreadStartHookForTest(nullptr);
+        CmnSetThreadStartFailureForTest(-1);
+        CmnSetWorkerThreadLimit(0);
+    }
+
     void helperThreadsDropTheSameGenes()
     {
         // Counts from batches dropped side by side add up to those of one thread, whatever thread drops a batch;
@@ -96,23 +134,45 @@ private slots:
 
     void helperThreadsStopWithTheRun()
     {
-        // A stop raised while the helpers drop ends the run: every thread sees it and is joined.
+        // A stop raised while the helpers drop ends the run: every thread sees it and is joined. It comes as the
+        // last of three helpers starts.
         Build(ManyFounders(40, 400, 7));
         std::vector<char> buffer(8u << 20);
         WorkBufferArena arena(buffer.data(), buffer.size());
         PopulationAnalysisContext context;
         context.geneDropHelpers = 3;
-        std::atomic<bool> stop{false};
-        std::thread stopper([&stop] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            stop = true;
-        });
-        quint32 flags = PopulationGeneDrop;
-        const bool ran =
-            RunPopulationMetrics(context, set, nullptr, &stop, arena, {300, 400}, -1, GeneDropRoundsMax, 1, &flags);
-        stopper.join();
+        const bool ran = DropStoppedAtStart(context, set, {300, 400}, 2, arena);
+        QCOMPARE(CmnThreadStartsForTest(), 3);
         QVERIFY(!ran);
         QVERIFY(!arena.OutOfMemory());
+    }
+
+    void helpersWithinTheWorkerThreadLimit_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+        QTest::newRow("Auto") << 0;
+    }
+
+    void helpersWithinTheWorkerThreadLimit()
+    {
+        // A drop large enough for helpers drops on as many threads as the "#Worker threads" preference allows,
+        // this one included (at most 8): the machine's cores on Auto.
+        QFETCH(int, setting);
+        const int cores = QThread::idealThreadCount();
+        if (setting > cores)
+            QSKIP("The machine has fewer cores than the setting");
+        Build(ManyFounders(40, 400, 7));
+        QVector<qint32> everyone;
+        for (qint32 id = 1; id <= 440; ++id)
+            everyone.append(id);
+        std::vector<char> buffer(8u << 20);
+        WorkBufferArena arena(buffer.data(), buffer.size());
+        PopulationAnalysisContext context;
+        CmnSetWorkerThreadLimit(setting);
+        QVERIFY(!DropStoppedAtStart(context, set, everyone, 0, arena));
+        QCOMPARE(1 + CmnThreadStartsForTest(), qMin(setting > 0 ? setting : cores, 8));
     }
 };
 
