@@ -172,3 +172,17 @@ QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
         return CmnDrawingSaveFailure(path, error);
     return CopyInto(psFile.fileName(), path);
 }
+
+QString CmnPrintAsChosen(QPrinter* printer, const std::function<bool(QPrinter*)>& paint)
+{
+    // A file is not left to the printer, which would write into a FIFO or a device and leave a cut file on a
+    // full disk.
+    const QString fileName = printer->outputFileName();
+    if (!fileName.isEmpty())
+        return CmnPrintToFile(printer, fileName, false, [&paint](QPrinter* target) { paint(target); });
+    if (!paint(printer))
+        return tr("Printing failed: the printer could not be started.");
+    if (printer->printerState() == QPrinter::Error)
+        return tr("Printing failed: the printer reported an error.");
+    return QString();
+}

@@ -20,3 +20,8 @@ QString CmnConvertPdfToPostScript(const QString& pdfPath, const QString& psPath,
 // is the target afterwards. Empty on success, else the message; on failure the target is as it was.
 QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
                        const std::function<void(QPrinter*)>& paint);
+
+// Prints with a printer as the print dialog set it up: into the file it chose, if any, as CmnPrintToFile writes
+// one, else on the printer. The paint function paints every page and returns false when its painter could not
+// begin. Empty on success, else the message.
+QString CmnPrintAsChosen(QPrinter* printer, const std::function<bool(QPrinter*)>& paint);
