@@ -3,6 +3,7 @@
 #include "CmnBusyCursor.h"
 #include "CmnCheckedSave.h"
 #include "CmnDrawingFile.h"
+#include "CmnFileErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,7 +140,11 @@ QString CmnConvertPdfToPostScript(const QString& pdfPath, const QString& psPath,
 QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
                        const std::function<void(QPrinter*)>& paint)
 {
-    // Nothing is painted for a file that cannot be made.
+    // Nothing is painted for a file that cannot be made; what is not a file is refused here, before a large
+    // document is painted, and again by the checked save.
+    const QString notAFile = CmnNotAFileText(path);
+    if (!notAFile.isEmpty())
+        return CmnDrawingSaveFailure(path, notAFile);
     if (postScript && CmnFindPostScriptConverter().isEmpty())
         return NoConverterMessage();
     const QFileInfo target(path);
