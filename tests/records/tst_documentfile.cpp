@@ -4,6 +4,7 @@
 #include "DocumentFileTestFixture.h"
 
 #include "FailingAllocations.h"
+#include "NotAFileTarget.h"
 #include "RecordStream.h"
 
 #include "CmnThreadStart.h"
@@ -49,6 +50,7 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void readOnlyFolder();
+    void notAFile_data();
     void notAFile();
 };
 
@@ -779,26 +781,31 @@ void TestDocumentFile::readOnlyFolder()
     QCOMPARE(FileBytes(path), before);
 }
 
-// A FIFO or a folder named like a document is refused at once: opening a FIFO would wait for a writer, and
-// saving would replace it.
+void TestDocumentFile::notAFile_data()
+{
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& kind : NotAFileKinds())
+        QTest::newRow(kind.second) << kind.first;
+}
+
+// A FIFO, a device or a folder named like a document is refused at once, and stays as it was: opening a FIFO
+// would wait for a writer, and saving would replace it.
 void TestDocumentFile::notAFile()
 {
+    QFETCH(ENotAFile, notAFile);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fifo = dir.filePath(QStringLiteral("fifo.brw"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString folder = dir.filePath(QStringLiteral("folder.brw"));
-    QVERIFY(QDir().mkdir(folder));
+    const QString path = dir.filePath(QStringLiteral("taken.brw"));
+    MAKE_NOT_A_FILE(notAFile, path);
     CRecordSet set;
     BuildSmallSet(set, false);
-    for (const QString& path : {fifo, folder}) {
-        const QString expected = QStringLiteral("%1 is not a file").arg(path);
-        CRecordSet loaded;
-        QCOMPARE(LoadDocumentFile(loaded, nullptr, path, nullptr), expected);
-        QCOMPARE(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()), expected);
-    }
-    QVERIFY(QFileInfo(fifo).isSymLink() || !QFileInfo(fifo).isFile());
-    QVERIFY(QFileInfo(folder).isDir());
+    const QString expected = QStringLiteral("%1 is not a file").arg(path);
+    CRecordSet loaded;
+    QCOMPARE(LoadDocumentFile(loaded, nullptr, path, nullptr), expected);
+    QCOMPARE(SaveDocumentFile(set, nullptr, path, CViewSettingsHash()), expected);
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"taken.brw"});
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

@@ -3,6 +3,7 @@
 #include "CmnBusyCursor.h"
 #include "CmnCheckedSave.h"
 #include "CmnDrawingFile.h"
+#include "CmnFileErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,7 +140,11 @@ QString CmnConvertPdfToPostScript(const QString& pdfPath, const QString& psPath,
 QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
                        const std::function<void(QPrinter*)>& paint)
 {
-    // Nothing is painted for a file that cannot be made.
+    // Nothing is painted for a file that cannot be made; what is not a file is refused here, before a large
+    // document is painted, and again by the checked save.
+    const QString notAFile = CmnNotAFileText(path);
+    if (!notAFile.isEmpty())
+        return CmnDrawingSaveFailure(path, notAFile);
     if (postScript && CmnFindPostScriptConverter().isEmpty())
         return NoConverterMessage();
     const QFileInfo target(path);
@@ -171,4 +176,18 @@ QString CmnPrintToFile(QPrinter* printer, const QString& path, bool postScript,
     if (!error.isEmpty())
         return CmnDrawingSaveFailure(path, error);
     return CopyInto(psFile.fileName(), path);
+}
+
+QString CmnPrintAsChosen(QPrinter* printer, const std::function<bool(QPrinter*)>& paint)
+{
+    // A file is not left to the printer, which would write into a FIFO or a device and leave a cut file on a
+    // full disk.
+    const QString fileName = printer->outputFileName();
+    if (!fileName.isEmpty())
+        return CmnPrintToFile(printer, fileName, false, [&paint](QPrinter* target) { paint(target); });
+    if (!paint(printer))
+        return tr("Printing failed: the printer could not be started.");
+    if (printer->printerState() == QPrinter::Error)
+        return tr("Printing failed: the printer reported an error.");
+    return QString();
 }

@@ -1,6 +1,7 @@
 #include "CmnPrintPreviewDialogEx.h"
 
 #include "CmnControls.h"
+#include "CmnDrawingFile.h"
 #include "CmnFileUtils.h"
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
@@ -15,7 +16,6 @@
 
 #include <QActionGroup>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QPageSetupDialog>
@@ -461,12 +461,7 @@ void CCmnPrintPreviewDialogEx::PrintToFile()
     if (CmnFileSuffix(name).isEmpty()) {
         name += QLatin1Char('.') + suffix;
         // A platform dialog that ignores the default suffix asked about the name as typed, if at all.
-        if (QFileInfo::exists(name)
-            && CmnAskYesNo(true, this, QString(),
-                           tr("<p>%1 already exists.</p><p>Do you want to replace it?</p>")
-                               .arg(QFileInfo(name).fileName().toHtmlEscaped()),
-                           nullptr)
-                   != QMessageBox::Yes)
+        if (!CmnConfirmReplaceFile(this, name))
             return;
     }
     const QString error = CmnPrintToFile(printer, name, postScript, [this](QPrinter*) { preview->print(); });
@@ -486,20 +481,13 @@ void CCmnPrintPreviewDialogEx::Slot_triggered_PrinterPrint()
     }
     if (RunPrintDialog() != QDialog::Accepted)
         return;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        // The print dialog chose a file: it is written and checked like an export.
-        const QString error = CmnPrintToFile(printer, printer->outputFileName(), false,
-                                             [this](QPrinter*) { preview->print(); });
-        if (!error.isEmpty()) {
-            WarnPrintFailed(error);
-            return;
-        }
-    } else {
+    const QString error = CmnPrintAsChosen(printer, [this](QPrinter*) {
         preview->print();
-        if (printer->printerState() == QPrinter::Error) {
-            WarnPrintFailed(tr("Printing failed: the printer reported an error."));
-            return;
-        }
+        return true;
+    });
+    if (!error.isEmpty()) {
+        WarnPrintFailed(error);
+        return;
     }
     accept();
 }

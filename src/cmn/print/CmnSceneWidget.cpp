@@ -611,22 +611,12 @@ void CCmnSceneWidget::Print()
     emit SignalPopulateScene(scene, CmnSceneContextPrint);
     const std::unique_ptr<CCmnPrinter> printer(CreatePrinter());
     if ((options & (PrintWithPrintDialog | PrintWithScenePrintDialog)) && RunPrintDialog(printer.get()) == QDialog::Accepted) {
-        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-            // The print dialog chose a file: it is written and checked like a saved one.
-            const QString error =
-                CmnPrintToFile(printer.get(), printer->outputFileName(), false, [this, scene](QPrinter* target) {
-                    QPainter painter;
-                    RenderInto(&painter, target, scene);
-                });
-            if (!error.isEmpty())
-                Warn(error);
-        } else {
+        const QString error = CmnPrintAsChosen(printer.get(), [this, scene](QPrinter* target) {
             QPainter painter;
-            if (!RenderInto(&painter, printer.get(), scene))
-                Warn(tr("Printing failed: the printer could not be started."));
-            else if (printer->printerState() == QPrinter::Error)
-                Warn(tr("Printing failed: the printer reported an error."));
-        }
+            return RenderInto(&painter, target, scene);
+        });
+        if (!error.isEmpty())
+            Warn(error);
     }
     ReleaseScene(CmnSceneContextPrint);
 }

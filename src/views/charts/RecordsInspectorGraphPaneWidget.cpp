@@ -437,17 +437,12 @@ void CRecordsInspectorGraphPaneWidget::Slot_triggered_Print()
     PreparePrinter(printer.get());
     if (RunPrintDialog(printer.get()) != QDialog::Accepted)
         return;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        // The print dialog chose a file: it is written and checked like a saved one.
-        const QString error = CmnPrintToFile(printer.get(), printer->outputFileName(), false,
-                                             [this](QPrinter* target) { RenderTo(target); });
-        if (!error.isEmpty())
-            Warn(error);
-        return;
-    }
-    RenderTo(printer.get());
-    if (printer->printerState() == QPrinter::Error)
-        Warn(tr("Printing failed: the printer reported an error."));
+    const QString error = CmnPrintAsChosen(printer.get(), [this](QPrinter* target) {
+        RenderTo(target);
+        return true;
+    });
+    if (!error.isEmpty())
+        Warn(error);
 }
 
 void CRecordsInspectorGraphPaneWidget::Slot_triggered_PrintPreview()

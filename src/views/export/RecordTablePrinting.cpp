@@ -9,6 +9,7 @@
 #include "CmnExportTableController_TextDocument.h"
 #include "CmnMessageBox.h"
 #include "CmnPrintDialog.h"
+#include "CmnPrintFile.h"
 #include "CmnPrintPreviewDialogEx.h"
 #include "CmnPrinter.h"
 
@@ -27,9 +28,9 @@ QString Tr(const char* text)
     return QCoreApplication::translate("RecordTableExport", text);
 }
 
-void ReportOutOfMemory(QWidget* parent)
+void Report(QWidget* parent, const QString& text)
 {
-    ShowMessageDontAskAgain(true, parent, CmnGetAppInfo()->applicationName, Tr("Out of memory"), nullptr);
+    ShowMessageDontAskAgain(true, parent, CmnGetAppInfo()->applicationName, text, nullptr);
 }
 
 } // namespace
@@ -63,11 +64,17 @@ void PrintModelTable(COurModel* model, QWidget* parent, const QString& title, bo
     if (RunRecordTableDialog(&dialog) != QDialog::Accepted)
         return;
     printer.setDocName(documentName);
+    QString failure;
     try {
-        model->Slot_paintRequested_printPreview(&printer);
+        failure = CmnPrintAsChosen(&printer, [model](QPrinter* target) {
+            model->Slot_paintRequested_printPreview(target);
+            return true;
+        });
     } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(parent);
+        failure = Tr("Out of memory");
     }
+    if (!failure.isEmpty())
+        Report(parent, failure);
 }
 
 void PrintPreviewModelTable(COurModel* model, QWidget* parent, const QString& title, bool rowHeaders,
@@ -89,7 +96,7 @@ void PrintPreviewModelTable(COurModel* model, QWidget* parent, const QString& ti
     try {
         RunRecordTableDialog(&dialog);
     } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(parent);
+        Report(parent, Tr("Out of memory"));
     }
 }
 

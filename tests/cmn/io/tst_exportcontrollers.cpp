@@ -5,6 +5,7 @@
 #include "CmnExportTableController_XLSXML.h"
 
 #include "FileSizeLimit.h"
+#include "NotAFileTarget.h"
 #include "ZipEntry.h"
 
 #include <QPdfWriter>
@@ -18,7 +19,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -466,25 +466,33 @@ void TestExportControllers::openFailureReportedOnce()
 void TestExportControllers::notAFileIsRefused_data()
 {
     QTest::addColumn<Kind>("kind");
-    QTest::newRow("csv") << Kind::Comma;
-    QTest::newRow("html") << Kind::Html;
-    QTest::newRow("spreadsheet") << Kind::Xml;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& taken : NotAFileKinds()) {
+        QTest::addRow("text, %s", taken.second) << Kind::Tab << "taken.txt" << taken.first;
+        QTest::addRow("csv, %s", taken.second) << Kind::Comma << "taken.csv" << taken.first;
+        QTest::addRow("html, %s", taken.second) << Kind::Html << "taken.htm" << taken.first;
+        QTest::addRow("spreadsheet, %s", taken.second) << Kind::Xml << "taken.xml" << taken.first;
+    }
 }
 
-// A name taken by a FIFO is refused before anything is written, and the FIFO stays: the export would replace it.
+// A name taken by a FIFO, a device or a folder is refused before anything is written, and stays as it was: the
+// export would replace it.
 void TestExportControllers::notAFileIsRefused()
 {
     QFETCH(Kind, kind);
-    const QString path = dir->filePath(QStringLiteral("fifo.csv"));
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QFETCH(QString, name);
+    QFETCH(ENotAFile, notAFile);
+    const QString path = dir->filePath(name);
+    MAKE_NOT_A_FILE(notAFile, path);
     {
         auto controller = OpenController(kind, path);
         QCOMPARE(controller->error, QStringLiteral("Cannot open file '%1' for writing: %1 is not a file").arg(path));
     }
     QCOMPARE(reported.size(), 1);
-    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"fifo.csv"});
+             QStringList{name});
 }
 
 void TestExportControllers::textDocumentTable()

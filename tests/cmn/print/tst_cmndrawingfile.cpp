@@ -1,4 +1,6 @@
+#include "CmnScratchMount.h"
 #include "FileSizeLimit.h"
+#include "NotAFileTarget.h"
 
 #include "CmnDrawingFile.h"
 #include "CmnMessageBox.h"
@@ -16,18 +18,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 Q_DECLARE_METATYPE(ECmnDrawingFileKind)
 
 namespace {
 
 const QColor kPaint(200, 40, 30);
 
-// Fills the device with the paint colour; counts its calls.
+// Fills the device with the paint colour, then draws as many small squares of changing colours as asked (which
+// makes a large file of any kind); counts its calls.
 struct Painter
 {
     int calls = 0;
+    int squares = 0;
 
     CmnDrawingPainter Function()
     {
@@ -37,6 +39,9 @@ struct Painter
             if (!painter.begin(device))
                 return false;
             painter.fillRect(QRect(0, 0, device->width(), device->height()), kPaint);
+            for (int i = 0; i < squares; ++i)
+                painter.fillRect(QRect((i * 7) % device->width(), (i * 13) % device->height(), 3, 3),
+                                 QColor::fromRgb(QRgb(0xff000000u | quint32(i) * 2654435761u)));
             return painter.end();
         };
     }
@@ -84,6 +89,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void notAFileIsLeftAlone_data();
     void notAFileIsLeftAlone();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
     void saveSvg();
     void confirmReplace_data();
     void confirmReplace();
@@ -351,25 +358,68 @@ void TestCmnDrawingFile::notAFileIsLeftAlone_data()
 {
     QTest::addColumn<bool>("svg");
     QTest::addColumn<QString>("name");
-    QTest::newRow("png") << false << "fifo.png";
-    QTest::newRow("svg") << true << "fifo.svg";
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& kind : NotAFileKinds()) {
+        for (const char* suffix : {"png", "jpg", "bmp"})
+            QTest::addRow("%s, %s", suffix, kind.second) << false << QStringLiteral("taken.") + suffix << kind.first;
+        QTest::addRow("svg, %s", kind.second) << true << "taken.svg" << kind.first;
+    }
 }
 
-// A name that is taken by a FIFO (or a device) is refused: a saved drawing would replace it.
+// A name that is taken by a FIFO, a device or a folder is refused and stays as it was: a saved drawing would
+// replace it.
 void TestCmnDrawingFile::notAFileIsLeftAlone()
+{
+    QFETCH(bool, svg);
+    QFETCH(QString, name);
+    QFETCH(ENotAFile, notAFile);
+    if (!svg && !QImageWriter::supportedImageFormats().contains(QFileInfo(name).suffix().toLatin1()))
+        QSKIP("the image format is not installed");
+    const QString path = Path(name);
+    MAKE_NOT_A_FILE(notAFile, path);
+    Painter painter;
+    const QString error = Save(svg, path, &painter);
+    QCOMPARE(error, QStringLiteral("Failed to save to '%1': %1 is not a file").arg(QDir::toNativeSeparators(path)));
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
+}
+
+void TestCmnDrawingFile::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("svg");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << false << "chart.png";
+    QTest::newRow("svg") << true << "chart.svg";
+}
+
+// A drawing larger than the room left on a nearly full disk is refused in the words of a full disk, naming the
+// file, and the file saved before stays as it was: the SVG generator takes a short write for a whole one.
+void TestCmnDrawingFile::fullDiskKeepsOldFile()
 {
     QFETCH(bool, svg);
     QFETCH(QString, name);
     if (!svg && !QImageWriter::supportedImageFormats().contains("png"))
         QSKIP("PNG is not installed");
-    const QString path = Path(name);
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    CmnScratchMount disk(scratch.path(), "size=256k");
+    if (!disk.IsMounted())
+        QSKIP("no file system of its own can be mounted here");
+    const QString path = scratch.filePath(name);
+    WriteFile(path, "old drawing");
+    // 248 KB of the 256 KB are taken, the old drawing's page among them.
+    WriteFile(scratch.filePath(QStringLiteral("filler")), QByteArray(244 * 1024, 'x'));
     Painter painter;
-    const QString error = Save(svg, path, &painter);
-    QCOMPARE(error, QStringLiteral("Failed to save to '%1': %1 is not a file").arg(QDir::toNativeSeparators(path)));
-    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
-    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{name});
+    painter.squares = 20000;
+    const QString error =
+        svg ? CmnSaveSvgDrawing(path, 400, 300, QStringLiteral("Title"), QString(), painter.Function())
+            : CmnSaveRasterDrawing(path, 400, 300, 300, 100, painter.Function());
+    QCOMPARE(error, QStringLiteral("Failed to save to '%1': The disk is full: %1 was not saved; the previous version "
+                                   "is unchanged.")
+                        .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(Contents(path), QByteArray("old drawing"));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{name, "filler"}));
 }
 
 void TestCmnDrawingFile::saveSvg()

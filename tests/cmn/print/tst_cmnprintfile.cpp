@@ -1,3 +1,4 @@
+#include "NotAFileTarget.h"
 #include "PrintTestOwner.h"
 
 #include "CmnAppInfo.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +93,7 @@ private slots:
     void nameWithoutSuffixAsksBeforeReplacing();
     void incompleteOutputKeepsTheOldFile();
     void unwritableFolder();
+    void notAFileIsLeftAlone_data();
     void notAFileIsLeftAlone();
     void postScriptWithPdftops();
     void postScriptWithGhostscript();
@@ -266,19 +267,46 @@ void TestCmnPrintFile::unwritableFolder()
     QVERIFY(messages.first().startsWith(QStringLiteral("Failed to save to")));
 }
 
-// A name taken by a FIFO is refused after the printing, and the FIFO stays: the file would replace it.
+void TestCmnPrintFile::notAFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("chosenInPrintDialog"); // else saved as PDF or PostScript
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& kind : NotAFileKinds()) {
+        QTest::addRow("pdf, %s", kind.second) << "taken.pdf" << false << kind.first;
+        QTest::addRow("PostScript, %s", kind.second) << "taken.ps" << false << kind.first;
+        QTest::addRow("print dialog's file, %s", kind.second) << "taken.pdf" << true << kind.first;
+    }
+}
+
+// A name taken by a FIFO, a device or a folder is refused before anything is painted, and stays as it was: the
+// file would replace it.
 void TestCmnPrintFile::notAFileIsLeftAlone()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, chosenInPrintDialog);
+    QFETCH(ENotAFile, notAFile);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("fifo.pdf"));
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QString path = folder.filePath(name);
+    MAKE_NOT_A_FILE(notAFile, path);
     PrintTestOwner owner(1);
     CCmnPrinter printer(QPrinter::ScreenResolution);
-    const QString error = CmnPrintToFile(&printer, path, false, [&owner](QPrinter* p) { owner.Paint(p); });
+    QString error;
+    if (chosenInPrintDialog) {
+        printer.setOutputFileName(path);
+        error = CmnPrintAsChosen(&printer, [&owner](QPrinter* p) {
+            owner.Paint(p);
+            return true;
+        });
+    } else {
+        error = CmnPrintToFile(&printer, path, name.endsWith(QLatin1String(".ps")),
+                               [&owner](QPrinter* p) { owner.Paint(p); });
+    }
     QCOMPARE(error, QStringLiteral("Failed to save to '%1': %1 is not a file").arg(QDir::toNativeSeparators(path)));
-    QVERIFY2(QFileInfo(path).exists() && !QFileInfo(path).isFile(), "the FIFO was replaced");
+    QVERIFY2(owner.previewModes.isEmpty(), "painted for a file that cannot be made");
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"fifo.pdf"});
+             QStringList{name});
 }
 
 void TestCmnPrintFile::postScriptWithPdftops()

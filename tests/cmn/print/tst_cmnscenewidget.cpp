@@ -1,7 +1,9 @@
 #include "FileSizeLimit.h"
+#include "NotAFileTarget.h"
 
 #include "CmnAppInfo.h"
 #include "CmnControls.h"
+#include "CmnDrawingFile.h"
 #include "CmnGraphicsScene.h"
 #include "CmnMessageBox.h"
 #include "CmnPrintFile.h"
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -230,6 +233,8 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void unwritableFolder();
+    void notAFileIsRefused_data();
+    void notAFileIsRefused();
     void print();
     void printerThatRefuses();
     void preview();
@@ -850,6 +855,48 @@ void TestCmnSceneWidget::unwritableFolder()
         QVERIFY2(messages.first().startsWith(QLatin1String("Failed to save to")), qPrintable(messages.first()));
     }
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+void TestCmnSceneWidget::notAFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("print"); // into the file the print dialog chose, else saved
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& taken : NotAFileKinds()) {
+        for (const char* name : {"chart.pdf", "chart.ps", "chart.svg", "chart.png", "chart.jpg", "chart.bmp"})
+            QTest::addRow("%s, %s", name, taken.second) << QString::fromLatin1(name) << false << taken.first;
+        QTest::addRow("printed, %s", taken.second) << "chart.pdf" << true << taken.first;
+    }
+}
+
+// A chart saved or printed under a name taken by a FIFO, a device or a folder is refused with a message that names
+// it, which stays as it was: the file would replace it.
+void TestCmnSceneWidget::notAFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, print);
+    QFETCH(ENotAFile, notAFile);
+    const QString suffix = QFileInfo(name).suffix();
+    if (CmnDrawingFileKindOf(name) == ECmnDrawingFileKind::Raster
+        && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
+        QSKIP("the image format is not installed");
+    MakeChart();
+    const QString path = Path(name);
+    MAKE_NOT_A_FILE(notAFile, path);
+    Answer(true);
+    if (print) {
+        widget->printFile = path;
+        widget->PrintButtonSet().printAction->trigger();
+    } else {
+        widget->typedName = path;
+        QTest::mouseClick(widget->SaveButton(), Qt::LeftButton);
+    }
+    QVERIFY(!messages.isEmpty());
+    const QString refusal = QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(messages.last().endsWith(refusal), qPrintable(messages.last()));
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
 }
 
 void TestCmnSceneWidget::print()

@@ -3,10 +3,12 @@
 #include "RecordsInspectorRoleGraphPaneWidget.h"
 
 #include "ChartTestRecordSet.h"
+#include "NotAFileTarget.h"
 
 #include "RecordAnalyses.h"
 
 #include "CmnControls.h"
+#include "CmnDrawingFile.h"
 #include "CmnLabel.h"
 #include "CmnMessageBox.h"
 #include "CmnPrintFile.h"
@@ -14,7 +16,9 @@
 #include "CmnSaveImageParamsDialog.h"
 #include "CmnThreadStart.h"
 
+#include <QAction>
 #include <QImage>
+#include <QImageWriter>
 #include <QPrinter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -103,6 +107,8 @@ public:
     QStringList offeredFilters;
     unsigned paramsKind = 0;
     CmnSaveImageParams proposal;
+    // The file the print dialog chooses.
+    QString printFile;
     QStringList warnings;
 
 protected:
@@ -123,6 +129,12 @@ protected:
         params->width = 80;
         params->height = 60;
         params->resolution = 100;
+        return QDialog::Accepted;
+    }
+    int RunPrintDialog(QPrinter* printer) override
+    {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printFile);
         return QDialog::Accepted;
     }
     void Warn(const QString& text) override { warnings << text; }
@@ -153,6 +165,8 @@ private slots:
     void saveBySuffix_data();
     void saveBySuffix();
     void failedSaveKeepsTheOldFile();
+    void notAFileIsRefused_data();
+    void notAFileIsRefused();
     void printJobNameJoinsTitleLines();
 };
 
@@ -544,6 +558,59 @@ void TestGraphPanes::failedSaveKeepsTheOldFile()
     QVERIFY2(chart.warnings.first().contains(QStringLiteral("chart.png")), qPrintable(chart.warnings.first()));
     QVERIFY(blocker.open(QIODevice::ReadOnly));
     QCOMPARE(blocker.readAll(), QByteArray("old"));
+}
+
+void TestGraphPanes::notAFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("print"); // into the file the print dialog chose, else saved
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& taken : NotAFileKinds()) {
+        for (const char* name : {"chart.pdf", "chart.ps", "chart.svg", "chart.png", "chart.jpg", "chart.bmp"})
+            QTest::addRow("%s, %s", name, taken.second) << QString::fromLatin1(name) << false << taken.first;
+        QTest::addRow("printed, %s", taken.second) << "chart.pdf" << true << taken.first;
+    }
+}
+
+// A chart saved or printed under a name taken by a FIFO, a device or a folder is refused with a message that names
+// it, which stays as it was: the file would replace it.
+void TestGraphPanes::notAFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, print);
+    QFETCH(ENotAFile, notAFile);
+    if (CmnDrawingFileKindOf(name) == ECmnDrawingFileKind::Raster
+        && !QImageWriter::supportedImageFormats().contains(QFileInfo(name).suffix().toLatin1()))
+        QSKIP("the image format is not installed");
+    const auto set = ChartTestRecordSet({1, 2, 3}, {});
+    CSavingChart chart(QStringLiteral("test_freq"), RecordTypeIndividual, set, DocumentGeneralSettings());
+    chart.SetSourceRecords(QString(), {1, 2, 3}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(), QStringLiteral("Score"));
+    Settle(*set, chart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    MAKE_NOT_A_FILE(notAFile, path);
+    // The user agrees to replace what is there.
+    CmnSetMessageBoxResponder([](CCmnMessageBoxEx* box) {
+        if (box->button(QMessageBox::Yes))
+            box->button(QMessageBox::Yes)->click();
+        else
+            box->close();
+    });
+    const auto restore = qScopeGuard([] { CmnSetMessageBoxResponder([](CCmnMessageBoxEx* box) { box->close(); }); });
+    if (print) {
+        chart.printFile = path;
+        chart.PrintButtons().printAction->trigger();
+    } else {
+        chart.typedName = path;
+        QTest::mouseClick(chart.SaveButton(), Qt::LeftButton);
+    }
+    QCOMPARE(chart.warnings.size(), 1);
+    const QString refusal = QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(chart.warnings.first().endsWith(refusal), qPrintable(chart.warnings.first()));
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
 }
 
 void TestGraphPanes::printJobNameJoinsTitleLines()

@@ -28,6 +28,7 @@
 #include "CmnTextUtils.h"
 
 #include "FileSizeLimit.h"
+#include "NotAFileTarget.h"
 #include "ZipEntry.h"
 
 #include <QAbstractItemModelTester>
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -45,8 +47,6 @@
 #include <QXmlStreamReader>
 
 #include <functional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -214,8 +214,10 @@ private slots:
     void failedDocumentFileNamesTheFile();
     void odtExportWritesTheRows_data();
     void odtExportWritesTheRows();
-    void failedOdtExportKeepsTheFile_data();
     void failedOdtExportKeepsTheFile();
+    void notAFileIsRefused_data();
+    void notAFileIsRefused();
+    void printIntoTheChosenFile();
     void exportedNumbersReadBackExactly_data();
     void exportedNumbersReadBackExactly();
     void confirmPrintManyRows_data();
@@ -225,6 +227,8 @@ private slots:
 
 private:
     void FillFixture(int rows);
+    // Accepts every dialog, counting them; the print dialog chooses printFileName.
+    void InstallDialogRunner();
     QString Path(const QString& name) const { return dir.filePath(name); }
     // The texts of the boxes that told something, without the questions.
     QStringList Notices() const;
@@ -235,6 +239,8 @@ private:
     QStringList reported;
     bool answerYes = true;
     QString askedFileName;
+    // The file the print dialog chooses; empty: the printer.
+    QString printFileName;
     int dialogsRun = 0;
 };
 
@@ -252,8 +258,15 @@ void TestRecordTableExport::initTestCase()
     });
     CmnSetExportErrorReporter([this](QWidget*, const QString& error) { reported.append(error); });
     SetExportFileNameAsker([this](QWidget*, const QString&, const QString&) { return askedFileName; });
-    SetRecordTableDialogRunner([this](QDialog*) {
+    InstallDialogRunner();
+}
+
+void TestRecordTableExport::InstallDialogRunner()
+{
+    SetRecordTableDialogRunner([this](QDialog* dialog) {
         ++dialogsRun;
+        if (auto* print = qobject_cast<QPrintDialog*>(dialog))
+            print->printer()->setOutputFileName(printFileName);
         return int(QDialog::Accepted);
     });
 }
@@ -272,6 +285,7 @@ void TestRecordTableExport::init()
     boxes.clear();
     reported.clear();
     answerYes = true;
+    printFileName.clear();
     dialogsRun = 0;
     FillFixture(5);
 }
@@ -709,24 +723,13 @@ void TestRecordTableExport::odtExportWritesTheRows()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"table.odt"});
 }
 
-void TestRecordTableExport::failedOdtExportKeepsTheFile_data()
-{
-    QTest::addColumn<bool>("fullDisk"); // else the name is that of a FIFO
-    QTest::newRow("full disk") << true;
-    QTest::newRow("not a file") << false;
-}
-
 void TestRecordTableExport::failedOdtExportKeepsTheFile()
 {
-    QFETCH(bool, fullDisk);
     QTemporaryDir folder;
     askedFileName = folder.filePath(QStringLiteral("old.odt"));
-    if (fullDisk) {
-        WriteFile(askedFileName, "the user's file");
+    WriteFile(askedFileName, "the user's file");
+    {
         FileSizeLimit limit(8);
-        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
-    } else {
-        QCOMPARE(::mkfifo(QFile::encodeName(askedFileName).constData(), 0600), 0);
         ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
     }
     const QStringList notices = Notices();
@@ -734,12 +737,65 @@ void TestRecordTableExport::failedOdtExportKeepsTheFile()
     const QString start =
         QStringLiteral("Failed to write ODF file '%1': ").arg(QDir::toNativeSeparators(askedFileName));
     QVERIFY2(notices[0].startsWith(start) && notices[0].size() > start.size(), qPrintable(notices[0]));
-    if (fullDisk)
-        QCOMPARE(ReadFile(askedFileName), QByteArray("the user's file"));
-    else
-        QVERIFY2(QFileInfo(askedFileName).exists() && !QFileInfo(askedFileName).isFile(), "the FIFO was replaced");
+    QCOMPARE(ReadFile(askedFileName), QByteArray("the user's file"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"old.odt"});
+}
+
+void TestRecordTableExport::notAFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("print"); // into the file the print dialog chose, else exported
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& taken : NotAFileKinds()) {
+        for (const char* name : {"taken.txt", "taken.csv", "taken.htm", "taken.xml", "taken.odt", "taken.pdf",
+                                 "taken.ps"})
+            QTest::addRow("%s, %s", name, taken.second) << QString::fromLatin1(name) << false << taken.first;
+        QTest::addRow("printed, %s", taken.second) << "taken.pdf" << true << taken.first;
+    }
+}
+
+// Every export and the print into a file refuse a name taken by a FIFO, a device or a folder with a message
+// that names it, and leave it as it was: the file would replace it.
+void TestRecordTableExport::notAFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, print);
+    QFETCH(ENotAFile, notAFile);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    MAKE_NOT_A_FILE(notAFile, path);
+    if (print) {
+        printFileName = path;
+        PrintModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
+                        QStringLiteral("Details"));
+    } else {
+        askedFileName = path;
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    }
+    const QStringList messages = reported + Notices();
+    QCOMPARE(messages.size(), 1);
+    const QString refusal = QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(messages[0].endsWith(refusal), qPrintable(messages[0]));
+    QVERIFY2(IsStillNotAFile(notAFile, path), "replaced");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
+}
+
+// The print dialog's file is written whole in place of the old one, as an export is.
+void TestRecordTableExport::printIntoTheChosenFile()
+{
+    QTemporaryDir folder;
+    printFileName = folder.filePath(QStringLiteral("printed.pdf"));
+    WriteFile(printFileName, "the user's file");
+    PrintModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
+                    QStringLiteral("Details"));
+    QCOMPARE(dialogsRun, 1);
+    QVERIFY2(Notices().isEmpty(), qPrintable(Notices().join('\n')));
+    const QByteArray printed = ReadFile(printFileName);
+    QVERIFY2(printed.startsWith("%PDF") && printed.trimmed().endsWith("%%EOF"), printed.left(40).constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"printed.pdf"});
 }
 
 void TestRecordTableExport::exportedNumbersReadBackExactly_data()
@@ -906,10 +962,7 @@ void TestRecordTableExport::previewPrintsTheDocument()
     });
     PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Details"), false, nullptr, nullptr,
                            QStringLiteral("Details"));
-    SetRecordTableDialogRunner([this](QDialog*) {
-        ++dialogsRun;
-        return int(QDialog::Accepted);
-    });
+    InstallDialogRunner();
     QVERIFY(pages >= 1);
     const QByteArray content = ReadFile(pdf);
     QVERIFY(content.startsWith("%PDF"));
