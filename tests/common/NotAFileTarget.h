@@ -77,3 +77,17 @@ inline bool IsStillNotAFile(ENotAFile kind, const QString& path)
             QSKIP("no device node can be made here");                                                                  \
         QCOMPARE(made, 0);                                                                                             \
     } while (false)
+
+// The rows of a drawing's save and print against every kind: each file type it saves, and a print into the file
+// the print dialog chose, with the columns "name", "print" and "notAFile".
+inline void AddDrawingNotAFileRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<ENotAFile>("notAFile");
+    for (const auto& taken : NotAFileKinds()) {
+        for (const char* name : {"chart.pdf", "chart.ps", "chart.svg", "chart.png", "chart.jpg", "chart.bmp"})
+            QTest::addRow("%s, %s", name, taken.second) << QString::fromLatin1(name) << false << taken.first;
+        QTest::addRow("printed, %s", taken.second) << "chart.pdf" << true << taken.first;
+    }
+}

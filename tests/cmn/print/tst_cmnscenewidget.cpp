@@ -859,14 +859,7 @@ void TestCmnSceneWidget::unwritableFolder()
 
 void TestCmnSceneWidget::notAFileIsRefused_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("print"); // into the file the print dialog chose, else saved
-    QTest::addColumn<ENotAFile>("notAFile");
-    for (const auto& taken : NotAFileKinds()) {
-        for (const char* name : {"chart.pdf", "chart.ps", "chart.svg", "chart.png", "chart.jpg", "chart.bmp"})
-            QTest::addRow("%s, %s", name, taken.second) << QString::fromLatin1(name) << false << taken.first;
-        QTest::addRow("printed, %s", taken.second) << "chart.pdf" << true << taken.first;
-    }
+    AddDrawingNotAFileRows();
 }
 
 // A chart saved or printed under a name taken by a FIFO, a device or a folder is refused with a message that names
