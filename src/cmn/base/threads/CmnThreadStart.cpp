@@ -8,6 +8,7 @@ namespace {
 std::atomic<int> starts{0};
 std::atomic<int> firstFailure{-1};
 std::atomic<int> lastFailure{-1};
+std::atomic<void (*)()> startHook{nullptr};
 
 } // namespace
 
@@ -22,6 +23,17 @@ void CmnSetThreadStartFailureForTest(int startsBefore, int count)
 int CmnThreadStartsForTest()
 {
     return starts.load();
+}
+
+void CmnSetThreadStartHookForTest(void (*hook)())
+{
+    startHook = hook;
+}
+
+void CmnRunThreadStartHook()
+{
+    if (void (*hook)() = startHook.load())
+        hook();
 }
 
 bool CmnThreadStartPermitted()

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,20 @@ void CmnSetThreadStartFailureForTest(int startsBefore, int count = 1);
 // The starts tried since the last CmnSetThreadStartFailureForTest, failed ones included.
 int CmnThreadStartsForTest();
 
+// For tests: a function that every thread started here runs before its own, for a test to watch the threads it
+// did not start itself (null: none).
+void CmnSetThreadStartHookForTest(void (*hook)());
+// Runs that function, if there is one, on the calling thread.
+void CmnRunThreadStartHook();
+
+// The body of every thread started here.
+template <class Function>
+void CmnRunStartedThread(Function&& function)
+{
+    CmnRunThreadStartHook();
+    function();
+}
+
 // Counts the start; false when a test made it fail.
 bool CmnThreadStartPermitted();
 // Sets the reason of a failed start into errorText when it is not null.
@@ -33,7 +48,8 @@ bool CmnStartThread(std::thread& thread, Function&& function, QString* errorText
     bool outOfMemory = false;
     if (CmnThreadStartPermitted()) {
         try {
-            thread = std::thread(std::forward<Function>(function));
+            // The function is handed on as an argument: a start that fails leaves it unmoved, for the caller to run.
+            thread = std::thread(&CmnRunStartedThread<std::decay_t<Function>>, std::forward<Function>(function));
             return true;
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
