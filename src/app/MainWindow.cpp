@@ -693,7 +693,7 @@ bool CMainWindow::OpenDocument(const QString& path, unsigned flags)
     try {
         if (import) {
             result = importer->Run(*created, &progress, notice, messages);
-            const QString weights = result.isEmpty() ? importer->KVWeightsText() : QString();
+            const QString weights = result.isEmpty() ? importer->KVWeightsText(messages) : QString();
             if (!weights.isEmpty())
                 settings.matingValues.kvWeightsText = weights;
         } else {

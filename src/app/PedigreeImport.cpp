@@ -3,6 +3,7 @@
 #include "BioAutomaticOrCustomImportColsPage.h"
 #include "ImportColumnDeduction.h"
 #include "ImportRecordBuilder.h"
+#include "KVWeightTable.h"
 
 #include "CmnDate.h"
 #include "CmnFileOpener.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -116,8 +118,15 @@ QString CPedigreeImport::Run(CRecordSet& recordSet, CCmnProgressDialog* progress
                                           wizard->formatChoice.Value(), columns, &file, dayShift);
 }
 
-QString CPedigreeImport::KVWeightsText() const
+QString CPedigreeImport::KVWeightsText(QStringList& messages) const
 {
-    const QStringList lines = CmnReadCompanionTextFileLines(path, QStringLiteral("txt"), QStringLiteral("-kvweights"));
+    const QString companion = CmnCompanionFilePath(path, QStringLiteral("txt"), QStringLiteral("-kvweights"));
+    if (!QFileInfo::exists(companion))
+        return QString();
+    bool ok = false;
+    QString error;
+    const QStringList lines = ReadKVWeightingsFileLines(companion, &ok, &error);
+    if (!ok)
+        messages.append(error);
     return lines.join(QLatin1Char('\n'));
 }

@@ -30,8 +30,9 @@ public:
     // Reads the file into the record set; warning lines, those about the companion settings first, are
     // appended to messages. The builder's result: empty, "Cancelled" or the error.
     QString Run(CRecordSet& recordSet, CCmnProgressDialog* progress, QString& notice, QStringList& messages);
-    // The companion KV weightings lines joined by line feeds; empty when there are none.
-    QString KVWeightsText() const;
+    // The companion KV weightings lines joined by line feeds; empty when there are none. A companion file that
+    // is there but is refused (ReadKVWeightingsFileLines) is left out with a warning line appended to messages.
+    QString KVWeightsText(QStringList& messages) const;
 
     bool WizardShown() const { return wizardShown; }
     qint32 DayShift() const { return dayShift; }

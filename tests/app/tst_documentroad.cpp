@@ -12,6 +12,7 @@ private slots:
     void init() { BeginTest(); }
     void cleanup() { EndTest(); }
     void companionImportsWithoutWizard();
+    void overlongCompanionWeightsWarn();
     void dayShift_data();
     void dayShift();
     void unparsableDateAdjustWarns();
@@ -43,6 +44,21 @@ void TestDocumentRoad::companionImportsWithoutWizard()
         GetCmnFileSpecificHiddenValue(CmnGetFileSpecificHiddenSettings(), path, QStringLiteral("columns"));
     QCOMPARE(stored.toString(), WriteImportColumnSpec(expected));
     QVERIFY(WorkQueueOf(*window.RecordSet())->StartedWorkThreadCount() > 0);
+}
+
+// A KV weightings file far longer than a table is read no further: the import goes on with the default weights
+// and a warning that names the file.
+void TestDocumentRoad::overlongCompanionWeightsWarn()
+{
+    const QString path = Herd(QStringLiteral("herd.csv"));
+    const QString weights = dir.filePath(QStringLiteral("herd-kvweights.txt"));
+    WriteFile(weights, QByteArray("M,1,1\n").repeated(1500000));
+    CMainWindow window;
+    QVERIFY(window.OpenDocument(path, 0));
+    QCOMPARE(window.RecordSet()->IndividualCount(), 4);
+    QVERIFY(window.CurrentDocumentSettings().matingValues.kvWeightsText.isEmpty());
+    QCOMPARE(MessageLines(window),
+             QStringList(QStringLiteral("File %1 has more than 10000 lines: is this the right file?").arg(weights)));
 }
 
 void TestDocumentRoad::dayShift_data()

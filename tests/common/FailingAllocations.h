@@ -6,6 +6,7 @@
 // operators new are replaced for the whole program. Include this header in one source file only.
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <new>
 
@@ -39,6 +40,11 @@ namespace FailingAllocations {
 inline std::atomic<long> granted{-1};
 // The largest block asked for since ResetLargest.
 inline std::atomic<std::size_t> largest{0};
+// Allocations granted to each thread that ArmThisThread armed before every one of its allocations fails;
+// negative: none fails.
+inline std::atomic<long> grantedPerArmedThread{-1};
+inline thread_local bool threadArmed = false;
+inline thread_local long threadAllocations = 0;
 
 FAILING_ALLOCATIONS_UNCHECKED inline void Note(std::size_t size)
 {
@@ -47,12 +53,18 @@ FAILING_ALLOCATIONS_UNCHECKED inline void Note(std::size_t size)
     }
 }
 
+// A refused allocation sets errno as the C library's does: the C library's own callers rely on it.
 FAILING_ALLOCATIONS_UNCHECKED inline bool Refused()
 {
+    const long perThread = grantedPerArmedThread.load(std::memory_order_relaxed);
+    bool refused = threadArmed && perThread >= 0 && threadAllocations++ >= perThread;
     long left = granted.load(std::memory_order_relaxed);
-    while (left > 0 && !granted.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    while (!refused && left > 0 && !granted.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
     }
-    return left == 0;
+    refused = refused || left == 0;
+    if (refused)
+        errno = ENOMEM;
+    return refused;
 }
 
 // From the next count allocations on, every allocation fails.
@@ -61,9 +73,24 @@ inline void FailAfter(long count)
     granted = count;
 }
 
+// Each armed thread has count allocations granted from its arming on, then every one fails.
+inline void FailInArmedThreadsAfter(long count)
+{
+    grantedPerArmedThread = count;
+}
+
+// Arms the calling thread; meant to run first in each thread the code under test starts
+// (CmnSetStartedThreadHookForTest), so that a thread fails where it could not have made ready before it started.
+inline void ArmThisThread()
+{
+    threadArmed = true;
+    threadAllocations = 0;
+}
+
 inline void Stop()
 {
     granted = -1;
+    grantedPerArmedThread = -1;
 }
 
 inline void ResetLargest()

@@ -47,6 +47,7 @@ private slots:
     void recordsBeyondMemoryLimit();
     void allocationFailuresWhileLoading();
     void allocationFailuresWhileSaving();
+    void recordWriterThreadsShortOfMemory();
     void fullDisk_data();
     void fullDisk();
     void readOnlyFolder();
@@ -703,6 +704,41 @@ void TestDocumentFile::allocationFailuresWhileSaving()
                          || QRegularExpression(QStringLiteral("^herd\\.brw\\.\\w{6}$")).match(name).hasMatch(),
                      qPrintable(QStringLiteral("%1 allocations: %2").arg(granted).arg(name)));
         }
+    }
+    CRecordSet loaded;
+    QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).isEmpty());
+    QCOMPARE(Describe(loaded), Describe(set));
+}
+
+// The threads that write the record blocks run short of memory from any of their allocations on, their very
+// first included: the save says so and leaves the file as it was, and with enough memory it saves.
+void TestDocumentFile::recordWriterThreadsShortOfMemory()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("the record blocks are written on threads only where there are two cores");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("herd.brw"));
+    CRecordSet founders;
+    BuildFounders(founders, 3);
+    QVERIFY(SaveDocumentFile(founders, nullptr, path, CViewSettingsHash()).isEmpty());
+    const QByteArray before = FileBytes(path);
+    // Three blocks of records, well within one piece of the compressor: the writers are the only threads.
+    CRecordSet set;
+    BuildFounders(set, 10000);
+    for (long granted = 0;; ++granted) {
+        CmnSetThreadStartFailureForTest(-1);
+        CmnSetStartedThreadHookForTest(&FailingAllocations::ArmThisThread);
+        FailingAllocations::FailInArmedThreadsAfter(granted);
+        const QString result = SaveDocumentFile(set, nullptr, path, CViewSettingsHash());
+        FailingAllocations::Stop();
+        CmnSetStartedThreadHookForTest(nullptr);
+        QVERIFY2(CmnThreadStartsForTest() >= 2, "the blocks were written on threads");
+        if (result.isEmpty())
+            break;
+        QVERIFY2(result == QLatin1String("Out of memory"),
+                 qPrintable(QStringLiteral("%1 allocations: %2").arg(granted).arg(result)));
+        QCOMPARE(FileBytes(path), before);
     }
     CRecordSet loaded;
     QVERIFY(LoadDocumentFile(loaded, nullptr, path, nullptr).isEmpty());

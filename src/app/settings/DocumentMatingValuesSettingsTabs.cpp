@@ -9,7 +9,6 @@
 #include "CmnExchangeFields.h"
 #include "CmnMessageBox.h"
 #include "CmnPushButton.h"
-#include "CmnTextFiles.h"
 #include "CmnViewPresets.h"
 #include "CmnWidgetFactories.h"
 
@@ -113,7 +112,7 @@ void CDocumentKVWeightsSettingsTab::LoadKVWeightsFile(const QString& path)
 {
     bool ok = false;
     QString error;
-    const QStringList lines = CmnReadTextFileLines(path, &ok, &error);
+    const QStringList lines = ReadKVWeightingsFileLines(path, &ok, &error);
     if (!ok) {
         ShowMessageDontAskAgain(true, this, CmnGetAppInfo()->applicationName, error.toHtmlEscaped(), nullptr);
         return;

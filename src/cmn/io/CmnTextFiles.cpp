@@ -43,21 +43,26 @@ QStringList Fail(bool* ok, QString* error, const QString& text)
 
 } // namespace
 
-QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
+QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error, int maxLines, qint64 maxBytes)
 {
     QFile file(path);
     QString openError;
     if (!CmnOpenFileForReading(file, &openError))
         return Fail(ok, error, openError);
+    const QString tooLarge = QStringLiteral("File %1 is too large: is this a text file?").arg(path);
     try {
         // Read one byte beyond the cap so that an oversized file is recognised without reading it all.
-        const QByteArray bytes = file.read(CmnMaxTextFileBytes + 1);
+        QByteArray bytes = file.read(qMin(maxBytes, CmnMaxTextFileBytes) + 1);
         if (file.error() != QFileDevice::NoError)
             return Fail(ok, error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-        if (bytes.size() > CmnMaxTextFileBytes)
-            return Fail(ok, error, QStringLiteral("File %1 is too large: is this a text file?").arg(path));
-        if (!LinesFitMemory(bytes))
+        const bool cut = bytes.size() > qMin(maxBytes, CmnMaxTextFileBytes);
+        // Bounded in lines, the part read shows whether the file has too many of them.
+        if (cut && maxLines < 0)
+            return Fail(ok, error, tooLarge);
+        if (maxLines < 0 && !LinesFitMemory(bytes))
             return Fail(ok, error, QStringLiteral("File %1 has too many lines: is this a text file?").arg(path));
+        if (cut)
+            bytes.chop(1);
 
         CmnTextEncoding encoding;
         CmnDetectEncodingFromBOM(encoding, bytes);
@@ -67,11 +72,19 @@ QStringList CmnReadTextFileLines(const QString& path, bool* ok, QString* error)
         CmnTextLineReader reader;
         QStringList lines;
         if (reader.Open(encoding, &buffer).isEmpty()) {
-            while (reader.HasMoreData())
+            while (reader.HasMoreData()) {
+                if (lines.size() == maxLines)
+                    return Fail(ok, error,
+                                QStringLiteral("File %1 has more than %2 lines: is this the right file?")
+                                    .arg(path)
+                                    .arg(maxLines));
                 lines.append(reader.ReadLine());
+            }
             if (reader.HasError())
                 return Fail(ok, error, QStringLiteral("%1: %2").arg(path, reader.ErrorText()));
         }
+        if (cut)
+            return Fail(ok, error, tooLarge);
         if (ok)
             *ok = true;
         return lines;

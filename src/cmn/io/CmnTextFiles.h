@@ -9,9 +9,12 @@ constexpr qint64 CmnMaxTextFileBytes = 64 * 1024 * 1024;
 
 // Every line of a text file (resource paths included), without line ends; the encoding is taken from
 // a byte-order mark, else the locale's. A file that cannot be opened, is not a regular file, is larger
-// than CmnMaxTextFileBytes, holds an overlong line or so many short lines that they would need more
-// than a dozen times its size in memory gives an empty list, ok false and the reason in error.
-QStringList CmnReadTextFileLines(const QString& path, bool* ok = nullptr, QString* error = nullptr);
+// than maxBytes, holds an overlong line or so many short lines that they would need more than a dozen
+// times its size in memory gives an empty list, ok false and the reason in error. With maxLines not
+// negative, a file of more lines is refused as well ("File <path> has more than <maxLines> lines: ..."),
+// read no further than the line beyond them.
+QStringList CmnReadTextFileLines(const QString& path, bool* ok = nullptr, QString* error = nullptr, int maxLines = -1,
+                                 qint64 maxBytes = CmnMaxTextFileBytes);
 
 // The path without its file suffix, then the suffix text, "." and the extension:
 // ("C:/data/herd.csv", "txt", "-kvweights") gives "C:/data/herd-kvweights.txt".

@@ -623,12 +623,16 @@ public:
           blockCount((count + kBlockRecords - 1) / kBlockRecords)
     {
         const int threadCount = qMin(qMin(CmnWorkerThreadLimit(), kMaxThreads), blockCount);
+        writers.reserve(std::size_t(threadCount));
+        for (int i = 0; i < threadCount; ++i)
+            writers.push_back(std::make_unique<Writer>());
         if (threadCount < 2)
             return;
         ring.resize(std::size_t(kSlotsPerThread * threadCount));
         // Fewer threads; with none the calling thread writes every block.
         while (int(threads.size()) < threadCount) {
-            if (!CmnStartThread(threads, [this] { Run(); }))
+            Writer* writer = writers[threads.size()].get();
+            if (!CmnStartThread(threads, [this, writer] { Run(*writer); }))
                 break;
         }
     }
@@ -653,7 +657,7 @@ public:
         const int index = nextOut;
         last = qMin(count, (index + 1) * kBlockRecords);
         if (threads.empty()) {
-            bytes = Write(index);
+            bytes = Write(index, *writers.front());
             ++nextOut;
             return true;
         }
@@ -678,23 +682,39 @@ private:
         bool failed = false;
     };
 
-    QByteArray Write(int index) const
+    // The stream a thread writes its blocks with, made before the thread starts: a thread's first Qt object makes
+    // Qt's data of the thread, and Qt does not survive failing to allocate those, so a writer thread makes none and
+    // only grows the block's bytes, which fails as a plain std::bad_alloc.
+    struct Writer
     {
         QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream stream(&buffer);
-        stream.setVersion(QDataStream::Qt_4_6);
-        stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        QBuffer buffer;
+        QDataStream stream;
+
+        Writer() : buffer(&bytes)
+        {
+            buffer.open(QIODevice::WriteOnly);
+            stream.setDevice(&buffer);
+            stream.setVersion(QDataStream::Qt_4_6);
+            stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        }
+    };
+
+    QByteArray Write(int index, Writer& writer) const
+    {
+        writer.bytes.clear();
+        writer.buffer.seek(0);
+        writer.stream.resetStatus();
         const CRecordPropertyTable& table = recordSet.PropertyTable(kind);
         const qint32 last = qMin(count, (index + 1) * kBlockRecords);
         for (qint32 number = index * kBlockRecords + 1; number <= last; ++number)
-            WriteRecord(stream, *recordSet.Record(kind, number), table);
-        buffer.close();
+            WriteRecord(writer.stream, *recordSet.Record(kind, number), table);
+        QByteArray bytes;
+        bytes.swap(writer.bytes);
         return bytes;
     }
 
-    void Run()
+    void Run(Writer& writer)
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -709,7 +729,7 @@ private:
             QByteArray bytes;
             bool failed = false;
             try {
-                bytes = Write(index);
+                bytes = Write(index, writer);
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
@@ -730,6 +750,8 @@ private:
     const qint32 count;
     const int blockCount;
     std::vector<Slot> ring;
+    // One for each thread, or one for the calling thread where it writes every block.
+    std::vector<std::unique_ptr<Writer>> writers;
     std::vector<std::thread> threads;
     std::mutex mutex;
     std::condition_variable changed;

@@ -463,6 +463,15 @@ void TestDocumentSettingsDialog::kvWeightsFileLoad_data()
     QTest::newRow("no rows") << QByteArray("sex,age,weight\n") << "sex,age,weight" << "No weightings found";
     QTest::newRow("both sexes") << QByteArray("M,2,1.0\r\nF,2,0.8\r\n") << "M,2,1.0\nF,2,0.8" << "";
     QTest::newRow("empty file") << QByteArray() << "kept" << "";
+    QTest::newRow("negative weight") << QByteArray("M,2,1.0\nF,2,-1\n") << "M,2,1.0\nF,2,-1"
+                                     << "Line 2: the weight -1 is negative";
+    QTest::newRow("weights beyond the largest number")
+        << QByteArray("M,2,1e308\nF,2,1e308\n") << "M,2,1e308\nF,2,1e308"
+        << "Line 2: the weights up to here add up beyond the largest number";
+    QTest::newRow("all weights zero") << QByteArray("M,2,0\nF,2,0\n") << "M,2,0\nF,2,0"
+                                      << "Every KV weight is zero: weights are relative, so at least one must be more";
+    QTest::newRow("millions of lines") << QByteArray("M,1,1\n").repeated(1500000) << "kept"
+                                       << "File %1 has more than 10000 lines: is this the right file?";
 }
 
 void TestDocumentSettingsDialog::kvWeightsFileLoad()
@@ -479,6 +488,9 @@ void TestDocumentSettingsDialog::kvWeightsFileLoad()
     dialog.KVWeightsTab()->LoadKVWeightsFile(path);
     auto* edit = Control<QTextEdit>(dialog.KVWeightsTab(), "KVWeightings");
     QCOMPARE(edit->toPlainText(), shown);
+    // A message about the file itself names it.
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(path);
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList(message));
     // The loaded text reaches the settings when the dialog is accepted, whatever the warning.
     QVERIFY(dialog.ExchangeAllTabs(true));

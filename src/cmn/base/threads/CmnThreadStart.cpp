@@ -14,6 +14,7 @@ std::atomic<int> starts{0};
 std::atomic<int> firstFailure{-1};
 std::atomic<int> lastFailure{-1};
 std::atomic<void (*)(int)> startHook{nullptr};
+std::atomic<void (*)()> startedThreadHook{nullptr};
 
 } // namespace
 
@@ -45,6 +46,17 @@ int CmnThreadStartsForTest()
 void CmnSetThreadStartHookForTest(void (*hook)(int start))
 {
     startHook = hook;
+}
+
+void CmnSetStartedThreadHookForTest(void (*hook)())
+{
+    startedThreadHook = hook;
+}
+
+void CmnRunStartedThreadHook()
+{
+    if (void (*hook)() = startedThreadHook.load())
+        hook();
 }
 
 bool CmnThreadStartPermitted()

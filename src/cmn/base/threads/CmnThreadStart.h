@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,19 @@ int CmnThreadStartsForTest();
 // it since the last CmnSetThreadStartFailureForTest; null: none. A test raises a stop there at a known point of
 // the work that starts threads.
 void CmnSetThreadStartHookForTest(void (*hook)(int start));
+// For tests: a function that every thread started here runs before its own, for a test to watch the threads it
+// did not start itself (null: none).
+void CmnSetStartedThreadHookForTest(void (*hook)());
+// Runs that function, if there is one, on the calling thread.
+void CmnRunStartedThreadHook();
+
+// The body of every thread started here.
+template <class Function>
+void CmnRunStartedThread(Function&& function)
+{
+    CmnRunStartedThreadHook();
+    function();
+}
 
 // Counts the start and calls the test hook; false when a test made it fail.
 bool CmnThreadStartPermitted();
@@ -44,7 +58,8 @@ bool CmnStartThread(std::thread& thread, Function&& function, QString* errorText
     bool outOfMemory = false;
     if (CmnThreadStartPermitted()) {
         try {
-            thread = std::thread(std::forward<Function>(function));
+            // The function is handed on as an argument: a start that fails leaves it unmoved, for the caller to run.
+            thread = std::thread(&CmnRunStartedThread<std::decay_t<Function>>, std::forward<Function>(function));
             return true;
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {

@@ -198,7 +198,7 @@ struct OffspringDeltas
 
     explicit OffspringDeltas(const PopulationAnalysisContext& c)
         : n(c.referenceCount), sumMK(c.meanKinshipSum), sumKV(c.kvSum),
-          offspringWeight(c.kvWeightingTable.meanFirstWeight), totalWeight(c.totalKVWeight)
+          offspringWeight(ScaledKVWeight(c, c.kvWeightingTable.meanFirstWeight)), totalWeight(c.totalKVWeight)
     {
     }
     double GD(double a, double mkMale, double mkFemale) const

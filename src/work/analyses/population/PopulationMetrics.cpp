@@ -808,7 +808,7 @@ bool KVWeights(PopulationAnalysisContext& c, const CRecordSet& recordSet, WorkBu
     if (!c.kvWeight)
         return false;
     const KVWeightTable& table = c.kvWeightingTable;
-    c.totalKVWeight = 0.0;
+    double largest = table.meanFirstWeight;
     for (qint32 k = 0; k < members; ++k) {
         const qint32 record = c.identities[c.referenceMembers[k]].record;
         const CRecordIndividual* individual = recordSet.IndividualRecord(record);
@@ -824,8 +824,12 @@ bool KVWeights(PopulationAnalysisContext& c, const CRecordSet& recordSet, WorkBu
                 weight = table.WeightAt(sex == 1, at->second);
         }
         c.kvWeight[k] = weight;
-        c.totalKVWeight += weight;
+        largest = std::max(largest, weight);
     }
+    c.kvWeightExponent = largest > 0 ? std::ilogb(largest) : 0;
+    c.totalKVWeight = 0.0;
+    for (qint32 k = 0; k < members; ++k)
+        c.totalKVWeight += ScaledKVWeight(c, c.kvWeight[k]);
     return true;
 }
 
@@ -852,7 +856,7 @@ bool MeanKinships(PopulationAnalysisContext& c, const CRecordSet& recordSet, con
     const auto pass = [&](const double* weights, double* out, double divisor, double* sum) {
         std::fill(v, v + c.N + 1, 0.0);
         for (qint32 k = 0; k < members; ++k)
-            v[c.referenceMembers[k]] = weights ? weights[k] : 1.0;
+            v[c.referenceMembers[k]] = weights ? ScaledKVWeight(c, weights[k]) : 1.0;
         if (!MultiplyByRelationships(c.parents, c.N, F, v, abandon, stop))
             return false;
         *sum = 0.0;
@@ -1037,10 +1041,15 @@ double OffspringMeanKinship(const PopulationAnalysisContext& context, qint32 sir
     return sum / (context.referenceCount + 1);
 }
 
+double ScaledKVWeight(const PopulationAnalysisContext& context, double weight)
+{
+    return std::ldexp(weight, -context.kvWeightExponent);
+}
+
 double OffspringWeightedMeanKinship(const PopulationAnalysisContext& context, qint32 sire, qint32 dam)
 {
     const CoefficientCalculator& calculator = *context.calculatorInUse;
-    const double offspringWeight = context.kvWeightingTable.meanFirstWeight;
+    const double offspringWeight = ScaledKVWeight(context, context.kvWeightingTable.meanFirstWeight);
     const double denominator = offspringWeight + context.totalKVWeight;
     if (std::fabs(denominator) <= 1e-12)
         return 0.0;
@@ -1048,7 +1057,7 @@ double OffspringWeightedMeanKinship(const PopulationAnalysisContext& context, qi
         context.nonFounderCount + context.founderParentsInReferenceCount + context.childlessFounderCount;
     double sum = OffspringSelfRelationship(calculator, sire, dam) / 2 * offspringWeight;
     for (qint32 k = 0; k < members; ++k) {
-        const double weight = context.kvWeight ? context.kvWeight[k] : 1.0;
+        const double weight = context.kvWeight ? ScaledKVWeight(context, context.kvWeight[k]) : 1.0;
         sum += OffspringRelationship(calculator, context.referenceMembers[k], sire, dam) / 2 * weight;
     }
     return sum / denominator;

@@ -112,8 +112,12 @@ struct PopulationAnalysisContext
     double meanKinshipSum = 0.0;
     double* kv = nullptr;
     double kvSum = 0.0;
+    // The members' KV weights as the table gives them.
     double* kvWeight = nullptr;
     KVWeightTable kvWeightingTable;
+    // The binary exponent of the largest weight, the members' and the offspring's (ScaledKVWeight).
+    int kvWeightExponent = 0;
+    // The sum of the members' scaled KV weights.
     double totalKVWeight = 0.0;
     double* pu = nullptr;
     // The analysed pedigree keeps every parent its members have in the record set.
@@ -161,6 +165,12 @@ GeneDropParameters ReadGeneDropParameters(const QMap<QString, QVariant>& paramet
 
 // The threshold of unique alleles: 0 means 1, -p means p percent (at most 100) of the non-founders, at least 1.
 qint32 GeneDropUniquenessThreshold(qint32 threshold, qint32 nonFounderCount);
+
+// A KV weight relative to the largest: weights are relative, and KV and the offspring's weighted mean kinship
+// are ratios of weighted sums, which neither overflow nor fall under their zero guards, whatever the weights'
+// scale, once the largest weight is between 1 and 2. Scaled by a power of two, which rounds nothing, the ratios
+// are to the last bit those of the weights as given wherever their sums did not overflow or underflow.
+double ScaledKVWeight(const PopulationAnalysisContext& context, double weight);
 
 // A hypothetical offspring of two local individuals, from the additive relationships of the calculator.
 double OffspringSelfRelationship(const CoefficientCalculator& calculator, qint32 sire, qint32 dam);

@@ -406,6 +406,49 @@ private slots:
         QVERIFY(std::fabs(c.meanKinship[1] - (0.25 + 0.5 + 0.25) / 3) < 1e-12);
     }
 
+    void kvWeightsOfAnyScale_data()
+    {
+        QTest::addColumn<QString>("weights");
+        QTest::addColumn<bool>("bitForBit");
+        // Scaled by a power of two, the weights give their values to the last bit.
+        QTest::newRow("twice") << QStringLiteral("M,1,4\nF,1,2") << true;
+        QTest::newRow("powers of two below the zero guard")
+            << QStringLiteral("M,1,1.7347234759768071e-18\nF,1,8.673617379884035e-19") << true;
+        QTest::newRow("1e-13") << QStringLiteral("M,1,2e-13\nF,1,1e-13") << false;
+        QTest::newRow("sums beyond the largest number") << QStringLiteral("M,1,1e308\nF,1,5e307") << false;
+    }
+
+    // Weights are relative: males weighing twice what females do give the same KV and weighted offspring mean
+    // kinship at any scale, the smallest whose sum lies under the zero guard and the largest whose sum overflows.
+    void kvWeightsOfAnyScale()
+    {
+        QFETCH(QString, weights);
+        QFETCH(bool, bitForBit);
+        // Two sons and two daughters of 1 x 2.
+        Build({Male(), Female(), Male(1, 2), Male(1, 2), Female(1, 2), Female(1, 2)});
+        const QVector<qint32> reference{3, 4, 5, 6};
+        const quint32 flags = PopulationKVWeights | PopulationKV | PopulationCoefficients;
+        PopulationRun unit;
+        unit.context.kvWeightingsText = QStringLiteral("M,1,2\nF,1,1");
+        QVERIFY(unit.Run(set, reference, flags));
+        PopulationRun scaled;
+        scaled.context.kvWeightingsText = weights;
+        QVERIFY(scaled.Run(set, reference, flags));
+        const PopulationAnalysisContext& u = unit.context;
+        const PopulationAnalysisContext& c = scaled.context;
+        const auto same = [bitForBit](double value, double expected) {
+            return bitForBit ? value == expected : std::fabs(value - expected) <= 1e-15;
+        };
+        QVERIFY(u.kvSum > 0.5);
+        for (qint32 k = 0; k < reference.size(); ++k)
+            QVERIFY2(same(c.kv[k], u.kv[k]),
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(k).arg(c.kv[k]).arg(u.kv[k])));
+        QVERIFY(same(c.kvSum, u.kvSum));
+        const double offspring = OffspringWeightedMeanKinship(c, c.males[0], c.females[0]);
+        QVERIFY2(same(offspring, OffspringWeightedMeanKinship(u, u.males[0], u.females[0])),
+                 qPrintable(QString::number(offspring)));
+    }
+
     void threshold_data()
     {
         QTest::addColumn<int>("threshold");
