@@ -6,7 +6,8 @@
 // closing the document, with the longest pause while its records are freed. The files are made by the
 // generator brindlow-simulate. --quick uses 20,000 animals. The memory of the whole process per animal is
 // measured in a process of its own that only imports the CSV and lists it (--import-memory FILE), so that
-// nothing of the other steps counts.
+// nothing of the other steps counts: for that CSV and for the same pedigree as breeders export it, with text
+// identifiers and only the sex and year of birth (process_bytes_per_animal_..._text_ids).
 
 #include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
@@ -65,6 +66,49 @@ bool AddHerdColumn(const QString& from, const QString& to)
         while (row.endsWith('\n') || row.endsWith('\r'))
             row.chop(1);
         text += row + (line++ == 0 ? QByteArray(",herd") : ",H" + QByteArray::number(line % 50)) + '\n';
+    }
+    return out.write(text) == text.size();
+}
+
+// The generated file as breeders export theirs: text identifiers, most a country code and ten digits
+// ("DE0948712345"), every fifth a kennel name ("Moorfield Brindle 5"), for the animal and its parents, the sex
+// and the year of birth. The same number makes the same identifier, and no two numbers the same one.
+QByteArray TextId(const QByteArray& number)
+{
+    static const char* const countries[] = {"DE", "NL", "FR", "GB"};
+    static const char* const kennels[] = {"Moorfield", "Ashgrove", "Hollin", "Brackenridge"};
+    static const char* const words[] = {"Brindle", "Fawn", "Sable", "Heather"};
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    if (!ok)
+        return QByteArray();
+    if (n % 5 == 0)
+        return QByteArray(kennels[(n / 5) % 4]) + ' ' + words[(n / 20) % 4] + ' ' + QByteArray::number(n);
+    // An odd multiplier prime to ten scatters the digits and keeps distinct numbers (below 10^10) distinct.
+    const qint64 scattered = (n * 7919) % 10000000000LL;
+    return QByteArray(countries[n % 4]) + QByteArray::number(scattered).rightJustified(10, '0');
+}
+
+bool WriteTextIdColumns(const QString& from, const QString& to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    text.reserve(int(qMin<qint64>(in.size() * 3, 1 << 30)));
+    bool header = true;
+    while (!in.atEnd()) {
+        QByteArray row = in.readLine();
+        while (row.endsWith('\n') || row.endsWith('\r'))
+            row.chop(1);
+        const QList<QByteArray> fields = row.split(',');
+        if (header) {
+            text += "id,sire,dam,sex,birth\n";
+            header = false;
+        } else if (fields.size() >= 5) {
+            text += TextId(fields[0]) + ',' + TextId(fields[1]) + ',' + TextId(fields[2]) + ',' + fields[3] + ','
+                + fields[4] + '\n';
+        }
     }
     return out.write(text) == text.size();
 }
@@ -168,13 +212,17 @@ int main(int argc, char** argv)
         const QString document = dir.filePath(QStringLiteral("herd.brw"));
         const QString generated = dir.filePath(QStringLiteral("generated.csv"));
         const QString csv = dir.filePath(QStringLiteral("herd.csv"));
-        QFile companion(dir.filePath(QStringLiteral("herd-pop.txt")));
+        const QString textIdCsv = dir.filePath(QStringLiteral("club.csv"));
+        auto writeCompanion = [&dir](const QString& name) {
+            QFile companion(dir.filePath(name));
+            return companion.open(QIODevice::WriteOnly) && companion.write("showwizard:0\n") == 13;
+        };
         if (!Generate(document, count) || !Generate(generated, count) || !AddHerdColumn(generated, csv)
-            || !companion.open(QIODevice::WriteOnly) || companion.write("showwizard:0\n") != 13) {
+            || !WriteTextIdColumns(generated, textIdCsv) || !writeCompanion(QStringLiteral("herd-pop.txt"))
+            || !writeCompanion(QStringLiteral("club-pop.txt"))) {
             std::fprintf(stderr, "the files could not be made\n");
             return 1;
         }
-        companion.close();
 
         CMainWindow window;
         window.resize(1200, 800);
@@ -229,7 +277,9 @@ int main(int argc, char** argv)
             status = 1;
         const double bytesPerAnimal = ProcessBytesPerAnimal(csv);
         std::printf("process_bytes_per_animal_%s=%.0f\n", label, bytesPerAnimal);
-        if (bytesPerAnimal < 0)
+        const double textIdBytesPerAnimal = ProcessBytesPerAnimal(textIdCsv);
+        std::printf("process_bytes_per_animal_%s_text_ids=%.0f\n", label, textIdBytesPerAnimal);
+        if (bytesPerAnimal < 0 || textIdBytesPerAnimal < 0)
             status = 1;
         CmnSetMessageBoxResponder(nullptr);
     }

@@ -4,8 +4,8 @@
 // dams. Prints the time of the whole computation and its working memory per animal, then the time of a
 // full configuration pass over such a pedigree of individuals with dates of birth, families and litters,
 // the longest stretch in which that pass kept the GUI from processing events, and its peak resident memory
-// over the resident memory before it. With --quick only the small sizes run; with --deep-wide (last argument)
-// the time on a deep, wide pedigree of a million follows.
+// over the resident memory before it, as a ratio and as the growth per animal. With --quick only the small
+// sizes run; with --deep-wide (last argument) the time on a deep, wide pedigree of a million follows.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -91,6 +91,9 @@ struct ConfigRun
     double seconds = 0.0;
     qint64 maxGapMs = 0;
     double peakRssRatio = 0.0;
+    // The peak's growth over the memory before, per individual: the ratio follows the memory before as well,
+    // which shrank by a third when the record lists were laid flat while the pass's own growth stayed.
+    double peakGrowthBytesPerAnimal = 0.0;
 };
 
 // A field of /proc/self/status in kilobytes (VmRSS resident now, VmHWM the peak since the last reset).
@@ -148,7 +151,9 @@ ConfigRun MeasureConfigurationPass(int n)
     ConfigRun run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.maxGapMs = result.maxGapMs;
-    run.peakRssRatio = before > 0 ? double(StatusKilobytes("VmHWM")) / double(before) : 0.0;
+    const qint64 peak = StatusKilobytes("VmHWM");
+    run.peakRssRatio = before > 0 ? double(peak) / double(before) : 0.0;
+    run.peakGrowthBytesPerAnimal = double(peak - before) * 1024 / n;
     return run;
 }
 
@@ -174,6 +179,7 @@ int main(int argc, char** argv)
     std::printf("%s=%.4f\n", quick ? "config_pass_full_1e5_seconds" : "config_pass_full_1e6_seconds", config.seconds);
     std::printf("config_pass_max_gap_ms=%lld\n", static_cast<long long>(config.maxGapMs));
     std::printf("config_pass_peak_rss_ratio=%.3f\n", config.peakRssRatio);
+    std::printf("config_pass_peak_growth_bytes_per_animal=%.0f\n", config.peakGrowthBytesPerAnimal);
     // Minutes on such a pedigree (its cost follows the number of sires times the pedigree's size): on demand only.
     if (argc > 1 && std::strcmp(argv[argc - 1], "--deep-wide") == 0)
         std::printf("inbreeding_all_1e6_deep_wide_seconds=%.4f\n", MeasureParents(MakeDeepWideParents(1000000)).seconds);
