@@ -151,7 +151,8 @@ void TestRecordsPreferences::valuesTheDialogDoesNotOfferFallBack_data()
     QTest::newRow("percentage decimals 2^31 - 1") << "percentagedecimals" << "2147483647";
     QTest::newRow("numeric decimals 100000000") << "floatingpointdecimals" << "100000000";
     QTest::newRow("numeric decimals below") << "floatingpointdecimals" << "-1";
-    QTest::newRow("numeric decimals beyond an int") << "floatingpointdecimals" << "4294967298";
+    // 2^32 + 1, which an int wraps around to 1.
+    QTest::newRow("numeric decimals beyond an int") << "floatingpointdecimals" << "4294967297";
     QTest::newRow("coefficient format above") << "coefficientdisplayformat" << "3";
     QTest::newRow("graph colour") << "graph1" << "#12345";
     QTest::newRow("flag") << "findinsortcol" << "no";

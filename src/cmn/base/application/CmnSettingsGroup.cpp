@@ -157,9 +157,10 @@ void CCmnSettingsGroup::ExchangeInt(const QString& name, int* value, int default
         Store(name, *value);
         return;
     }
+    // In 64 bits: QVariant reads a number beyond an int as the int it wraps around to.
     bool ok = false;
-    const int loaded = Load(name, defaultValue).toInt(&ok);
-    *value = ok && loaded >= minimum && loaded <= maximum ? loaded : defaultValue;
+    const qint64 loaded = Load(name, defaultValue).toLongLong(&ok);
+    *value = ok && loaded >= minimum && loaded <= maximum ? int(loaded) : defaultValue;
 }
 
 void CCmnSettingsGroup::ExchangeString(const QString& name, QString* value, const QString& defaultValue,

@@ -147,7 +147,8 @@ void TestCmnSettings::damagedValuesGiveDefaults_data()
     QTest::newRow("in range") << QByteArray("8") << 8 << true << red;
     QTest::newRow("above the range") << QByteArray("2147483647") << 2 << true << red;
     QTest::newRow("below the range") << QByteArray("0") << 2 << true << red;
-    QTest::newRow("beyond an int") << QByteArray("99999999999") << 2 << true << red;
+    // 2^32 + 1, which an int wraps around to 1.
+    QTest::newRow("beyond an int") << QByteArray("4294967297") << 2 << true << red;
     QTest::newRow("a flag") << QByteArray("false") << 2 << false << red;
     QTest::newRow("a colour") << QByteArray("#102030") << 2 << true << QColor(0x10, 0x20, 0x30);
     QTest::newRow("words") << QByteArray("many") << 2 << true << red;
