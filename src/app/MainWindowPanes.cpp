@@ -7,6 +7,7 @@
 #include "WorkProgressPacer.h"
 
 #include "CmnSettingsGroup.h"
+#include "CmnViewStates.h"
 #include "DocumentSettings.h"
 #include "RecordSet.h"
 
@@ -45,8 +46,7 @@ CMainWindowRecordListingPane::CMainWindowRecordListingPane(ERecordType type, con
     splitter->addWidget(inspector);
     if (const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings()) {
         const QByteArray state = hidden->value(settingsPrefix + QStringLiteral("_splitterstate")).toByteArray();
-        if (!state.isEmpty())
-            splitter->restoreState(state);
+        CmnRestoreSplitterState(splitter, state);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

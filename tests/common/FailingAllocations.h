@@ -2,7 +2,8 @@
 
 // Makes the allocations of a test program fail on request, so that a test can see what running out of
 // memory at each step does, and notes the largest block asked for, so that a test can see that an
-// operation allocated little: malloc, calloc and realloc (which Qt's containers and strings use) and the
+// operation allocated little, and may refuse every block above a ceiling, so that a size read from hostile input
+// cannot take the machine's memory: malloc, calloc and realloc (which Qt's containers and strings use) and the
 // operators new are replaced for the whole program. Include this header in one source file only.
 
 #include <atomic>
@@ -45,6 +46,8 @@ inline std::atomic<std::size_t> largest{0};
 inline std::atomic<long> grantedPerArmedThread{-1};
 inline thread_local bool threadArmed = false;
 inline thread_local long threadAllocations = 0;
+// Blocks larger than this fail.
+inline std::atomic<std::size_t> ceiling{~std::size_t(0)};
 
 FAILING_ALLOCATIONS_UNCHECKED inline void Note(std::size_t size)
 {
@@ -54,10 +57,11 @@ FAILING_ALLOCATIONS_UNCHECKED inline void Note(std::size_t size)
 }
 
 // A refused allocation sets errno as the C library's does: the C library's own callers rely on it.
-FAILING_ALLOCATIONS_UNCHECKED inline bool Refused()
+FAILING_ALLOCATIONS_UNCHECKED inline bool Refused(std::size_t size)
 {
     const long perThread = grantedPerArmedThread.load(std::memory_order_relaxed);
-    bool refused = threadArmed && perThread >= 0 && threadAllocations++ >= perThread;
+    bool refused = size > ceiling.load(std::memory_order_relaxed)
+        || (threadArmed && perThread >= 0 && threadAllocations++ >= perThread);
     long left = granted.load(std::memory_order_relaxed);
     while (!refused && left > 0 && !granted.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
     }
@@ -103,19 +107,21 @@ inline void ResetLargest()
 extern "C" FAILING_ALLOCATIONS_UNCHECKED void* malloc(std::size_t size)
 {
     FailingAllocations::Note(size);
-    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(malloc)(size);
+    return FailingAllocations::Refused(size) ? nullptr : FAILING_ALLOCATIONS_REAL(malloc)(size);
 }
 
 extern "C" FAILING_ALLOCATIONS_UNCHECKED void* calloc(std::size_t count, std::size_t size)
 {
-    FailingAllocations::Note(count * size);
-    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(calloc)(count, size);
+    // A product that wraps around is refused as the calloc it stands for would be.
+    const std::size_t bytes = size && count > ~std::size_t(0) / size ? ~std::size_t(0) : count * size;
+    FailingAllocations::Note(bytes);
+    return FailingAllocations::Refused(bytes) ? nullptr : FAILING_ALLOCATIONS_REAL(calloc)(count, size);
 }
 
 extern "C" FAILING_ALLOCATIONS_UNCHECKED void* realloc(void* block, std::size_t size)
 {
     FailingAllocations::Note(size);
-    return FailingAllocations::Refused() ? nullptr : FAILING_ALLOCATIONS_REAL(realloc)(block, size);
+    return FailingAllocations::Refused(size) ? nullptr : FAILING_ALLOCATIONS_REAL(realloc)(block, size);
 }
 
 // The operators new of the sanitizers do not call malloc: replaced, they do, and delete frees.

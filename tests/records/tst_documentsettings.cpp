@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <utility>
+
 namespace {
 
 // A block as the settings records write it: tag, version byte, then the fields.
@@ -400,12 +402,21 @@ void TestDocumentSettings::systemSettingsStore()
     };
     ExchangeSystemSettings(group(false));
     QVERIFY(*SystemSettings::Instance() == SystemSettings());
-    SystemSettings::SetInstance(64, 300);
+    const int cores = QThread::idealThreadCount();
+    SystemSettings::SetInstance(cores, ResultsCacheSizeMax);
     ExchangeSystemSettings(group(true));
     SystemSettings::SetInstance(0, 0);
     ExchangeSystemSettings(group(false));
-    QCOMPARE(SystemSettings::Instance()->workerThreadCount, 64);
-    QCOMPARE(SystemSettings::Instance()->resultsCacheSize, 300);
+    QCOMPARE(SystemSettings::Instance()->workerThreadCount, cores);
+    QCOMPARE(SystemSettings::Instance()->resultsCacheSize, ResultsCacheSizeMax);
+    // What the Preferences dialog does not offer (a damaged or edited file) loads as Auto and the default size.
+    for (const auto& stored : {std::make_pair(cores + 1, ResultsCacheSizeMax + 1), std::make_pair(-1, -1)}) {
+        SystemSettings::SetInstance(stored.first, stored.second);
+        ExchangeSystemSettings(group(true));
+        SystemSettings::SetInstance(1, 1);
+        ExchangeSystemSettings(group(false));
+        QVERIFY(*SystemSettings::Instance() == SystemSettings());
+    }
     SystemSettings::DestroyInstance();
     QVERIFY(!SystemSettings::Instance());
 }

@@ -63,6 +63,9 @@ private slots:
     void roundTrip();
     void storedKeys();
     void unreadableHighlightFallsBack();
+    void valuesTheDialogDoesNotOfferFallBack_data();
+    void valuesTheDialogDoesNotOfferFallBack();
+    void decimalsUpToTheDialogsMost();
     void highlightEntries_data();
     void highlightEntries();
     void formatCoefficient_data();
@@ -136,6 +139,42 @@ void TestRecordsPreferences::unreadableHighlightFallsBack()
     QCOMPARE(loaded.highlights[HighlightErrorField], DefaultHighlightEntry(HighlightErrorField));
     QCOMPARE(loaded.highlights[HighlightMatrix], ChangedSettings().highlights[HighlightMatrix]);
     QVERIFY(loaded.preferences == ChangedSettings().preferences);
+}
+
+void TestRecordsPreferences::valuesTheDialogDoesNotOfferFallBack_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("age display above") << "agedisplay" << "3";
+    QTest::newRow("age display below") << "agedisplay" << "-1";
+    QTest::newRow("percentage decimals above") << "percentagedecimals" << QString::number(PreferenceDecimalsMax + 1);
+    QTest::newRow("percentage decimals 2^31 - 1") << "percentagedecimals" << "2147483647";
+    QTest::newRow("numeric decimals 100000000") << "floatingpointdecimals" << "100000000";
+    QTest::newRow("numeric decimals below") << "floatingpointdecimals" << "-1";
+    // 2^32 + 1, which an int wraps around to 1.
+    QTest::newRow("numeric decimals beyond an int") << "floatingpointdecimals" << "4294967297";
+    QTest::newRow("coefficient format above") << "coefficientdisplayformat" << "3";
+    QTest::newRow("graph colour") << "graph1" << "#12345";
+    QTest::newRow("flag") << "findinsortcol" << "no";
+}
+
+// A damaged or edited settings file: a value outside what the Preferences dialog offers loads as the default.
+void TestRecordsPreferences::valuesTheDialogDoesNotOfferFallBack()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    Save(PreferenceAndHighlightSettings());
+    QSettings().setValue(QStringLiteral("preferencesettings/general/") + key, stored);
+    QVERIFY(Load() == PreferenceAndHighlightSettings());
+}
+
+void TestRecordsPreferences::decimalsUpToTheDialogsMost()
+{
+    PreferenceAndHighlightSettings most;
+    most.preferences.percentageDecimals = PreferenceDecimalsMax;
+    most.preferences.floatingPointDecimals = 0;
+    Save(most);
+    QVERIFY(Load() == most);
 }
 
 void TestRecordsPreferences::highlightEntries_data()

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kMaxDecimals = 8;
 constexpr unsigned kFontCombos = CCmnFontCtrl::FamilyCombo | CCmnFontCtrl::StyleCombo | CCmnFontCtrl::SizeCombo;
 
 } // namespace
@@ -41,7 +40,7 @@ void CPreferenceGeneralSettingsTab::AddRow(QGridLayout* grid, int row, const QSt
 CCmnSpinBox* CPreferenceGeneralSettingsTab::AddPrecisionRow(QGridLayout* grid, int row, const QString& text,
                                                             const QString& name)
 {
-    CCmnSpinBox* box = CreateCmnSpinBox(0, kMaxDecimals);
+    CCmnSpinBox* box = CreateCmnSpinBox(0, PreferenceDecimalsMax);
     box->setObjectName(name);
     ApplyWhatsThis(box, name);
     AddRow(grid, row, text, box, nullptr,

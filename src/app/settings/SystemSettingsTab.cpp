@@ -12,12 +12,6 @@
 #include <QGridLayout>
 #include <QThread>
 
-namespace {
-
-constexpr int kMaxCacheMegabytes = 200;
-
-} // namespace
-
 CSystemSettingsTab::CSystemSettingsTab(SystemSettings* systemSettings, CmnAppSettings* appSettings, QWidget* parent)
     : CCmnSystemSettingsTab(appSettings, parent), systemSettings(systemSettings)
 {
@@ -49,7 +43,7 @@ void CSystemSettingsTab::BuildTab()
     grid->addLayout(CmnBuildBoxLayout(CmnBoxTrailingStretch | CmnBoxNoMargins, {workerThreadsCombo}), row, 1);
     ++row;
 
-    resultsCacheSizeBox = CreateCmnSpinBox(0, kMaxCacheMegabytes);
+    resultsCacheSizeBox = CreateCmnSpinBox(0, ResultsCacheSizeMax);
     resultsCacheSizeBox->setObjectName(QStringLiteral("ResultsCacheSize"));
     ApplyWhatsThis(resultsCacheSizeBox, resultsCacheSizeBox->objectName());
     auto* cacheLabel = new CCmnLabel(tr("Results cache size:"), this);

@@ -9,6 +9,7 @@
 #include "CmnMessageBox.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnThreadStart.h"
+#include "CmnViewStates.h"
 #include "CmnWidgetUtils.h"
 
 #include <QAction>
@@ -247,17 +248,17 @@ void CCmnMainWindowEx::RestoreWindowState()
 {
     QSettings settings;
     const QByteArray state = settings.value(kWindowStateKey).toByteArray();
-    if (state.isEmpty()) {
+    // A first start, or a stored geometry that does not hold together (a damaged settings file), places the
+    // window as new.
+    if (state.isEmpty() || !CmnRestoreGeometry(this, settings.value(kGeometryKey).toByteArray())) {
         // Without a window manager to maximize it (or once the user restores it) the window still gets
         // a useful size.
         const QSize desktop = CmnAvailableDesktopSize();
         if (desktop.isValid())
             resize(desktop * 3 / 4);
         setWindowState(windowState() | Qt::WindowMaximized);
-        return;
     }
-    restoreGeometry(settings.value(kGeometryKey).toByteArray());
-    restoreState(state, 0);
+    CmnRestoreMainWindowState(this, state, 0);
 }
 
 void CCmnMainWindowEx::AddMessages(const QStringList& lines, bool show)

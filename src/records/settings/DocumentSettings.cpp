@@ -5,6 +5,7 @@
 #include "SettingsBlock.h"
 
 #include "CmnSettingsGroup.h"
+#include "CmnViewStates.h"
 
 #include <QDataStream>
 
@@ -103,10 +104,13 @@ QByteArray WriteSmallHash(quint8 tag, const QHash<Key, Value>& hash)
     });
 }
 
+// The values are column widths, of which none or below 1 sets no width: one beyond the desktop's extent (a damaged
+// settings file) is left out too, so that its column keeps the width it is given without one.
 template <typename Key, typename Value>
 bool ReadSmallHash(quint8 tag, QHash<Key, Value>* target, const QByteArray& block)
 {
-    return ReadBlock(block, tag, target, [&block](QDataStream& in, QHash<Key, Value>& hash) {
+    const int extent = CmnLargestViewExtent();
+    return ReadBlock(block, tag, target, [&block, extent](QDataStream& in, QHash<Key, Value>& hash) {
         quint32 count = 0;
         in >> count;
         // Each entry takes six bytes: a count beyond what the block holds is corrupt.
@@ -117,7 +121,8 @@ bool ReadSmallHash(quint8 tag, QHash<Key, Value>* target, const QByteArray& bloc
             Key key{};
             Value value{};
             in >> key >> value;
-            hash.insert(key, value);
+            if (value <= extent)
+                hash.insert(key, value);
         }
         return true;
     });

@@ -124,7 +124,8 @@ QByteArray SaveTagsSettings(const CCmnBitArray& tags);
 // Fails when a set bit lies above maxIndex.
 bool LoadTagsSettings(CCmnBitArray* tags, const QByteArray& block, int maxIndex);
 
-// View states that the listing and inspector panes keep in their own settings.
+// View states that the listing and inspector panes keep in their own settings: column widths. A width beyond
+// the desktop's extent (CmnLargestViewExtent) reads as none.
 using CColumnWidths = QHash<quint32, qint16>;   // property code -> width
 using CViewShortHash = QHash<qint32, qint16>;   // key -> value
 QByteArray WriteColumnWidths(const CColumnWidths& widths);

@@ -2,6 +2,7 @@
 
 #include "RecordPropertyTable.h"
 
+#include "CmnDateSpan.h"
 #include "CmnFontText.h"
 #include "CmnSettingsGroup.h"
 #include "CmnTextUtils.h"
@@ -144,16 +145,19 @@ void ExchangePreferenceSettings(PreferenceAndHighlightSettings* settings, const 
     PreferenceSettings& p = settings->preferences;
     const PreferenceSettings& d = defaults.preferences;
     const CCmnSettingsGroup general = group.Child(QStringLiteral("general"));
-    general.ExchangeInt(QStringLiteral("agedisplay"), &p.ageDisplay, d.ageDisplay);
+    general.ExchangeInt(QStringLiteral("agedisplay"), &p.ageDisplay, d.ageDisplay, eCmnDatePrecisionYearMonthDay,
+                        eCmnDatePrecisionYear);
     general.ExchangeBool(QStringLiteral("pedanticrelationdescriptions"), &p.preciseRelationDescriptions,
                          d.preciseRelationDescriptions);
-    general.ExchangeInt(QStringLiteral("percentagedecimals"), &p.percentageDecimals, d.percentageDecimals);
-    general.ExchangeInt(QStringLiteral("floatingpointdecimals"), &p.floatingPointDecimals, d.floatingPointDecimals);
+    general.ExchangeInt(QStringLiteral("percentagedecimals"), &p.percentageDecimals, d.percentageDecimals, 0,
+                        PreferenceDecimalsMax);
+    general.ExchangeInt(QStringLiteral("floatingpointdecimals"), &p.floatingPointDecimals, d.floatingPointDecimals, 0,
+                        PreferenceDecimalsMax);
     general.ExchangeBool(QStringLiteral("enabletooltips"), &p.tooltipsEnabled, d.tooltipsEnabled);
     general.ExchangeColor(QStringLiteral("graph%1").arg(1), &p.graphColour1, d.graphColour1);
     general.ExchangeColor(QStringLiteral("graph%1").arg(2), &p.graphColour2, d.graphColour2);
     general.ExchangeInt(QStringLiteral("coefficientdisplayformat"), &p.coefficientDisplayFormat,
-                        d.coefficientDisplayFormat);
+                        d.coefficientDisplayFormat, 0, 2);
     general.ExchangeBool(QStringLiteral("findinsortcol"), &p.findInSortColumn, d.findInSortColumn);
     general.ExchangeBool(QStringLiteral("symboliclabels"), &p.symbolicLabels, d.symbolicLabels);
     general.ExchangeBool(QStringLiteral("conciselabels"), &p.conciseLabels, d.conciseLabels);

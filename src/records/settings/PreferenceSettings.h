@@ -11,6 +11,9 @@ class CCmnSettingsGroup;
 class QFont;
 class QVariant;
 
+// The most decimals the Preferences dialog offers for percentages and for other numbers.
+constexpr int PreferenceDecimalsMax = 8;
+
 // How values are shown in every document: ages, percentages, numbers and coefficients, tooltips, graph
 // colours, label styles and the screen and printer fonts.
 class PreferenceSettings
@@ -82,7 +85,8 @@ public:
 QString PreferenceSettingsGroupName();
 
 // Loads or saves the record: the child group "general" with the preference keys, then the child group
-// "display" with one child group per highlight key. Missing or unreadable values load as the defaults.
+// "display" with one child group per highlight key. Missing or unreadable values, and values outside what the
+// Preferences dialog offers, load as the defaults.
 void ExchangePreferenceSettings(PreferenceAndHighlightSettings* settings, const CCmnSettingsGroup& group,
                                 const PreferenceAndHighlightSettings& defaults);
 

@@ -3,6 +3,8 @@
 #include "CmnSettingsGroup.h"
 #include "CmnThreadStart.h"
 
+#include <QThread>
+
 #include <memory>
 
 namespace {
@@ -42,7 +44,8 @@ void ExchangeSystemSettings(const CCmnSettingsGroup& group)
     SystemSettings* settings = SystemSettings::Instance();
     if (!settings)
         return;
-    group.ExchangeInt(QStringLiteral("workerthreadcount"), &settings->workerThreadCount, 0);
-    group.ExchangeInt(QStringLiteral("resultscachesize"), &settings->resultsCacheSize, 0);
+    group.ExchangeInt(QStringLiteral("workerthreadcount"), &settings->workerThreadCount, 0, 0,
+                      qMax(1, QThread::idealThreadCount()));
+    group.ExchangeInt(QStringLiteral("resultscachesize"), &settings->resultsCacheSize, 0, 0, ResultsCacheSizeMax);
     CmnSetWorkerThreadLimit(settings->workerThreadCount);
 }

@@ -2,8 +2,11 @@
 
 class CCmnSettingsGroup;
 
-// The work engine's settings of the process: worker thread count and results cache size. Stored values
-// are kept as they are; the work engine applies its bounds when it starts the threads. The instance's worker
+// The largest results cache the Preferences dialog offers, in megabytes.
+constexpr int ResultsCacheSizeMax = 200;
+
+// The work engine's settings of the process: worker thread count (0 for Auto) and results cache size (0 for the
+// default). The work engine applies its own bounds when it starts the threads. The instance's worker
 // thread count is also the limit of every pool of helper threads (CmnSetWorkerThreadLimit), set whenever the
 // instance is made, set, loaded or destroyed (Auto then).
 class SystemSettings
@@ -25,5 +28,6 @@ public:
     bool operator!=(const SystemSettings& other) const { return !(*this == other); }
 };
 
-// Loads or saves "workerthreadcount" and "resultscachesize" of the instance, each with default 0.
+// Loads or saves "workerthreadcount" and "resultscachesize" of the instance, each with default 0, which a stored
+// value outside what the Preferences dialog offers (a count above the machine's cores) loads as.
 void ExchangeSystemSettings(const CCmnSettingsGroup& group);

@@ -238,11 +238,8 @@ void ExchangeTerminologySettings(const CCmnSettingsGroup& group)
     BioTerminologySettings& settings = *globalTerminology;
     const BioTerminologySettings defaults;
     int preset = settings.Preset();
-    group.ExchangeInt(QStringLiteral("which"), &preset, defaults.Preset());
+    group.ExchangeInt(QStringLiteral("which"), &preset, defaults.Preset(), TerminologyBirds, TerminologyCustom);
     if (!group.IsSave()) {
-        // A stored value outside the presets (a damaged settings file) gives the default words.
-        if (preset < TerminologyBirds || preset > TerminologyCustom)
-            preset = defaults.Preset();
         if (preset == TerminologyCustom)
             settings.ApplyPreset(TerminologyCustom);
         else

@@ -23,6 +23,7 @@
 #include "CmnPushButton.h"
 #include "CmnSettingsGroup.h"
 #include "CmnTextUtils.h"
+#include "CmnViewStates.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -202,10 +203,8 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
     splitter->addWidget(results);
     splitter->addWidget(details);
     layout->addWidget(splitter, 1);
-    const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
-    const QByteArray splitterState = hidden ? hidden->value(SplitterKey(settingsPrefix)).toByteArray() : QByteArray();
-    if (!splitterState.isEmpty())
-        splitter->restoreState(splitterState);
+    if (const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings())
+        CmnRestoreSplitterState(splitter, hidden->value(SplitterKey(settingsPrefix)).toByteArray());
 
     ++busy;
     summaryView->SetRecordSet(recordSet);

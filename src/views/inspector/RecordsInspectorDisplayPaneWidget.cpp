@@ -6,6 +6,7 @@
 
 #include "CmnLabel.h"
 #include "CmnSettingsGroup.h"
+#include "CmnViewStates.h"
 
 #include <QBoxLayout>
 #include <QStringList>
@@ -105,11 +106,8 @@ void CRecordsInspectorDisplayPaneWidget::SetFrameLayout(QBoxLayout* controlsRow,
         splitter = new CCmnSplitter(this);
         splitter->addWidget(content);
         splitter->addWidget(secondContent);
-        if (const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings()) {
-            const QByteArray state = hidden->value(SplitterStateKey(name)).toByteArray();
-            if (!state.isEmpty())
-                splitter->restoreState(state);
-        }
+        if (const QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings())
+            CmnRestoreSplitterState(splitter, hidden->value(SplitterStateKey(name)).toByteArray());
         layout->addWidget(splitter, 1);
     } else {
         layout->addWidget(content, 1);

@@ -6,6 +6,7 @@
 #include "CmnMainWindowEx.h"
 #include "CmnMessageBox.h"
 #include "CmnSetup.h"
+#include "CmnViewStates.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -114,6 +115,7 @@ private slots:
     void saveCommand();
     void menusAndMessages();
     void windowStateStoredOnClose();
+    void damagedWindowStatePlacesTheWindowAsNew();
 
 private:
     QTemporaryDir settingsDir;
@@ -457,6 +459,32 @@ void TestCmnMainWindow::windowStateStoredOnClose()
     QApplication::sendEvent(&window, &event);
     QVERIFY(!event.isAccepted());
     QVERIFY(!QSettings().contains(QStringLiteral("mainwindow/windowstate")));
+}
+
+// A stored geometry of a frame 0x66666666 wide and a stored state whose dock area has the number 0x66666666 (a
+// damaged settings file): the window is placed as on a first start.
+void TestCmnMainWindow::damagedWindowStatePlacesTheWindowAsNew()
+{
+    {
+        TestWindow window;
+        window.RestoreWindowState();
+        QCloseEvent event;
+        QApplication::sendEvent(&window, &event);
+    }
+    const QString geometryKey = QStringLiteral("mainwindow/geometry");
+    const QString stateKey = QStringLiteral("mainwindow/windowstate");
+    // After the marker and the version: the frame's left, top and right.
+    QByteArray geometry = QSettings().value(geometryKey).toByteArray();
+    geometry.replace(16, 4, QByteArray(4, '\x66'));
+    // After the marker, the version, the docks' marker and their count: the first dock area's number.
+    QByteArray state = QSettings().value(stateKey).toByteArray();
+    state.replace(13, 4, QByteArray(4, '\x66'));
+    QSettings().setValue(geometryKey, geometry);
+    QSettings().setValue(stateKey, state);
+    TestWindow window;
+    window.RestoreWindowState();
+    QVERIFY(window.windowState() & Qt::WindowMaximized);
+    QVERIFY(window.width() <= CmnLargestViewExtent() && window.height() <= CmnLargestViewExtent());
 }
 
 QTEST_MAIN(TestCmnMainWindow)

@@ -28,6 +28,7 @@ private slots:
     void exchangeData();
     void whatsThisFromTheOwningPage();
     void sizeComboFallbacks();
+    void typedSizeBounded();
     void styleComboFallbacks();
     void readOnlyEditableCombo();
     void maskComboGroup();
@@ -67,6 +68,10 @@ void TestCmnFontCtrl::parseFontText_data()
     QTest::newRow("family only") << "Serif" << "Serif" << 0 << "";
     QTest::newRow("empty family") << ";9;Italic" << appFamily << 9 << "Italic";
     QTest::newRow("bad size") << "Serif;x;" << "Serif" << 0 << "";
+    QTest::newRow("largest size") << "Serif;999;Bold" << "Serif" << CmnFontSizeMax << "Bold";
+    // A damaged settings file's sizes: the application's.
+    QTest::newRow("size beyond the largest") << "Serif;100000;Bold" << "Serif" << 0 << "Bold";
+    QTest::newRow("negative size") << "Serif;-12;Bold" << "Serif" << 0 << "Bold";
 }
 
 void TestCmnFontCtrl::parseFontText()
@@ -205,6 +210,23 @@ void TestCmnFontCtrl::sizeComboFallbacks()
     QCOMPARE(combo.currentText(), QStringLiteral("24")); // a third of the way down
     CmnFillFontSizeCombo(&combo, {5, 6}, false, 0);
     QCOMPARE(combo.currentText(), QStringLiteral("5"));
+}
+
+// An editable size combo takes the sizes a font text holds, also after it was not editable for a while.
+void TestCmnFontCtrl::typedSizeBounded()
+{
+    QComboBox combo;
+    CmnFillFontSizeCombo(&combo, {10, 12, 16}, true, 12);
+    CmnFillFontSizeCombo(&combo, {10, 12}, false, 12);
+    CmnFillFontSizeCombo(&combo, {10, 12, 16}, true, 12);
+    combo.show();
+    combo.lineEdit()->clear();
+    QTest::keyClicks(combo.lineEdit(), QStringLiteral("100000"));
+    QCOMPARE(combo.currentText(), QStringLiteral("100"));
+    combo.lineEdit()->clear();
+    QTest::keyClicks(combo.lineEdit(), QStringLiteral("-5"));
+    QCOMPARE(combo.currentText(), QStringLiteral("5"));
+    QCOMPARE(combo.findChildren<QValidator*>().size(), 1);
 }
 
 void TestCmnFontCtrl::styleComboFallbacks()

@@ -143,7 +143,7 @@ void ExchangeCmnAppSettings(CmnAppSettings* settings, const CCmnSettingsGroup& g
 {
     group.ExchangeString(QStringLiteral("inputdateformat"), &settings->inputDatePattern, defaults.inputDatePattern,
                          CCmnSettingsGroup::kEmptyGivesDefault);
-    group.ExchangeInt(QStringLiteral("measurementunits"), &settings->measurementUnits, defaults.measurementUnits);
+    group.ExchangeInt(QStringLiteral("measurementunits"), &settings->measurementUnits, defaults.measurementUnits, 0, 1);
 
     QString answers = CmnFormatDontAskAgainResults(settings->dontAskAgainResults);
     group.ExchangeString(QStringLiteral("dontaskagainresults"), &answers,

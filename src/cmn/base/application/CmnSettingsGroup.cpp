@@ -142,18 +142,25 @@ bool CCmnSettingsGroup::HasChildGroup(const QString& name) const
 
 void CCmnSettingsGroup::ExchangeBool(const QString& name, bool* value, bool defaultValue) const
 {
-    if (save)
+    if (save) {
         Store(name, *value);
-    else
-        *value = Load(name, defaultValue).toBool();
+        return;
+    }
+    // QSettings writes these two words; any other text would read as true.
+    const QString text = Load(name, defaultValue).toString();
+    *value = text == QLatin1String("true") || (text != QLatin1String("false") && defaultValue);
 }
 
-void CCmnSettingsGroup::ExchangeInt(const QString& name, int* value, int defaultValue) const
+void CCmnSettingsGroup::ExchangeInt(const QString& name, int* value, int defaultValue, int minimum, int maximum) const
 {
-    if (save)
+    if (save) {
         Store(name, *value);
-    else
-        *value = Load(name, defaultValue).toInt();
+        return;
+    }
+    // In 64 bits: QVariant reads a number beyond an int as the int it wraps around to.
+    bool ok = false;
+    const qint64 loaded = Load(name, defaultValue).toLongLong(&ok);
+    *value = ok && loaded >= minimum && loaded <= maximum ? int(loaded) : defaultValue;
 }
 
 void CCmnSettingsGroup::ExchangeString(const QString& name, QString* value, const QString& defaultValue,
@@ -183,13 +190,10 @@ void CCmnSettingsGroup::ExchangeColor(const QString& name, QColor* value, const 
         return;
     }
     // An invalid default has no name of its own, so a missing key gives the default itself.
-    if (!settings->contains(CmnSettingsGroupKey(name))) {
-        *value = defaultValue;
-        return;
-    }
     QColor colour;
-    colour.setNamedColor(Load(name, QVariant()).toString());
-    *value = colour;
+    if (settings->contains(CmnSettingsGroupKey(name)))
+        colour.setNamedColor(Load(name, QVariant()).toString());
+    *value = colour.isValid() ? colour : defaultValue;
 }
 
 void CCmnSettingsGroup::ExchangeVariantHash(const QString& name, QHash<QString, QVariant>* value,

@@ -33,11 +33,13 @@ public:
     // The full key of a name inside this group; an empty name is the group's own key.
     QString CmnSettingsGroupKey(const QString& name) const;
 
+    // The settings file may have been damaged or edited: a value that does not read as its type, or lies
+    // outside the range its control offers, loads as the default.
     void ExchangeBool(const QString& name, bool* value, bool defaultValue) const;
-    void ExchangeInt(const QString& name, int* value, int defaultValue) const;
+    void ExchangeInt(const QString& name, int* value, int defaultValue, int minimum, int maximum) const;
     void ExchangeString(const QString& name, QString* value, const QString& defaultValue, quint8 flags = 0) const;
     void ExchangeByteArray(const QString& name, QByteArray* value, const QByteArray& defaultValue) const;
-    // Stored as "#rrggbb"; an unreadable name loads as an invalid colour.
+    // Stored as "#rrggbb"; a missing key or an unreadable name loads as the default.
     void ExchangeColor(const QString& name, QColor* value, const QColor& defaultValue) const;
     // The entries are the child keys of prefix/name; a group never saved loads as the default.
     void ExchangeVariantHash(const QString& name, QHash<QString, QVariant>* value,

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QDataStream>
 #include <QFont>
+#include <QImageReader>
 #include <QPixmap>
 #include <QVariant>
 #include <QVariantMap>
@@ -267,6 +268,10 @@ QString CmnLocaleSpelling(const QString& american, const QString& other, const Q
 QPixmap CmnLoadMarkerPixmap(const QString& path)
 {
     if (path.isEmpty() || (!path.startsWith(QLatin1Char(':')) && !QFileInfo(path).isFile()))
+        return QPixmap();
+    // The size from the picture's header, before its pixels are read.
+    const QSize size = QImageReader(path).size();
+    if (!size.isValid() || size.width() > CmnMarkerPixmapMaxSize || size.height() > CmnMarkerPixmapMaxSize)
         return QPixmap();
     return QPixmap(path);
 }

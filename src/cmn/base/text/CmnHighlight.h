@@ -69,6 +69,11 @@ QString CmnColourWord(const QLocale& locale = QLocale::system());
 // The American spelling for the locales of Canada and the United States, else the other one.
 QString CmnLocaleSpelling(const QString& american, const QString& other, const QLocale& locale = QLocale::system());
 
+// The largest width and height of a marker picture, which is drawn beside a row's text (the program's own are
+// 16 pixels at most).
+constexpr int CmnMarkerPixmapMaxSize = 256;
+
 // The marker picture the user chose; a failed load counts as no pixmap. Only a compiled-in picture or a regular
-// file is read: a FIFO chosen as the picture would wait for a writer with the window frozen.
+// file is read: a FIFO chosen as the picture would wait for a writer with the window frozen. A picture larger than
+// a marker (a path in a damaged settings file) is not read: it could take gigabytes.
 QPixmap CmnLoadMarkerPixmap(const QString& path);

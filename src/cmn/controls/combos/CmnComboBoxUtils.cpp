@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIntValidator>
 #include <QMouseEvent>
 
 CCmnComboBoxReadOnlyLineEdit::CCmnComboBoxReadOnlyLineEdit(QComboBox* combo) : CCmnLineEdit(combo), combo(combo)
@@ -44,6 +45,12 @@ void CmnFillFontSizeCombo(QComboBox* combo, const QList<int>& sizes, bool editab
     for (int s : sizes)
         combo->addItem(QString::number(s));
     combo->setEditable(editable);
+    // A typed size is a font text's size, which holds no more. An editable combo forgets its validator when it
+    // stops being editable; the combo keeps the one it owns for the next time.
+    if (editable) {
+        auto* validator = combo->findChild<QIntValidator*>(QString(), Qt::FindDirectChildrenOnly);
+        combo->setValidator(validator ? validator : new QIntValidator(1, CmnFontSizeMax, combo));
+    }
     combo->blockSignals(wasBlocked);
 
     int index = size > 0 ? combo->findText(QString::number(size), Qt::MatchExactly) : -1;

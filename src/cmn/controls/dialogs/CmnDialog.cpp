@@ -2,6 +2,7 @@
 
 #include "CmnBusyCursor.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
+#include "CmnViewStates.h"
 #include "CmnWidgetUtils.h"
 #include "CmnWindowPlacement.h"
 
@@ -58,7 +59,7 @@ void CCmnDialog::InitGeometry(const QString& key, bool rememberSizeOnly, double 
         }
     } else {
         const QByteArray bytes = settings.value(key + QLatin1String("/geometry")).toByteArray();
-        if (!bytes.isEmpty() && restoreGeometry(bytes))
+        if (CmnRestoreGeometry(this, bytes))
             useFractions = false;
     }
     if (useFractions) {

@@ -40,7 +40,8 @@ void CmnParseFontText(const QString& text, CmnFontSpec* spec)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
     spec->family = parts.size() > 0 && !parts[0].isEmpty() ? parts[0] : QGuiApplication::font().family();
-    spec->size = parts.size() > 1 ? parts[1].toInt() : 0;
+    const int size = parts.size() > 1 ? parts[1].toInt() : 0;
+    spec->size = size >= 1 && size <= CmnFontSizeMax ? size : 0;
     spec->style = parts.size() > 2 ? parts[2] : QString();
 }
 

@@ -12,7 +12,11 @@ struct CmnFontSpec
     QString style;
 };
 
-// Missing parts give the application font's family, size 0 and an empty style.
+// The largest size in points that a font text holds and that the size combos take.
+constexpr int CmnFontSizeMax = 999;
+
+// Missing parts give the application font's family, size 0 and an empty style; a size outside 1 to
+// CmnFontSizeMax (a damaged settings file) gives 0 too, which is the application font's size.
 void CmnParseFontText(const QString& text, CmnFontSpec* spec);
 QString CmnFontText(const CmnFontSpec& spec);
 // The font database's font for the text. The spec, when given, receives the parsed parts with a missing

@@ -25,6 +25,8 @@ private slots:
     void initTestCase();
     void defaultStoreIsTheApplications();
     void plainValues();
+    void damagedValuesGiveDefaults_data();
+    void damagedValuesGiveDefaults();
     void emptyStringGivesDefault();
     void groupNeverSavedLoadsDefault();
     void variantHashDropsRemovedKeys();
@@ -101,7 +103,7 @@ void TestCmnSettings::plainValues()
     QColor colour(0x12, 0xab, 0xef);
     const CCmnSettingsGroup save = CCmnSettingsGroup(true, store).Child(QStringLiteral("grp"));
     save.ExchangeBool(QStringLiteral("flag"), &flag, false);
-    save.ExchangeInt(QStringLiteral("number"), &number, 0);
+    save.ExchangeInt(QStringLiteral("number"), &number, 0, -100, 100);
     save.ExchangeString(QStringLiteral("text"), &text, QString());
     save.ExchangeByteArray(QStringLiteral("bytes"), &bytes, QByteArray());
     save.ExchangeColor(QStringLiteral("colour"), &colour, QColor());
@@ -114,7 +116,7 @@ void TestCmnSettings::plainValues()
     QColor colourBack;
     const CCmnSettingsGroup load = CCmnSettingsGroup(false, Reread(*store)).Child(QStringLiteral("grp"));
     load.ExchangeBool(QStringLiteral("flag"), &flagBack, false);
-    load.ExchangeInt(QStringLiteral("number"), &numberBack, 0);
+    load.ExchangeInt(QStringLiteral("number"), &numberBack, 0, -100, 100);
     load.ExchangeString(QStringLiteral("text"), &textBack, QString());
     load.ExchangeByteArray(QStringLiteral("bytes"), &bytesBack, QByteArray());
     load.ExchangeColor(QStringLiteral("colour"), &colourBack, QColor());
@@ -128,9 +130,51 @@ void TestCmnSettings::plainValues()
     QColor missingColour(Qt::red);
     int missingNumber = 0;
     load.ExchangeColor(QStringLiteral("nocolour"), &missingColour, QColor());
-    load.ExchangeInt(QStringLiteral("nonumber"), &missingNumber, 7);
+    load.ExchangeInt(QStringLiteral("nonumber"), &missingNumber, 7, 0, 10);
     QVERIFY(!missingColour.isValid());
     QCOMPARE(missingNumber, 7);
+}
+
+void TestCmnSettings::damagedValuesGiveDefaults_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<QColor>("colour");
+
+    // The number's range is 1 to 8 and its default 2; the flag's default is true, the colour's dark red.
+    const QColor red(Qt::darkRed);
+    QTest::newRow("in range") << QByteArray("8") << 8 << true << red;
+    QTest::newRow("above the range") << QByteArray("2147483647") << 2 << true << red;
+    QTest::newRow("below the range") << QByteArray("0") << 2 << true << red;
+    // 2^32 + 1, which an int wraps around to 1.
+    QTest::newRow("beyond an int") << QByteArray("4294967297") << 2 << true << red;
+    QTest::newRow("a flag") << QByteArray("false") << 2 << false << red;
+    QTest::newRow("a colour") << QByteArray("#102030") << 2 << true << QColor(0x10, 0x20, 0x30);
+    QTest::newRow("words") << QByteArray("many") << 2 << true << red;
+    QTest::newRow("empty") << QByteArray() << 2 << true << red;
+}
+
+// A value that does not read as its type or lies outside its range loads as the default.
+void TestCmnSettings::damagedValuesGiveDefaults()
+{
+    QFETCH(QByteArray, stored);
+    const QString path = dir.filePath(QStringLiteral("damaged%1.ini").arg(++files));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[g]\nnumber=" + stored + "\nflag=" + stored + "\ncolour=" + stored + "\n");
+    file.close();
+    const CCmnSettingsGroup load =
+        CCmnSettingsGroup(false, QSharedPointer<QSettings>::create(path, QSettings::IniFormat)).Child("g");
+    int number = 5;
+    bool flag = false;
+    QColor colour;
+    load.ExchangeInt(QStringLiteral("number"), &number, 2, 1, 8);
+    load.ExchangeBool(QStringLiteral("flag"), &flag, true);
+    load.ExchangeColor(QStringLiteral("colour"), &colour, QColor(Qt::darkRed));
+    QTEST(number, "number");
+    QTEST(flag, "flag");
+    QTEST(colour, "colour");
 }
 
 void TestCmnSettings::emptyStringGivesDefault()

@@ -244,6 +244,7 @@ void TestCmnHighlight::markerPixmapReadsOnlyFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("loaded");
     QTest::newRow("picture file") << "file" << true;
+    QTest::newRow("picture larger than a marker") << "large" << false;
     QTest::newRow("missing") << "missing" << false;
     // Reading it would wait for a writer: refused at once.
     QTest::newRow("FIFO") << "fifo" << false;
@@ -260,6 +261,10 @@ void TestCmnHighlight::markerPixmapReadsOnlyFiles()
     QString path = dir.filePath(QStringLiteral("marker.png"));
     if (kind == QLatin1String("file")) {
         QPixmap picture(4, 4);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(path, "PNG"));
+    } else if (kind == QLatin1String("large")) {
+        QImage picture(CmnMarkerPixmapMaxSize + 1, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(path, "PNG"));
     } else if (kind == QLatin1String("fifo")) {
