@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -183,10 +184,11 @@ double WaitForAllColumns(const CMainWindow& window, const QElapsedTimer& clock, 
     while (clock.elapsed() < timeoutSeconds * 1000) {
         if (AllComputed(*window.RecordSet()))
             return clock.nsecsElapsed() / 1e9;
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 250)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // An event loop sleeps until the next event: processEvents with a time limit ignores WaitForMoreEvents, and
+        // the window's thread would spin for the whole wait, taking a core from the work threads.
+        QEventLoop pause;
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     std::fprintf(stderr, "not every column was computed after %lld s\n", static_cast<long long>(timeoutSeconds));
     return -1;
