@@ -8,7 +8,9 @@
 // only the herdbook's all-families figures, --threaded only the seven threads' one, --descendants only the
 // descendants' figures (on a record set no analysis ran on before). Last, the analyses of a sample of families of
 // the last cohort of the deep and wide herdbook (BenchDeepWide.h) at 600,000 animals (400,000 with --quick), limit
-// 16, with F and ancestral F; --deep-wide times only those.
+// 16, with F and ancestral F; --deep-wide times only those. Then the mean time of one family's step of the default
+// columns over a sample of the deep and wide million's last cohort (400,000 animals with --quick), one thread;
+// --deep-wide-family times only that.
 
 #include "BenchDeepWide.h"
 #include "BenchHerdbook.h"
@@ -17,6 +19,8 @@
 #include "Descendants.h"
 #include "DocumentSettings.h"
 #include "Inbreeding.h"
+#include "InbreedingAheadWorker.h"
+#include "PedigreeAnalysis.h"
 #include "PedigreeWalks.h"
 #include "RecordAnalyses.h"
 #include "RecordPositionIndex.h"
@@ -50,25 +54,29 @@ struct BenchRecordSet
     CRecordSetWorkQueue* queue = nullptr;
 };
 
-std::unique_ptr<BenchRecordSet> MakeRecordSet(const Herdbook& book, qint32 limit)
+std::unique_ptr<BenchRecordSet> MakeRecordSet(const Herdbook& book, qint32 limit, bool ancestral = true)
 {
     auto bench = std::make_unique<BenchRecordSet>();
     CRecordSet& set = bench->set;
     const QString error = BuildHerdbookRecordSet(set, book);
     if (!error.isEmpty())
         std::fprintf(stderr, "building the pedigree failed: %s\n", qPrintable(error));
+    // The inbreeding on every core, as after an import, rather than on the configuration pass's one.
+    CInbreedingAheadWorker(set).Finish(set, nullptr, [](qint32 individual) { return individual; });
     bench->queue = &InstallWorkQueue(set);
     CConfigureRecordSetOptions options;
     options.full = true;
     options.showMessages = false;
     options.workBuffer = &bench->buffer;
     for (int type = 0; type <= RecordTypeLitter; ++type) {
-        for (quint32 code : AnalysisCodes + QVector<quint32>{InbreedingCode, AncestralInbreedingCode})
-            options.enabled.append(CRecordCodePair(type, code));
+        for (quint32 code : AnalysisCodes + QVector<quint32>{InbreedingCode, AncestralInbreedingCode}) {
+            if (ancestral || (code != PedigreeAncestralInbreedingCode && code != AncestralInbreedingCode))
+                options.enabled.append(CRecordCodePair(type, code));
+        }
     }
     DocumentGeneralSettings general;
     general.InbreedingGens = limit;
-    general.AncestralInbreeding = true;
+    general.AncestralInbreeding = ancestral;
     general.LargeBufferSize = 16;
     ConfigureRecordSet(set, general, options);
     return bench;
@@ -376,6 +384,82 @@ void MeasureDeepWideFamilies(int n, int sample, const char* size)
                  static_cast<unsigned long long>(sum));
 }
 
+// The mean processor time of one family's step of the default columns (F within limit 16 without ancestral F, the
+// counts and the distinct ancestors, delivered to the family and its members) over a sample of the families of the
+// last cohort of the deep and wide herdbook of n animals, one at a time on the calling thread, each with nothing
+// else awaiting; milliseconds. The values the first step makes for all the others are made before the clock starts.
+// A checksum of the sample's values goes to stderr.
+double DeepWideFamilyMs(int n, int sample)
+{
+    const DeepWideHerdbook deepWide = MakeDeepWideHerdbook(n);
+    Herdbook book;
+    book.parents = deepWide.parents;
+    book.male = deepWide.male;
+    book.year = deepWide.year;
+    std::unique_ptr<BenchRecordSet> bench = MakeRecordSet(book, 16, false);
+    CRecordSet& set = bench->set;
+    ClearAwaiting(set);
+    const int lastYear = 1900 + deepWide.year.back();
+    std::vector<qint32> families;
+    for (qint32 family = 1; family <= set.FamilyCount(); ++family) {
+        const qint32 twin = set.FamilyRecord(family)->OffspringList(OffspringAll).value(0);
+        if (twin >= 1 && set.IndividualRecord(twin)->DateOfBirth().Year(0) == lastYear)
+            families.push_back(family);
+    }
+    if (families.empty())
+        return 0.0;
+    const size_t step = qMax<size_t>(1, families.size() / size_t(sample));
+    const CRecordPropertyTable& table = set.FamilyPropertyTable();
+    // The step as a work thread runs it: made and delivered under the engine lock, its work without.
+    CRecordSetWorkItemState_PedigreeAnalysis state(&set);
+    const auto analyse = [&](qint32 family) {
+        CRecordPropertyValues& values = set.FamilyRecord(family)->PropertyValues();
+        for (quint32 code : AnalysisCodes) {
+            if (table.IndexOfCode(code) >= 0)
+                SetPropertyState(values, table.IndexOfCode(code), PropertyStateAwaiting);
+        }
+        QMutexLocker locker(&set.EngineMutex());
+        std::unique_ptr<CRecordSetWorkItemStep> step(
+            state.CreateStep(TaskPedigreeAnalysis, RecordTypeFamily, family, CRecordSetWorkRequestPtr(), 0, 0));
+        locker.unlock();
+        const std::atomic<bool> flag{false};
+        step->Work(&set, &flag, &flag, nullptr, 0, nullptr);
+        locker.relock();
+        step->DeliverResults(&state, RecordTypeFamily, family, TaskPedigreeAnalysis, CRecordSetWorkRequestPtr(), 0,
+                             nullptr, 0, nullptr);
+        step->ReleaseBuffers(&set);
+    };
+    const auto cpuSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec + now.tv_nsec / 1e9;
+    };
+    const double before = cpuSeconds();
+    analyse(families.back());
+    std::fprintf(stderr, "deep and wide family: the first step, %.3f s of processor time\n", cpuSeconds() - before);
+    ClearAwaiting(set);
+    int analysed = 0;
+    quint64 sum = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const double start = cpuSeconds();
+    for (size_t k = 0; k < families.size() && analysed < sample; k += step, ++analysed)
+        analyse(families[k]);
+    const double cpu = cpuSeconds() - start;
+    const double seconds = Seconds(clock);
+    for (size_t k = 0, counted = 0; k < families.size() && counted < size_t(analysed); k += step, ++counted) {
+        const CRecordPropertyValues& values = set.FamilyRecord(families[k])->PropertyValues();
+        for (quint32 code : AnalysisCodes) {
+            if (table.IndexOfCode(code) >= 0)
+                sum = (sum ^ PropertyValueBits(table, values, table.IndexOfCode(code))) * 0x100000001B3ULL;
+        }
+    }
+    std::fprintf(stderr, "deep and wide family: %d families of %zu in the last cohort, %.3f s (%.3f s of processor "
+                 "time), values checksum %016llx\n",
+                 analysed, families.size(), seconds, cpu, static_cast<unsigned long long>(sum));
+    return analysed ? 1000 * cpu / analysed : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -390,6 +474,7 @@ int main(int argc, char** argv)
     bool threadedOnly = false; // --threaded: only the all-families figure on seven threads
     bool descendantsOnly = false; // --descendants: only the descendants' figures
     bool deepWideOnly = false;    // --deep-wide: only the deep and wide herdbook's families
+    bool deepWideFamilyOnly = false; // --deep-wide-family: only the deep and wide million's family step
     for (int a = 1; a < argc; ++a) {
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         deepOnly = deepOnly || std::strcmp(argv[a], "--deep") == 0;
@@ -397,6 +482,16 @@ int main(int argc, char** argv)
         threadedOnly = threadedOnly || std::strcmp(argv[a], "--threaded") == 0;
         descendantsOnly = descendantsOnly || std::strcmp(argv[a], "--descendants") == 0;
         deepWideOnly = deepWideOnly || std::strcmp(argv[a], "--deep-wide") == 0;
+        deepWideFamilyOnly = deepWideFamilyOnly || std::strcmp(argv[a], "--deep-wide-family") == 0;
+    }
+    const auto printDeepWideFamily = [quick] {
+        std::printf("pedigree_analysis_deep_wide%s_family_ms=%.2f\n", quick ? "_4e5" : "",
+                    DeepWideFamilyMs(quick ? 400000 : 1000000, quick ? 500 : 300));
+        std::fflush(stdout);
+    };
+    if (deepWideFamilyOnly) {
+        printDeepWideFamily();
+        return 0;
     }
     if (deepWideOnly) {
         MeasureDeepWideFamilies(quick ? 400000 : 600000, quick ? 300 : 2000, quick ? "4e5" : "6e5");
@@ -440,8 +535,10 @@ int main(int argc, char** argv)
         std::printf("collect_ancestor_paths_deep_family_ms=%.2f\n", CollectAncestorPathsMs(bench->set, family));
         std::printf("walk_max_poll_gap_ms=%lld\n", static_cast<long long>(maxGapMs));
     }
-    if (!familiesOnly && !deepOnly)
+    if (!familiesOnly && !deepOnly) {
         MeasureDeepWideFamilies(quick ? 400000 : 600000, quick ? 300 : 2000, quick ? "4e5" : "6e5");
+        printDeepWideFamily();
+    }
     SystemSettings::DestroyInstance();
     DestroyGlobalTerminology();
     return 0;

@@ -4,6 +4,7 @@
 // dates, built into a complete pedigree with families and litters.
 
 #include "DerivedRecords.h"
+#include "Inbreeding.h"
 #include "Record.h"
 #include "RecordRelayout.h"
 #include "RecordSet.h"
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
+#include <QtTest>
 
 struct CTestIndividual
 {
@@ -109,6 +111,15 @@ inline QVector<CTestIndividual> FullSibLine(int generations)
         individuals.append({sire, sire + 1, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
     }
     return individuals;
+}
+
+// The full-depth inbreeding of every individual, as the configuration pass keeps it.
+inline void SetFullDepthInbreeding(CRecordSet& set)
+{
+    QVector<double> F(set.IndividualCount() + 1);
+    QVERIFY(ComputeAllInbreeding(set.ParentsTable().constData(), set.IndividualCount(), F.data(), nullptr, nullptr,
+                                 nullptr, nullptr));
+    set.FullDepthInbreeding() = F;
 }
 
 // Adds definitions of derived codes to a kind's table and lays its records out again.

@@ -521,6 +521,24 @@ struct CWalkScratch
         qint32 ancestors;
     };
     std::vector<CFound> found;
+    // AnalyseByWholeValues' records met, in the order met, their marks by record number (all clear between its
+    // walks), the marks before each word of them, and each record's height within the limit (then PutInWalkOrder's
+    // counts of offspring).
+    struct CMet
+    {
+        qint32 record;
+        qint32 generation;
+        CParentsEntry parents;
+    };
+    std::vector<CMet> met;
+    std::vector<quint64> metMarks;
+    std::vector<qint32> marksBefore;
+    std::vector<qint32> heights;
+    // The walk whose F it computes, and its entries and links put in the walk's order (see PutInWalkOrder): kept
+    // here, so that a caller that keeps only the pair's arrays does not have large ones made afresh for each walk.
+    CPedigreeAnalysis walked;
+    std::vector<CPedigreeWalkEntry> walkEntries;
+    std::vector<CParentsEntry> walkLinks;
 
     void Trim()
     {
@@ -531,7 +549,8 @@ struct CWalkScratch
         constexpr size_t KeptBytes = size_t(8) << 20;
         if (nodes.Capacity() * sizeof(CWalkNode) > KeptBytes || index.Bytes() > KeptBytes || order.capacity() > Kept ||
             carried.capacity() > 2 * Kept || positions.capacity() > Kept ||
-            arena.capacity() > 4 * Kept || found.capacity() > Kept ||
+            arena.capacity() > 4 * Kept || found.capacity() > Kept || met.capacity() > Kept ||
+            walked.entries.capacity() > Kept || walkEntries.capacity() > Kept ||
             rows.capacity() > MaxColumnPositions + 3)
             *this = CWalkScratch();
     }
@@ -1005,6 +1024,12 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     return true;
 }
 
+// Whether ComputeWalkInbreeding traces the F of the walk's records it computes (so many of its count) one by one.
+bool TracedInbreeding(size_t computed, size_t count)
+{
+    return 8 * computed <= count;
+}
+
 // The ancestral inbreeding of an entry from its parents' entries (-1 none), whose F and ancestral F are known.
 double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
 {
@@ -1103,7 +1128,7 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         // traced, many (a deep pedigree under a limit) are left to passes over the sires of them all: their columns
         // side by side in a small walk, where the sires share most ancestors; sire by sire in a large one, where
         // each sire's pedigree is a small part of it; over all sires where lines are too long for either.
-        const bool traced = 8 * unknown <= count;
+        const bool traced = TracedInbreeding(unknown, count);
         // The columns take the entries in their order, parents first; the pass over all sires goes fastest in the
         // order of the record numbers, where they put parents first.
         EWalkInbreedingWay way = EWalkInbreedingWay::Traced;
@@ -1303,6 +1328,227 @@ void KeepPairOnly(CPedigreeAnalysis& result)
     }
 }
 
+// Puts the entries of a walk (parents first, the pair last, without loops) in the order AnalysePedigree's walk
+// gives them: every record after all its offspring among them, from the pair, a record taken once its last link
+// from an offspring was (sire before dam), the order then read backwards. The order depends on the links alone.
+void PutInWalkOrder(CPedigreeAnalysis& result)
+{
+    const size_t count = result.entries.size();
+    std::vector<qint32>& children = walkScratch.heights;
+    std::vector<qint32>& order = walkScratch.order;
+    std::vector<qint32>& place = walkScratch.place;
+    children.assign(count, 0);
+    for (const CParentsEntry& link : result.links) {
+        for (qint32 parent : {link.sire, link.dam}) {
+            if (parent >= 0)
+                ++children[size_t(parent)];
+        }
+    }
+    // Room for the two links of the last record taken, as in the walk.
+    order.resize(count + 2);
+    order[0] = qint32(count) - 1;
+    for (size_t next = 0, taken = 1; next < taken;) {
+        const CParentsEntry link = result.links[size_t(order[next++])];
+        for (qint32 parent : {link.sire, link.dam}) {
+            if (parent >= 0) {
+                order[taken] = parent;
+                taken += --children[size_t(parent)] == 0 ? 1 : 0;
+            }
+        }
+    }
+    place.resize(count);
+    for (size_t e = 0; e < count; ++e)
+        place[size_t(order[count - 1 - e])] = qint32(e);
+    std::vector<CPedigreeWalkEntry>& entries = walkScratch.walkEntries;
+    std::vector<CParentsEntry>& links = walkScratch.walkLinks;
+    entries.resize(count);
+    links.resize(count);
+    for (size_t e = 0; e < count; ++e) {
+        const size_t from = size_t(order[count - 1 - e]);
+        const CParentsEntry link = result.links[from];
+        entries[e] = result.entries[from];
+        links[e] = {link.sire >= 0 ? place[size_t(link.sire)] : -1, link.dam >= 0 ? place[size_t(link.dam)] : -1};
+    }
+    result.entries.swap(entries);
+    result.links.swap(links);
+}
+
+// The pair's values for a caller that wants no ancestor's (its entry alone), from the whole-pedigree values: the
+// counts from its parents' (within the limit), the distinct ancestors by a walk that marks the records it meets by
+// their numbers, each once at its shallowest generation, and, where the limit cuts the pedigree, F and ancestral F
+// over the walked records with every link between them, as the pedigree analysis walk computes them (else the
+// twin's full-depth F answers for the pair's). The records come in the order of their numbers, parents first,
+// whose sums give the walk's F bit for bit every way but the traced one, which gets them in the walk's order.
+// False when F is wanted for an uncut pair without a twin, for the walk to give it; outcome Stopped when the pacer
+// stopped it.
+bool AnalyseByWholeValues(const CWholePedigrees& whole, const CRecordSet& recordSet, CWorkProgressPacer& pacer,
+                          const CParentsView& view, qint32 limit, CParentsEntry pair, qint32 twin, bool wantF,
+                          bool wantAncestralF, CPedigreeAnalysis& result, EPedigreeAnalysisOutcome& outcome)
+{
+    const qint32 n = view.Count();
+    const CWholePedigrees::CValues all = whole.Combined(pair);
+    const bool cut = limit >= 0 && all.height > limit;
+    const bool withF = wantF || wantAncestralF;
+    if (withF && !cut && !(twin >= 1 && twin <= n))
+        return false;
+    outcome = EPedigreeAnalysisOutcome::Stopped;
+    std::shared_ptr<const CWholePedigrees::COccurrences> within;
+    if (cut && limit >= 2) {
+        within = whole.OccurrencesWithin(limit - 1, pacer);
+        if (!within)
+            return pacer.Stopped();
+    }
+    const CPedigreeWalkEntry own = WholeEntry(cut ? whole.CombinedWithin(pair, limit, within.get()) : all, n + 1, 0);
+
+    // Breadth first from the parents, a generation at a time, each record met first at its shallowest generation;
+    // the parents of a generation's records start loading when they are met.
+    CWalkScratch& scratch = walkScratch;
+    std::vector<CWalkScratch::CMet>& met = scratch.met;
+    std::vector<quint64>& marks = scratch.metMarks;
+    const size_t words = size_t(n) / 64 + 1;
+    if (marks.size() != words)
+        marks.assign(words, 0);
+    met.clear();
+    // Every mark is cleared again, however the walk ends: a word holds marks of met records only.
+    struct Clearer
+    {
+        ~Clearer()
+        {
+            for (const CWalkScratch::CMet& record : met)
+                marks[size_t(record.record) / 64] = 0;
+        }
+        std::vector<CWalkScratch::CMet>& met;
+        std::vector<quint64>& marks;
+    } clearer{met, marks};
+    qint32 lowest = n + 1;
+    qint32 highest = 0;
+    const auto meet = [&](qint32 record, qint32 generation) {
+        quint64& word = marks[size_t(record) / 64];
+        const quint64 bit = quint64(1) << (record % 64);
+        if (word & bit)
+            return;
+        word |= bit;
+        met.push_back({record, generation, {}});
+        view.Prefetch(record);
+        lowest = qMin(lowest, record);
+        highest = qMax(highest, record);
+    };
+    for (qint32 parent : {pair.sire, pair.dam}) {
+        if (parent && limit != 0)
+            meet(parent, 1);
+    }
+    unsigned polls = 0;
+    for (size_t begin = 0, end = met.size(); begin < end; begin = end, end = met.size()) {
+        const qint32 generation = met[begin].generation;
+        const bool expand = limit < 0 || generation < limit;
+        for (size_t i = begin; i < end; ++i) {
+            if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+                return true;
+            const CParentsEntry parents = view.Of(met[i].record);
+            met[i].parents = parents;
+            if (expand) {
+                for (qint32 parent : {parents.sire, parents.dam}) {
+                    if (parent)
+                        meet(parent, generation + 1);
+                }
+            }
+        }
+    }
+    const size_t count = met.size();
+    result.entries.assign(1, own);
+    result.links.assign(1, CParentsEntry{-1, -1});
+    result.cut = cut;
+    result.ancestors = qint32(count);
+    if (!cut || !withF) {
+        if (withF)
+            result.F.assign(1, whole.F(twin));
+        if (wantAncestralF)
+            result.ancestralF.assign(1, all.ancestralF);
+        outcome = EPedigreeAnalysisOutcome::Done;
+        return true;
+    }
+    // Without both parents the pair's F is 0, as every way gives it; only ancestral F needs its ancestors' F.
+    if (!wantAncestralF && (!pair.sire || !pair.dam)) {
+        result.F.assign(1, 0.0);
+        outcome = EPedigreeAnalysisOutcome::Done;
+        return true;
+    }
+
+    // The entries in the order of the record numbers, which the record set puts parents first: a record's is the
+    // number of marks before its own.
+    std::vector<qint32>& before = scratch.marksBefore;
+    const size_t lowWord = size_t(lowest) / 64;
+    before.resize(count > 0 ? size_t(highest) / 64 - lowWord + 1 : 0);
+    qint32 marked = 0;
+    for (size_t w = 0; w < before.size(); ++w) {
+        before[w] = marked;
+        marked += __builtin_popcountll(marks[lowWord + w]);
+    }
+    const auto entryOf = [&](qint32 record) {
+        if (record < lowest || record > highest)
+            return -1;
+        const quint64 word = marks[size_t(record) / 64];
+        const quint64 bit = quint64(1) << (record % 64);
+        return word & bit ? before[size_t(record) / 64 - lowWord] + __builtin_popcountll(word & (bit - 1)) : -1;
+    };
+    CPedigreeAnalysis& walked = scratch.walked;
+    std::vector<CPedigreeWalkEntry>& entries = walked.entries;
+    std::vector<CParentsEntry>& links = walked.links;
+    entries.resize(count + 1);
+    links.resize(count + 1);
+    walked.F.clear();
+    walked.ancestralF.clear();
+    walked.cut = true;
+    for (size_t i = 0; i < count; ++i) {
+        if ((polls++ & PollMask) == 0 && !pacer.Poll(0))
+            return true;
+        const CWalkScratch::CMet& record = met[i];
+        const size_t e = size_t(entryOf(record.record));
+        // Only the pair's values are worked out; an ancestor's entry says only whether the limit cut its pedigree
+        // (occurrences -1), which a record at the limit with a known parent is.
+        CPedigreeWalkEntry& entry = entries[e];
+        entry.node = record.record;
+        entry.generation = record.generation;
+        entry.deepest = -1;
+        entry.missingDepth = -1;
+        entry.occurrences = record.generation == limit && (record.parents.sire || record.parents.dam) ? -1 : 0;
+        links[e] = {entryOf(record.parents.sire), entryOf(record.parents.dam)};
+    }
+    entries[count] = own;
+    links[count] = {entryOf(pair.sire), entryOf(pair.dam)};
+    // Whether the limit cut each record's pedigree, parents first, as the walk works it out: from the parents'
+    // heights and cuts within the generations each leaves above it (every known parent below the limit was met).
+    std::vector<qint32>& heights = scratch.heights;
+    heights.resize(count);
+    size_t computed = 1;
+    for (size_t e = 0; e < count; ++e) {
+        CPedigreeWalkEntry& entry = entries[e];
+        qint32 height = 0;
+        const qint32 allowed = limit - entry.generation - 1;
+        for (qint32 parent : {links[e].sire, links[e].dam}) {
+            if (parent < 0 || allowed < 0)
+                continue;
+            const CPedigreeWalkEntry& above = entries[size_t(parent)];
+            const bool aboveCut = allowed >= limit - above.generation ? above.occurrences < 0
+                                                                      : heights[size_t(parent)] > allowed;
+            height = qMax(height, 1 + qMin(heights[size_t(parent)], allowed));
+            entry.occurrences = aboveCut ? -1 : entry.occurrences;
+        }
+        heights[e] = height;
+        computed += entry.occurrences < 0 ? 1 : 0;
+    }
+    // Traced, the F of a record sum in the order of the entries: the walk's, as there.
+    if (TracedInbreeding(computed, count + 1))
+        PutInWalkOrder(walked);
+    if (!ComputeWalkInbreeding(recordSet, pacer, view, twin, wantAncestralF, true, walked, outcome))
+        return true;
+    result.F.assign(1, walked.F.back());
+    if (wantAncestralF)
+        result.ancestralF.assign(1, walked.ancestralF.back());
+    outcome = EPedigreeAnalysisOutcome::Done;
+    return true;
+}
+
 } // namespace
 
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
@@ -1333,13 +1579,20 @@ EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgr
         {
             ~Trimmer() { walkScratch.Trim(); }
         } trimmer;
-        // The pair's F then comes from its twin's full-depth value.
-        if (wanted && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF))) {
+        if (wanted) {
             const std::shared_ptr<const CWholePedigrees> whole = CWholePedigrees::Of(recordSet, pacer, pair);
-            if (whole &&
+            // The pair's F then comes from its twin's full-depth value.
+            if (whole && ((twin >= 1 && twin <= n) || (!wantF && !wantAncestralF)) &&
                 SummariseWanted(*whole, pacer, limit, pair, n + 1, twin, wantF, wantAncestralF, wanted, result))
                 return EPedigreeAnalysisOutcome::Done;
-            // Stopped while making the values or summarising.
+            // Nor a walk for a caller that wants the values of neither parent, and so of no ancestor.
+            const bool pairAlone = !(pair.sire && wanted(pair.sire)) && !(pair.dam && wanted(pair.dam));
+            EPedigreeAnalysisOutcome outcome = EPedigreeAnalysisOutcome::Done;
+            if (whole && pairAlone && !pacer.Stopped() &&
+                AnalyseByWholeValues(*whole, recordSet, pacer, view, limit, pair, twin, wantF, wantAncestralF, result,
+                                     outcome))
+                return outcome;
+            // Stopped while making the values, summarising or walking.
             if (pacer.Stopped())
                 return EPedigreeAnalysisOutcome::Stopped;
         }

@@ -166,14 +166,17 @@ enum class EPedigreeAnalysisOutcome { Done, NoParents, Stopped, OutOfMemory };
 // (an individual with the pair's parents, twin, answers for the pair), else from a computation over the
 // walked records with every link between them.
 //
-// A caller that wants the values of only some ancestors says which (wanted, an individual's record number): a
-// pair whose pedigree the limit did not cut then gets the entries of the pair and of the wanted ancestors
-// reached through wanted ones, each from the record set's whole-pedigree values (see WholePedigrees.h) when it
-// has them, without a walk (each with its count in entryAncestors); a walked pair whose parents are both
-// unwanted gets its own entry alone. Such a caller asking for F without ancestral F gets it for the pair and for
-// the entries whose pedigree the limit did not cut; a cut entry's F is computed only where the pair's depends on
-// it (a common ancestor of its sire and dam), else left 0: over a deep pedigree cut by the limit that spares most
-// of the work. Out of memory is reported, never thrown.
+// A caller that wants the values of only some ancestors says which (wanted, an individual's record number). Where
+// the record set has its whole-pedigree values (see WholePedigrees.h), a pair whose pedigree the limit did not
+// cut then gets the entries of the pair and of the wanted ancestors reached through wanted ones, each from those
+// values, without a walk (each with its count in entryAncestors); any other pair whose parents are both unwanted
+// its own entry alone, without the walk either: its counts from its parents' values within the limit, its distinct
+// ancestors from a walk that only marks them, and F over the walked records only where the pair's depends on it
+// (the common ancestors of its sire and dam), when the limit cut its pedigree. Else the pair is walked, and gets
+// its own entry alone when its parents are both unwanted; a caller asking then for F without ancestral F gets it
+// for the pair and for the entries whose pedigree the limit did not cut, a cut entry's F computed only where the
+// pair's depends on it, else left 0. The values are the walk's bit for bit every way. Out of memory is reported,
+// never thrown.
 using CWantedAncestor = std::function<bool(qint32 record)>;
 EPedigreeAnalysisOutcome AnalysePedigree(const CRecordSet& recordSet, CWorkProgressPacer& pacer, qint32 limit,
                                          qint32 sire, qint32 dam, qint32 twin, bool wantF, bool wantAncestralF,

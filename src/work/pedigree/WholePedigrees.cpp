@@ -3,6 +3,7 @@
 #include "Inbreeding.h"
 #include "WorkProgressPacer.h"
 
+#include "CmnMappedArray.h"
 #include "CmnSystemMemory.h"
 
 #include <algorithm>
@@ -32,8 +33,24 @@ struct CMergeScratch
 thread_local CMergeScratch mergeScratch;
 
 std::mutex makeMutex;
+// The lock of the making of the occurrences within a limit.
+std::mutex occurrencesMutex;
 
 } // namespace
+
+class CWholePedigrees::COccurrences
+{
+public:
+    COccurrences(qint32 generations, CmnMappedArray<qint64>&& counts)
+        : generations(generations), counts(std::move(counts))
+    {
+    }
+    qint64 Of(qint32 record) const { return counts[size_t(record)]; }
+    const qint32 generations;
+
+private:
+    CmnMappedArray<qint64> counts;
+};
 
 CWholePedigrees::CWholePedigrees(const CRecordSet& recordSet)
     : parents(recordSet.ParentsTable()), inbreeding(recordSet.FullDepthInbreeding()), n(recordSet.IndividualCount())
@@ -162,6 +179,73 @@ CWholePedigrees::CValues CWholePedigrees::Combined(CParentsEntry pair) const
         own.paths = SaturatingAdd(own.paths, SaturatingAdd(above.paths, 1));
     }
     own.ancestralF = 0.5 * (term(pair.sire) + term(pair.dam));
+    return own;
+}
+
+std::shared_ptr<const CWholePedigrees::COccurrences> CWholePedigrees::OccurrencesWithin(qint32 generations,
+                                                                                     CWorkProgressPacer& pacer) const
+{
+    std::shared_ptr<const COccurrences> kept = std::atomic_load(&occurrences);
+    if (kept && kept->generations == generations)
+        return kept;
+    // Another thread may be making them: wait, but see a stop at once, as Of does.
+    std::unique_lock<std::mutex> locker(occurrencesMutex, std::try_to_lock);
+    while (!locker.owns_lock()) {
+        if (!pacer.Poll(0))
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        locker.try_lock();
+    }
+    kept = std::atomic_load(&occurrences);
+    if (kept && kept->generations == generations)
+        return kept;
+    // The counts within k generations and within k - 1, one array each; fresh room reads as zeros, the counts
+    // within no generation.
+    const quint64 bytes = 2 * quint64(n + 1) * sizeof(qint64);
+    if (bytes > (quint64(64) << 20) && bytes > CmnMemoryAvailable())
+        return nullptr;
+    try {
+        CmnMappedArray<qint64> within;
+        CmnMappedArray<qint64> fewer;
+        within.Reserve(size_t(n) + 1);
+        fewer.Reserve(size_t(n) + 1);
+        const CParentsEntry* table = parents.constData();
+        for (qint32 k = 1; k <= generations; ++k) {
+            std::swap(within, fewer);
+            for (qint32 r = 1; r <= n; ++r) {
+                if ((r & 4095) == 0 && !pacer.Poll(0))
+                    return nullptr;
+                qint64 count = 0;
+                for (qint32 parent : {Valid(table[r].sire), Valid(table[r].dam)}) {
+                    if (parent)
+                        count = SaturatingAdd(count, SaturatingAdd(fewer[size_t(parent)], 1));
+                }
+                within[size_t(r)] = count;
+            }
+        }
+        kept = std::make_shared<const COccurrences>(generations, std::move(within));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::atomic_store(&occurrences, kept);
+    return kept;
+}
+
+CWholePedigrees::CValues CWholePedigrees::CombinedWithin(CParentsEntry pair, qint32 limit,
+                                                         const COccurrences* within) const
+{
+    CValues own = Combined(pair);
+    // Within the limit the whole pedigree: the limit cut nothing.
+    if (own.height <= limit)
+        return own;
+    own.height = limit;
+    if (own.missing > limit)
+        own.missing = -1;
+    own.paths = 0;
+    for (qint32 parent : {Valid(pair.sire), Valid(pair.dam)}) {
+        if (parent && limit >= 1)
+            own.paths = SaturatingAdd(own.paths, SaturatingAdd(limit >= 2 ? within->Of(parent) : 0, 1));
+    }
     return own;
 }
 

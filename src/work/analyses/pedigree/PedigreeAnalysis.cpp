@@ -5,6 +5,7 @@
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
 #include "RelatedRecords.h"
+#include "WholePedigrees.h"
 #include "WorkProgressPacer.h"
 
 #include <cmath>
@@ -458,8 +459,14 @@ void CRecordSetWorkItemStep_PedigreeAnalysis::Work(CRecordSet* recordSet, const 
                                       : 0;
             return target < 1 || target > recordSet->FamilyCount() || (claims && claims->Taken(target));
         };
+        // Of a pedigree that the limit cut, a walk fills only ancestral families whose own pedigrees it did not cut,
+        // far up and cheap for their own items, where the pair's values alone come at a fraction of the walk's cost
+        // from the whole-pedigree values (see AnalysePedigree): it wants no ancestor's values then.
+        const std::shared_ptr<const CWholePedigrees> whole =
+            limit >= 0 ? CWholePedigrees::Of(*recordSet, pacer, CParentsEntry{sire, dam}) : nullptr;
+        const bool cut = whole && whole->Combined(CParentsEntry{sire, dam}).height > limit;
         outcome = AnalysePedigree(*recordSet, pacer, limit, sire, dam, twin, wantF, wantAncestralF, work->analysis,
-                                  [&](qint32 ancestor) { return !taken(ancestor); });
+                                  [&](qint32 ancestor) { return !cut && !taken(ancestor); });
         GatherMembers(*recordSet, family, work->members, work->individualMembers);
         work->gathered = true;
         PrefetchMembers(work->members);

@@ -220,14 +220,6 @@ inline QVector<CTestIndividual> CrossedLines(int generations)
     return individuals;
 }
 
-inline void SetFullDepthInbreeding(CRecordSet& set)
-{
-    QVector<double> F(set.IndividualCount() + 1);
-    QVERIFY(ComputeAllInbreeding(set.ParentsTable().constData(), set.IndividualCount(), F.data(), nullptr, nullptr,
-                                 nullptr, nullptr));
-    set.FullDepthInbreeding() = F;
-}
-
 // The maximum-depth inbreeding (0x500000) and ancestral inbreeding (0x510000) of every family, as the
 // configuration pass leaves them, and the full-depth values it keeps.
 inline void SetMaximumDepthValues(CRecordSet& set)
