@@ -4,8 +4,9 @@
 // dams. Prints the time of the whole computation and its working memory per animal, then the time of a
 // full configuration pass over such a pedigree of individuals with dates of birth, families and litters,
 // the longest stretch in which that pass kept the GUI from processing events, and its peak resident memory
-// over the resident memory before it, as a ratio and as the growth per animal. With --quick only the small
-// sizes run; with --deep-wide (last argument) the time on a deep, wide pedigree of a million follows.
+// over the resident memory before it, as a ratio and as the growth per animal, beside the growth that stays once
+// it returned. With --quick only the small sizes run; with --deep-wide (last argument) the time on a deep, wide
+// pedigree of a million follows.
 
 #include "BenchHerdbook.h"
 #include "ConfigureRecordSet.h"
@@ -94,6 +95,9 @@ struct ConfigRun
     // The peak's growth over the memory before, per individual: the ratio follows the memory before as well,
     // which shrank by a third when the record lists were laid flat while the pass's own growth stayed.
     double peakGrowthBytesPerAnimal = 0.0;
+    // The growth that stays, per individual: the new columns' values and the full-depth inbreeding the record set
+    // keeps. The peak can come down to it at best, so it bounds the ratio from below.
+    double lastingGrowthBytesPerAnimal = 0.0;
 };
 
 // A field of /proc/self/status in kilobytes (VmRSS resident now, VmHWM the peak since the last reset).
@@ -154,6 +158,7 @@ ConfigRun MeasureConfigurationPass(int n)
     const qint64 peak = StatusKilobytes("VmHWM");
     run.peakRssRatio = before > 0 ? double(peak) / double(before) : 0.0;
     run.peakGrowthBytesPerAnimal = double(peak - before) * 1024 / n;
+    run.lastingGrowthBytesPerAnimal = double(StatusKilobytes("VmRSS") - before) * 1024 / n;
     return run;
 }
 
@@ -180,6 +185,7 @@ int main(int argc, char** argv)
     std::printf("config_pass_max_gap_ms=%lld\n", static_cast<long long>(config.maxGapMs));
     std::printf("config_pass_peak_rss_ratio=%.3f\n", config.peakRssRatio);
     std::printf("config_pass_peak_growth_bytes_per_animal=%.0f\n", config.peakGrowthBytesPerAnimal);
+    std::printf("config_pass_lasting_growth_bytes_per_animal=%.0f\n", config.lastingGrowthBytesPerAnimal);
     // Minutes on such a pedigree (its cost follows the number of sires times the pedigree's size): on demand only.
     if (argc > 1 && std::strcmp(argv[argc - 1], "--deep-wide") == 0)
         std::printf("inbreeding_all_1e6_deep_wide_seconds=%.4f\n", MeasureParents(MakeDeepWideParents(1000000)).seconds);
