@@ -272,8 +272,63 @@ double WaitForAllColumns(const CMainWindow& window, const QElapsedTimer& clock, 
     return -1;
 }
 
+// The animals in the rows of the animals' listing that the user sees.
+std::vector<qint32> RowsInView(CRecordSetTableWidget* animals)
+{
+    CRecordSummaryModelTableView* view = animals->View();
+    const QVector<qint32>& ordered = animals->OrderedRecords();
+    const int first = view->rowAt(0);
+    int last = view->rowAt(view->viewport()->height() - 1);
+    last = last < 0 ? int(ordered.size()) - 1 : last;
+    std::vector<qint32> records;
+    for (int row = qMax(first, 0); row <= last && row < ordered.size(); ++row)
+        records.push_back(ordered.at(row));
+    return records;
+}
+
+bool AllComputed(const CRecordSet& set, const std::vector<qint32>& animals)
+{
+    QMutexLocker locker(&set.EngineMutex());
+    for (qint32 number : animals) {
+        const CRecord* record = set.Record(RecordTypeIndividual, number);
+        if (record && NextPropertyInState(record->PropertyValues(), PropertyStateAwaiting, 0) >= 0)
+            return false;
+    }
+    return true;
+}
+
+// The animals' listing scrolled, while the work runs, to a third of the way down, two thirds and the end: the
+// longest time from a scroll until every animal in view had every value, or -1 when one did not come within
+// five minutes.
+double VisibleRowsSeconds(CMainWindow& window)
+{
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    CRecordSummaryModelTableView* view = animals->View();
+    const int rows = view->model()->rowCount();
+    double slowest = 0;
+    for (int row : {rows / 3, 2 * rows / 3, rows - 1}) {
+        QElapsedTimer clock;
+        clock.start();
+        view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const std::vector<qint32> inView = RowsInView(animals);
+        while (!AllComputed(*window.RecordSet(), inView)) {
+            if (clock.elapsed() > kListingTimeoutMs) {
+                std::fprintf(stderr, "the animals in view at row %d did not get their values\n", row);
+                return -1;
+            }
+            QEventLoop pause;
+            QTimer::singleShot(20, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        slowest = qMax(slowest, clock.nsecsElapsed() / 1e9);
+    }
+    return slowest;
+}
+
 // The deep and wide herdbook written out and opened as a user opens a file (no wizard); the seconds from the
-// open to every default column computed.
+// open to every default column computed, and the longest time the animals in view wait for their values after a
+// scroll while the work runs.
 int ImportDeepWide(CMainWindow& window, int count, const char* label, qint64 timeoutSeconds)
 {
     QTemporaryDir folder;
@@ -300,9 +355,16 @@ int ImportDeepWide(CMainWindow& window, int count, const char* label, qint64 tim
         return 1;
     }
     std::printf("deep_wide_%s_listed_seconds=%.3f\n", label, clock.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+    CGuiPauseMeter meter;
+    meter.Start();
+    const double visibleSeconds = VisibleRowsSeconds(window);
+    std::printf("deep_wide_visible_rows_seconds=%.3f\n", visibleSeconds);
+    std::fflush(stdout);
     const double allColumns = WaitForAllColumns(window, clock, timeoutSeconds);
     std::printf("deep_wide_%s_all_columns_seconds=%.3f\n", label, allColumns);
-    return allColumns < 0 ? 1 : 0;
+    std::printf("deep_wide_%s_max_gap_ms=%lld\n", label, static_cast<long long>(meter.Stop()));
+    return allColumns < 0 || visibleSeconds < 0 ? 1 : 0;
 }
 
 // The simulation dialog, the listing's actions while the work runs and the time to every default column.
