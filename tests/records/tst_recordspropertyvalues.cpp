@@ -781,9 +781,10 @@ void TestRecordsPropertyValues::doubleReaderReadsAsTheGetters()
         check([&](CRecordPropertyValues& v) { SetPropertyDouble(v, 1, number); }, QString::number(number));
         check([&](CRecordPropertyValues& v) { SetPropertyFloat(v, 1, float(number)); }, QString::number(number));
     }
-    check([&](CRecordPropertyValues& v) { SetPropertyAge(v, 1, CCmnDate::PeriodBetween(Day(1, 2, 2000), Day(3, 4, 2011))); },
-          QStringLiteral("age"));
-    for (ERecordPropertyState state : {PropertyStateNone, PropertyStateAwaiting, PropertyStateError, PropertyStatePresent})
+    const CCmnDateSpan age = CCmnDate::PeriodBetween(Day(1, 2, 2000), Day(3, 4, 2011));
+    check([&](CRecordPropertyValues& v) { SetPropertyAge(v, 1, age); }, QStringLiteral("age"));
+    for (ERecordPropertyState state :
+         {PropertyStateNone, PropertyStateAwaiting, PropertyStateError, PropertyStatePresent})
         check([&](CRecordPropertyValues& v) { SetPropertyState(v, 1, state); }, QStringLiteral("state %1").arg(state));
     double value = 0.0;
     QVERIFY(!reader.Read(nullptr, &value));

@@ -263,14 +263,20 @@ void TestGraphPanes::frequencyChartSkipsValuesThatAreNoNumbers()
 void TestGraphPanes::columnsReadInSlicesAsRecordByRecord()
 {
     // More records than two slices of a lock hold, listed backwards and then with numbers of no record and one
-    // again: the columns hold what each record reads, in list order, only where both properties read.
+    // again, a few bound to a table of their own: the columns hold what each record reads, in list order, only
+    // where both properties read.
     const int count = 2 * ChartRecordsPerLock + 3;
     QVector<QVariant> scores, weights;
     for (int i = 0; i < count; ++i) {
         scores.append(i % 7 == 0 ? QVariant() : QVariant(i % 50 - 10));
         weights.append(i % 5 == 0 ? QVariant() : i % 11 == 0 ? QVariant(NaN) : QVariant(i * 0.125));
     }
+    // Outlives the set, whose values it binds.
+    CRecordPropertyTable own;
     const auto set = ChartTestRecordSet(scores, weights);
+    own = set->PropertyTable(RecordTypeIndividual);
+    for (qint32 number = 1; number <= count; number += 1000)
+        set->Record(RecordTypeIndividual, number)->PropertyValues().Rebind(&own);
     QVector<qint32> records = AllRecords(*set, RecordTypeIndividual);
     std::reverse(records.begin(), records.end());
     records << 0 << count + 1 << 3;
