@@ -77,6 +77,8 @@ private slots:
     void buffersLiveUntilFreed();
     void buffersAcrossThreads();
     void writerActsAsSetters_data();
+    void doubleReaderReadsAsTheGetters_data();
+    void doubleReaderReadsAsTheGetters();
     void writerActsAsSetters();
 };
 
@@ -720,6 +722,77 @@ void TestRecordsPropertyValues::writerActsAsSetters()
         check([&](CRecordPropertyValues& v) { SetPropertyState(v, 1, state); },
               [&](quint8* b) { writer.SetState(b, state); }, "state");
     }
+}
+
+void TestRecordsPropertyValues::doubleReaderReadsAsTheGetters_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    for (int type : {PropertyTypeBit, PropertyTypeString, PropertyTypeInt8, PropertyTypeInt16, PropertyTypeInt32,
+                     PropertyTypeInt64, PropertyTypeFloat, PropertyTypeDouble, PropertyTypeAge}) {
+        for (int format : {0, int(PropertyFormatPercent2)})
+            QTest::addRow("type %d format %d", type, format) << type << format;
+    }
+}
+
+void TestRecordsPropertyValues::doubleReaderReadsAsTheGetters()
+{
+    // The column readers of the charts read what the getters read, in every state, beside a bit whose state
+    // shares the byte.
+    QFETCH(int, type);
+    QFETCH(int, format);
+    CRecordPropertyTable table;
+    AddPropertyDefinition(table, 1000, PropertyTypeBit, QString(), 0, 0);
+    AddPropertyDefinition(table, 1001, ERecordPropertyType(type), QString(), quint8(format), 0);
+    ComputePropertyLayout(table);
+    const CRecordPropertyDoubleReader reader(table, 1);
+    const double scale = format == PropertyFormatPercent2 ? 100.0 : 1.0;
+    const auto byGetter = [&](const CRecordPropertyValues& values) {
+        switch (type) {
+        case PropertyTypeInt8: return double(GetPropertyInt8(values, 1));
+        case PropertyTypeInt16: return double(GetPropertyInt16(values, 1));
+        case PropertyTypeInt32: return double(GetPropertyInt32(values, 1));
+        case PropertyTypeInt64: return double(GetPropertyInt64(values, 1));
+        case PropertyTypeFloat: return double(GetPropertyFloat(values, 1)) * scale;
+        case PropertyTypeDouble: return GetPropertyDouble(values, 1) * scale;
+        case PropertyTypeAge: return CCmnDateSpan::TotalDays(GetPropertyAge(values, 1)) / 360.0;
+        default: return 0.0;
+        }
+    };
+    const auto check = [&](const std::function<void(CRecordPropertyValues&)>& set, const QString& what) {
+        CRecordPropertyValues values;
+        values.Allocate(&table);
+        SetPropertyBool(values, 0, true);
+        set(values);
+        double value = -1.0;
+        const bool read = reader.Read(values.Buffer(), &value);
+        QVERIFY2(read == (GetPropertyState(values, 1) == PropertyStatePresent), qPrintable(what));
+        if (!read)
+            return;
+        const double expected = byGetter(values);
+        QVERIFY2(value == expected || (std::isnan(value) && std::isnan(expected)),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(what).arg(value).arg(expected)));
+        QVERIFY2(GetPropertyAsDouble(values, 1) == value || std::isnan(value), qPrintable(what));
+    };
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("-120"),
+                                QStringLiteral("0.25"), QStringLiteral("123456789012"), QStringLiteral("1e300")})
+        check([&](CRecordPropertyValues& v) { SetPropertyFromString(v, 1, text, kPattern); }, text);
+    for (double number : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        check([&](CRecordPropertyValues& v) { SetPropertyDouble(v, 1, number); }, QString::number(number));
+        check([&](CRecordPropertyValues& v) { SetPropertyFloat(v, 1, float(number)); }, QString::number(number));
+    }
+    const CCmnDateSpan age = CCmnDate::PeriodBetween(Day(1, 2, 2000), Day(3, 4, 2011));
+    check([&](CRecordPropertyValues& v) { SetPropertyAge(v, 1, age); }, QStringLiteral("age"));
+    for (ERecordPropertyState state :
+         {PropertyStateNone, PropertyStateAwaiting, PropertyStateError, PropertyStatePresent})
+        check([&](CRecordPropertyValues& v) { SetPropertyState(v, 1, state); }, QStringLiteral("state %1").arg(state));
+    double value = 0.0;
+    QVERIFY(!reader.Read(nullptr, &value));
+    CRecordPropertyValues values;
+    values.Allocate(&table);
+    SetPropertyState(values, 1, PropertyStatePresent);
+    for (int outside : {-1, 2})
+        QVERIFY(!CRecordPropertyDoubleReader(table, outside).Read(values.Buffer(), &value));
 }
 
 QTEST_GUILESS_MAIN(TestRecordsPropertyValues)

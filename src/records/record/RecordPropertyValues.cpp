@@ -427,6 +427,18 @@ CRecordPropertyWriter::CRecordPropertyWriter(const CRecordPropertyTable& table, 
     zeroIsUnset = (options & PropertyOptionZeroIsUnset) != 0;
 }
 
+CRecordPropertyDoubleReader::CRecordPropertyDoubleReader(const CRecordPropertyTable& table, int index)
+    : index(index)
+{
+    if (index < 0 || index >= table.Count())
+        return;
+    offset = table.OffsetAt(index);
+    type = table.DefinitionAt(index).valueType;
+    const quint8 format = table.DefinitionAt(index).displayFormat;
+    if (format >= PropertyFormatPercent1 && format <= PropertyFormatPercent3)
+        scale = 100.0;
+}
+
 void CRecordPropertyWriter::SetInt32Converted(quint8* buffer, qint32 value) const
 {
     if (buffer && offset >= 0)
@@ -631,19 +643,10 @@ CCmnDateSpan GetPropertyAge(const CRecordPropertyValues& values, int index)
 
 double GetPropertyAsDouble(const CRecordPropertyValues& values, int index)
 {
-    const ERecordPropertyType type = values.Table() ? PropertyValueTypeAt(*values.Table(), index) : PropertyTypeNone;
-    const quint8 format = values.Table() ? PropertyDisplayFormatAt(*values.Table(), index) : 0;
-    const double percent = format >= PropertyFormatPercent1 && format <= PropertyFormatPercent3 ? 100.0 : 1.0;
-    switch (type) {
-    case PropertyTypeInt8: return GetPropertyInt8(values, index);
-    case PropertyTypeInt16: return GetPropertyInt16(values, index);
-    case PropertyTypeInt32: return GetPropertyInt32(values, index);
-    case PropertyTypeInt64: return double(GetPropertyInt64(values, index));
-    case PropertyTypeFloat: return double(GetPropertyFloat(values, index)) * percent;
-    case PropertyTypeDouble: return GetPropertyDouble(values, index) * percent;
-    case PropertyTypeAge: return CCmnDateSpan::TotalDays(GetPropertyAge(values, index)) / 360.0;
-    default: return 0.0;
-    }
+    double value = 0.0;
+    return values.Table() && CRecordPropertyDoubleReader(*values.Table(), index).Read(values.Buffer(), &value)
+               ? value
+               : 0.0;
 }
 
 QVariant PropertyValueAsVariant(const CRecordPropertyValues& values, int index, int agePrecision,

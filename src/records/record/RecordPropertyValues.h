@@ -175,6 +175,51 @@ inline ERecordPropertyState PropertyStateOfIndex(const CRecordPropertyValues& va
 {
     return PropertyStateInBuffer(values.Buffer(), index);
 }
+
+// Reads one property of many records bound to the same laid-out table as a double, as GetPropertyAsDouble does,
+// its slot, type and scale resolved once: the quick way to read a column of a million records under the engine
+// lock. Takes their buffer (CRecordPropertyValues::Buffer()).
+class CRecordPropertyDoubleReader
+{
+public:
+    CRecordPropertyDoubleReader(const CRecordPropertyTable& table, int index);
+
+    // The value of a present property (state 3) and true; false for any other state, a null buffer or a
+    // property without a slot. A type that is no number reads as 0.0.
+    bool Read(const quint8* buffer, double* value) const
+    {
+        if (!buffer || offset < 0 || PropertyStateInBuffer(buffer, index) != PropertyStatePresent)
+            return false;
+        const quint8* slot = buffer + offset;
+        switch (type) {
+        case PropertyTypeInt8: *value = Plain<qint8>(slot); break;
+        case PropertyTypeInt16: *value = Plain<qint16>(slot); break;
+        case PropertyTypeInt32: *value = Plain<qint32>(slot); break;
+        case PropertyTypeInt64: *value = double(Plain<qint64>(slot)); break;
+        case PropertyTypeFloat: *value = double(Plain<float>(slot)) * scale; break;
+        case PropertyTypeDouble: *value = Plain<double>(slot) * scale; break;
+        case PropertyTypeAge: *value = CCmnDateSpan::TotalDays(CCmnDateSpan(Plain<quint32>(slot))) / 360.0; break;
+        default: *value = 0.0; break;
+        }
+        return true;
+    }
+
+private:
+    template <typename T>
+    static T Plain(const quint8* slot)
+    {
+        T plain;
+        std::memcpy(&plain, slot, sizeof plain);
+        return plain;
+    }
+
+    int index;
+    qint32 offset = -1;
+    ERecordPropertyType type = PropertyTypeNone;
+    // 100 for floating-point percentages.
+    double scale = 1.0;
+};
+
 // The first index from the given one on whose property is in a state, or -1: the quick way to visit a few
 // properties of many records, four states at a time.
 int NextPropertyInState(const CRecordPropertyValues& values, ERecordPropertyState state, int from);

@@ -2,7 +2,6 @@
 
 #include "ChartValues.h"
 
-#include "Record.h"
 #include "RecordSet.h"
 
 #include "CmnControls.h"
@@ -89,20 +88,12 @@ void CRecordsInspectorCorrelationGraphPaneWidget::BuildPlot()
     ClearPlot();
     if (!RecordSet() || !Results(0) || !Results(1))
         return;
-    const quint32 codes[2] = {GraphCode(CurrentTask(0)), GraphCode(CurrentTask(1))};
-    const CRecordSetPropertyCursor xCursor(*RecordSet(), RecordType(), codes[0]);
-    const CRecordSetPropertyCursor yCursor(*RecordSet(), RecordType(), codes[1]);
-    auto xs = std::make_shared<QVector<double>>();
-    auto ys = std::make_shared<QVector<double>>();
-    ReadSourceRecords(
-        [xs, ys, xCursor, yCursor](const CRecord& record) {
-            double x = 0.0, y = 0.0;
-            if (ChartValue(record, xCursor, &x) && ChartValue(record, yCursor, &y)) {
-                xs->append(x);
-                ys->append(y);
-            }
-        },
-        [this, xs, ys, x = codes[0], y = codes[1]] { ShowSamples(xs, ys, x, y); });
+    const quint32 x = GraphCode(CurrentTask(0));
+    const quint32 y = GraphCode(CurrentTask(1));
+    ReadSourceValues({x, y}, [this, x, y](const QVector<QVector<double>>& columns) {
+        ShowSamples(std::make_shared<QVector<double>>(columns.at(0)), std::make_shared<QVector<double>>(columns.at(1)),
+                    x, y);
+    });
     UpdateStatusLine();
 }
 

@@ -3,7 +3,6 @@
 #include "ChartStatistics.h"
 #include "ChartValues.h"
 
-#include "Record.h"
 #include "RecordSet.h"
 
 #include "CmnControls.h"
@@ -11,8 +10,6 @@
 #include "CmnTextUtils.h"
 
 #include <QHBoxLayout>
-
-#include <memory>
 
 #include <qwt_column_symbol.h>
 #include <qwt_plot.h>
@@ -97,15 +94,7 @@ void CRecordsInspectorFrequencyGraphPaneWidget::BuildPlot()
     if (!RecordSet() || !Results(0))
         return;
     const quint32 code = GraphCode(CurrentTask(0));
-    const CRecordSetPropertyCursor cursor(*RecordSet(), RecordType(), code);
-    auto values = std::make_shared<QVector<double>>();
-    ReadSourceRecords(
-        [values, cursor](const CRecord& record) {
-            double value = 0.0;
-            if (ChartValue(record, cursor, &value))
-                values->append(value);
-        },
-        [this, values, code] { ShowBars(*values, code); });
+    ReadSourceValues({code}, [this, code](const QVector<QVector<double>>& columns) { ShowBars(columns.at(0), code); });
     UpdateStatusLine();
 }
 

@@ -38,8 +38,8 @@ namespace {
 constexpr int OfferToViewId = 101;
 // Pixels the canvas reaches past the ends of its scales: more than half the widest dot.
 constexpr int CanvasMargin = 4;
-// Slices of records read in one turn of the event loop: a few milliseconds.
-constexpr int SlicesPerTurn = 2;
+// Records read in one turn of the event loop: a few milliseconds.
+constexpr int RecordsPerTurn = 65536;
 
 // The parameters dialog of a kind of drawing file.
 unsigned SaveParamsKind(ECmnDrawingFileKind kind)
@@ -68,8 +68,9 @@ struct CRecordsInspectorGraphPaneWidget::PendingRead
 {
     QVector<qint32> records;
     int next = 0;
-    std::function<void(const CRecord&)> visit;
-    std::function<void()> done;
+    QVector<CRecordSetPropertyCursor> cursors;
+    QVector<QVector<double>> columns;
+    std::function<void(const QVector<QVector<double>>&)> done;
 };
 
 CRecordsInspectorGraphPaneWidget::CRecordsInspectorGraphPaneWidget(const QString& itemWord, int taskCount,
@@ -210,10 +211,13 @@ void CRecordsInspectorGraphPaneWidget::ClearPlot()
     UpdateControls();
 }
 
-void CRecordsInspectorGraphPaneWidget::ReadSourceRecords(const std::function<void(const CRecord&)>& visit,
-                                                         const std::function<void()>& done)
+void CRecordsInspectorGraphPaneWidget::ReadSourceValues(
+    const QVector<quint32>& codes, const std::function<void(const QVector<QVector<double>>&)>& done)
 {
-    pendingRead.reset(new PendingRead{SourceRecords(), 0, visit, done});
+    QVector<CRecordSetPropertyCursor> cursors;
+    for (quint32 code : codes)
+        cursors.append(CRecordSetPropertyCursor(*RecordSet(), RecordType(), code));
+    pendingRead.reset(new PendingRead{SourceRecords(), 0, cursors, {}, done});
     const quint64 started = generation;
     QMetaObject::invokeMethod(
         this, [this, started] { if (generation == started) ContinueRead(); }, Qt::QueuedConnection);
@@ -224,8 +228,8 @@ void CRecordsInspectorGraphPaneWidget::ContinueRead()
     if (!pendingRead || !RecordSet())
         return;
     PendingRead& read = *pendingRead;
-    const int end = std::min(read.records.size(), read.next + SlicesPerTurn * ChartRecordsPerLock);
-    VisitChartRecords(*RecordSet(), RecordType(), read.records, read.visit, read.next, end);
+    const int end = std::min(read.records.size(), read.next + RecordsPerTurn);
+    ReadChartColumns(*RecordSet(), RecordType(), read.records, read.cursors, read.columns, read.next, end);
     read.next = end;
     if (read.next < read.records.size()) {
         const quint64 started = generation;
@@ -233,9 +237,10 @@ void CRecordsInspectorGraphPaneWidget::ContinueRead()
             this, [this, started] { if (generation == started) ContinueRead(); }, Qt::QueuedConnection);
         return;
     }
-    const std::function<void()> done = std::move(read.done);
+    const std::function<void(const QVector<QVector<double>>&)> done = std::move(read.done);
+    const QVector<QVector<double>> columns = std::move(read.columns);
     pendingRead.reset();
-    done();
+    done(columns);
 }
 
 void CRecordsInspectorGraphPaneWidget::AttachItem(QwtPlotItem* item)

@@ -20,7 +20,6 @@
 #include <new>
 
 class CCmnComboBox;
-class CRecord;
 class CCmnPrintPreviewDialogEx;
 class CCmnPushButton;
 class QHBoxLayout;
@@ -108,9 +107,12 @@ protected:
     // Draws what a plot built late (after ShowResults returned) now holds.
     void PlotReady();
 
-    // Visits the source records a few slices per turn of the event loop, so that a million of them never hold
-    // the window, and then calls done. ClearPlot (and so the next BuildPlot) abandons a read under way.
-    void ReadSourceRecords(const std::function<void(const CRecord&)>& visit, const std::function<void()>& done);
+    // Reads the source records' values of the properties (one or two codes) a few slices per turn of the event
+    // loop, so that a million of them never hold the window, and then hands done a column of values per code, a
+    // record's values only where each of them reads (ReadChartColumns). ClearPlot (and so the next BuildPlot)
+    // abandons a read under way.
+    void ReadSourceValues(const QVector<quint32>& codes,
+                          const std::function<void(const QVector<QVector<double>>&)>& done);
     // Computes on a pool thread and hands the result to done on the window thread, unless the plot was cleared
     // or the widget went meanwhile; done gets null when the computation ran out of memory.
     template <class T>

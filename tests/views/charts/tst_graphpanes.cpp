@@ -3,6 +3,7 @@
 #include "RecordsInspectorRoleGraphPaneWidget.h"
 
 #include "ChartTestRecordSet.h"
+#include "ChartValues.h"
 #include "NotAFileTarget.h"
 
 #include "RecordAnalyses.h"
@@ -31,6 +32,7 @@
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -153,6 +155,7 @@ private slots:
     void frequencyChartCountsTheSamples_data();
     void frequencyChartCountsTheSamples();
     void frequencyChartSkipsValuesThatAreNoNumbers();
+    void columnsReadInSlicesAsRecordByRecord();
     void moreBarsRequestAgain();
     void correlationStatus_data();
     void correlationStatus();
@@ -255,6 +258,50 @@ void TestGraphPanes::frequencyChartSkipsValuesThatAreNoNumbers()
     const QwtScaleDiv& scale = chart.Plot()->axisScaleDiv(QwtPlot::xBottom);
     QVERIFY(std::isfinite(scale.lowerBound()) && std::isfinite(scale.upperBound()));
     QVERIFY(scale.lowerBound() <= 10.0 && scale.upperBound() >= 12.0);
+}
+
+void TestGraphPanes::columnsReadInSlicesAsRecordByRecord()
+{
+    // More records than two slices of a lock hold, listed backwards and then with numbers of no record and one
+    // again, a few bound to a table of their own: the columns hold what each record reads, in list order, only
+    // where both properties read.
+    const int count = 2 * ChartRecordsPerLock + 3;
+    QVector<QVariant> scores, weights;
+    for (int i = 0; i < count; ++i) {
+        scores.append(i % 7 == 0 ? QVariant() : QVariant(i % 50 - 10));
+        weights.append(i % 5 == 0 ? QVariant() : i % 11 == 0 ? QVariant(NaN) : QVariant(i * 0.125));
+    }
+    // Outlives the set, whose values it binds.
+    CRecordPropertyTable own;
+    const auto set = ChartTestRecordSet(scores, weights);
+    own = set->PropertyTable(RecordTypeIndividual);
+    for (qint32 number = 1; number <= count; number += 1000)
+        set->Record(RecordTypeIndividual, number)->PropertyValues().Rebind(&own);
+    QVector<qint32> records = AllRecords(*set, RecordTypeIndividual);
+    std::reverse(records.begin(), records.end());
+    records << 0 << count + 1 << 3;
+    const QVector<CRecordSetPropertyCursor> cursors{CRecordSetPropertyCursor(*set, RecordTypeIndividual, ScoreCode),
+                                                    CRecordSetPropertyCursor(*set, RecordTypeIndividual, WeightCode)};
+    for (int columnCount : {1, 2}) {
+        QVector<QVector<double>> expected(columnCount);
+        VisitChartRecords(*set, RecordTypeIndividual, records, [&](const CRecord& record) {
+            double values[2] = {};
+            for (int k = 0; k < columnCount; ++k) {
+                if (!ChartValue(record, cursors.at(k), &values[k]))
+                    return;
+            }
+            for (int k = 0; k < columnCount; ++k)
+                expected[k].append(values[k]);
+        });
+        QVERIFY(expected.at(0).size() > ChartRecordsPerLock);
+        // In turns as the graph reads them, each ending inside a slice.
+        QVector<QVector<double>> columns;
+        const int turn = ChartRecordsPerLock * 3 / 4;
+        for (int first = 0; first < records.size(); first += turn)
+            ReadChartColumns(*set, RecordTypeIndividual, records, cursors.mid(0, columnCount), columns, first,
+                             first + turn);
+        QCOMPARE(columns, expected);
+    }
 }
 
 void TestGraphPanes::moreBarsRequestAgain()
