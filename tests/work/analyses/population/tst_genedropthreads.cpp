@@ -92,6 +92,33 @@ private slots:
         QCOMPARE(b.fg, a.fg);
     }
 
+    void contributionsAndFaBesideTheDrop()
+    {
+        // With helpers, this thread works out the founder contributions and fa while they drop: the values are
+        // those worked out after a drop on one thread, to the last bit.
+        Build(ManyFounders(40, 400, 7));
+        const quint32 flags = PopulationAlleleRetention | PopulationFe | PopulationFg | PopulationFa;
+        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
+        PopulationRun alone;
+        alone.context.geneDropHelpers = 0;
+        QVERIFY(alone.Run(set, reference, flags, 1001));
+        PopulationRun helped;
+        helped.context.geneDropHelpers = 3;
+        QVERIFY(helped.Run(set, reference, flags, 1001));
+        const PopulationAnalysisContext& a = alone.context;
+        const PopulationAnalysisContext& b = helped.context;
+        QCOMPARE(b.founderCount, a.founderCount);
+        for (qint32 k = 0; k < a.founderCount; ++k)
+            QVERIFY2(b.founderContribution[k] == a.founderContribution[k], qPrintable(QString::number(k)));
+        QVERIFY(a.fa > 0);
+        QCOMPARE(b.fe, a.fe);
+        QCOMPARE(b.fg, a.fg);
+        QCOMPARE(b.fa, a.fa);
+        QCOMPARE(b.faLowerBound, a.faLowerBound);
+        QCOMPARE(b.faUpperBound, a.faUpperBound);
+        QCOMPARE(b.influentialAncestorCount, a.influentialAncestorCount);
+    }
+
     void helpersThatDoNotStartLeaveTheirBatches_data()
     {
         QTest::addColumn<int>("startsBefore");
