@@ -11,13 +11,13 @@
 
 #include "BenchGuiPauseMeter.h"
 #include "BenchHerdbook.h"
+#include "BenchValueChecksum.h"
 #include "RecordsInspectorFounderAnalysesPaneWidget.h"
 
 #include "DocumentSettings.h"
 #include "PopulationAnalyses.h"
 #include "RecordAnalyses.h"
 #include "RecordGroup.h"
-#include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "RecordSetExtendedWorkResults.h"
 #include "RecordSetWorkQueue.h"
@@ -51,7 +51,7 @@ public:
     bool resultsPainted = false;
 };
 
-// The bits of every founder's row (its record number and values, an absent value marked) and of fe, fg and fa:
+// The bits of every founder's row (its record number and values) and of fe, fg and fa:
 // any change to a figure shows in it.
 quint64 ResultsChecksum(const CRecordsInspectorFounderAnalysesPaneWidget& pane)
 {
@@ -65,12 +65,8 @@ quint64 ResultsChecksum(const CRecordsInspectorFounderAnalysesPaneWidget& pane)
     for (int row = 0; row < records.size() && size_t(row) < typed.rows->size(); ++row) {
         add(quint64(records.at(row)));
         const CRecordPropertyValues& values = typed.rows->at(size_t(row));
-        for (int column = 1; column < typed.columns->Count(); ++column) {
-            const float value = GetPropertyFloat(values, column);
-            quint32 bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            add(GetPropertyState(values, column) == PropertyStatePresent ? bits : ~quint64(0));
-        }
+        for (int column = 1; column < typed.columns->Count(); ++column)
+            add(PropertyValueBits(*typed.columns, values, column));
     }
     // fe, fg and fa to their last bit.
     if (const auto* summary = dynamic_cast<const PopulationFounderSummary*>(group.data())) {
