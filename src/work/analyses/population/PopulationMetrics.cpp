@@ -281,7 +281,6 @@ struct GeneDropRunner
     quint64* words = nullptr;
     qint32* copies = nullptr;
     qint32* carriers = nullptr;
-    qint32* touched = nullptr;
     qint64* totalCopies = nullptr;
     qint64* totalCarriers = nullptr;
     qint64* present = nullptr;
@@ -300,14 +299,14 @@ public:
     static quint64 Bytes(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
     {
         return quint64((N + 1 + M) * GeneDropBatch * 2) * sizeof(Allele) +
-               quint64(wordsPerRound * GeneDropBatch) * sizeof(quint64) + quint64(6 * F + 1) * sizeof(qint32) +
+               quint64(wordsPerRound * GeneDropBatch) * sizeof(quint64) + quint64(4 * F) * sizeof(qint32) +
                quint64(7 * F + M) * sizeof(qint64);
     }
     bool Allocate(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
     {
         alleles.reset(new (std::nothrow) Allele[size_t((N + 1 + M) * GeneDropBatch * 2)]());
         words.reset(new (std::nothrow) quint64[size_t(wordsPerRound * GeneDropBatch)]);
-        counts.reset(new (std::nothrow) qint32[size_t(6 * F + 1)]());
+        counts.reset(new (std::nothrow) qint32[size_t(4 * F)]());
         totals.reset(new (std::nothrow) qint64[size_t(7 * F + M)]());
         if (!alleles || !words || !counts || !totals)
             return false;
@@ -316,7 +315,6 @@ public:
         runner.words = words.get();
         runner.copies = counts.get();
         runner.carriers = counts.get() + 2 * F;
-        runner.touched = counts.get() + 4 * F;
         runner.totalCopies = totals.get();
         runner.totalCarriers = totals.get() + 2 * F;
         runner.present = totals.get() + 4 * F;
@@ -373,7 +371,6 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     own.present = Reserve<qint64>(arena, alleles, true);
     own.copies = Reserve<qint32>(arena, alleles, true);
     own.carriers = Reserve<qint32>(arena, alleles, true);
-    own.touched = Reserve<qint32>(arena, alleles + 1);
     own.unique = Reserve<qint64>(arena, M, true);
     own.events = Reserve<qint64>(arena, F, true);
     own.allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
@@ -394,7 +391,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     // the kept rounds per cell) before the tile's rows take them.
     constexpr qint32 Tile = 16;
     quint16* tally = c.contributionDetail ? Reserve<quint16>(arena, qint64(Tile) * F) : nullptr;
-    if (!own.totalCopies || !own.totalCarriers || !own.present || !own.copies || !own.carriers || !own.touched ||
+    if (!own.totalCopies || !own.totalCarriers || !own.present || !own.copies || !own.carriers ||
         !own.unique || !own.events || !own.allele || !own.gathered || !own.words || (c.contributionDetail && !tally))
         return false;
     // The first addition sets the cells (the detail is not cleared beforehand), the last divides them by the rounds.
@@ -467,15 +464,11 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
         qint32* carriers = runner.carriers;
         for (qint64 r = 0; r < batch; ++r) {
             const Allele* roundAlleles = runner.gathered + (slot + r) * M * 2;
-            qint32 touchedCount = 0;
             for (qint32 j = 0; j < M; ++j) {
                 const Allele* pair = roundAlleles + 2 * qint64(j);
                 const qint32 a = pair[0], b = pair[1];
-                // Branch-free: the first copy of an allele in the round is noted in touched.
-                runner.touched[touchedCount] = a;
-                touchedCount += copies[a]++ == 0 ? 1 : 0;
-                runner.touched[touchedCount] = b;
-                touchedCount += copies[b]++ == 0 ? 1 : 0;
+                ++copies[a];
+                ++copies[b];
                 ++carriers[a];
                 carriers[b] += b != a ? 1 : 0;
             }
@@ -488,8 +481,11 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                         c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
                 }
             }
-            for (qint32 t = 0; t < touchedCount; ++t) {
-                const qint32 a = runner.touched[t];
+            // The round's alleles are taken up in one pass over all of them: no more than the drop's pass over
+            // the pedigree, and the count above then keeps no list of the alleles it met.
+            for (qint32 a = 0; a < alleles; ++a) {
+                if (copies[a] == 0)
+                    continue;
                 runner.totalCopies[a] += copies[a];
                 runner.totalCarriers[a] += carriers[a];
                 ++runner.present[a];
