@@ -1003,7 +1003,8 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
     GeneDropBeside beside;
     if (!(word & PopulationInfluentialAncestors)) {
         beside.work = contributionsAndFa;
-        beside.bytes = std::max(quint64(context.N + 1) * sizeof(double) + 16, EffectiveNumberOfAncestorsBytes(context.N));
+        beside.bytes =
+            std::max(quint64(context.N + 1) * sizeof(double) + 16, EffectiveNumberOfAncestorsBytes(context.N));
     }
     if ((word & PopulationGeneDrop) && !GeneDrop(context, abandon, stop, arena, rounds, threshold, beside))
         return false;
