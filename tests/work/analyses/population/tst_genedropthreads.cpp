@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,11 +112,17 @@ private slots:
         for (qint32 k = 0; k < a.founderCount; ++k)
             QVERIFY2(b.founderContribution[k] == a.founderContribution[k], qPrintable(QString::number(k)));
         QVERIFY(a.fa > 0);
-        QCOMPARE(b.fe, a.fe);
-        QCOMPARE(b.fg, a.fg);
-        QCOMPARE(b.fa, a.fa);
-        QCOMPARE(b.faLowerBound, a.faLowerBound);
-        QCOMPARE(b.faUpperBound, a.faUpperBound);
+        // QCOMPARE of doubles is fuzzy: the bits are compared.
+        const std::pair<double, double> figures[] = {{b.fe, a.fe},
+                                                     {b.fg, a.fg},
+                                                     {b.fa, a.fa},
+                                                     {b.faLowerBound, a.faLowerBound},
+                                                     {b.faUpperBound, a.faUpperBound}};
+        for (const auto& figure : figures) {
+            const QString message =
+                QStringLiteral("%1 against %2").arg(figure.first, 0, 'g', 17).arg(figure.second, 0, 'g', 17);
+            QVERIFY2(figure.first == figure.second, qPrintable(message));
+        }
         QCOMPARE(b.influentialAncestorCount, a.influentialAncestorCount);
     }
 
