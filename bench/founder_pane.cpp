@@ -7,14 +7,19 @@
 // Figures:
 //   founder_pane_<n>_request_to_painted_seconds
 //   founder_pane_gui_max_block_ms
+//   founder_pane_checksum (of every founder's values: equal from run to run, the gene drop being seeded)
 
 #include "BenchGuiPauseMeter.h"
 #include "BenchHerdbook.h"
+#include "BenchValueChecksum.h"
 #include "RecordsInspectorFounderAnalysesPaneWidget.h"
 
 #include "DocumentSettings.h"
+#include "PopulationAnalyses.h"
 #include "RecordAnalyses.h"
+#include "RecordGroup.h"
 #include "RecordSet.h"
+#include "RecordSetExtendedWorkResults.h"
 #include "RecordSetWorkQueue.h"
 
 #include "CmnLabel.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +50,34 @@ public:
     const CRecordsInspectorFounderAnalysesPaneWidget& pane;
     bool resultsPainted = false;
 };
+
+// The bits of every founder's row (its record number and values) and of fe, fg and fa:
+// any change to a figure shows in it.
+quint64 ResultsChecksum(const CRecordsInspectorFounderAnalysesPaneWidget& pane)
+{
+    const auto group = pane.Results(0).dynamicCast<CRecordSetExtendedWorkResults_RecordGroup>();
+    if (!group || !group->typedGroup || !group->typedGroup->rows || !group->typedGroup->columns)
+        return 0;
+    const CTypedRecordGroup& typed = *group->typedGroup;
+    quint64 checksum = 0;
+    const auto add = [&](quint64 bits) { checksum = (checksum << 7 | checksum >> 57) ^ bits; };
+    const QVector<qint32>& records = typed.group.RecordNumbers();
+    for (int row = 0; row < records.size() && size_t(row) < typed.rows->size(); ++row) {
+        add(quint64(records.at(row)));
+        const CRecordPropertyValues& values = typed.rows->at(size_t(row));
+        for (int column = 1; column < typed.columns->Count(); ++column)
+            add(PropertyValueBits(*typed.columns, values, column));
+    }
+    // fe, fg and fa to their last bit.
+    if (const auto* summary = dynamic_cast<const PopulationFounderSummary*>(group.data())) {
+        for (const double value : {summary->fe, summary->fg, summary->fa}) {
+            quint64 bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            add(bits);
+        }
+    }
+    return checksum;
+}
 
 } // namespace
 
@@ -81,13 +115,17 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         pane.SetSourceRecords(QStringLiteral("All Records"), all, 0, 0);
+        // Without a time limit the wait sleeps until an event comes (the meter's ticks among them); with one, Qt
+        // drops the flag and the thread spins, taking a core from the analysis it waits for.
+        QEventLoop loop;
         while (!watch.resultsPainted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const qint64 block = meter.Stop();
         std::printf("founder_pane_%s_request_to_painted_seconds=%.2f\n", label, seconds);
         std::printf("founder_pane_gui_max_block_ms=%lld\n", block);
         std::printf("founder_pane_status=%s\n", qPrintable(pane.StatusLabel()->text()));
+        std::printf("founder_pane_checksum=%016llx\n", static_cast<unsigned long long>(ResultsChecksum(pane)));
         std::fflush(stdout);
         queue->StopWorkThreads();
     }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -74,16 +75,14 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     c.calculator.Reset(recordSet.ComputeSettings().matrixDataRepresentation, false);
     const qint32 individuals = recordSet.IndividualCount();
     // Each requested individual once, in the request's order; a mark per individual keeps this linear for
-    // requests of a whole population.
+    // requests of a whole population, and tells below whether a record was requested.
     QVector<qint32> sources;
-    {
-        std::vector<bool> seen(size_t(individuals) + 1, false);
-        for (qint32 id : requestedIds) {
-            if (id < 1 || id > individuals || seen[size_t(id)])
-                continue;
-            seen[size_t(id)] = true;
-            sources.append(id);
-        }
+    std::vector<bool> seen(size_t(individuals) + 1, false);
+    for (qint32 id : requestedIds) {
+        if (id < 1 || id > individuals || seen[size_t(id)])
+            continue;
+        seen[size_t(id)] = true;
+        sources.append(id);
     }
     QVector<qint32> sorted = sources;
     std::sort(sorted.begin(), sorted.end());
@@ -176,9 +175,7 @@ bool PreparePopulation(PopulationAnalysisContext& c, const CRecordSet& recordSet
     if (!c.sortedReferenceIds)
         return false;
     std::copy(sorted.cbegin(), sorted.cend(), c.sortedReferenceIds);
-    const auto requested = [&](qint32 record) {
-        return record > 0 && std::binary_search(sorted.cbegin(), sorted.cend(), record);
-    };
+    const auto requested = [&](qint32 record) { return record > 0 && seen[size_t(record)]; };
     qint32 founders = 0, real = 0, nonFounders = 0, parentsInReference = 0, childless = 0;
     for (qint32 i = 1; i <= N; ++i) {
         const bool hasParents = c.parents[i].sire > 0 || c.parents[i].dam > 0;
@@ -284,7 +281,6 @@ struct GeneDropRunner
     quint64* words = nullptr;
     qint32* copies = nullptr;
     qint32* carriers = nullptr;
-    qint32* touched = nullptr;
     qint64* totalCopies = nullptr;
     qint64* totalCarriers = nullptr;
     qint64* present = nullptr;
@@ -303,14 +299,14 @@ public:
     static quint64 Bytes(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
     {
         return quint64((N + 1 + M) * GeneDropBatch * 2) * sizeof(Allele) +
-               quint64(wordsPerRound * GeneDropBatch) * sizeof(quint64) + quint64(6 * F + 1) * sizeof(qint32) +
+               quint64(wordsPerRound * GeneDropBatch) * sizeof(quint64) + quint64(4 * F) * sizeof(qint32) +
                quint64(7 * F + M) * sizeof(qint64);
     }
     bool Allocate(qint64 N, qint64 M, qint64 F, qint64 wordsPerRound)
     {
         alleles.reset(new (std::nothrow) Allele[size_t((N + 1 + M) * GeneDropBatch * 2)]());
         words.reset(new (std::nothrow) quint64[size_t(wordsPerRound * GeneDropBatch)]);
-        counts.reset(new (std::nothrow) qint32[size_t(6 * F + 1)]());
+        counts.reset(new (std::nothrow) qint32[size_t(4 * F)]());
         totals.reset(new (std::nothrow) qint64[size_t(7 * F + M)]());
         if (!alleles || !words || !counts || !totals)
             return false;
@@ -319,7 +315,6 @@ public:
         runner.words = words.get();
         runner.copies = counts.get();
         runner.carriers = counts.get() + 2 * F;
-        runner.touched = counts.get() + 4 * F;
         runner.totalCopies = totals.get();
         runner.totalCarriers = totals.get() + 2 * F;
         runner.present = totals.get() + 4 * F;
@@ -337,6 +332,17 @@ private:
     std::unique_ptr<qint64[]> totals;
 };
 
+// Work that needs no allele, which this thread does while the helpers drop, with the arena after the drop's own
+// reservations (given back with them): it only runs beside helpers and when the room left holds the bytes it may
+// reserve. Otherwise the caller does it after the drop.
+struct GeneDropBeside
+{
+    std::function<bool()> work;
+    quint64 bytes = 0;
+    bool ran = false;
+    bool succeeded = false;
+};
+
 int GeneDropHelperCount(const PopulationAnalysisContext& c, qint64 R)
 {
     if (c.geneDropHelpers >= 0)
@@ -350,7 +356,7 @@ int GeneDropHelperCount(const PopulationAnalysisContext& c, qint64 R)
 // Alleles are 16-bit while the founders have at most 65,536 of them: the drop's working set stays half as large.
 template <class Allele>
 bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
-               WorkBufferArena& arena, qint64 R, qint32 T)
+               WorkBufferArena& arena, qint64 R, qint32 T, GeneDropBeside& beside)
 {
     constexpr qint64 Batch = GeneDropBatch;
     const qint32 M = c.nonFounderCount, F = c.founderCount, N = c.N;
@@ -365,7 +371,6 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     own.present = Reserve<qint64>(arena, alleles, true);
     own.copies = Reserve<qint32>(arena, alleles, true);
     own.carriers = Reserve<qint32>(arena, alleles, true);
-    own.touched = Reserve<qint32>(arena, alleles + 1);
     own.unique = Reserve<qint64>(arena, M, true);
     own.events = Reserve<qint64>(arena, F, true);
     own.allele = Reserve<Allele>(arena, (qint64(N) + 1) * Batch * 2, true);
@@ -386,7 +391,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
     // the kept rounds per cell) before the tile's rows take them.
     constexpr qint32 Tile = 16;
     quint16* tally = c.contributionDetail ? Reserve<quint16>(arena, qint64(Tile) * F) : nullptr;
-    if (!own.totalCopies || !own.totalCarriers || !own.present || !own.copies || !own.carriers || !own.touched ||
+    if (!own.totalCopies || !own.totalCarriers || !own.present || !own.copies || !own.carriers ||
         !own.unique || !own.events || !own.allele || !own.gathered || !own.words || (c.contributionDetail && !tally))
         return false;
     // The first addition sets the cells (the detail is not cleared beforehand), the last divides them by the rounds.
@@ -459,15 +464,11 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
         qint32* carriers = runner.carriers;
         for (qint64 r = 0; r < batch; ++r) {
             const Allele* roundAlleles = runner.gathered + (slot + r) * M * 2;
-            qint32 touchedCount = 0;
             for (qint32 j = 0; j < M; ++j) {
                 const Allele* pair = roundAlleles + 2 * qint64(j);
                 const qint32 a = pair[0], b = pair[1];
-                // Branch-free: the first copy of an allele in the round is noted in touched.
-                runner.touched[touchedCount] = a;
-                touchedCount += copies[a]++ == 0 ? 1 : 0;
-                runner.touched[touchedCount] = b;
-                touchedCount += copies[b]++ == 0 ? 1 : 0;
+                ++copies[a];
+                ++copies[b];
                 ++carriers[a];
                 carriers[b] += b != a ? 1 : 0;
             }
@@ -480,8 +481,11 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                         c.uniquenessDetail[qint64(j) * F + a / 2] += 1.0;
                 }
             }
-            for (qint32 t = 0; t < touchedCount; ++t) {
-                const qint32 a = runner.touched[t];
+            // The round's alleles are taken up in one pass over all of them: no more than the drop's pass over
+            // the pedigree, and the count above then keeps no list of the alleles it met.
+            for (qint32 a = 0; a < alleles; ++a) {
+                if (copies[a] == 0)
+                    continue;
                 runner.totalCopies[a] += copies[a];
                 runner.totalCarriers[a] += carriers[a];
                 ++runner.present[a];
@@ -557,6 +561,10 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
                 }))
                 break;
         }
+        if (beside.work && arena.SizeBytes() - arena.UsedBytes() >= beside.bytes) {
+            beside.ran = true;
+            beside.succeeded = beside.work();
+        }
         run(own);
         for (std::thread& thread : threads)
             thread.join();
@@ -598,7 +606,7 @@ bool DropGenes(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, c
 }
 
 bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
-              WorkBufferArena& arena, qint32 rounds, qint32 threshold)
+              WorkBufferArena& arena, qint32 rounds, qint32 threshold, GeneDropBeside& beside)
 {
     const qint64 R = qBound(GeneDropRoundsMin, rounds, GeneDropRoundsMax);
     const qint32 M = c.nonFounderCount, F = c.founderCount;
@@ -625,8 +633,8 @@ bool GeneDrop(PopulationAnalysisContext& c, const std::atomic<bool>* abandon, co
     if ((flags & PopulationContributionDetail) && !(c.contributionDetail = Reserve<double>(arena, detail)))
         return fail();
     const WorkBufferArena::Position temporaries = arena.Save();
-    const bool dropped = 2 * qint64(F) <= 0x10000 ? DropGenes<quint16>(c, abandon, stop, arena, R, T)
-                                                  : DropGenes<qint32>(c, abandon, stop, arena, R, T);
+    const bool dropped = 2 * qint64(F) <= 0x10000 ? DropGenes<quint16>(c, abandon, stop, arena, R, T, beside)
+                                                  : DropGenes<qint32>(c, abandon, stop, arena, R, T, beside);
     if (!dropped)
         return fail();
     arena.Restore(temporaries);
@@ -651,18 +659,26 @@ void ExpectedContributions(const PopulationAnalysisContext& c, const char* cut, 
     }
 }
 
+// Fills the founder contributions, reserved beforehand so that they outlast the gene drop's reservations when
+// they are worked out beside it.
 bool FounderContributions(PopulationAnalysisContext& c, WorkBufferArena& arena)
 {
-    c.founderContribution = Reserve<double>(arena, c.founderCount);
     const WorkBufferArena::Position saved = arena.Save();
     double* q = Reserve<double>(arena, qint64(c.N) + 1);
-    if (!c.founderContribution || !q)
+    if (!q)
         return false;
     ExpectedContributions(c, nullptr, q);
     for (qint32 k = 0; k < c.founderCount; ++k)
         c.founderContribution[k] = q[c.founders[k]] / c.nonFounderCount;
     arena.Restore(saved);
     return true;
+}
+
+// The most EffectiveNumberOfAncestors reserves for N individuals, alignment included: the list, the positions and
+// member marks of N + 1 entries, and seven arrays of at most N + 1 parents (38 bytes each).
+quint64 EffectiveNumberOfAncestorsBytes(qint32 N)
+{
+    return quint64(N + 1) * (sizeof(InfluentialAncestor) + sizeof(qint32) + 1 + 38) + 16 * 16;
 }
 
 bool EffectiveNumberOfAncestors(PopulationAnalysisContext& c, const std::atomic<bool>* abandon,
@@ -974,9 +990,25 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
     if (flags)
         *flags = word;
     context.flags = word;
-    if ((word & PopulationGeneDrop) && !GeneDrop(context, abandon, stop, arena, rounds, threshold))
+    if ((word & PopulationFounderContributions) &&
+        !(context.founderContribution = Reserve<double>(arena, context.founderCount)))
         return false;
-    if ((word & PopulationFounderContributions) && !FounderContributions(context, arena))
+    const bool wantFa = word & (PopulationFa | PopulationInfluentialAncestors);
+    // The founder contributions and fa need no allele: beside a drop on helper threads they leave its critical
+    // path. The influential ancestors' list would have to outlast the drop's reservations: never beside it.
+    const auto contributionsAndFa = [&]() {
+        return (!(word & PopulationFounderContributions) || FounderContributions(context, arena)) &&
+               (!wantFa || EffectiveNumberOfAncestors(context, abandon, stop, arena, 0.01));
+    };
+    GeneDropBeside beside;
+    if (!(word & PopulationInfluentialAncestors)) {
+        beside.work = contributionsAndFa;
+        beside.bytes =
+            std::max(quint64(context.N + 1) * sizeof(double) + 16, EffectiveNumberOfAncestorsBytes(context.N));
+    }
+    if ((word & PopulationGeneDrop) && !GeneDrop(context, abandon, stop, arena, rounds, threshold, beside))
+        return false;
+    if (beside.ran ? !beside.succeeded : !contributionsAndFa())
         return false;
     if (word & PopulationFe) {
         double sum = 0.0;
@@ -994,9 +1026,6 @@ bool RunPopulationMetrics(PopulationAnalysisContext& context, const CRecordSet& 
         }
         context.fg = sum > 0 ? 1.0 / sum : 0.0;
     }
-    if ((word & (PopulationFa | PopulationInfluentialAncestors)) &&
-        !EffectiveNumberOfAncestors(context, abandon, stop, arena, 0.01))
-        return false;
     if (word & PopulationCoefficients) {
         quint64 bytes = 0;
         void* space = FreeArenaSpace(arena, &bytes);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +91,39 @@ private slots:
         for (qint32 j = 0; j < a.nonFounderCount; ++j)
             QCOMPARE(b.genomeUniqueness[j], a.genomeUniqueness[j]);
         QCOMPARE(b.fg, a.fg);
+    }
+
+    void contributionsAndFaBesideTheDrop()
+    {
+        // With helpers, this thread works out the founder contributions and fa while they drop: the values are
+        // those worked out after a drop on one thread, to the last bit.
+        Build(ManyFounders(40, 400, 7));
+        const quint32 flags = PopulationAlleleRetention | PopulationFe | PopulationFg | PopulationFa;
+        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
+        PopulationRun alone;
+        alone.context.geneDropHelpers = 0;
+        QVERIFY(alone.Run(set, reference, flags, 1001));
+        PopulationRun helped;
+        helped.context.geneDropHelpers = 3;
+        QVERIFY(helped.Run(set, reference, flags, 1001));
+        const PopulationAnalysisContext& a = alone.context;
+        const PopulationAnalysisContext& b = helped.context;
+        QCOMPARE(b.founderCount, a.founderCount);
+        for (qint32 k = 0; k < a.founderCount; ++k)
+            QVERIFY2(b.founderContribution[k] == a.founderContribution[k], qPrintable(QString::number(k)));
+        QVERIFY(a.fa > 0);
+        // QCOMPARE of doubles is fuzzy: the bits are compared.
+        const std::pair<double, double> figures[] = {{b.fe, a.fe},
+                                                     {b.fg, a.fg},
+                                                     {b.fa, a.fa},
+                                                     {b.faLowerBound, a.faLowerBound},
+                                                     {b.faUpperBound, a.faUpperBound}};
+        for (const auto& figure : figures) {
+            const QString message =
+                QStringLiteral("%1 against %2").arg(figure.first, 0, 'g', 17).arg(figure.second, 0, 'g', 17);
+            QVERIFY2(figure.first == figure.second, qPrintable(message));
+        }
+        QCOMPARE(b.influentialAncestorCount, a.influentialAncestorCount);
     }
 
     void helpersThatDoNotStartLeaveTheirBatches_data()
