@@ -3,6 +3,8 @@
 // Whether a widget has painted since the watch was last cleared: the benchmarks time a change until the user
 // sees it.
 
+#include "BenchEventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -23,7 +25,7 @@ public:
     void WaitForPaint()
     {
         while (!painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            BenchWaitForEvents(5);
     }
     bool painted = false;
 };

@@ -14,6 +14,7 @@
 //   chart_gui_max_block_ms
 //   date_plot_stats_build_ms
 
+#include "BenchEventWait.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchHerdbook.h"
 #include "BenchPaintWatch.h"
@@ -114,7 +115,7 @@ double UntilBuilt(CRecordsInspectorGraphPaneWidget& graph, const std::function<v
     *requestLockMs = std::max(*requestLockMs, lock.LongestMs());
     lock.Reset();
     do {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     } while (graph.IsBuilding() || !graph.HasPlot());
     return timer.nsecsElapsed() / 1e6;
 }

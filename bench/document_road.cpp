@@ -9,6 +9,7 @@
 // nothing of the other steps counts: for that CSV and for the same pedigree as breeders export it, with text
 // identifiers and only the sex and year of birth (process_bytes_per_animal_..._text_ids).
 
+#include "BenchEventWait.h"
 #include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchProcessMemory.h"
@@ -124,7 +125,7 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, qint6
     const bool done = step();
     CRecordSetTableWidget* listing = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
     while (done && listing->Model()->IsBuildingRows())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     QCoreApplication::processEvents();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *maxGap = meter.Stop();
@@ -266,10 +267,10 @@ int main(int argc, char** argv)
         window.CloseDocument();
         const double close = timer.nsecsElapsed() / 1e9;
         while (!closed.isNull() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            BenchWaitForEvents(5);
         const qint64 letGo = timer.elapsed();
         while (timer.elapsed() < letGo + 2000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            BenchWaitForEvents(5);
         const qint64 closeGap = meter.Stop();
         std::printf("close_document_%s_seconds=%.3f\n", label, close);
         std::printf("close_document_max_event_gap_ms=%lld\n", static_cast<long long>(closeGap));

@@ -11,6 +11,7 @@
 // --quick simulates 50,000 animals, --size=<count> that many. --deep-wide instead imports the deep and wide
 // herdbook of a breed club (BenchDeepWide.h) of that many animals and times the import to every default column.
 
+#include "BenchEventWait.h"
 #include "BenchDeepWide.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchProgramStartup.h"
@@ -88,11 +89,11 @@ bool WaitForListings(const CMainWindow& window)
     while (AnyListingBuilding(window)) {
         if (clock.elapsed() > kListingTimeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     }
     const qint64 rowsIn = clock.elapsed();
     while (clock.elapsed() < rowsIn + kAfterRowsMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     return true;
 }
 
@@ -130,7 +131,7 @@ public:
         qint64 inPlaceMs = -1;
         if (rowsInPlace) {
             while (!rowsInPlace() && clock.elapsed() < kListingTimeoutMs)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+                BenchWaitForEvents(1);
             if (rowsInPlace())
                 inPlaceMs = clock.elapsed();
         }

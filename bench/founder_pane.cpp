@@ -9,6 +9,7 @@
 //   founder_pane_gui_max_block_ms
 //   founder_pane_checksum (of every founder's values: equal from run to run, the gene drop being seeded)
 
+#include "BenchEventWait.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchHerdbook.h"
 #include "BenchValueChecksum.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 
 #include <cstdio>
 #include <cstring>
@@ -115,11 +115,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         pane.SetSourceRecords(QStringLiteral("All Records"), all, 0, 0);
-        // Without a time limit the wait sleeps until an event comes (the meter's ticks among them); with one, Qt
-        // drops the flag and the thread spins, taking a core from the analysis it waits for.
-        QEventLoop loop;
         while (!watch.resultsPainted)
-            loop.processEvents(QEventLoop::WaitForMoreEvents);
+            BenchWaitForEvents(5);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const qint64 block = meter.Stop();
         std::printf("founder_pane_%s_request_to_painted_seconds=%.2f\n", label, seconds);

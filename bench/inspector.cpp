@@ -13,6 +13,7 @@
 //   inspector_gui_max_block_ms      the longest pause of the GUI thread over all of the above
 //   pedigree_chart_6g_populate_ms   the slowest six-generation pedigree chart with repeat ancestors coloured
 
+#include "BenchEventWait.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchPaintWatch.h"
 #include "BenchPedigreeChart.h"
@@ -93,7 +94,7 @@ void ListAllRecords(CInspectorBench& bench)
                                                PropertyCodeDateOfBirth, PropertyCodeSire, PropertyCodeDam});
     bench.listingView->SetRecordSet(bench.set);
     while (bench.listingModel.IsBuildingRows())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     QCoreApplication::processEvents();
 }
 

@@ -4,6 +4,7 @@
 // between the ticks of a 5 ms timer) and while a filter is applied, one page down with its paint and priority
 // hint, and tagging every record. --quick lists 20,000 individuals.
 
+#include "BenchEventWait.h"
 #include "BenchGuiPauseMeter.h"
 #include "BenchPaintWatch.h"
 #include "RecordSetSummaryModel.h"
@@ -33,7 +34,7 @@ double WaitForRows(CRecordSetSummaryModel& model, const std::function<void()>& c
     timer.start();
     change();
     while (model.IsBuildingRows())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     return timer.nsecsElapsed() / 1e9;
 }
 

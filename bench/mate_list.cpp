@@ -2,6 +2,7 @@
 // (the rows built from the results, the group summary model reset onto them and its view shown, offscreen, until
 // it has painted with every row in place) and reports the time. --quick lists 10,000 pairs.
 
+#include "BenchEventWait.h"
 #include "BenchPaintWatch.h"
 #include "MateRecommendationRows.h"
 #include "RecordGroupSummaryModel.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     // Asking for the rows starts their build; a long list is built in slices and handed to the view in ranges.
     model.rowCount();
     while (model.IsBuildingRows())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     // Until the view has painted with every row in place.
     watch.painted = false;
     view.viewport()->update();

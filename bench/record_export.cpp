@@ -4,6 +4,7 @@
 // timer) and over the whole commands (opening and finishing the files included), and the peak memory of the PDF
 // export, with the processor time of each on the GUI thread. --quick lists 20,000 individuals and prints 1,000 rows.
 
+#include "BenchEventWait.h"
 #include "BenchPaintWatch.h"
 #include "BenchProgramStartup.h"
 #include "CmnMessageBox.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
                                   PropertyCodeDateOfBirth, PropertyCodeDateOfDeath, PropertyCodeLitterDateOfBirth});
     // The rows are built on helper threads once the model is shown the records.
     while (model.IsBuildingRows() || model.rowCount() < set->IndividualCount())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     std::printf("record_export_rows=%d\nrecord_export_columns=%d\n", model.rowCount(), model.columnCount());
 
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // again, with the longest pause of the GUI thread during both (the largest gap between the ticks of a 5 ms
 // timer). The document is made by the generator brindlow-simulate. --quick uses 20,000 animals.
 
+#include "BenchEventWait.h"
 #include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
@@ -61,7 +62,7 @@ bool WaitForListing(CMainWindow& window)
 {
     CRecordSetTableWidget* listing = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
     while (listing->Model()->IsBuildingRows())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        BenchWaitForEvents(5);
     QCoreApplication::processEvents();
     return window.RecordSet() && listing->OrderedRecords().size() == window.RecordSet()->IndividualCount();
 }

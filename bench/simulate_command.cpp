@@ -6,6 +6,7 @@
 // and one row down with every animal tagged. First, the inbreeding of every animal of a simulated pedigree of
 // that size alone: a simulated pedigree has very many sires. --quick simulates 20,000 animals.
 
+#include "BenchEventWait.h"
 #include "BenchProgramStartup.h"
 #include "BenchGuiPauseMeter.h"
 #include "MainWindow.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
         const bool simulated = window.SimulatePedigree(settings);
         CRecordSetTableWidget* listing = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
         while (simulated && listing->Model()->IsBuildingRows())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            BenchWaitForEvents(5);
         QCoreApplication::processEvents();
         const double seconds = timer.nsecsElapsed() / 1e9;
         const qint64 maxGap = meter.Stop();
