@@ -94,6 +94,8 @@ void CWorkPrerequisiteLink::FreeMany(void* const* nodes, int count)
     LinkArena().FreeMany(nodes, count);
 }
 
+CWorkNodesAhead::CWorkNodesAhead() : items(ItemArena()), links(LinkArena()) {}
+
 qint64 WorkNodeArenaBytes()
 {
     return ItemArena().Bytes() + LinkArena().Bytes();

@@ -5,6 +5,7 @@
 
 #include "RecordSetWorkQueue.h"
 #include "WorkChain.h"
+#include "WorkNodeArena.h"
 
 #include <QVector>
 
@@ -17,6 +18,18 @@
 
 class CRecordSetWorkItemState;
 class CRecordSetWorkItemStep;
+
+// While one lives, the blocks of the work items and of their links are made a few ahead on threads of their own
+// (see CWorkNodeArena::CAhead).
+class CWorkNodesAhead
+{
+public:
+    CWorkNodesAhead();
+
+private:
+    CWorkNodeArena::CAhead items;
+    CWorkNodeArena::CAhead links;
+};
 
 // One unit of queued work: the task on a record (number 0 for requests not tied to a record).
 struct CRecordSetQueuedWorkItem
