@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::size_t BlockSize = std::size_t(2) << 20;
 constexpr std::size_t HeaderSize = 64;
-// The blocks made ahead at most.
-constexpr std::size_t StockBlocks = 4;
+// The blocks made ahead at most: two keep ahead of the queueing, and each more is memory held beside the
+// record set's at its peak.
+constexpr std::size_t StockBlocks = 2;
 constexpr std::size_t SmallPageBytes = 4096;
 
 } // namespace

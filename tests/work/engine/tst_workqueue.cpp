@@ -888,8 +888,8 @@ void TestWorkQueue::nodeArenaBlocksMadeAhead()
         CWorkNodeArena::CAhead ahead(arena);
         CmnSetThreadStartFailureForTest(-1);
         std::vector<void*> stocked;
-        // Once the four blocks ahead are made, no more are until one is taken: the arena takes one of them.
-        while (thread && stocked.size() < 4) {
+        // Once the two blocks ahead are made, no more are until one is taken: the arena takes one of them.
+        while (thread && stocked.size() < 2) {
             const std::lock_guard<std::mutex> locker(arena.stockMutex);
             stocked = arena.stock;
         }
