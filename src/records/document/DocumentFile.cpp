@@ -296,6 +296,49 @@ quint64 RecordCarvedBytes(ERecordType type, const CRecordPropertyTable& table)
     return CRecordMemoryBlocks::CarvedBytes(ObjectBytes(type)) + CRecordMemoryBlocks::CarvedBytes(table.BufferSize());
 }
 
+// The records of a section made ahead of their reading: the individuals a batch at a time (see
+// CRecordIndividual::CreateMany), which took the blocks' lock twice a record when made one by one; the records of
+// the other kinds, far fewer, one at a time. Those made and not taken are freed with it.
+class CRecordsAhead
+{
+public:
+    CRecordsAhead(ERecordType type, const CRecordPropertyTable& table) : type(type), table(table) {}
+    ~CRecordsAhead()
+    {
+        for (int i = taken; i < made; ++i)
+            delete batch[i];
+    }
+    CRecordsAhead(const CRecordsAhead&) = delete;
+    CRecordsAhead& operator=(const CRecordsAhead&) = delete;
+
+    // The next record, with its values bound to the table; when none is left, up to wanted (at least one) are made.
+    // Throws std::bad_alloc when memory is short.
+    std::unique_ptr<CRecord> Take(qint32 wanted)
+    {
+        if (taken == made && type == RecordTypeIndividual) {
+            taken = made = 0;
+            const int count = int(qBound(qint32(1), wanted, qint32(kBatch)));
+            CRecordIndividual::CreateMany(batch, count, &table);
+            made = count;
+        }
+        if (taken < made)
+            return std::unique_ptr<CRecord>(batch[taken++]);
+        std::unique_ptr<CRecord> record(CreateRecordOfType(type));
+        if (!record)
+            throw std::bad_alloc();
+        record->PropertyValues().Allocate(&table);
+        return record;
+    }
+
+private:
+    static constexpr int kBatch = 256;
+    const ERecordType type;
+    const CRecordPropertyTable& table;
+    CRecordIndividual* batch[kBatch];
+    int made = 0;
+    int taken = 0;
+};
+
 // Reads one record section into the record set; an empty text on success. A few megabytes of zlib stream
 // can declare records that need far more memory than the machine has, which Linux would grant and then
 // end the program for: the records read are charged to the memory left.
@@ -320,13 +363,14 @@ QString ReadSection(QDataStream& stream, CRecordSet& recordSet, ERecordType type
     const CRecordMemoryBlocks::CAhead ahead(qMin(quint64(count), limits.MemoryLeft() / recordBytes)
                                             * RecordCarvedBytes(type, table));
     CRecordListsRead lists(recordSet.ListStore(), type);
+    CRecordsAhead madeAhead(type, table);
     for (qint32 number = 1; number <= count; ++number) {
         if (!limits.Charge(stream, recordBytes))
             return OutOfMemoryText();
-        std::unique_ptr<CRecord> record(CreateRecordOfType(type));
-        if (!record)
-            throw std::bad_alloc();
-        record->PropertyValues().Allocate(&table);
+        // Made ahead only as far as the records the memory left could hold (charged as each is read) and the
+        // section declares.
+        std::unique_ptr<CRecord> record =
+            madeAhead.Take(qint32(qMin(quint64(count - number), limits.MemoryLeft() / recordBytes)) + 1);
         const bool ok = ReadRecord(stream, *record, table, limits, lists) && record->RecordNumber() == number;
         // Appended also when it failed, so that the record set frees it; ownership passes only once the
         // vector holds the record (growing the vector may throw).

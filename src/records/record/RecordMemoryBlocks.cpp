@@ -13,8 +13,12 @@
 namespace {
 
 constexpr std::size_t BlockBytes = std::size_t(2) << 20;
-// The blocks made ahead at most, and the fewest worth a thread of their own.
-constexpr std::size_t kStockBlocks = 4;
+// The blocks made ahead: at first a few, later up to half of those already taken and at most many more. With
+// only a few, a loaded machine kept the thread making them off a core long enough for the reader of a million
+// records to fault in a quarter of its blocks itself; bound by those taken, a hostile document that declares
+// millions of records and holds few makes no more ahead than before.
+constexpr std::size_t kFirstStockBlocks = 4;
+constexpr std::size_t kMaxStockBlocks = 16;
 constexpr quint64 kAheadBlocksWorthAThread = 16;
 
 // The head of a block, at its start. Its users are the pieces carved from it that are still in use, plus one
@@ -93,7 +97,10 @@ public:
         for (quint64 made = 0; made < count; ++made) {
             {
                 std::unique_lock<std::mutex> locker(mutex);
-                stockTaken.wait(locker, [this, &stop] { return stop || stock.size() < kStockBlocks; });
+                stockTaken.wait(locker, [this, &stop, made] {
+                    const std::size_t taken = made > stock.size() ? std::size_t(made) - stock.size() : 0;
+                    return stop || stock.size() < qBound(kFirstStockBlocks, taken / 2, kMaxStockBlocks);
+                });
                 if (stop)
                     return;
             }

@@ -94,9 +94,9 @@ bool CRecordSetWorkQueue::DeferWork(ERecordType type, qint32 recordNumber, ETask
         return false;
     // Room for the kind's count at once: grown step by step, a million entries would be copied again and again.
     CmnMappedArray<DeferredWork>& deferred = deferredWork[type];
-    deferred.Reserve(size_t(count) + 1);
+    ReserveFaultedAhead(deferred, size_t(count) + 1);
     CmnMappedArray<quint32>& heads = deferredHeads[on->recordType];
-    heads.Reserve(size_t(onCount) + 1);
+    ReserveFaultedAhead(heads, size_t(onCount) + 1);
     DeferredWork& work = deferred[size_t(recordNumber)];
     if (work.on)
         return false;

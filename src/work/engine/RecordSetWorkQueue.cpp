@@ -7,6 +7,9 @@
 #include "StatisticCodes.h"
 #include "WorkNodeArena.h"
 
+#include "CmnSystemMemory.h"
+#include "CmnThreadStart.h"
+
 #include <QtDebug>
 
 #include <algorithm>
@@ -92,6 +95,56 @@ void CWorkPrerequisiteLink::operator delete(void* node)
 void CWorkPrerequisiteLink::FreeMany(void* const* nodes, int count)
 {
     LinkArena().FreeMany(nodes, count);
+}
+
+CWorkMemoryAhead::CWorkMemoryAhead() : items(ItemArena()), links(LinkArena())
+{
+    CmnStartThread(thread, [this] { Run(); });
+}
+
+CWorkMemoryAhead::~CWorkMemoryAhead()
+{
+    {
+        const std::lock_guard<std::mutex> locker(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    if (thread.joinable())
+        thread.join();
+}
+
+void CWorkMemoryAhead::FaultIn(void* data, std::size_t bytes)
+{
+    if (!thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> locker(mutex);
+        ranges.emplace_back(static_cast<quint8*>(data), bytes);
+    }
+    changed.notify_all();
+}
+
+void CWorkMemoryAhead::Run()
+{
+    // A huge page at a time, so that a stop waits for one at most.
+    constexpr std::size_t Step = std::size_t(2) << 20;
+    std::unique_lock<std::mutex> locker(mutex);
+    for (;;) {
+        changed.wait(locker, [this] { return stop || !ranges.empty(); });
+        if (stop)
+            return;
+        const std::pair<quint8*, std::size_t> range = ranges.front();
+        ranges.erase(ranges.begin());
+        for (std::size_t end = range.second; end > 0 && !stop;) {
+            const std::size_t begin = end > Step ? end - Step : 0;
+            locker.unlock();
+            if (!CmnFaultInPages(range.first + begin, end - begin))
+                end = 0;
+            else
+                end = begin;
+            locker.lock();
+        }
+    }
 }
 
 qint64 WorkNodeArenaBytes()

@@ -28,6 +28,7 @@ class CAwaitingMembers;
 class CRecordPropertyValues;
 class CRecordSet;
 class CRecordSetWorkThread;
+class CWorkMemoryAhead;
 // The engine's nodes and workers, which only its own files see (RecordSetWorkQueuePrivate.h).
 struct CRecordSetQueuedWorkItem;
 struct CRecordSetRunningWorkItem;
@@ -253,6 +254,9 @@ private:
     // Notes the missing work of a record as waiting for the one item, in place of an item and a link of its
     // own; false where it cannot be (the record has deferred work already). Throws std::bad_alloc.
     bool DeferWork(ERecordType type, qint32 recordNumber, ETask task, CRecordSetQueuedWorkItem* on);
+    // Room for count elements; the pages of new room are faulted in ahead while the missing work is queued.
+    template <typename T>
+    void ReserveFaultedAhead(CmnMappedArray<T>& array, size_t count);
     // At the finish of an item, its deferred work in the order noted: complete at once when the item's work
     // left it nothing to compute (its requesters are told), else queued after lastReleased (which it becomes)
     // with the item's dependents waiting for it too, as they would have waited for its own item.
@@ -419,6 +423,8 @@ private:
     static constexpr quint32 DeferredNumberMask = (1u << 30) - 1;
     CmnMappedArray<DeferredWork> deferredWork[RecordTypeCount];
     CmnMappedArray<quint32> deferredHeads[RecordTypeCount];
+    // While the missing work of a large record set is queued: what faults its memory in ahead.
+    CWorkMemoryAhead* memoryAhead = nullptr;
     qint64 deferredUnits = 0;
     qint64 outstandingSnapshot = 0;
     qint64 queueingSliceNs = 10000000;

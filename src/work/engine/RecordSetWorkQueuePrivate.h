@@ -5,18 +5,60 @@
 
 #include "RecordSetWorkQueue.h"
 #include "WorkChain.h"
+#include "WorkNodeArena.h"
 
 #include <QVector>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class CRecordSetWorkItemState;
 class CRecordSetWorkItemStep;
+
+// While one lives, the blocks of the work items and of their links are made a few ahead (see
+// CWorkNodeArena::CAhead), and the pages of the work arrays handed to it are faulted in, on threads of their own:
+// the GUI thread queueing a million records' work spent a third of that time in the first touch of fresh memory.
+class CWorkMemoryAhead
+{
+public:
+    CWorkMemoryAhead();
+    ~CWorkMemoryAhead();
+    CWorkMemoryAhead(const CWorkMemoryAhead&) = delete;
+    CWorkMemoryAhead& operator=(const CWorkMemoryAhead&) = delete;
+
+    // Faults the bytes' pages in on the thread, from the last one back: the records' work is queued from the last
+    // record down. Without the thread, nothing is done.
+    void FaultIn(void* data, std::size_t bytes);
+
+private:
+    void Run();
+
+    CWorkNodeArena::CAhead items;
+    CWorkNodeArena::CAhead links;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Under the mutex: the ranges still to be faulted in, and whether to end.
+    std::vector<std::pair<quint8*, std::size_t>> ranges;
+    bool stop = false;
+};
+
+template <typename T>
+void CRecordSetWorkQueue::ReserveFaultedAhead(CmnMappedArray<T>& array, size_t count)
+{
+    const size_t room = array.Capacity();
+    array.Reserve(count);
+    if (memoryAhead && array.Capacity() != room)
+        memoryAhead->FaultIn(&array[0], array.Capacity() * sizeof(T));
+}
 
 // One unit of queued work: the task on a record (number 0 for requests not tied to a record).
 struct CRecordSetQueuedWorkItem

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr int SlicedPrerequisiteCount = 4096;
 constexpr int SliceCheckKeys = 64;
 // Records queued under one hold of the lock, at most.
 constexpr int RecordsPerLock = 64;
+// From this many records on, the work's memory is faulted in ahead while the missing work is queued.
+constexpr int MemoryAheadRecords = 65536;
 
 // The clock of one slice of queueing the missing work. Slices end by the clock, not after so many records or
 // keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded. The
@@ -230,12 +233,23 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
     QCoreApplication::processEvents();
     const quint8 tag = recordSet.MissingRolesTag();
     bool computed = false;
+    std::optional<CWorkMemoryAhead> ahead;
+    if (total >= MemoryAheadRecords) {
+        ahead.emplace();
+        CWorkEngineLocker locker(mutex);
+        memoryAhead = &*ahead;
+    }
     try {
         QueueMissingPropertyWorkOfKinds(progress, tag, computed);
     } catch (const std::bad_alloc&) {
         // What was queued stays queued; the rest is computed when the threads start again.
         qWarning("Out of memory: the work of missing properties was queued only in part");
     }
+    {
+        CWorkEngineLocker locker(mutex);
+        memoryAhead = nullptr;
+    }
+    ahead.reset();
     if (progress) {
         progress->setValue(total);
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "WorkNodeArena.h"
 
 #include "CmnSystemMemory.h"
+#include "CmnThreadStart.h"
 
 #include <cstdint>
 #include <mutex>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr std::size_t BlockSize = std::size_t(2) << 20;
 constexpr std::size_t HeaderSize = 64;
+// The blocks made ahead at most: two keep ahead of the queueing, and each more is memory held beside the
+// record set's at its peak.
+constexpr std::size_t StockBlocks = 2;
+constexpr std::size_t SmallPageBytes = 4096;
 
 } // namespace
 
@@ -37,7 +42,17 @@ CWorkNodeArena::~CWorkNodeArena() = default;
 
 CWorkNodeArena::Block* CWorkNodeArena::NewBlock(int lane)
 {
-    void* address = CmnMapAlignedBlock(BlockSize);
+    void* address = nullptr;
+    {
+        const std::lock_guard<std::mutex> locker(stockMutex);
+        if (!stock.empty()) {
+            address = stock.back();
+            stock.pop_back();
+            stockTaken.notify_all();
+        }
+    }
+    if (!address)
+        address = CmnMapAlignedBlock(BlockSize);
     if (!address)
         throw std::bad_alloc();
     bytes.fetch_add(qint64(BlockSize), std::memory_order_relaxed);
@@ -180,4 +195,53 @@ void CWorkNodeArena::FreeMany(void* const* nodes, int count)
 qint64 CWorkNodeArena::Bytes() const
 {
     return bytes.load(std::memory_order_relaxed);
+}
+
+void CWorkNodeArena::MakeAhead(const bool& stop)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> locker(stockMutex);
+            stockTaken.wait(locker, [this, &stop] { return stop || stock.size() < StockBlocks; });
+            if (stop)
+                return;
+        }
+        // Faulted in here, out of the lock: a write to each small page, of the zero it reads as, faults in the
+        // whole huge page where the system gives one, and every small page where it does not.
+        void* address = CmnMapAlignedBlock(BlockSize);
+        if (!address)
+            return;
+        for (std::size_t offset = 0; offset < BlockSize; offset += SmallPageBytes)
+            static_cast<volatile char*>(address)[offset] = 0;
+        const std::lock_guard<std::mutex> locker(stockMutex);
+        stock.push_back(address);
+    }
+}
+
+CWorkNodeArena::CAhead::CAhead(CWorkNodeArena& arena) : arena(arena)
+{
+    {
+        const std::lock_guard<std::mutex> locker(arena.stockMutex);
+        ++arena.aheads;
+    }
+    CmnStartThread(thread, [this] { this->arena.MakeAhead(stop); });
+}
+
+CWorkNodeArena::CAhead::~CAhead()
+{
+    {
+        const std::lock_guard<std::mutex> locker(arena.stockMutex);
+        stop = true;
+    }
+    arena.stockTaken.notify_all();
+    if (thread.joinable())
+        thread.join();
+    std::vector<void*> left;
+    {
+        const std::lock_guard<std::mutex> locker(arena.stockMutex);
+        if (--arena.aheads == 0)
+            left.swap(arena.stock);
+    }
+    for (void* address : left)
+        CmnUnmapAlignedBlock(address, BlockSize);
 }

@@ -231,6 +231,8 @@ private slots:
     void nodeArenaFreesManyWhileAllocating();
     void nodeArenaAllocatesBesideAHeldLane();
     void nodeArenaFreesManyBesideAnEmptiedBlock();
+    void nodeArenaBlocksMadeAhead_data();
+    void nodeArenaBlocksMadeAhead();
     void objectBlocksAreReusedByTheirThread_data();
     void objectBlocksAreReusedByTheirThread();
     void objectBlocksKeepABoundedNumber();
@@ -862,6 +864,59 @@ void TestWorkQueue::nodeArenaAllocatesBesideAHeldLane()
     }
     for (size_t first = 0; first < mixed.size(); first += 256)
         arena.FreeMany(mixed.data() + first, int(qMin<size_t>(256, mixed.size() - first)));
+    QCOMPARE(arena.Bytes(), qint64(0));
+}
+
+void TestWorkQueue::nodeArenaBlocksMadeAhead_data()
+{
+    QTest::addColumn<bool>("thread");
+    QTest::newRow("made ahead on a thread") << true;
+    QTest::newRow("without the thread, made as taken") << false;
+}
+
+// While blocks are made ahead, the nodes are carved from them whole and apart; the blocks made and not taken go
+// back as the making ends, and every other block once its nodes are freed.
+void TestWorkQueue::nodeArenaBlocksMadeAhead()
+{
+    QFETCH(bool, thread);
+    constexpr std::size_t kNodeBytes = 48;
+    CWorkNodeArena arena(kNodeBytes);
+    std::vector<void*> nodes;
+    {
+        if (!thread)
+            CmnSetThreadStartFailureForTest(0, -1);
+        CWorkNodeArena::CAhead ahead(arena);
+        CmnSetThreadStartFailureForTest(-1);
+        std::vector<void*> stocked;
+        // Once the two blocks ahead are made, no more are until one is taken: the arena takes one of them.
+        while (thread && stocked.size() < 2) {
+            const std::lock_guard<std::mutex> locker(arena.stockMutex);
+            stocked = arena.stock;
+        }
+        nodes.push_back(arena.Allocate());
+        const auto block = reinterpret_cast<void*>(reinterpret_cast<quintptr>(nodes.front()) & ~quintptr((2 << 20) - 1));
+        QCOMPARE(std::find(stocked.begin(), stocked.end(), block) != stocked.end(), thread);
+        // Several blocks' worth.
+        for (int i = 0; i < 150000; ++i)
+            nodes.push_back(arena.Allocate());
+    }
+    {
+        const std::lock_guard<std::mutex> locker(arena.stockMutex);
+        QVERIFY(arena.stock.empty());
+    }
+    std::vector<void*> sorted = nodes;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        std::memset(nodes[i], int(i % 251), kNodeBytes);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const auto* bytes = static_cast<const quint8*>(nodes[i]);
+        QVERIFY2(bytes[0] == i % 251 && bytes[kNodeBytes - 1] == i % 251, "nodes overlap");
+    }
+    // Only the blocks that hold nodes are counted.
+    QCOMPARE(arena.Bytes(), qint64((int(nodes.size()) + arena.nodesPerBlock - 1) / arena.nodesPerBlock) << 21);
+    for (size_t first = 0; first < nodes.size(); first += 256)
+        arena.FreeMany(nodes.data() + first, int(qMin<size_t>(256, nodes.size() - first)));
     QCOMPARE(arena.Bytes(), qint64(0));
 }
 

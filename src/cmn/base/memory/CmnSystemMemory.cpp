@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -221,6 +222,21 @@ void CmnAdviseHugePages(void* data, quint64 bytes)
     const quintptr last = (start + bytes) & ~quintptr(kHugePageBytes - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), size_t(last - first), MADV_HUGEPAGE);
+}
+
+bool CmnFaultInPages(void* data, quint64 bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<quintptr>(data) & ~(page - 1);
+    const auto end = reinterpret_cast<quintptr>(data) + bytes;
+    return end <= start || madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_POPULATE_WRITE) == 0
+        || errno != EINVAL;
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+    return false;
+#endif
 }
 
 void CmnUnmapAlignedBlock(void* block, quint64 bytes)

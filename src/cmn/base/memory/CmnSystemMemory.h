@@ -37,6 +37,11 @@ void CmnUnmapArray(void* data, size_t bytes);
 // more is advised, which the C library always maps on its own; nothing where the system has no huge pages.
 void CmnAdviseHugePages(void* data, quint64 bytes);
 
+// Faults in the pages of a mapping for writing without changing what they hold, so that their first writes, by
+// any thread, find them there; the range may be written meanwhile, or even be unmapped, which only ends it. False
+// where the system cannot (before Linux 5.14), and nothing is done.
+bool CmnFaultInPages(void* data, quint64 bytes);
+
 // Gives the pages of the heap's free memory back to the system: after a large temporary is freed, its pages
 // would otherwise stay resident in the heap's free lists.
 void CmnReleaseFreeMemory();

@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@ private slots:
     void mappedArrayKeepsItsElementsAsItGrows_data();
     void mappedArrayKeepsItsElementsAsItGrows();
     void mappedArrayMovesItsMemory();
+    void faultsInPagesKeepingWhatTheyHold();
 };
 
 namespace {
@@ -229,6 +233,39 @@ void TestCmnSystemMemory::advisesHugePagesInsideALargeArray()
     CmnAdviseHugePages(smaller.data(), smaller.size());
     const quintptr inside = (reinterpret_cast<quintptr>(smaller.data()) + hugePage - 1) & ~(hugePage - 1);
     QVERIFY(!MappingFlags(reinterpret_cast<void*>(inside)).split(' ').contains("hg"));
+}
+
+// Pages faulted in while another thread writes to them keep what it wrote, the rest read as zeros, and all of
+// them are resident after.
+void TestCmnSystemMemory::faultsInPagesKeepingWhatTheyHold()
+{
+    constexpr size_t kCount = 1100000;
+    CmnMappedArray<quint32> array;
+    array.Reserve(kCount);
+    const size_t bytes = array.Capacity() * sizeof(quint32);
+    std::thread writing([&array] {
+        for (size_t i = kCount; i-- > 0;) {
+            if (i % 1000 == 7)
+                array[i] = quint32(i * 2654435761u);
+        }
+    });
+    bool faulted = true;
+    constexpr size_t kStep = size_t(2) << 20;
+    for (size_t end = bytes; end > 0; end = end > kStep ? end - kStep : 0)
+        faulted = CmnFaultInPages(reinterpret_cast<quint8*>(&array[0]) + (end > kStep ? end - kStep : 0),
+                                  qMin(end, kStep)) && faulted;
+    writing.join();
+    for (size_t i = 0; i < array.Capacity(); ++i) {
+        const quint32 expected = i < kCount && i % 1000 == 7 ? quint32(i * 2654435761u) : 0;
+        if (array[i] != expected)
+            QFAIL(qPrintable(QStringLiteral("element %1 is %2, not %3").arg(i).arg(array[i]).arg(expected)));
+    }
+    if (!faulted)
+        QSKIP("the system cannot fault pages in ahead");
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    QCOMPARE(mincore(&array[0], bytes, resident.data()), 0);
+    QVERIFY(std::all_of(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; }));
 }
 
 void TestCmnSystemMemory::mappedArrayKeepsItsElementsAsItGrows_data()
