@@ -37,7 +37,6 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -257,50 +256,85 @@ void ClickTab(CMainWindow& window, int index)
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
 }
 
+// Seconds on the clock when the condition first held, checked every intervalMs on a thread of its own while the
+// window's thread processes events; -1 after the timeout (milliseconds on the clock). The conditions take the
+// engine's locks: waited for on the window's thread, a lock that the work threads keep taking in turn would
+// show as the window's pause.
+double SecondsUntil(const std::function<bool()>& condition, const QElapsedTimer& clock, int intervalMs,
+                    qint64 timeoutMs)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> metNs{-1};
+    std::thread checker([&] {
+        while (!stop) {
+            if (condition()) {
+                metNs = clock.nsecsElapsed();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        }
+    });
+    while (metNs < 0 && clock.elapsed() < timeoutMs)
+        BenchWaitForEvents(intervalMs);
+    stop = true;
+    checker.join();
+    return metNs < 0 ? -1 : metNs / 1e9;
+}
+
 // Seconds on the clock when every property of every record is computed, or -1 after the timeout.
 double WaitForAllColumns(const CMainWindow& window, const QElapsedTimer& clock, qint64 timeoutSeconds)
 {
-    while (clock.elapsed() < timeoutSeconds * 1000) {
-        if (AllComputed(*window.RecordSet()))
-            return clock.nsecsElapsed() / 1e9;
-        // An event loop sleeps until the next event: processEvents with a time limit ignores WaitForMoreEvents, and
-        // the window's thread would spin for the whole wait, taking a core from the work threads.
-        QEventLoop pause;
-        QTimer::singleShot(250, &pause, &QEventLoop::quit);
-        pause.exec();
+    const double seconds =
+        SecondsUntil([&window] { return AllComputed(*window.RecordSet()); }, clock, 250, timeoutSeconds * 1000);
+    if (seconds < 0)
+        std::fprintf(stderr, "not every column was computed after %lld s\n", static_cast<long long>(timeoutSeconds));
+    return seconds;
+}
+
+// The cells of the animals' listing that the user sees: the animals of the rows in view, and the property codes
+// of the columns in view.
+struct CCellsInView
+{
+    std::vector<qint32> animals;
+    std::vector<quint32> codes;
+};
+
+CCellsInView CellsInView(CRecordSetTableWidget* listing)
+{
+    CRecordSummaryModelTableView* view = listing->View();
+    const QVector<qint32>& ordered = listing->OrderedRecords();
+    const auto lastOf = [](int at, int count) { return at < 0 ? count - 1 : at; };
+    CCellsInView cells;
+    const int lastRow = lastOf(view->rowAt(view->viewport()->height() - 1), ordered.size());
+    for (int row = qMax(view->rowAt(0), 0); row <= lastRow && row < ordered.size(); ++row)
+        cells.animals.push_back(ordered.at(row));
+    const int columns = listing->Model()->ColumnCount();
+    const int lastColumn = lastOf(view->columnAt(view->viewport()->width() - 1), columns);
+    for (int column = qMax(view->columnAt(0), 0); column <= lastColumn && column < columns; ++column) {
+        if (const quint32 code = listing->Model()->ColumnPropertyCode(column))
+            cells.codes.push_back(code);
     }
-    std::fprintf(stderr, "not every column was computed after %lld s\n", static_cast<long long>(timeoutSeconds));
-    return -1;
+    return cells;
 }
 
-// The animals in the rows of the animals' listing that the user sees.
-std::vector<qint32> RowsInView(CRecordSetTableWidget* animals)
+bool AllComputed(const CRecordSet& set, const CCellsInView& cells)
 {
-    CRecordSummaryModelTableView* view = animals->View();
-    const QVector<qint32>& ordered = animals->OrderedRecords();
-    const int first = view->rowAt(0);
-    int last = view->rowAt(view->viewport()->height() - 1);
-    last = last < 0 ? int(ordered.size()) - 1 : last;
-    std::vector<qint32> records;
-    for (int row = qMax(first, 0); row <= last && row < ordered.size(); ++row)
-        records.push_back(ordered.at(row));
-    return records;
-}
-
-bool AllComputed(const CRecordSet& set, const std::vector<qint32>& animals)
-{
+    const CRecordPropertyTable& table = set.IndividualPropertyTable();
     QMutexLocker locker(&set.EngineMutex());
-    for (qint32 number : animals) {
+    for (qint32 number : cells.animals) {
         const CRecord* record = set.Record(RecordTypeIndividual, number);
-        if (record && NextPropertyInState(record->PropertyValues(), PropertyStateAwaiting, 0) >= 0)
-            return false;
+        for (quint32 code : cells.codes) {
+            const int index = table.IndexOfCode(code);
+            if (record && index >= 0 && PropertyStateOfIndex(record->PropertyValues(), index) == PropertyStateAwaiting)
+                return false;
+        }
     }
     return true;
 }
 
 // The animals' listing scrolled, while the work runs, to a third of the way down, two thirds and the end: the
-// longest time from a scroll until every animal in view had every value, or -1 when one did not come within
-// five minutes.
+// longest time from a scroll until every cell in view had its value, or -1 when one did not come within five
+// minutes.
 double VisibleRowsSeconds(CMainWindow& window)
 {
     CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
@@ -312,17 +346,14 @@ double VisibleRowsSeconds(CMainWindow& window)
         clock.start();
         view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);
         QCoreApplication::processEvents();
-        const std::vector<qint32> inView = RowsInView(animals);
-        while (!AllComputed(*window.RecordSet(), inView)) {
-            if (clock.elapsed() > kListingTimeoutMs) {
-                std::fprintf(stderr, "the animals in view at row %d did not get their values\n", row);
-                return -1;
-            }
-            QEventLoop pause;
-            QTimer::singleShot(20, &pause, &QEventLoop::quit);
-            pause.exec();
+        const CCellsInView inView = CellsInView(animals);
+        const CRecordSet& set = *window.RecordSet();
+        const double seconds = SecondsUntil([&] { return AllComputed(set, inView); }, clock, 20, kListingTimeoutMs);
+        if (seconds < 0) {
+            std::fprintf(stderr, "the cells in view at row %d did not get their values\n", row);
+            return -1;
         }
-        slowest = qMax(slowest, clock.nsecsElapsed() / 1e9);
+        slowest = qMax(slowest, seconds);
     }
     return slowest;
 }
