@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -42,6 +43,8 @@ constexpr qint32 FetchAhead = 16;
 constexpr double SweepDensity = 0.5;
 // How many positions the contributions of a batch's sires' ancestors trail the scan that finds them.
 constexpr qint32 ContributionLag = 4;
+// The positions whose contributions wait, a power of two above the lag.
+constexpr qint32 ContributionRing = 8;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -97,20 +100,26 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks;
 };
 
-// A runner's own work arrays. A batch's values lie side by side in the order in which they are first
-// worked out, which keeps them in the cache however scattered their positions: first the backward values of
-// the sires' ancestors, then the forward values of the other positions reached; a forward value replaces its
-// position's backward value. Row 0 stays zero and stands for every position outside. The indexes of the
-// positions' rows are 0 between batches, and so are the marks; the lists hold a batch's positions in the
-// order worked through. D holds the parents' D, each worked out once, when first needed.
+// A runner's own work arrays. A batch's values are the backward values of the sires' ancestors, then the
+// forward values of the positions reached, a forward value in place of its position's backward value. Where
+// the runner's batches sweep, reaching most positions of their range, the values lie at their positions, so
+// that the passes, which go through the positions in order, read them in order with no index to look up; a
+// position holds a value of the batch there only where its bit in valid is set. Elsewhere they lie side by
+// side in the order in which they are first reached, through the index, which keeps them in the cache however
+// scattered their positions and keeps the memory touched to what a batch reaches. Row 0 stays zero and stands
+// for every position outside. The valid bits and the indexes are 0 between batches, and so are the marks; the
+// lists hold a batch's positions in the order worked through. D holds the parents' D, each worked out once,
+// when first needed.
 struct CInbreedingRunner
 {
     Row* rows;
+    quint64* valid;
     qint32* index;
     quint64* marked;
     qint32* backward;
     qint32* forward;
     double* D;
+    bool sweptLast = false; // the way of the runner's last batch, which foretells the next one's
 };
 
 // A helper thread's runner with arrays of its own, from the heap. Zeroed ones come from calloc, whose fresh pages
@@ -122,15 +131,17 @@ public:
     bool Allocate(quint64 positions)
     {
         rows.reset(new (std::nothrow) Row[positions + 1]);
+        valid.reset(static_cast<quint64*>(std::calloc(positions / 64 + 1, sizeof(quint64))));
         index.reset(static_cast<qint32*>(std::calloc(positions, sizeof(qint32))));
         marked.reset(static_cast<quint64*>(std::calloc(positions / 64 + 1, sizeof(quint64))));
         backward.reset(new (std::nothrow) qint32[positions]);
         forward.reset(new (std::nothrow) qint32[positions]);
         D.reset(static_cast<double*>(std::calloc(positions, sizeof(double))));
-        if (!rows || !index || !marked || !backward || !forward || !D)
+        if (!rows || !valid || !index || !marked || !backward || !forward || !D)
             return false;
         rows[0] = Row();
-        runner = CInbreedingRunner{rows.get(), index.get(), marked.get(), backward.get(), forward.get(), D.get()};
+        runner = CInbreedingRunner{rows.get(), valid.get(), index.get(), marked.get(), backward.get(), forward.get(),
+                                   D.get()};
         return true;
     }
 
@@ -142,6 +153,7 @@ private:
         void operator()(void* block) const { std::free(block); }
     };
     std::unique_ptr<Row[]> rows;
+    std::unique_ptr<quint64[], CFree> valid;
     std::unique_ptr<qint32[], CFree> index;
     std::unique_ptr<quint64[], CFree> marked;
     std::unique_ptr<qint32[]> backward;
@@ -297,6 +309,7 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     qint32* recordOf = scratch.Array<qint32>(positions);
     Link* links = scratch.Array<Link>(positions);
     Row* rows = scratch.Array<Row>(positions + 1);
+    quint64* valid = scratch.Array<quint64>(positions / 64 + 1);
     qint32* rowIndex = scratch.Array<qint32>(positions);
     double* D = scratch.Array<double>(positions);
     qint32* groupStart = scratch.Array<qint32>(positions + 1);
@@ -308,10 +321,11 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     // A batch marks every position at most once for the sires' pedigrees and once for the mates'.
     qint32* backwardPositions = scratch.Array<qint32>(positions);
     qint32* forwardPositions = scratch.Array<qint32>(positions);
-    if (!recordOf || !links || !rows || !rowIndex || !D || !groupStart || !offspring || !marked || !parentless
+    if (!recordOf || !links || !rows || !valid || !rowIndex || !D || !groupStart || !offspring || !marked || !parentless
         || !backwardPositions || !forwardPositions)
         return finish(EInbreedingOutcome::OutOfMemory);
-    if (!ZeroArray(rows, 1, pacer) || !ZeroArray(rowIndex, positions, pacer)
+    if (!ZeroArray(rows, 1, pacer) || !ZeroArray(valid, positions / 64 + 1, pacer)
+        || !ZeroArray(rowIndex, positions, pacer)
         || !ZeroArray(groupStart, positions + 1, pacer) || !ZeroArray(marked, positions / 64 + 1, pacer)
         || !ZeroArray(parentless, positions / 64 + 1, pacer))
         return finish(EInbreedingOutcome::Stopped);
@@ -383,11 +397,17 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
     std::atomic<qint32> done{n - withBothParents};
     std::atomic<bool> stopping{false};
 
-    // One batch of sires over a runner's own work arrays; false once the work must end. The poll is called
+    // One batch of sires over a runner's own work arrays, with the rows at the positions (directly, where the
+    // runner's batch before swept) or through the index; false once the work must end. The poll is called
     // every few steps with the number of individuals done.
-    const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
+    const auto runLaidBatch = [&](auto directly, CInbreedingRunner& runner, const qint32* batch, int lanes,
+                                  const auto& poll) {
+        constexpr bool direct = decltype(directly)::value;
         Row* const rows = runner.rows;
+        quint64* const valid = runner.valid;
         qint32* const index = runner.index;
+        qint32 rowCount = 0;
+        const auto slot = [&](qint32 k) { return direct ? k : index[k]; };
         quint64* const marked = runner.marked;
         double* const D = runner.D;
         qint32 stepsUntilPoll = StepPollStride;
@@ -400,25 +420,42 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         const auto isMarked = [&](qint32 k) { return (marked[k >> 6] >> (k & 63)) & 1; };
         const auto mark = [&](qint32 k) { marked[k >> 6] |= quint64(1) << (k & 63); };
         const auto isParentless = [&](qint32 k) { return (parentless[k >> 6] >> (k & 63)) & 1; };
-        qint32 rowCount = 0;
+        const auto setValid = [&](qint32 k) { valid[k >> 6] |= quint64(1) << (k & 63); };
+        // The row holding a position's value, or row 0 for a 0. At the positions, which ones hold a value is as
+        // good as random: no branches on it. Through the index, a position given a row holds a value by the time
+        // it is read (the forward step apart, see there).
+        const auto rowOf = [&](qint32 k) -> Row& {
+            return rows[direct ? -qint32((valid[k >> 6] >> (k & 63)) & 1) & k : index[k]];
+        };
+        // Gives a position reached a row through the index unless it has one, without branches: which positions
+        // have one is as good as random.
+        const auto giveRow = [&](qint32 k, bool reached) {
+            const bool fresh = reached && !index[k];
+            index[k] = fresh ? rowCount + 1 : index[k];
+            rowCount += fresh;
+        };
 
         // Asks the cache for what the positions worked on a few steps later read, in stages (-1: none): the far
-        // one's parents and index, the nearer one's parents' indexes, the nearest one's rows.
+        // one's parents and index, the nearer one's parents' indexes (with rows at their positions, its row and
+        // its parents' rows), the nearest one's rows.
         const auto fetchAhead = [&](qint32 far, qint32 nearer, qint32 nearest) {
             if (far >= 0) {
                 Prefetch(&links[far]);
-                Prefetch(&index[far]);
+                if (!direct)
+                    Prefetch(&index[far]);
             }
-            if (nearer >= 0) {
+            if (direct)
+                nearest = nearer;
+            else if (nearer >= 0) {
                 const Link& link = links[nearer];
                 Prefetch(&index[link.sire]);
                 Prefetch(&index[link.dam]);
             }
             if (nearest >= 0) {
                 const Link& link = links[nearest];
-                Prefetch(&rows[index[nearest]]);
-                Prefetch(&rows[index[link.sire]]);
-                Prefetch(&rows[index[link.dam]]);
+                Prefetch(&rows[slot(nearest)]);
+                Prefetch(&rows[slot(link.sire)]);
+                Prefetch(&rows[slot(link.dam)]);
             }
         };
         // For a list worked through from its end: the position q - ahead, or -1.
@@ -434,16 +471,15 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // The sires' ancestors are taken from the highest position down, so every ancestor comes after all its
         // descendants among them and the contributions are added in decreasing order of the contributing
         // position. One scan down the marks finds them too: a position's parents lie below it, so they are
-        // marked, and given a row, before the scan reaches them.
+        // marked before the scan reaches them.
         qint32* const backward = runner.backward;
-        const auto takeRow = [&](qint32 k) {
-            index[k] = ++rowCount;
-            std::memset(static_cast<void*>(&rows[rowCount]), 0, sizeof(Row));
-            mark(k);
-        };
         for (int lane = 0; lane < lanes; ++lane) {
-            takeRow(batch[lane]);
-            rows[rowCount].value[lane] = 1.0;
+            if (!direct)
+                giveRow(batch[lane], true);
+            Row& row = rows[slot(batch[lane])];
+            std::memset(static_cast<void*>(&row), 0, sizeof(Row));
+            mark(batch[lane]);
+            row.value[lane] = 1.0;
         }
         qint32 lowest = batch[0];
         // The highest marked position below the one given, down to the word of the lowest, or -1.
@@ -458,15 +494,23 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             return (w << 6) | (63 - int(qCountLeadingZeroBits(bits)));
         };
         qint32 taken = 0;
+        // Which of the parents of the positions taken last take their first contribution (bit 1 the sire, bit 0
+        // the dam) to a row at its position: a first one is added to a row of zeros apart, not to the parent's
+        // row, so that these rows, scattered, need no zeroing beforehand. Through the index a new row is the
+        // next one, zeroed at once.
+        quint8 firstOfParents[ContributionRing];
+        const Row zeroRow{};
         // The contributions of a position, once all its descendants among the ancestors have given theirs.
-        const auto contribute = [&](qint32 j) {
+        const auto contribute = [&](qint32 q) {
+            const qint32 j = backward[q];
+            const quint8 first = firstOfParents[q & (ContributionRing - 1)];
             if (D[j] == 0.0) {
                 const CParentsEntry& entry = parents[recordOf[j]];
                 D[j] = 0.5 - 0.25 * (F[entry.sire] + F[entry.dam]); // F[0] = -1 stands for an unknown parent
             }
             const double d = D[j];
             const Link link = links[j];
-            double* const value = rows[index[j]].value;
+            double* const value = rows[slot(j)].value;
             // Lane by lane, so that the compiler works on several at once: the rows are distinct but for a
             // selfing's sire and dam, which take the two halves in turn either way. An unknown parent's halves
             // go to row 0, zeroed again below.
@@ -475,41 +519,50 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 half[lane] = 0.5 * value[lane];
                 value[lane] *= d;
             }
-            double* const s = rows[index[link.sire]].value;
+            double* const s = rows[slot(link.sire)].value;
+            const double* const sBefore = direct && (first & 2) ? zeroRow.value : s;
             for (int lane = 0; lane < Lanes; ++lane)
-                s[lane] += half[lane];
-            double* const m = rows[index[link.dam]].value;
+                s[lane] = sBefore[lane] + half[lane];
+            double* const m = rows[slot(link.dam)].value;
+            const double* const mBefore = direct && (first & 1) ? zeroRow.value : m;
             for (int lane = 0; lane < Lanes; ++lane)
-                m[lane] += half[lane];
+                m[lane] = mBefore[lane] + half[lane];
         };
         // The contributions trail the scan by a few positions, in the same order, so that the cache has what
-        // they read: a position's parents are marked and given rows as soon as the scan reaches it.
+        // they read: a position's parents are marked, and their rows fetched, as soon as the scan reaches it.
         qint32 contributed = 0;
         for (qint32 j = batch[lanes - 1]; j >= 0; j = markedBelow(j)) {
             if (!step())
                 return false;
             marked[j >> 6] &= ~(quint64(1) << (j & 63));
+            if (direct)
+                setValid(j);
             backward[taken++] = j;
             const Link link = links[j];
-            // A new parent takes the next row, zeroed beforehand whether taken or not (there is one row to
-            // spare), without branches: which parents are new is as good as random.
+            // A parent is new while it is not marked, since the scan reaches it only after every offspring above
+            // it; no branches on it: which parents are new is as good as random.
+            quint8 first = 0;
             for (const qint32 parent : {link.sire, link.dam}) {
-                std::memset(static_cast<void*>(&rows[rowCount + 1]), 0, sizeof(Row));
-                const bool fresh = parent && !index[parent];
-                index[parent] = fresh ? rowCount + 1 : index[parent];
-                rowCount += fresh;
+                const bool fresh = parent && !isMarked(parent);
+                first = quint8(first << 1 | quint8(direct && fresh));
                 marked[parent >> 6] |= quint64(fresh) << (parent & 63);
+                if (!direct) {
+                    // Zeroed whether taken or not: there is one row to spare.
+                    std::memset(static_cast<void*>(&rows[rowCount + 1]), 0, sizeof(Row));
+                    giveRow(parent, fresh);
+                }
                 lowest = fresh ? qMin(lowest, parent) : lowest;
                 Prefetch(&links[parent]);
-                Prefetch(&rows[index[parent]]);
+                Prefetch(&rows[slot(parent)]);
             }
-            Prefetch(&rows[index[j]]);
+            firstOfParents[(taken - 1) & (ContributionRing - 1)] = first;
+            Prefetch(&rows[slot(j)]);
             Prefetch(&D[j]);
             if (taken - contributed > ContributionLag)
-                contribute(backward[contributed++]);
+                contribute(contributed++);
         }
         while (contributed < taken)
-            contribute(backward[contributed++]);
+            contribute(contributed++);
         std::memset(static_cast<void*>(rows), 0, sizeof(Row));
 
         // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
@@ -530,29 +583,31 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             for (int lane = 0; lane < lanes; ++lane)
                 (*takenWays)[size_t(recordOf[batch[lane]])] = quint8(way);
         }
-        // A position's forward value in place of its backward value, in a row of its own if it has none; row 0
-        // stands for the positions outside, below the oldest ancestor.
+        // A position's forward value in place of its backward value, or of 0 outside the sires' pedigrees (a
+        // position given a row first); the positions outside, below the oldest ancestor, hold no value and
+        // read 0.
         const auto forwardStep = [&](qint32 k) {
             const Link link = links[k];
-            const double* const s = rows[index[link.sire]].value;
-            const double* const m = rows[index[link.dam]].value;
+            const double* const s = rowOf(link.sire).value;
+            const double* const m = rowOf(link.dam).value;
+            // Through the index, rows past the backward ones are new: their backward value is 0.
+            const double* const b = direct ? rowOf(k).value : rows[index[k] <= taken ? index[k] : 0].value;
             double sum[Lanes];
-            // Rows past the backward ones are new: their backward value is 0.
-            const double* const b = rows[index[k] <= taken ? index[k] : 0].value;
             for (int lane = 0; lane < Lanes; ++lane)
                 sum[lane] = b[lane] + 0.5 * (s[lane] + m[lane]);
-            std::memcpy(rows[index[k]].value, sum, sizeof sum);
+            std::memcpy(rows[slot(k)].value, sum, sizeof sum);
+            if (direct)
+                setValid(k);
         };
         qint32* const forward = runner.forward;
         qint32 reached = 0;
         if (way == EInbreedingBatchWay::Sweep) {
-            // The rows of positions ahead may not be given yet: those fetched are then row 0's.
             const auto sweepAhead = [&](qint32 k, qint32 ahead) { return k + ahead <= youngestMate ? k + ahead : -1; };
             for (qint32 k = lowest; k <= youngestMate; ++k) {
                 if (!step())
                     return false;
                 fetchAhead(sweepAhead(k, FetchAhead), sweepAhead(k, FetchAhead / 2), sweepAhead(k, FetchAhead / 4));
-                if (!index[k]) {
+                if (!direct && !index[k]) {
                     forward[reached++] = k;
                     index[k] = ++rowCount;
                 }
@@ -560,9 +615,9 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             }
         } else {
             // The mates' pedigrees from the oldest ancestor of the sires on, found by one scan down the marks as
-            // the sires' are and listed from the highest position down, each position with a row of its own
-            // unless it has one. Parentless positions are left out: their forward value is their backward value,
-            // in their row if they have one, or 0. Which parents are new is as good as random: no branches on it.
+            // the sires' are and listed from the highest position down. Parentless positions are left out: their
+            // forward value is their backward value, or 0. Which parents are new is as good as random: no
+            // branches on it.
             for (int lane = 0; lane < lanes; ++lane) {
                 for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                     const qint32 mate = positionOf[parents[offspring[g]].dam];
@@ -576,9 +631,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                     return false;
                 marked[k >> 6] &= ~(quint64(1) << (k & 63));
                 forward[reached++] = k;
-                const bool fresh = !index[k];
-                index[k] = fresh ? rowCount + 1 : index[k];
-                rowCount += fresh;
+                if (!direct)
+                    giveRow(k, true);
                 const Link link = links[k];
                 for (const qint32 parent : {link.sire, link.dam}) {
                     quint64& word = marked[parent >> 6];
@@ -597,20 +651,36 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
                 const qint32 i = offspring[g];
-                F[i] = 0.5 * rows[index[positionOf[parents[i].dam]]].value[lane];
+                F[i] = 0.5 * rowOf(positionOf[parents[i].dam]).value[lane];
             }
         }
-        for (qint32 q = 0; q < reached; ++q)
-            index[forward[q]] = 0;
-        for (qint32 q = 0; q < taken; ++q)
-            index[backward[q]] = 0;
+        // Whole words of valid bits are cleared: every bit set in them is cleared in the end.
+        if (direct) {
+            if (way == EInbreedingBatchWay::Sweep && youngestMate >= lowest)
+                std::memset(&valid[lowest >> 6], 0,
+                            size_t((youngestMate >> 6) - (lowest >> 6) + 1) * sizeof(quint64));
+            for (qint32 q = 0; q < reached; ++q)
+                valid[forward[q] >> 6] = 0;
+            for (qint32 q = 0; q < taken; ++q)
+                valid[backward[q] >> 6] = 0;
+        } else {
+            for (qint32 q = 0; q < reached; ++q)
+                index[forward[q]] = 0;
+            for (qint32 q = 0; q < taken; ++q)
+                index[backward[q]] = 0;
+        }
+        runner.sweptLast = way == EInbreedingBatchWay::Sweep;
         for (int lane = 0; lane < lanes; ++lane)
             done += groupStart[batch[lane] + 1] - groupStart[batch[lane]];
         return true;
     };
+    const auto runBatch = [&](CInbreedingRunner& runner, const qint32* batch, int lanes, const auto& poll) {
+        return runner.sweptLast ? runLaidBatch(std::true_type(), runner, batch, lanes, poll)
+                                : runLaidBatch(std::false_type(), runner, batch, lanes, poll);
+    };
     // Polled within a batch too, by the same clock: one batch may take longer than the pacer's interval.
     const auto pollPacer = [&] { return pacer.Poll(done); };
-    CInbreedingRunner own{rows, rowIndex, marked, backwardPositions, forwardPositions, D};
+    CInbreedingRunner own{rows, valid, rowIndex, marked, backwardPositions, forwardPositions, D};
 
     std::vector<std::unique_ptr<CInbreedingHelper>> helpers;
     // Linux promises memory it may not have: helpers only while their arrays leave most of what is free.
