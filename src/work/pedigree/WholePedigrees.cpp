@@ -36,6 +36,18 @@ std::mutex makeMutex;
 // The lock of the making of the occurrences within a limit.
 std::mutex occurrencesMutex;
 
+// Takes the lock while another thread makes what it guards, but sees a stop at once, since stopping the work
+// threads waits for every one of them; false when the pacer stopped.
+bool LockPolling(std::unique_lock<std::mutex>& locker, CWorkProgressPacer& pacer)
+{
+    while (!locker.try_lock()) {
+        if (!pacer.Poll(0))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 class CWholePedigrees::COccurrences
@@ -85,15 +97,9 @@ std::shared_ptr<const CWholePedigrees> CWholePedigrees::Of(const CRecordSet& rec
             if (height > MaxSetHeight)
                 return nullptr;
         }
-        // Another thread may be making them: wait, but see a stop at once, since stopping the work threads
-        // waits for every one of them.
-        std::unique_lock<std::mutex> locker(makeMutex, std::try_to_lock);
-        while (!locker.owns_lock()) {
-            if (!pacer.Poll(0))
-                return nullptr;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            locker.try_lock();
-        }
+        std::unique_lock<std::mutex> locker(makeMutex, std::defer_lock);
+        if (!LockPolling(locker, pacer))
+            return nullptr;
         kept = recordSet.WholePedigrees();
         if (!kept || !kept->Matches(recordSet)) {
             // A stopped pass leaves nothing behind: the next waiter would start one again only to stop.
@@ -188,14 +194,9 @@ std::shared_ptr<const CWholePedigrees::COccurrences> CWholePedigrees::Occurrence
     std::shared_ptr<const COccurrences> kept = std::atomic_load(&occurrences);
     if (kept && kept->generations == generations)
         return kept;
-    // Another thread may be making them: wait, but see a stop at once, as Of does.
-    std::unique_lock<std::mutex> locker(occurrencesMutex, std::try_to_lock);
-    while (!locker.owns_lock()) {
-        if (!pacer.Poll(0))
-            return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        locker.try_lock();
-    }
+    std::unique_lock<std::mutex> locker(occurrencesMutex, std::defer_lock);
+    if (!LockPolling(locker, pacer))
+        return nullptr;
     kept = std::atomic_load(&occurrences);
     if (kept && kept->generations == generations)
         return kept;

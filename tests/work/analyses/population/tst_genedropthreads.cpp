@@ -55,6 +55,16 @@ class tst_GeneDropThreads : public QObject
 
     void Build(const QVector<CTestIndividual>& individuals) { BuildPopulationTestSet(set, individuals); }
 
+    // The same herd's figures of 1001 rounds, which end in a part batch, on one thread and with three helpers.
+    bool RunAloneAndHelped(quint32 flags, PopulationRun& alone, PopulationRun& helped)
+    {
+        Build(ManyFounders(40, 400, 7));
+        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
+        alone.context.geneDropHelpers = 0;
+        helped.context.geneDropHelpers = 3;
+        return alone.Run(set, reference, flags, 1001) && helped.Run(set, reference, flags, 1001);
+    }
+
 private slots:
     void cleanup()
     {
@@ -65,18 +75,12 @@ private slots:
 
     void helperThreadsDropTheSameGenes()
     {
-        // Counts from batches dropped side by side add up to those of one thread, whatever thread drops a batch;
-        // 1001 rounds end in a part batch.
-        Build(ManyFounders(40, 400, 7));
-        const quint32 flags = PopulationCarrierShare | PopulationAlleleRetention | PopulationGenomeUniqueness |
-                              PopulationFounderGenomeUniqueness | PopulationFg;
-        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
+        // Counts from batches dropped side by side add up to those of one thread, whatever thread drops a batch.
         PopulationRun alone;
-        alone.context.geneDropHelpers = 0;
-        QVERIFY(alone.Run(set, reference, flags, 1001));
         PopulationRun helped;
-        helped.context.geneDropHelpers = 3;
-        QVERIFY(helped.Run(set, reference, flags, 1001));
+        QVERIFY(RunAloneAndHelped(PopulationCarrierShare | PopulationAlleleRetention | PopulationGenomeUniqueness |
+                                      PopulationFounderGenomeUniqueness | PopulationFg,
+                                  alone, helped));
         const PopulationAnalysisContext& a = alone.context;
         const PopulationAnalysisContext& b = helped.context;
         QCOMPARE(b.founderCount, a.founderCount);
@@ -97,15 +101,10 @@ private slots:
     {
         // With helpers, this thread works out the founder contributions and fa while they drop: the values are
         // those worked out after a drop on one thread, to the last bit.
-        Build(ManyFounders(40, 400, 7));
-        const quint32 flags = PopulationAlleleRetention | PopulationFe | PopulationFg | PopulationFa;
-        const QVector<qint32> reference{300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410, 420, 430, 440};
         PopulationRun alone;
-        alone.context.geneDropHelpers = 0;
-        QVERIFY(alone.Run(set, reference, flags, 1001));
         PopulationRun helped;
-        helped.context.geneDropHelpers = 3;
-        QVERIFY(helped.Run(set, reference, flags, 1001));
+        QVERIFY(RunAloneAndHelped(PopulationAlleleRetention | PopulationFe | PopulationFg | PopulationFa, alone,
+                                  helped));
         const PopulationAnalysisContext& a = alone.context;
         const PopulationAnalysisContext& b = helped.context;
         QCOMPARE(b.founderCount, a.founderCount);
