@@ -217,9 +217,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// Queueing the missing work (GUI thread)
+// Queueing the missing work (GUI thread, or the first work thread of a start)
 
 void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
+{
+    QueueMissingWork(progress, nullptr);
+}
+
+void CRecordSetWorkQueue::QueueMissingWork(CCmnProgressDialog* progress, const std::atomic<bool>* stop)
 {
     int total = 0;
     for (ERecordType type : AllKinds)
@@ -230,9 +235,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         progress->setLabelText(QStringLiteral("Thinking..."));
     }
     // The first slice's clock starts here: whatever the caller did without processing events is not added to it.
-    QCoreApplication::processEvents();
+    if (!stop)
+        QCoreApplication::processEvents();
     const quint8 tag = recordSet.MissingRolesTag();
     bool computed = false;
+    bool whole = false;
     std::optional<CWorkMemoryAhead> ahead;
     if (total >= MemoryAheadRecords) {
         ahead.emplace();
@@ -240,9 +247,9 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         memoryAhead = &*ahead;
     }
     try {
-        QueueMissingPropertyWorkOfKinds(progress, tag, computed);
+        whole = QueueMissingPropertyWorkOfKinds(progress, tag, computed, stop);
     } catch (const std::bad_alloc&) {
-        // What was queued stays queued; the rest is computed when the threads start again.
+        // What was queued stays queued; the rest is queued when the threads start again.
         qWarning("Out of memory: the work of missing properties was queued only in part");
     }
     {
@@ -255,15 +262,45 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         QCoreApplication::processEvents();
     }
     CWorkEngineLocker locker(mutex);
+    if (!whole)
+        missingWorkLeft = true;
     if (computed)
         computedResults = true;
     outstandingSnapshot = OutstandingUnitsLocked();
+    if (completeWhileQueueing && OutstandingUnitsLocked() == 0)
+        TellAllWorkComplete();
     // Threads left running from an earlier start may be waiting.
     runnableUnits += queuedUnits;
     WakeIdleWorkers();
 }
 
-void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed)
+void CRecordSetWorkQueue::QueueMissingWorkOfWorker(CRecordSetWorker& worker)
+{
+    {
+        CWorkEngineLocker locker(mutex);
+        if (queueingWorker != &worker)
+            return;
+    }
+    {
+        const CWorkEngineReadingScope reading;
+        QueueMissingWork(nullptr, &worker.stop);
+        CWorkEngineLocker locker(mutex);
+        queueingWorker = nullptr;
+    }
+    // Held requests are replayed under both locks.
+    EndHoldingRequests();
+}
+
+bool CRecordSetWorkQueue::EndQueueingSlice(const std::atomic<bool>* stop)
+{
+    if (stop)
+        return !*stop;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed,
+                                                          const std::atomic<bool>* stop)
 {
     int done = 0;
     CWorkPropertyKeys keys;
@@ -273,11 +310,12 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     CQueueingSlice sinceEvents(queueingSliceNs);
     // The progress moves on where events are processed anyway: setting it every hundred records made the modal
     // dialog lay its text out and process events thousands of times.
-    const auto passEvents = [&] {
+    const auto endSlice = [&] {
         if (progress)
             progress->setValue(done);
-        QCoreApplication::processEvents();
+        const bool goOn = EndQueueingSlice(stop);
         sinceEvents.Restart();
+        return goOn;
     };
     for (ERecordType type : AllKinds) {
         {
@@ -290,8 +328,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 CWorkEngineLocker locker(mutex);
                 animal = awaitingMembers.ReadAnimals(recordSet, animal, sinceEvents);
             }
-            if (sinceEvents.Spent())
-                passEvents();
+            if (sinceEvents.Spent() && !endSlice())
+                return false;
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         // The task of each property, decided once for the table instead of once per record.
@@ -369,8 +407,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     locker.unlock();
                     // Events first: the slice that built the keys may be spent, and the first linking slice
                     // takes a slice of its own (it sees what the events changed).
-                    QCoreApplication::processEvents();
-                    EnqueueWorkInSlices(tag, type, number, slicedTasks, keys);
+                    if (!EndQueueingSlice(stop) || !EnqueueWorkInSlices(tag, type, number, slicedTasks, keys, stop))
+                        return false;
                     slicedTasks.clear();
                     keys.clear();
                     keys.squeeze();
@@ -379,14 +417,19 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 }
                 if (sinceEvents.Spent()) {
                     locker.unlock();
-                    passEvents();
+                    if (!endSlice())
+                        return false;
                     locker.lock();
                 }
                 if (index >= properties)
                     break;
             }
         }
+        // Under the hold that queued the last record: the work is never counted twice.
+        if (type == AllKinds[RecordTypeCount - 1])
+            missingWorkLeft = false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -548,8 +591,9 @@ void CRecordSetWorkQueue::GatherMemberStatistics(const CAwaitingMembers& awaitin
     }
 }
 
-void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber,
-                                              const QVector<ETask>& tasks, const CWorkPropertyKeys& keys)
+bool CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber,
+                                              const QVector<ETask>& tasks, const CWorkPropertyKeys& keys,
+                                              const std::atomic<bool>* stop)
 {
     CRecordSetQueuedWorkItem* item = nullptr;
     int depth = 0;
@@ -559,7 +603,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         // Events processed since the keys were built may have queued it or changed the records.
         if (recordNumber > recordSet.RecordCount(type) || QueuedWork(type, recordNumber, task) ||
             !HasWorkItemState(task, type, recordNumber, {}))
-            return;
+            return true;
         const int units = WorkUnitsForTask(task, type, recordNumber, {});
         ReserveNodes(1, 0);
         item = EnqueueWorkItem(tag, type, recordNumber, task, {}, false, units);
@@ -570,8 +614,16 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         depth = linkingItems.size();
         EnqueueWorkBehind(tag, type, recordNumber, tasks, item);
     }
+    // A half-linked item could run before its prerequisites: it is dropped, so that the lists stay whole.
+    const auto dropHalfLinked = [&] {
+        CWorkEngineLocker locker(mutex);
+        if (linkingItems.at(depth - 1))
+            RemoveItemAndDependents(item);
+        linkingItems.removeLast();
+    };
+    bool stopped = false;
     try {
-        for (int first = 0; first < keys.size();) {
+        for (int first = 0; first < keys.size() && !stopped;) {
             {
                 CWorkEngineLocker locker(mutex);
                 // Removed meanwhile (with everything, or as the dependent of removed work): nothing to link.
@@ -594,15 +646,15 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                     }
                 } while (first < keys.size() && !held.Spent());
             }
-            QCoreApplication::processEvents();
+            stopped = !EndQueueingSlice(stop) && first < keys.size();
         }
     } catch (const std::bad_alloc&) {
-        // A half-linked item could run before its prerequisites: drop it, so that the lists stay whole.
-        CWorkEngineLocker locker(mutex);
-        if (linkingItems.at(depth - 1))
-            RemoveItemAndDependents(item);
-        linkingItems.removeLast();
+        dropHalfLinked();
         throw;
+    }
+    if (stopped) {
+        dropHalfLinked();
+        return false;
     }
     CWorkEngineLocker locker(mutex);
     if (linkingItems.at(depth - 1)) {
@@ -616,6 +668,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         }
     }
     linkingItems.removeLast();
+    return true;
 }
 
 void CRecordSetWorkQueue::EnqueueWorkBehind(quint8 tag, ERecordType type, qint32 recordNumber,

@@ -24,27 +24,46 @@ public:
     {
         if (!SpinToLock(own))
             own.lock();
-        values.lock();
+        if (!readsRecordsOnly)
+            values.lock();
     }
     // Without waiting: the window's looks at the work that may as well wait for the next time.
     bool try_lock()
     {
         if (!own.try_lock())
             return false;
-        if (values.tryLock())
+        if (readsRecordsOnly || values.tryLock())
             return true;
         own.unlock();
         return false;
     }
     void unlock()
     {
-        values.unlock();
+        if (!readsRecordsOnly)
+            values.unlock();
         own.unlock();
     }
 
 private:
+    friend class CWorkEngineReadingScope;
+
+    // Set on a thread within a CWorkEngineReadingScope.
+    static inline thread_local bool readsRecordsOnly = false;
+
     std::mutex own;
     QMutex& values;
+};
+
+// For its lifetime, the calling thread's holds of an engine lock leave the value lock alone. For a thread that
+// only reads records and changes the engine's own data (the queueing of the missing work on a work thread): the
+// values it reads change only under both locks, and the views' reads of values need not wait for its long holds.
+class CWorkEngineReadingScope
+{
+public:
+    CWorkEngineReadingScope() { CWorkEngineMutex::readsRecordsOnly = true; }
+    ~CWorkEngineReadingScope() { CWorkEngineMutex::readsRecordsOnly = false; }
+    CWorkEngineReadingScope(const CWorkEngineReadingScope&) = delete;
+    CWorkEngineReadingScope& operator=(const CWorkEngineReadingScope&) = delete;
 };
 
 using CWorkEngineLocker = std::unique_lock<CWorkEngineMutex>;
