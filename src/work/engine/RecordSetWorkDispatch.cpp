@@ -108,7 +108,9 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
     bool inBackground = false;
     {
         CWorkEngineLocker locker(mutex);
-        queueMissingWork = queueMissingWork || missingWorkLeft;
+        // Not twice at once: a start with the threads running leaves the missing work to the one queueing it (the
+        // records have not changed since, as they change only with the threads stopped).
+        queueMissingWork = (queueMissingWork || missingWorkLeft) && !queueingWorker;
         // The window lists the records meanwhile instead of waiting for the queueing; requests made meanwhile are
         // held, as while the records are laid out, and queued after the missing work.
         inBackground = queueMissingWork && threads.empty() && records >= backgroundQueueingRecords;
