@@ -249,7 +249,7 @@ void CRecordSetWorkQueue::QueueMissingWork(CCmnProgressDialog* progress, const s
     try {
         whole = QueueMissingPropertyWorkOfKinds(progress, tag, computed, stop);
     } catch (const std::bad_alloc&) {
-        // What was queued stays queued; the rest is queued when the threads start again.
+        // What was queued stays queued; the rest is computed when the threads start again.
         qWarning("Out of memory: the work of missing properties was queued only in part");
     }
     {
@@ -262,12 +262,13 @@ void CRecordSetWorkQueue::QueueMissingWork(CCmnProgressDialog* progress, const s
         QCoreApplication::processEvents();
     }
     CWorkEngineLocker locker(mutex);
-    if (!whole)
-        missingWorkLeft = true;
+    // What a stop left is queued at the next start; after running out of memory, as before, only when asked.
+    missingWorkLeft = !whole && stop && *stop;
     if (computed)
         computedResults = true;
     outstandingSnapshot = OutstandingUnitsLocked();
-    if (completeWhileQueueing && OutstandingUnitsLocked() == 0)
+    // On a work thread the missing work counted as outstanding until now: nothing left is the end of the work.
+    if ((completeWhileQueueing || stop) && OutstandingUnitsLocked() == 0)
         TellAllWorkComplete();
     // Threads left running from an earlier start may be waiting.
     runnableUnits += queuedUnits;
