@@ -227,8 +227,11 @@ private:
     // Run by each work thread before its loop: the worker that the start chose queues the missing work, then
     // ends the hold of requests that the start began.
     void QueueMissingWorkOfWorker(CRecordSetWorker& worker);
-    // Where a slice of the queueing ends: events on the GUI thread; on a work thread whether to go on.
-    static bool EndQueueingSlice(const std::atomic<bool>* stop);
+    // Where a slice of the queueing ends, the lock let go of: events on the GUI thread; on a work thread a pause
+    // for the threads waiting for the lock, and whether to go on.
+    bool EndQueueingSlice(const std::atomic<bool>* stop) const;
+    // The budget of a slice: shorter on a work thread, where the window's thread may wait for the lock.
+    qint64 QueueingSliceNanoseconds(const std::atomic<bool>* stop) const;
     // Queues a task whose prerequisites are too many for one hold of the lock (a statistics record over a
     // million animals): the item waits from the start, marked as being linked, and its prerequisites are
     // queued and linked in slices with events processed between them. Only keys are kept across slices; the

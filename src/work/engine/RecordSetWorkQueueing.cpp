@@ -13,8 +13,10 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,13 @@ constexpr int SliceCheckKeys = 64;
 constexpr int RecordsPerLock = 64;
 // From this many records on, the work's memory is faulted in ahead while the missing work is queued.
 constexpr int MemoryAheadRecords = 65536;
+// Between two slices of the queueing on a work thread, the lock is left to its waiters for a pause, and for more
+// while one still sleeps for it, up to so many pauses.
+constexpr int HandOverPauseMicroseconds = 100;
+constexpr int MaxHandOverPauses = 20;
+// A slice of the queueing on a work thread holds the lock at most so long (to the coarse clock's next tick): the
+// window's thread may wait for it.
+constexpr qint64 WorkThreadSliceNanoseconds = 1000000;
 
 // The clock of one slice of queueing the missing work. Slices end by the clock, not after so many records or
 // keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded. The
@@ -292,12 +301,22 @@ void CRecordSetWorkQueue::QueueMissingWorkOfWorker(CRecordSetWorker& worker)
     EndHoldingRequests();
 }
 
-bool CRecordSetWorkQueue::EndQueueingSlice(const std::atomic<bool>* stop)
+qint64 CRecordSetWorkQueue::QueueingSliceNanoseconds(const std::atomic<bool>* stop) const
 {
-    if (stop)
-        return !*stop;
-    QCoreApplication::processEvents();
-    return true;
+    return stop ? qMin(queueingSliceNs, WorkThreadSliceNanoseconds) : queueingSliceNs;
+}
+
+bool CRecordSetWorkQueue::EndQueueingSlice(const std::atomic<bool>* stop) const
+{
+    if (!stop) {
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The queueing takes the lock again at once: a waiter woken by its release, the window's thread asking for
+    // work, would find it taken again, slice after slice. It gets in while the queueing sleeps.
+    for (int paused = 0; paused < MaxHandOverPauses && (paused == 0 || mutex.HasBlockedWaiters()); ++paused)
+        std::this_thread::sleep_for(std::chrono::microseconds(HandOverPauseMicroseconds));
+    return !*stop;
 }
 
 bool CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed,
@@ -308,7 +327,7 @@ bool CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
     ItemPointers prerequisites;
     QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
-    CQueueingSlice sinceEvents(queueingSliceNs);
+    CQueueingSlice sinceEvents(QueueingSliceNanoseconds(stop));
     // The progress moves on where events are processed anyway: setting it every hundred records made the modal
     // dialog lay its text out and process events thousands of times.
     const auto endSlice = [&] {
@@ -631,7 +650,7 @@ bool CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                 if (!linkingItems.at(depth - 1))
                     break;
                 // At least SliceCheckKeys keys a slice, so that it always gets on.
-                const CQueueingSlice held(queueingSliceNs);
+                const CQueueingSlice held(QueueingSliceNanoseconds(stop));
                 do {
                     const int last = qMin<int>(keys.size(), first + SliceCheckKeys);
                     ReserveNodes(0, last - first);

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <mutex>
 
 // Tries to take the mutex for up to a millisecond or so; returns whether it has it.
@@ -22,11 +23,16 @@ public:
     // waiter makes every unlock a system call and a wake-up on another core.
     void lock()
     {
-        if (!SpinToLock(own))
+        if (!SpinToLock(own)) {
+            blockedWaiters.fetch_add(1, std::memory_order_relaxed);
             own.lock();
+            blockedWaiters.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (!readsRecordsOnly)
             values.lock();
     }
+    // Whether a thread sleeps until the lock is let go of (one that still spins for it is not counted).
+    bool HasBlockedWaiters() const { return blockedWaiters.load(std::memory_order_relaxed) > 0; }
     // Without waiting: the window's looks at the work that may as well wait for the next time.
     bool try_lock()
     {
@@ -52,6 +58,7 @@ private:
 
     std::mutex own;
     QMutex& values;
+    std::atomic<int> blockedWaiters{0};
 };
 
 // For its lifetime, the calling thread's holds of an engine lock leave the value lock alone. For a thread that
