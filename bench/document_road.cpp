@@ -1,6 +1,7 @@
 // The document road at a million animals through the main window, offscreen and without dialogs: opening a
 // document and importing a 7-column CSV with a companion "showwizard:0", each until the animals are listed in
-// the installed record set with its work threads started, and saving the document with its view state; with
+// the installed record set with its work threads started (the first of which queues the missing work of so many
+// records meanwhile), and saving the document with its view state; with
 // the longest pause of the GUI thread during each (the largest gap between the ticks of a 5 ms timer; where each
 // long pause was on stderr, and the machine's own longest stall meanwhile in machine_max_stall_ms); then
 // closing the document, with the longest pause while its records are freed. The files are made by the
@@ -27,6 +28,7 @@
 #include "CmnSystemMemory.h"
 #include "RecordSet.h"
 #include "RecordSetWorkEngine.h"
+#include "RecordSetWorkQueue.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -135,8 +137,8 @@ double Measure(CMainWindow& window, CGuiPauseMeter& meter, qint64* maxGap, qint6
     return seconds;
 }
 
-// The child process of the memory figure: imports the file, lists it and prints the peak resident bytes per
-// animal as its only output line.
+// The child process of the memory figure: imports the file, lists it, waits until the missing work is queued
+// and prints the peak resident bytes per animal as its only output line.
 int ImportMemory(int argc, char** argv, const QString& csv)
 {
     QTemporaryDir settingsDir;
@@ -157,6 +159,12 @@ int ImportMemory(int argc, char** argv, const QString& csv)
         qint64 gap = 0;
         qint64 stall = 0;
         const double import = Measure(window, meter, &gap, &stall, [&] { return window.OpenDocument(csv, 0); });
+        // The missing work is queued by a work thread after the listing; its total is taken once it is.
+        const CRecordSetWorkQueue* queue = window.RecordSet() ? WorkQueueOf(*window.RecordSet()) : nullptr;
+        QElapsedTimer queueing;
+        queueing.start();
+        while (queue && queue->TotalWorkUnits() == 0 && queueing.elapsed() < 60000)
+            BenchWaitForEvents(5);
         const int animals = window.RecordSet() ? window.RecordSet()->IndividualCount() : 0;
         if (import < 0 || animals == 0)
             status = 1;

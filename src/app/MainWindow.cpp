@@ -421,8 +421,9 @@ void CMainWindow::SetRecordSet(const QSharedPointer<CRecordSet>& newRecordSet, C
         // The panes' first views of a million animals take tens of milliseconds of their own: they start
         // from processed events, not from the end of the last stretch between polls.
         pacer.PollNow(recordSet->IndividualCount());
-        // The panes' requests wait until FinishNewDocument has queued the document's work, which makes room for
-        // the work lists of a million records between its slices of events.
+        // The panes' requests wait until FinishNewDocument has started the threads, which queue the document's
+        // work (a large document's on a work thread, holding them until then) and make room for the work lists
+        // of a million records first.
         if (replaced || !wasOpen)
             installingHold = std::make_unique<CWorkRequestHold>(*recordSet);
     }

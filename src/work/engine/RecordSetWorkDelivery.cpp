@@ -115,9 +115,18 @@ void CRecordSetWorkQueue::CompleteRunningItem(CRecordSetWorker& worker, CRecordS
     RecycleQueuedWorkItem(item);
     if (waitingUnits == 0 && queuedUnits == 0 && runningUnits == 0) {
         EndRoundWhenIdle();
-        for (QObject* listener : qAsConst(listeners))
-            InvokeQueued(listener, "Slot_AllWorkComplete");
+        TellAllWorkComplete();
     }
+}
+
+void CRecordSetWorkQueue::TellAllWorkComplete()
+{
+    // Work still being queued is not complete: the queueing tells when it ends.
+    completeWhileQueueing = missingWorkLeft;
+    if (completeWhileQueueing)
+        return;
+    for (QObject* listener : qAsConst(listeners))
+        InvokeQueued(listener, "Slot_AllWorkComplete");
 }
 
 void CRecordSetWorkQueue::NotifyRequesters(ERecordType type, qint32 recordNumber, ETask task,

@@ -102,7 +102,24 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
 
 void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress)
 {
-    if (queueMissingWork)
+    int records = 0;
+    for (ERecordType type : AllKinds)
+        records += recordSet.RecordCount(type);
+    bool inBackground = false;
+    {
+        CWorkEngineLocker locker(mutex);
+        // Not twice at once: a start with the threads running leaves the missing work to the one queueing it (the
+        // records have not changed since, as they change only with the threads stopped).
+        queueMissingWork = (queueMissingWork || missingWorkLeft) && !queueingWorker;
+        // The window lists the records meanwhile instead of waiting for the queueing; requests made meanwhile are
+        // held, as while the records are laid out, and queued after the missing work.
+        inBackground = queueMissingWork && threads.empty() && records >= backgroundQueueingRecords;
+        if (inBackground) {
+            ++holdDepth;
+            missingWorkLeft = true;
+        }
+    }
+    if (queueMissingWork && !inBackground)
         QueueMissingPropertyWork(progress);
     const SystemSettings* settings = SystemSettings::Instance();
     const int count = ::WorkThreadCount(settings ? settings->workerThreadCount : 0, QThread::idealThreadCount());
@@ -116,10 +133,14 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
                 // Registered before it runs, so that a stop right after the start reaches it.
                 CWorkEngineLocker locker(mutex);
                 workers.append(&thread->Worker());
+                if (inBackground && threads.empty())
+                    queueingWorker = &thread->Worker();
             }
             if (!thread->Start()) {
                 CWorkEngineLocker locker(mutex);
                 workers.removeOne(&thread->Worker());
+                if (queueingWorker == &thread->Worker())
+                    queueingWorker = nullptr;
                 break;
             }
             threads.push_back(std::move(thread));
@@ -128,6 +149,11 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
     }
     if (int(threads.size()) < count)
         qWarning("Only %d work threads could be started", int(threads.size()));
+    // Without a thread to queue it, the missing work is queued here after all.
+    if (inBackground && threads.empty()) {
+        QueueMissingPropertyWork(progress);
+        EndHoldingRequests();
+    }
 }
 
 void CRecordSetWorkQueue::AskWorkThreadsToStop()

@@ -742,7 +742,7 @@ void CRecordSetWorkQueue::ApplyPriorityHints(bool mayAbandon)
 
 qint64 CRecordSetWorkQueue::OutstandingUnitsLocked() const
 {
-    return waitingUnits + queuedUnits + deferredUnits + runningUnits - runningFinishedUnits;
+    return waitingUnits + queuedUnits + deferredUnits + runningUnits - runningFinishedUnits + (missingWorkLeft ? 1 : 0);
 }
 
 void CRecordSetWorkQueue::EndRoundWhenIdle()

@@ -82,6 +82,9 @@ public:
     // How long one slice of that queueing may hold the engine lock or go without processing events (10 ms by
     // default). Tests make it tiny, so that slices end at every look at the clock.
     void SetQueueingSliceNanoseconds(qint64 nanoseconds) { queueingSliceNs = nanoseconds; }
+    // From how many records on a start without threads leaves the queueing of the missing work to its first work
+    // thread (65,536 by default). Tests make it small.
+    void SetBackgroundQueueingRecords(int records) { backgroundQueueingRecords = records; }
 
     // Work units waiting, queued or running, less the finished sub-steps of running items.
     qint64 OutstandingWorkUnits() const;
@@ -143,7 +146,9 @@ public:
     int RunQueuedWork(int maxSubSteps = -1);
 
     // CRecordSetWorkEngine. Starting queues the missing work when asked, then tops the threads up to
-    // WorkThreadCount; stopping joins them and puts running work back at the queue head.
+    // WorkThreadCount; stopping joins them and puts running work back at the queue head. A large record set's
+    // missing work is queued by the first work thread when none ran, with requests held until it is (the window
+    // lists the records meanwhile); a stop before its end leaves the rest to the next start, asked or not.
     void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) override;
     void StopWorkThreads() override;
     void AskWorkThreadsToStop() override;
@@ -213,15 +218,29 @@ private:
 
     // Takes the lock once per record. A statistics record's statistics over its members are queued together:
     // the first waits for the members' work, the others for the first (see EnqueueWorkInSlices).
-    void QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed);
+    // With a stop flag it runs on a work thread: no events, and it returns false once the flag is set.
+    bool QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed,
+                                         const std::atomic<bool>* stop);
+    // QueueMissingPropertyWork on the GUI thread (no stop flag) or on a work thread; what a stop leaves unqueued
+    // is queued at the next start.
+    void QueueMissingWork(CCmnProgressDialog* progress, const std::atomic<bool>* stop);
+    // Run by each work thread before its loop: the worker that the start chose queues the missing work, then
+    // ends the hold of requests that the start began.
+    void QueueMissingWorkOfWorker(CRecordSetWorker& worker);
+    // Where a slice of the queueing ends, the lock let go of: events on the GUI thread; on a work thread a pause
+    // for the threads waiting for the lock, and whether to go on.
+    bool EndQueueingSlice(const std::atomic<bool>* stop) const;
+    // The budget of a slice: shorter on a work thread, where the window's thread may wait for the lock.
+    qint64 QueueingSliceNanoseconds(const std::atomic<bool>* stop) const;
     // Queues a task whose prerequisites are too many for one hold of the lock (a statistics record over a
     // million animals): the item waits from the start, marked as being linked, and its prerequisites are
     // queued and linked in slices with events processed between them. Only keys are kept across slices; the
     // item itself is known to be alive through linkingItems. The further tasks (the record's other statistics
     // over the same members, whose prerequisites the keys cover too) are queued at once behind the first, so
-    // that the members' work is linked once, not once per statistic. Takes the lock itself.
-    void EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, const QVector<ETask>& tasks,
-                             const CWorkPropertyKeys& keys);
+    // that the members' work is linked once, not once per statistic. Takes the lock itself. False when stopped
+    // (see EndQueueingSlice) before the item was linked whole: it is dropped then.
+    bool EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber, const QVector<ETask>& tasks,
+                             const CWorkPropertyKeys& keys, const std::atomic<bool>* stop);
     // Appends the statistics over members of a statistics record's awaiting properties from an index on that
     // wait for the members read last and are not queued yet. Lock held.
     void GatherMemberStatistics(const CAwaitingMembers& awaitingMembers, const CRecordPropertyValues& values,
@@ -370,6 +389,8 @@ private:
     void CompleteRunningItem(CRecordSetWorker& worker, CRecordSetRunningWorkItem* running, qint64 now);
     // Queued calls to the GUI thread; a refused call is logged.
     static void InvokeQueued(QObject* receiver, const char* slot);
+    // Tells the listeners that no work is left, unless missing work is still being queued. Lock held.
+    void TellAllWorkComplete();
 
     CRecordSet& recordSet;
     mutable CWorkEngineMutex mutex;
@@ -428,6 +449,13 @@ private:
     qint64 deferredUnits = 0;
     qint64 outstandingSnapshot = 0;
     qint64 queueingSliceNs = 10000000;
+    int backgroundQueueingRecords = 65536;
+    // The worker that queues the missing work before it runs any (null: none); whether some of it is not queued
+    // yet (being queued on that worker, or left by a stop), which counts as an outstanding unit; and whether all
+    // the queued work was complete meanwhile, which the queueing tells at its end when still so.
+    const CRecordSetWorker* queueingWorker = nullptr;
+    bool missingWorkLeft = false;
+    bool completeWhileQueueing = false;
     LinkPool linkPool;
     // The items being linked in slices, innermost last; recycling one nulls its entry.
     QVarLengthArray<CRecordSetQueuedWorkItem*, 4> linkingItems;

@@ -13,8 +13,10 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,13 @@ constexpr int SliceCheckKeys = 64;
 constexpr int RecordsPerLock = 64;
 // From this many records on, the work's memory is faulted in ahead while the missing work is queued.
 constexpr int MemoryAheadRecords = 65536;
+// Between two slices of the queueing on a work thread, the lock is left to its waiters for a pause, and for more
+// while one still sleeps for it, up to so many pauses.
+constexpr int HandOverPauseMicroseconds = 100;
+constexpr int MaxHandOverPauses = 20;
+// A slice of the queueing on a work thread holds the lock at most so long (to the coarse clock's next tick): the
+// window's thread may wait for it.
+constexpr qint64 WorkThreadSliceNanoseconds = 1000000;
 
 // The clock of one slice of queueing the missing work. Slices end by the clock, not after so many records or
 // keys: the same count takes many times longer when it page-faults fresh memory or the machine is loaded. The
@@ -217,9 +226,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// Queueing the missing work (GUI thread)
+// Queueing the missing work (GUI thread, or the first work thread of a start)
 
 void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
+{
+    QueueMissingWork(progress, nullptr);
+}
+
+void CRecordSetWorkQueue::QueueMissingWork(CCmnProgressDialog* progress, const std::atomic<bool>* stop)
 {
     int total = 0;
     for (ERecordType type : AllKinds)
@@ -230,9 +244,11 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         progress->setLabelText(QStringLiteral("Thinking..."));
     }
     // The first slice's clock starts here: whatever the caller did without processing events is not added to it.
-    QCoreApplication::processEvents();
+    if (!stop)
+        QCoreApplication::processEvents();
     const quint8 tag = recordSet.MissingRolesTag();
     bool computed = false;
+    bool whole = false;
     std::optional<CWorkMemoryAhead> ahead;
     if (total >= MemoryAheadRecords) {
         ahead.emplace();
@@ -240,7 +256,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         memoryAhead = &*ahead;
     }
     try {
-        QueueMissingPropertyWorkOfKinds(progress, tag, computed);
+        whole = QueueMissingPropertyWorkOfKinds(progress, tag, computed, stop);
     } catch (const std::bad_alloc&) {
         // What was queued stays queued; the rest is computed when the threads start again.
         qWarning("Out of memory: the work of missing properties was queued only in part");
@@ -255,29 +271,71 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
         QCoreApplication::processEvents();
     }
     CWorkEngineLocker locker(mutex);
+    // What a stop left is queued at the next start; after running out of memory, as before, only when asked.
+    missingWorkLeft = !whole && stop && *stop;
     if (computed)
         computedResults = true;
     outstandingSnapshot = OutstandingUnitsLocked();
+    // On a work thread the missing work counted as outstanding until now: nothing left is the end of the work.
+    if ((completeWhileQueueing || stop) && OutstandingUnitsLocked() == 0)
+        TellAllWorkComplete();
     // Threads left running from an earlier start may be waiting.
     runnableUnits += queuedUnits;
     WakeIdleWorkers();
 }
 
-void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed)
+void CRecordSetWorkQueue::QueueMissingWorkOfWorker(CRecordSetWorker& worker)
+{
+    {
+        CWorkEngineLocker locker(mutex);
+        if (queueingWorker != &worker)
+            return;
+    }
+    {
+        const CWorkEngineReadingScope reading;
+        QueueMissingWork(nullptr, &worker.stop);
+        CWorkEngineLocker locker(mutex);
+        queueingWorker = nullptr;
+    }
+    // Held requests are replayed under both locks.
+    EndHoldingRequests();
+}
+
+qint64 CRecordSetWorkQueue::QueueingSliceNanoseconds(const std::atomic<bool>* stop) const
+{
+    return stop ? qMin(queueingSliceNs, WorkThreadSliceNanoseconds) : queueingSliceNs;
+}
+
+bool CRecordSetWorkQueue::EndQueueingSlice(const std::atomic<bool>* stop) const
+{
+    if (!stop) {
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The queueing takes the lock again at once: a waiter woken by its release, the window's thread asking for
+    // work, would find it taken again, slice after slice. It gets in while the queueing sleeps.
+    for (int paused = 0; paused < MaxHandOverPauses && (paused == 0 || mutex.HasBlockedWaiters()); ++paused)
+        std::this_thread::sleep_for(std::chrono::microseconds(HandOverPauseMicroseconds));
+    return !*stop;
+}
+
+bool CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* progress, quint8 tag, bool& computed,
+                                                          const std::atomic<bool>* stop)
 {
     int done = 0;
     CWorkPropertyKeys keys;
     ItemPointers prerequisites;
     QVector<ETask> tasks;
     CAwaitingMembers awaitingMembers;
-    CQueueingSlice sinceEvents(queueingSliceNs);
+    CQueueingSlice sinceEvents(QueueingSliceNanoseconds(stop));
     // The progress moves on where events are processed anyway: setting it every hundred records made the modal
     // dialog lay its text out and process events thousands of times.
-    const auto passEvents = [&] {
+    const auto endSlice = [&] {
         if (progress)
             progress->setValue(done);
-        QCoreApplication::processEvents();
+        const bool goOn = EndQueueingSlice(stop);
         sinceEvents.Restart();
+        return goOn;
     };
     for (ERecordType type : AllKinds) {
         {
@@ -290,8 +348,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 CWorkEngineLocker locker(mutex);
                 animal = awaitingMembers.ReadAnimals(recordSet, animal, sinceEvents);
             }
-            if (sinceEvents.Spent())
-                passEvents();
+            if (sinceEvents.Spent() && !endSlice())
+                return false;
         }
         const CRecordPropertyTable& table = recordSet.PropertyTable(type);
         // The task of each property, decided once for the table instead of once per record.
@@ -369,8 +427,8 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                     locker.unlock();
                     // Events first: the slice that built the keys may be spent, and the first linking slice
                     // takes a slice of its own (it sees what the events changed).
-                    QCoreApplication::processEvents();
-                    EnqueueWorkInSlices(tag, type, number, slicedTasks, keys);
+                    if (!EndQueueingSlice(stop) || !EnqueueWorkInSlices(tag, type, number, slicedTasks, keys, stop))
+                        return false;
                     slicedTasks.clear();
                     keys.clear();
                     keys.squeeze();
@@ -379,14 +437,19 @@ void CRecordSetWorkQueue::QueueMissingPropertyWorkOfKinds(CCmnProgressDialog* pr
                 }
                 if (sinceEvents.Spent()) {
                     locker.unlock();
-                    passEvents();
+                    if (!endSlice())
+                        return false;
                     locker.lock();
                 }
                 if (index >= properties)
                     break;
             }
         }
+        // Under the hold that queued the last record: the work is never counted twice.
+        if (type == AllKinds[RecordTypeCount - 1])
+            missingWorkLeft = false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -548,8 +611,9 @@ void CRecordSetWorkQueue::GatherMemberStatistics(const CAwaitingMembers& awaitin
     }
 }
 
-void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber,
-                                              const QVector<ETask>& tasks, const CWorkPropertyKeys& keys)
+bool CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint32 recordNumber,
+                                              const QVector<ETask>& tasks, const CWorkPropertyKeys& keys,
+                                              const std::atomic<bool>* stop)
 {
     CRecordSetQueuedWorkItem* item = nullptr;
     int depth = 0;
@@ -559,7 +623,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         // Events processed since the keys were built may have queued it or changed the records.
         if (recordNumber > recordSet.RecordCount(type) || QueuedWork(type, recordNumber, task) ||
             !HasWorkItemState(task, type, recordNumber, {}))
-            return;
+            return true;
         const int units = WorkUnitsForTask(task, type, recordNumber, {});
         ReserveNodes(1, 0);
         item = EnqueueWorkItem(tag, type, recordNumber, task, {}, false, units);
@@ -570,15 +634,23 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         depth = linkingItems.size();
         EnqueueWorkBehind(tag, type, recordNumber, tasks, item);
     }
+    // A half-linked item could run before its prerequisites: it is dropped, so that the lists stay whole.
+    const auto dropHalfLinked = [&] {
+        CWorkEngineLocker locker(mutex);
+        if (linkingItems.at(depth - 1))
+            RemoveItemAndDependents(item);
+        linkingItems.removeLast();
+    };
+    bool stopped = false;
     try {
-        for (int first = 0; first < keys.size();) {
+        for (int first = 0; first < keys.size() && !stopped;) {
             {
                 CWorkEngineLocker locker(mutex);
                 // Removed meanwhile (with everything, or as the dependent of removed work): nothing to link.
                 if (!linkingItems.at(depth - 1))
                     break;
                 // At least SliceCheckKeys keys a slice, so that it always gets on.
-                const CQueueingSlice held(queueingSliceNs);
+                const CQueueingSlice held(QueueingSliceNanoseconds(stop));
                 do {
                     const int last = qMin<int>(keys.size(), first + SliceCheckKeys);
                     ReserveNodes(0, last - first);
@@ -594,15 +666,15 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
                     }
                 } while (first < keys.size() && !held.Spent());
             }
-            QCoreApplication::processEvents();
+            stopped = !EndQueueingSlice(stop) && first < keys.size();
         }
     } catch (const std::bad_alloc&) {
-        // A half-linked item could run before its prerequisites: drop it, so that the lists stay whole.
-        CWorkEngineLocker locker(mutex);
-        if (linkingItems.at(depth - 1))
-            RemoveItemAndDependents(item);
-        linkingItems.removeLast();
+        dropHalfLinked();
         throw;
+    }
+    if (stopped) {
+        dropHalfLinked();
+        return false;
     }
     CWorkEngineLocker locker(mutex);
     if (linkingItems.at(depth - 1)) {
@@ -616,6 +688,7 @@ void CRecordSetWorkQueue::EnqueueWorkInSlices(quint8 tag, ERecordType type, qint
         }
     }
     linkingItems.removeLast();
+    return true;
 }
 
 void CRecordSetWorkQueue::EnqueueWorkBehind(quint8 tag, ERecordType type, qint32 recordNumber,

@@ -38,6 +38,8 @@ void CRecordSetWorkThread::Join()
 
 void CRecordSetWorkThread::Run()
 {
+    // At the window's priority: its requests wait until the missing work is queued.
+    queue.QueueMissingWorkOfWorker(worker);
     if (!CmnLowerCurrentThreadPriority(WorkThreadNiceIncrement))
         qWarning("A work thread could not lower its priority");
     queue.RunWorkLoop(worker);

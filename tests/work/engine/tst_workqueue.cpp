@@ -7,6 +7,7 @@
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "StatsRecords.h"
+#include "SystemSettings.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkNodeArena.h"
@@ -245,6 +246,8 @@ private slots:
     void statsRecordWaitsForItsMembersOnce();
     void clockPacedSlicesQueueTheSameWork_data();
     void clockPacedSlicesQueueTheSameWork();
+    void queueingOnTheFirstWorkThreadRunsTheSameWork_data();
+    void queueingOnTheFirstWorkThreadRunsTheSameWork();
     void roundSharedLastsOneRound();
 };
 
@@ -1315,6 +1318,77 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
         QCOMPARE(queue->OutstandingWorkUnits(), qint64(0));
         runs[sliced] = workLog;
     }
+    QVERIFY(units[0] > 0);
+    QCOMPARE(units[1], units[0]);
+    QCOMPARE(runs[1], runs[0]);
+    DestroyGlobalTerminology();
+}
+
+void TestWorkQueue::queueingOnTheFirstWorkThreadRunsTheSameWork_data()
+{
+    QTest::addColumn<int>("animals");
+    // Stopped right after the start, then started again without being asked to queue the missing work.
+    QTest::addColumn<bool>("stopped");
+    // As in clockPacedSlicesQueueTheSameWork.
+    for (bool stopped : {false, true}) {
+        const char* suffix = stopped ? ", stopped and started again" : "";
+        QTest::addRow("pedigree%s", suffix) << 0 << stopped;
+        QTest::addRow("statistics over few members%s", suffix) << 300 << stopped;
+        QTest::addRow("statistics over many members%s", suffix) << 25000 << stopped;
+    }
+}
+
+// A start leaves the queueing of a large record set's missing work to its first work thread: the same units are
+// queued as on the GUI thread, and the same work runs once each. A stop during the queueing, which checks for it
+// at every look at the clock here, leaves the rest to the next start, also one not asked to queue it.
+void TestWorkQueue::queueingOnTheFirstWorkThreadRunsTheSameWork()
+{
+    QFETCH(int, animals);
+    QFETCH(bool, stopped);
+    CreateGlobalTerminology();
+    // One work thread: the stand-in steps log without a lock.
+    SystemSettings::CreateInstance();
+    SystemSettings::SetInstance(1, 0);
+    QStringList runs[2];
+    qint64 units[2] = {};
+    for (int onThread = 0; onThread < 2; ++onThread) {
+        workLog.clear();
+        std::unique_ptr<CPedigree> pedigree;
+        std::unique_ptr<CRecordSet> statsSet;
+        CRecordSetWorkQueue* queue = nullptr;
+        if (animals == 0) {
+            pedigree = std::make_unique<CPedigree>(QVector<int>{2, 3}, QVector<int>{1, 2, 3, 4, 5, 6, 7, 8});
+            queue = &pedigree->queue;
+        } else {
+            statsSet = std::make_unique<CRecordSet>();
+            queue = &InstallWorkQueue(*statsSet);
+            QVERIFY(BuildAnimalsWithStatsRecord(
+                *statsSet, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
+                {CodeA, CodeB}));
+        }
+        if (onThread) {
+            queue->SetBackgroundQueueingRecords(1);
+            queue->SetQueueingSliceNanoseconds(0);
+            queue->StartWorkThreads(true, nullptr);
+            if (stopped) {
+                queue->StopWorkThreads();
+                queue->StartWorkThreads(false, nullptr);
+            }
+            // The total is taken when a queueing ends; the one thread runs work only after it.
+            QTRY_COMPARE_WITH_TIMEOUT(queue->TotalWorkUnits(), units[0], 20000);
+            units[1] = queue->TotalWorkUnits();
+            QTRY_COMPARE_WITH_TIMEOUT(queue->OutstandingWorkUnits(), qint64(0), 20000);
+            queue->StopWorkThreads();
+        } else {
+            queue->StartWorkThreads(true, nullptr);
+            units[0] = queue->TotalWorkUnits();
+            QTRY_COMPARE_WITH_TIMEOUT(queue->OutstandingWorkUnits(), qint64(0), 20000);
+            queue->StopWorkThreads();
+        }
+        runs[onThread] = workLog;
+        runs[onThread].sort();
+    }
+    SystemSettings::DestroyInstance();
     QVERIFY(units[0] > 0);
     QCOMPARE(units[1], units[0]);
     QCOMPARE(runs[1], runs[0]);
