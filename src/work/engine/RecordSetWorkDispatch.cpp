@@ -112,8 +112,10 @@ void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDi
         // records have not changed since, as they change only with the threads stopped).
         queueMissingWork = (queueMissingWork || missingWorkLeft) && !queueingWorker;
         // The window lists the records meanwhile instead of waiting for the queueing; requests made meanwhile are
-        // held, as while the records are laid out, and queued after the missing work.
-        inBackground = queueMissingWork && threads.empty() && records >= backgroundQueueingRecords;
+        // held, as while the records are laid out, and queued after the missing work. What a stop left of it is
+        // queued here: a work thread would begin again from the first record, and stops following each other
+        // faster than it gets through them would keep the last records from ever being queued.
+        inBackground = queueMissingWork && !missingWorkLeft && threads.empty() && records >= backgroundQueueingRecords;
         if (inBackground) {
             ++holdDepth;
             missingWorkLeft = true;

@@ -148,7 +148,8 @@ public:
     // CRecordSetWorkEngine. Starting queues the missing work when asked, then tops the threads up to
     // WorkThreadCount; stopping joins them and puts running work back at the queue head. A large record set's
     // missing work is queued by the first work thread when none ran, with requests held until it is (the window
-    // lists the records meanwhile); a stop before its end leaves the rest to the next start, asked or not.
+    // lists the records meanwhile); a stop before its end leaves the rest to the next start, asked or not, which
+    // queues it on the calling thread.
     void StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress) override;
     void StopWorkThreads() override;
     void AskWorkThreadsToStop() override;
