@@ -41,10 +41,12 @@ constexpr qint32 FetchAhead = 16;
 // must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
 // first and then reaches each out of order; a sweep reads every position once, in order.
 constexpr double SweepDensity = 0.5;
-// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them.
-constexpr qint32 ContributionLag = 4;
+// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them: the rows
+// they read lie scattered, and with every core walking at once a fetch takes longer than the work of a few
+// positions (a lag of 4 left the deep and wide million's batches waiting on memory).
+constexpr qint32 ContributionLag = 12;
 // The positions whose contributions wait, a power of two above the lag.
-constexpr qint32 ContributionRing = 8;
+constexpr qint32 ContributionRing = 16;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
