@@ -41,10 +41,14 @@ constexpr qint32 FetchAhead = 16;
 // must fill for the mates' values to come cheaper by one sweep than by walks: a walk marks the mates' ancestors
 // first and then reaches each out of order; a sweep reads every position once, in order.
 constexpr double SweepDensity = 0.5;
-// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them.
-constexpr qint32 ContributionLag = 4;
+// The blocks of positions by whose density a sweep's scan down the mates' pedigrees ends: 2^8 positions.
+constexpr int SweepBlockShift = 8;
+// How many positions the contributions of a batch's sires' ancestors trail the scan that finds them: the rows
+// they read lie scattered, and with every core walking at once a fetch takes longer than the work of a few
+// positions (a lag of 4 left the deep and wide million's batches waiting on memory).
+constexpr qint32 ContributionLag = 12;
 // The positions whose contributions wait, a power of two above the lag.
-constexpr qint32 ContributionRing = 8;
+constexpr qint32 ContributionRing = 16;
 // How much a helper thread lowers its priority.
 constexpr int HelperNiceIncrement = 3;
 // Bytes of a work array zeroed between two polls.
@@ -568,8 +572,8 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         // Forward: a(k, sire) = backward(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, in increasing
         // order of k; below the sires' oldest ancestor every value is 0, and so is the backward value of a
         // position outside the sires' pedigrees. Where the sires' ancestors fill most positions above their
-        // oldest, so do the mates': one sweep up to the youngest mate then costs less than walks up each mate's
-        // pedigree, and gives the same values, unreached positions adding exact zeros.
+        // oldest, so do the mates' but for their youngest ones: one sweep below these then costs less than walks
+        // up each mate's pedigree, and gives the same values, unreached positions adding exact zeros.
         qint32 youngestMate = 0;
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g)
@@ -599,11 +603,59 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
             if (direct)
                 setValid(k);
         };
+        // The mates' pedigrees from the oldest ancestor of the sires on, found by one scan down the marks as the
+        // sires' are and listed from the highest position down. Parentless positions are left out: their forward
+        // value is their backward value, or 0. Which parents are new is as good as random: no branches on it.
+        // A sweep's scan ends at the first block that the mates' ancestors fill densely: the youngest ones, a
+        // few generations, are sparse however deep the pedigree, and are walked; every position below the block
+        // is swept. A sweep forced for every batch sweeps every position up to the youngest mate.
+        for (int lane = 0; lane < lanes; ++lane) {
+            for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
+                const qint32 mate = positionOf[parents[offspring[g]].dam];
+                if (mate >= lowest && !isParentless(mate))
+                    mark(mate);
+            }
+        }
         qint32* const forward = runner.forward;
         qint32 reached = 0;
-        if (way == EInbreedingBatchWay::Sweep) {
-            const auto sweepAhead = [&](qint32 k, qint32 ahead) { return k + ahead <= youngestMate ? k + ahead : -1; };
-            for (qint32 k = lowest; k <= youngestMate; ++k) {
+        qint32 sweepTop = lowest; // the positions swept: [lowest, sweepTop)
+        qint32 k = isMarked(youngestMate) ? youngestMate : markedBelow(youngestMate);
+        if (forcedWay == EInbreedingBatchWay::Sweep) {
+            sweepTop = youngestMate + 1;
+            k = -1;
+        }
+        qint32 block = k >> SweepBlockShift;
+        qint32 reachedAbove = 0;
+        for (; k >= 0; k = markedBelow(k)) {
+            if (!step())
+                return false;
+            if (way == EInbreedingBatchWay::Sweep && k >> SweepBlockShift != block) {
+                if (reached - reachedAbove >= SweepDensity * (1 << SweepBlockShift)) {
+                    sweepTop = block << SweepBlockShift;
+                    break;
+                }
+                block = k >> SweepBlockShift;
+                reachedAbove = reached;
+            }
+            marked[k >> 6] &= ~(quint64(1) << (k & 63));
+            forward[reached++] = k;
+            if (!direct)
+                giveRow(k, true);
+            const Link link = links[k];
+            for (const qint32 parent : {link.sire, link.dam}) {
+                quint64& word = marked[parent >> 6];
+                word |= (quint64(parent >= lowest) & ~((word | parentless[parent >> 6]) >> (parent & 63)) & 1)
+                    << (parent & 63);
+                Prefetch(&links[parent]);
+            }
+        }
+        const qint32 listed = reached;
+        if (sweepTop > lowest) {
+            // The marks left below the block are swept over: none lie above it in the word of its last position.
+            std::memset(&marked[lowest >> 6], 0,
+                        size_t(((sweepTop - 1) >> 6) - (lowest >> 6) + 1) * sizeof(quint64));
+            const auto sweepAhead = [&](qint32 k, qint32 ahead) { return k + ahead < sweepTop ? k + ahead : -1; };
+            for (qint32 k = lowest; k < sweepTop; ++k) {
                 if (!step())
                     return false;
                 fetchAhead(sweepAhead(k, FetchAhead), sweepAhead(k, FetchAhead / 2), sweepAhead(k, FetchAhead / 4));
@@ -613,40 +665,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
                 }
                 forwardStep(k);
             }
-        } else {
-            // The mates' pedigrees from the oldest ancestor of the sires on, found by one scan down the marks as
-            // the sires' are and listed from the highest position down. Parentless positions are left out: their
-            // forward value is their backward value, or 0. Which parents are new is as good as random: no
-            // branches on it.
-            for (int lane = 0; lane < lanes; ++lane) {
-                for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
-                    const qint32 mate = positionOf[parents[offspring[g]].dam];
-                    if (mate >= lowest && !isParentless(mate))
-                        mark(mate);
-                }
-            }
-            qint32 k = isMarked(youngestMate) ? youngestMate : markedBelow(youngestMate);
-            for (; k >= 0; k = markedBelow(k)) {
-                if (!step())
-                    return false;
-                marked[k >> 6] &= ~(quint64(1) << (k & 63));
-                forward[reached++] = k;
-                if (!direct)
-                    giveRow(k, true);
-                const Link link = links[k];
-                for (const qint32 parent : {link.sire, link.dam}) {
-                    quint64& word = marked[parent >> 6];
-                    word |= (quint64(parent >= lowest) & ~((word | parentless[parent >> 6]) >> (parent & 63)) & 1)
-                        << (parent & 63);
-                    Prefetch(&links[parent]);
-                }
-            }
-            for (qint32 q = reached - 1; q >= 0; --q) {
-                if (!step())
-                    return false;
-                fetchListAhead(forward, q);
-                forwardStep(forward[q]);
-            }
+        }
+        for (qint32 q = listed - 1; q >= 0; --q) {
+            if (!step())
+                return false;
+            fetchListAhead(forward, q);
+            forwardStep(forward[q]);
         }
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = groupStart[batch[lane]]; g < groupStart[batch[lane] + 1]; ++g) {
@@ -656,9 +680,9 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
         }
         // Whole words of valid bits are cleared: every bit set in them is cleared in the end.
         if (direct) {
-            if (way == EInbreedingBatchWay::Sweep && youngestMate >= lowest)
+            if (sweepTop > lowest)
                 std::memset(&valid[lowest >> 6], 0,
-                            size_t((youngestMate >> 6) - (lowest >> 6) + 1) * sizeof(quint64));
+                            size_t(((sweepTop - 1) >> 6) - (lowest >> 6) + 1) * sizeof(quint64));
             for (qint32 q = 0; q < reached; ++q)
                 valid[forward[q] >> 6] = 0;
             for (qint32 q = 0; q < taken; ++q)

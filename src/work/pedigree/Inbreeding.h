@@ -41,11 +41,12 @@ bool ComputeAllInbreeding(const CParentsEntry* parents, qint32 n, double* F, CWo
 
 // How a batch of sires side by side reaches their relationships to their mates: a walk over the mates'
 // pedigrees, marked first and then worked through in position order, or one sweep over every position from the
-// sires' oldest ancestor up to the youngest mate.
+// sires' oldest ancestor up to where the mates' pedigrees thin out, walked above.
 enum class EInbreedingBatchWay : quint8 { Cheaper, Walk, Sweep };
 // For tests and measurements, while no computation runs: every batch takes the given way (Cheaper, the default:
-// each batch the way its pedigree makes cheaper), and, with taken, the way of each sire's batch is written at
-// the sire's record number (taken then holds at least n + 1 entries). The values are the same either way.
+// each batch the way its pedigree makes cheaper; a sweep forced sweeps up to the youngest mate), and, with
+// taken, the way of each sire's batch is written at the sire's record number (taken then holds at least n + 1
+// entries). The values are the same either way.
 void SetInbreedingBatchWay(EInbreedingBatchWay way, std::vector<quint8>* taken = nullptr);
 
 // 2^e and 2^-e, exact within double range; a negative exponent gives 0.0. Safe for concurrent callers.
