@@ -479,6 +479,12 @@ struct alignas(16) CColumnPosition
     double value;
 };
 
+// The positions modulo 128 of a record's ancestors and its own, a bit each (see SireBySireInbreeding).
+struct alignas(16) CAncestorBits
+{
+    quint64 word[2];
+};
+
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
 // hundreds of thousands of small walks, whose allocations would otherwise cost as much as some of the walk
 // (arrays of more than 128 KB even come fresh from the kernel each time, zeroed page by page). What a walk
@@ -507,9 +513,12 @@ struct CWalkScratch
     std::vector<qint32> mateStamp;
     std::vector<qint32> mateHead;
     std::vector<CMateLink> mateLinks;
-    // SireBySireInbreeding's positions, and the words of its bitmap that hold marks.
+    // SireBySireInbreeding's positions, the words of its bitmap that hold marks, and each position's oldest ancestor
+    // and the bits of its ancestors' positions modulo 128 (see there).
     std::vector<CColumnPosition> positions;
     std::vector<quint64> markedWords;
+    std::vector<qint32> oldestAncestor;
+    std::vector<CAncestorBits> ancestorBits;
     // The inbreeding pass's arrays.
     std::vector<quint64> arena;
     CPathLayers layers;
@@ -891,8 +900,33 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     // What a position's visit reads and writes lies in one of them, but for its D.
     scratch.positions.resize(size_t(count) + 1);
     CColumnPosition* const at = scratch.positions.data();
-    for (qint32 k = 0; k <= count; ++k)
-        at[k].parents = local[size_t(k)];
+    // A record's ancestors lie between its oldest ancestor's position and its own, and their positions modulo 128 are
+    // among its bits: two records whose stretches or bits do not meet share no ancestor. With positions line by
+    // line (see PlaceLineByLine), most of the records whose F a deep walk wants prove unrelated to their mates so, at
+    // the cost of a pass; their F is 0, the bits that the columns would have given.
+    scratch.oldestAncestor.resize(size_t(count) + 1);
+    scratch.ancestorBits.resize(size_t(count) + 1);
+    qint32* const oldest = scratch.oldestAncestor.data();
+    CAncestorBits* const ancestorBits = scratch.ancestorBits.data();
+    oldest[0] = count + 1;
+    ancestorBits[0] = CAncestorBits{{0, 0}};
+    at[0].parents = local[0];
+    for (qint32 k = 1; k <= count; ++k) {
+        const CParentsEntry pair = local[size_t(k)];
+        at[k].parents = pair;
+        oldest[k] = qMin(k, qMin(oldest[pair.sire], oldest[pair.dam]));
+        const CAncestorBits fromSire = ancestorBits[pair.sire];
+        const CAncestorBits fromDam = ancestorBits[pair.dam];
+        CAncestorBits& own = ancestorBits[k];
+        for (int w = 0; w < 2; ++w)
+            own.word[w] = fromSire.word[w] | fromDam.word[w];
+        own.word[(k >> 6) & 1] |= quint64(1) << (k & 63);
+    }
+    const auto mayBeRelated = [oldest, ancestorBits](qint32 a, qint32 b) {
+        const CAncestorBits& x = ancestorBits[a];
+        const CAncestorBits& y = ancestorBits[b];
+        return oldest[a] <= b && oldest[b] <= a && ((x.word[0] & y.word[0]) | (x.word[1] & y.word[1])) != 0;
+    };
     std::vector<double>& D = scratch.D;
     D.assign(size_t(count) + 1, -1.0); // worked out when first needed, once the parents' F are known
     // Bitmaps, each left cleared by the passes over it: the positions reached and not yet taken, with a bit per word
@@ -947,6 +981,15 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             continue;
         if ((polls++ & 15) == 0 && !pacer.Poll(0))
             return false;
+        // Unrelated to every mate: the offspring's F are 0, without the column.
+        bool related = false;
+        for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g)
+            related = related || mayBeRelated(sire, local[size_t(offspring[size_t(g)])].dam);
+        if (!related) {
+            for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g)
+                F[size_t(offspring[size_t(g)])] = 0.0;
+            continue;
+        }
         // Backward: the sire's gametic contributions T(sire, k) up its pedigree, each record after all its
         // descendants there (higher positions), so that a parent not marked yet was not reached yet; once complete,
         // a record's is replaced by its value T(sire, k) D(k). Below the lowest position reached every value is 0.
@@ -973,13 +1016,14 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             }
         });
 
-        // The mates' pedigrees from the lowest position up. An offspring whose dam lies below gets F 0 at once; the
-        // others when their dam's value is done.
+        // The mates' pedigrees from the lowest position up, without the records all of whose ancestors lie above the
+        // sire, whose values are 0 (written for their offspring to read). An offspring whose dam lies below or is
+        // unrelated so gets F 0 at once; the others when their dam's value is done.
         qint32 top = 0;
         for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g) {
             const qint32 i = offspring[size_t(g)];
             const qint32 mate = local[size_t(i)].dam;
-            if (mate < lowest) {
+            if (mate < lowest || !mayBeRelated(sire, mate)) {
                 F[size_t(i)] = 0.0;
                 continue;
             }
@@ -993,12 +1037,27 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             top = qMax(top, mate);
         }
         qint32 reachedCount = 0;
+        quint64 shared = 0;
         if (top > 0) {
             takeDescending(top, lowest, [&](qint32 k) {
                 taken[reachedCount++] = k;
-                for (qint32 parent : {at[k].parents.sire, at[k].parents.dam})
-                    mark(parent, parent >= lowest);
+                shared |= test(inPedigree, k);
+                for (qint32 parent : {at[k].parents.sire, at[k].parents.dam}) {
+                    const bool below = oldest[parent] <= sire;
+                    if (parent >= lowest && !below)
+                        at[parent].value = 0.0;
+                    mark(parent, parent >= lowest && below);
+                }
             });
+        }
+        // Without a record of the sire's pedigree among the mates', every value there is 0, and so their offspring's F.
+        if (!shared) {
+            for (const CMateLink& link : mateLinks) {
+                const qint32 mate = local[size_t(link.record)].dam;
+                isMate[mate >> 6] &= ~(quint64(1) << (mate & 63));
+                F[size_t(link.record)] = 0.0;
+            }
+            reachedCount = 0;
         }
         // Forward, parents first: a(k, sire) = T(sire, k) D(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, the
         // first term 0 outside the sire's pedigree, a parent's value 0 below the lowest position.
@@ -1022,6 +1081,41 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             inPedigree[k >> 6] &= ~(quint64(1) << (k & 63));
     }
     return true;
+}
+
+// Local positions 1..count for the entries (links parents first, -1 none) depth first from the pair, the last
+// entry, each after its parents, the sire's line before the dam's: a record's ancestors then mostly lie in the
+// stretch of positions just below it, and its sire's and dam's stretches next to each other, so that the stretches
+// and bits of SireBySireInbreeding tell most unrelated mates apart and a column's visits stay near each other. In the
+// order of the entries, the record numbers', a record's ancestors lie scattered over the whole walk. Any order with
+// parents first gives those columns the same values. Entries the pair does not reach follow in their order.
+void PlaceLineByLine(const std::vector<CParentsEntry>& links, std::vector<qint32>& place)
+{
+    const size_t count = links.size();
+    place.assign(count, 0); // 0 not met, -1 its parents being placed, else its position
+    std::vector<qint32>& stack = walkScratch.countStack;
+    qint32 placed = 0;
+    for (size_t s = 0; s < count; ++s) {
+        const qint32 start = qint32(s == 0 ? count - 1 : s - 1);
+        if (place[size_t(start)] != 0)
+            continue;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const qint32 top = stack.back();
+            if (place[size_t(top)] == 0) {
+                place[size_t(top)] = -1;
+                // Dam pushed first, so that the sire's line is placed first; a parent being placed would be a loop.
+                for (qint32 parent : {links[size_t(top)].dam, links[size_t(top)].sire}) {
+                    if (parent >= 0 && place[size_t(parent)] == 0)
+                        stack.push_back(parent);
+                }
+                continue;
+            }
+            stack.pop_back();
+            if (place[size_t(top)] < 0)
+                place[size_t(top)] = ++placed;
+        }
+    }
 }
 
 // Whether ComputeWalkInbreeding traces the F of the walk's records it computes (so many of its count) one by one.
@@ -1129,8 +1223,8 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         // side by side in a small walk, where the sires share most ancestors; sire by sire in a large one, where
         // each sire's pedigree is a small part of it; over all sires where lines are too long for either.
         const bool traced = TracedInbreeding(unknown, count);
-        // The columns take the entries in their order, parents first; the pass over all sires goes fastest in the
-        // order of the record numbers, where they put parents first.
+        // The columns take the entries in their order, parents first, the sire-by-sire columns line by line; the
+        // pass over all sires goes fastest in the order of the record numbers, where they put parents first.
         EWalkInbreedingWay way = EWalkInbreedingWay::Traced;
         if (!traced) {
             way = LongestLine(links, walkScratch.taken) > MaxExactPathLength ? EWalkInbreedingWay::AllSires
@@ -1151,6 +1245,8 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
             std::sort(keys.begin(), keys.end());
             for (size_t i = 0; i < count; ++i)
                 place[size_t(keys[i] & 0xFFFFFFFFu)] = qint32(i) + 1;
+        } else if (way == EWalkInbreedingWay::SireBySire) {
+            PlaceLineByLine(links, place);
         } else {
             for (size_t e = 0; e < count; ++e)
                 place[e] = qint32(e) + 1;

@@ -539,6 +539,10 @@ private slots:
                 << RandomTestPedigree(3, 600) << -1 << ancestral << 1 << cheaper << 0 << false;
             QTest::addRow("random deeper, limit 16, %s", name)
                 << RandomTestPedigree(9, 3000) << 16 << ancestral << 7 << cheaper << (columns | allSires) << true;
+            // Sire by sire over pedigrees of thousands of records, inbred and not, with mates related and unrelated.
+            QTest::addRow("random deeper, limit 16, sire by sire, %s", name)
+                << RandomTestPedigree(9, 3000) << 16 << ancestral << 7 << int(EWalkInbreedingWay::SireBySire)
+                << sireBySire << true;
             QTest::addRow("deep and wide, limit 6, %s", name)
                 << DeepWidePedigree(5, 24) << 6 << ancestral << 1 << cheaper << (columns | traced) << true;
             QTest::addRow("deep and wide, limit 6, sire by sire, %s", name)
