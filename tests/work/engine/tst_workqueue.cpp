@@ -1105,6 +1105,29 @@ bool BuildAnimalsWithStatsRecord(CRecordSet& set, int animals, const std::functi
     return BuildStatsRecords(set, 0, CCmnBitArray(), false, pacer) && set.StatsCount() == 1;
 }
 
+// What the queueing of the missing work is tried on: with no animals, a small pedigree; else that many animals,
+// two codes each, a third or a half of the values there already, and a statistics record over them.
+struct CQueueingFixture
+{
+    std::unique_ptr<CPedigree> pedigree;
+    std::unique_ptr<CRecordSet> statsSet;
+    CRecordSetWorkQueue* queue = nullptr;
+
+    bool Build(int animals)
+    {
+        if (animals == 0) {
+            pedigree = std::make_unique<CPedigree>(QVector<int>{2, 3}, QVector<int>{1, 2, 3, 4, 5, 6, 7, 8});
+            queue = &pedigree->queue;
+            return true;
+        }
+        statsSet = std::make_unique<CRecordSet>();
+        queue = &InstallWorkQueue(*statsSet);
+        return BuildAnimalsWithStatsRecord(
+            *statsSet, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
+            {CodeA, CodeB});
+    }
+};
+
 } // namespace
 
 // The statistics record over many animals waits for every animal's work; its prerequisites are queued and
@@ -1291,19 +1314,9 @@ void TestWorkQueue::clockPacedSlicesQueueTheSameWork()
     qint64 units[2] = {};
     for (int sliced = 0; sliced < 2; ++sliced) {
         workLog.clear();
-        std::unique_ptr<CPedigree> pedigree;
-        std::unique_ptr<CRecordSet> statsSet;
-        CRecordSetWorkQueue* queue = nullptr;
-        if (animals == 0) {
-            pedigree = std::make_unique<CPedigree>(QVector<int>{2, 3}, QVector<int>{1, 2, 3, 4, 5, 6, 7, 8});
-            queue = &pedigree->queue;
-        } else {
-            statsSet = std::make_unique<CRecordSet>();
-            queue = &InstallWorkQueue(*statsSet);
-            QVERIFY(BuildAnimalsWithStatsRecord(
-                *statsSet, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
-                {CodeA, CodeB}));
-        }
+        CQueueingFixture fixture;
+        QVERIFY(fixture.Build(animals));
+        CRecordSetWorkQueue* queue = fixture.queue;
         queue->SetQueueingSliceNanoseconds(sliced ? 0 : std::numeric_limits<qint64>::max());
         int ticks = 0;
         QTimer timer;
@@ -1353,19 +1366,9 @@ void TestWorkQueue::queueingOnTheFirstWorkThreadRunsTheSameWork()
     qint64 units[2] = {};
     for (int onThread = 0; onThread < 2; ++onThread) {
         workLog.clear();
-        std::unique_ptr<CPedigree> pedigree;
-        std::unique_ptr<CRecordSet> statsSet;
-        CRecordSetWorkQueue* queue = nullptr;
-        if (animals == 0) {
-            pedigree = std::make_unique<CPedigree>(QVector<int>{2, 3}, QVector<int>{1, 2, 3, 4, 5, 6, 7, 8});
-            queue = &pedigree->queue;
-        } else {
-            statsSet = std::make_unique<CRecordSet>();
-            queue = &InstallWorkQueue(*statsSet);
-            QVERIFY(BuildAnimalsWithStatsRecord(
-                *statsSet, animals, [](int animal, quint32 code) { return animal % (code == CodeA ? 3 : 2) == 0; },
-                {CodeA, CodeB}));
-        }
+        CQueueingFixture fixture;
+        QVERIFY(fixture.Build(animals));
+        CRecordSetWorkQueue* queue = fixture.queue;
         if (onThread) {
             queue->SetBackgroundQueueingRecords(1);
             queue->SetQueueingSliceNanoseconds(0);
