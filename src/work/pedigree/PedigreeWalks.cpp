@@ -479,10 +479,11 @@ struct alignas(16) CColumnPosition
     double value;
 };
 
-// The positions modulo 128 of a record's ancestors and its own, a bit each (see SireBySireInbreeding).
-struct alignas(16) CAncestorBits
+// The positions modulo 512 of a record's ancestors and its own, a bit each (see SireBySireInbreeding).
+struct alignas(64) CAncestorBits
 {
-    quint64 word[2];
+    static constexpr int Words = 8;
+    quint64 word[Words];
 };
 
 // The walk's work arrays, kept by each thread from one walk to the next: a million-animal herdbook has
@@ -514,7 +515,7 @@ struct CWalkScratch
     std::vector<qint32> mateHead;
     std::vector<CMateLink> mateLinks;
     // SireBySireInbreeding's positions, the words of its bitmap that hold marks, and each position's oldest ancestor
-    // and the bits of its ancestors' positions modulo 128 (see there).
+    // and the bits of its ancestors' positions modulo 512 (see there).
     std::vector<CColumnPosition> positions;
     std::vector<quint64> markedWords;
     std::vector<qint32> oldestAncestor;
@@ -900,7 +901,7 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     // What a position's visit reads and writes lies in one of them, but for its D.
     scratch.positions.resize(size_t(count) + 1);
     CColumnPosition* const at = scratch.positions.data();
-    // A record's ancestors lie between its oldest ancestor's position and its own, and their positions modulo 128 are
+    // A record's ancestors lie between its oldest ancestor's position and its own, and their positions modulo 512 are
     // among its bits: two records whose stretches or bits do not meet share no ancestor. With positions line by
     // line (see PlaceLineByLine), most of the records whose F a deep walk wants prove unrelated to their mates so, at
     // the cost of a pass; their F is 0, the bits that the columns would have given.
@@ -909,7 +910,7 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     qint32* const oldest = scratch.oldestAncestor.data();
     CAncestorBits* const ancestorBits = scratch.ancestorBits.data();
     oldest[0] = count + 1;
-    ancestorBits[0] = CAncestorBits{{0, 0}};
+    ancestorBits[0] = CAncestorBits{};
     at[0].parents = local[0];
     for (qint32 k = 1; k <= count; ++k) {
         const CParentsEntry pair = local[size_t(k)];
@@ -918,14 +919,17 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
         const CAncestorBits fromSire = ancestorBits[pair.sire];
         const CAncestorBits fromDam = ancestorBits[pair.dam];
         CAncestorBits& own = ancestorBits[k];
-        for (int w = 0; w < 2; ++w)
+        for (int w = 0; w < CAncestorBits::Words; ++w)
             own.word[w] = fromSire.word[w] | fromDam.word[w];
-        own.word[(k >> 6) & 1] |= quint64(1) << (k & 63);
+        own.word[(k >> 6) & (CAncestorBits::Words - 1)] |= quint64(1) << (k & 63);
     }
     const auto mayBeRelated = [oldest, ancestorBits](qint32 a, qint32 b) {
         const CAncestorBits& x = ancestorBits[a];
         const CAncestorBits& y = ancestorBits[b];
-        return oldest[a] <= b && oldest[b] <= a && ((x.word[0] & y.word[0]) | (x.word[1] & y.word[1])) != 0;
+        quint64 common = 0;
+        for (int w = 0; w < CAncestorBits::Words; ++w)
+            common |= x.word[w] & y.word[w];
+        return oldest[a] <= b && oldest[b] <= a && common != 0;
     };
     std::vector<double>& D = scratch.D;
     D.assign(size_t(count) + 1, -1.0); // worked out when first needed, once the parents' F are known
