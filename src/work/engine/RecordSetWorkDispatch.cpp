@@ -102,9 +102,7 @@ int CRecordSetWorkQueue::RunQueuedWork(int maxSubSteps)
 
 void CRecordSetWorkQueue::StartWorkThreads(bool queueMissingWork, CCmnProgressDialog* progress)
 {
-    int records = 0;
-    for (ERecordType type : AllKinds)
-        records += recordSet.RecordCount(type);
+    const int records = RecordTotal();
     bool inBackground = false;
     {
         CWorkEngineLocker locker(mutex);

@@ -225,6 +225,8 @@ private:
     // QueueMissingPropertyWork on the GUI thread (no stop flag) or on a work thread; what a stop leaves unqueued
     // is queued at the next start.
     void QueueMissingWork(CCmnProgressDialog* progress, const std::atomic<bool>* stop);
+    // The records of every kind, whose missing work the queueing goes through.
+    int RecordTotal() const;
     // Run by each work thread before its loop: the worker that the start chose queues the missing work, then
     // ends the hold of requests that the start began.
     void QueueMissingWorkOfWorker(CRecordSetWorker& worker);

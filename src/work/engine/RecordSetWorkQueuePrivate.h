@@ -25,7 +25,7 @@ class CRecordSetWorkItemStep;
 
 // While one lives, the blocks of the work items and of their links are made a few ahead (see
 // CWorkNodeArena::CAhead), and the pages of the work arrays handed to it are faulted in, on threads of their own:
-// the GUI thread queueing a million records' work spent a third of that time in the first touch of fresh memory.
+// the thread queueing a million records' work spent a third of that time in the first touch of fresh memory.
 class CWorkMemoryAhead
 {
 public:

@@ -228,6 +228,14 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Queueing the missing work (GUI thread, or the first work thread of a start)
 
+int CRecordSetWorkQueue::RecordTotal() const
+{
+    int total = 0;
+    for (ERecordType type : AllKinds)
+        total += recordSet.RecordCount(type);
+    return total;
+}
+
 void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
 {
     QueueMissingWork(progress, nullptr);
@@ -235,9 +243,7 @@ void CRecordSetWorkQueue::QueueMissingPropertyWork(CCmnProgressDialog* progress)
 
 void CRecordSetWorkQueue::QueueMissingWork(CCmnProgressDialog* progress, const std::atomic<bool>* stop)
 {
-    int total = 0;
-    for (ERecordType type : AllKinds)
-        total += recordSet.RecordCount(type);
+    const int total = RecordTotal();
     if (progress) {
         progress->setRange(0, total);
         QCoreApplication::processEvents();
