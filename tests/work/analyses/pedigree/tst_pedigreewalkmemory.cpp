@@ -77,12 +77,23 @@ private slots:
         }
         std::vector<CPedigreeAnalysis> fresh(families.size()), again(families.size());
         std::vector<EPedigreeAnalysisOutcome> outcomes(2 * families.size());
+        // The fresh walks run side by side, each on a thread of its own, and two threads take every other family
+        // one after the other: a cut walk works out inbreeding over thousands of records, and twelve of them one
+        // after the other took most of a minute under the thread sanitizer.
+        std::vector<std::thread> threads;
         for (size_t k = 0; k < families.size(); ++k)
-            std::thread([&, k] { outcomes[k] = analyse(families[k], fresh[k]); }).join();
-        std::thread([&] {
-            for (size_t k = 0; k < families.size(); ++k)
-                outcomes[families.size() + k] = analyse(families[k], again[k]);
-        }).join();
+            threads.emplace_back([&, k] { outcomes[k] = analyse(families[k], fresh[k]); });
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+        for (size_t first : {0, 1}) {
+            threads.emplace_back([&, first] {
+                for (size_t k = first; k < families.size(); k += 2)
+                    outcomes[families.size() + k] = analyse(families[k], again[k]);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
         for (EPedigreeAnalysisOutcome outcome : outcomes)
             QCOMPARE(outcome, EPedigreeAnalysisOutcome::Done);
         QVERIFY2(fresh[0].entries.size() > 5000, qPrintable(QString::number(fresh[0].entries.size())));
