@@ -1139,21 +1139,20 @@ double AncestralFOf(const CPedigreeAnalysis& result, qint32 sire, qint32 dam)
     return 0.5 * (term(sire) + term(dam));
 }
 
-// Marks as given (with F 0) every local record whose F neither the pair's F nor an uncut record's depends on. The
-// pair's F sums over the common ancestors of its sire and dam, each with the F of its parents, which are common
-// ancestors too (a common ancestor that is nobody's parent among them needs none); each of those F likewise sums
-// over common ancestors of its own parents, among the pair's; an uncut record's F depends on its ancestors only,
-// uncut as well. The records near the
-// pair that are ancestors of only one of its parents, whose F no value wanted depends on, have the costliest sires:
-// each one's column of the relationship matrix spans most of the walk. Their terms in the other columns were exact
-// zeros, so that the F computed are bit for bit those of the whole pass.
-void LeaveOutUnneededInbreeding(const CPedigreeAnalysis& result, const std::vector<qint32>& place,
-                                std::vector<quint8>& given, std::vector<double>& F)
+// Marks which entries' F the pair's F or an uncut record's depends on (see NeededInbreeding), in the scratch's sides.
+// The pair's F sums over the common ancestors of its sire and dam, each with the F of its parents, which are
+// common ancestors too (a common ancestor that is nobody's parent among them needs none); each of those F likewise
+// sums over common ancestors of its own parents, among the pair's; an uncut record's F depends on its ancestors
+// only, uncut as well. The records near the pair that are ancestors of only one of its parents, whose F no value
+// wanted depends on, have the costliest sires: each one's column of the relationship matrix spans most of the walk.
+// Their terms in the other columns were exact zeros, so that the F computed are bit for bit those of the whole pass.
+void MarkNeededInbreeding(const CPedigreeAnalysis& result)
 {
     const std::vector<CParentsEntry>& links = result.links;
     const size_t last = links.size() - 1;
-    // Per entry, bit 1: an ancestor of the sire or the sire, bit 2: the same of the dam, bit 4: uncut. Entries
-    // come parents first, so that an entry's bits are complete before it hands them on to its parents.
+    // Per entry, bit 1: an ancestor of the sire or the sire, bit 2: the same of the dam, bit 4: uncut, bit 8: a parent
+    // of a common ancestor. Entries come parents first, so that an entry's bits are complete, in one pass from the
+    // pair, before it hands them on to its parents.
     std::vector<quint8>& sides = walkScratch.sides;
     sides.assign(last + 1, 0);
     if (links[last].sire >= 0)
@@ -1163,34 +1162,19 @@ void LeaveOutUnneededInbreeding(const CPedigreeAnalysis& result, const std::vect
     for (size_t e = last; e-- > 0;) {
         if (result.entries[e].occurrences >= 0)
             sides[e] |= 4;
+        const quint8 handed = quint8((sides[e] & 3) | ((sides[e] & 3) == 3 ? 8 : 0));
         for (qint32 parent : {links[e].sire, links[e].dam}) {
             if (parent >= 0)
-                sides[size_t(parent)] |= sides[e] & 3;
+                sides[size_t(parent)] |= handed;
         }
     }
-    // Of the common ancestors, only the F of those that are a parent of one count (through its D); the others, the
-    // youngest, are marked with bit 8.
-    for (size_t e = 0; e < last; ++e) {
-        if ((sides[e] & 3) == 3)
-            sides[e] |= 8;
-    }
-    for (size_t e = 0; e < last; ++e) {
-        if ((sides[e] & 3) != 3)
-            continue;
-        for (qint32 parent : {links[e].sire, links[e].dam}) {
-            if (parent >= 0)
-                sides[size_t(parent)] &= quint8(~8);
-        }
-    }
-    if (given.empty())
-        given.assign(last + 2, 0);
-    for (size_t e = 0; e < last; ++e) {
-        const size_t i = size_t(place[e]);
-        if (((sides[e] & 3) != 3 || (sides[e] & 8)) && !(sides[e] & 4) && !given[i]) {
-            given[i] = 1;
-            F[i] = 0.0;
-        }
-    }
+}
+
+// Whether the F of an entry other than the pair's is needed, by its bits from MarkNeededInbreeding: an uncut record's,
+// or a common ancestor's parent's (through its D); the other common ancestors, the youngest, need none.
+bool NeededInbreeding(quint8 sides)
+{
+    return (sides & 4) || (sides & 8);
 }
 
 // The inbreeding and ancestral inbreeding of the walked records, whose entries come parents first. With pairOnly
@@ -1261,21 +1245,25 @@ bool ComputeWalkInbreeding(const CRecordSet& recordSet, CWorkProgressPacer& pace
         std::vector<double>& F = walkScratch.F;
         F.resize(count + 1);
         F[0] = 0.0;
+        // Where only the pair's F and the uncut records' are wanted, every other record whose F they do not depend
+        // on is given, with F 0.
+        const bool leaveOut = pairOnly && !wantAncestralF;
+        if (leaveOut)
+            MarkNeededInbreeding(result);
+        const std::vector<quint8>& sides = walkScratch.sides;
         std::vector<quint8>& given = walkScratch.given;
-        given.resize(known ? count + 1 : 0);
-        if (known)
+        given.resize(known || leaveOut ? count + 1 : 0);
+        if (!given.empty())
             given[0] = 0;
         for (size_t e = 0; e < count; ++e) {
             const size_t i = size_t(place[e]);
             local[i] = {links[e].sire >= 0 ? place[size_t(links[e].sire)] : 0,
                         links[e].dam >= 0 ? place[size_t(links[e].dam)] : 0};
             const bool isKnown = isGiven(entries[e]);
-            if (known)
-                given[i] = isKnown ? 1 : 0;
+            if (!given.empty())
+                given[i] = isKnown || (leaveOut && e + 1 < count && !NeededInbreeding(sides[e])) ? 1 : 0;
             F[i] = !isKnown ? 0.0 : walkedF ? result.F[e] : full.at(entries[e].node);
         }
-        if (pairOnly && !wantAncestralF)
-            LeaveOutUnneededInbreeding(result, place, given, F);
         if (takenWalkWay)
             *takenWalkWay = way;
         if (way == EWalkInbreedingWay::Columns || way == EWalkInbreedingWay::SireBySire) {
