@@ -1,5 +1,7 @@
 #include "OrderedSelection.h"
 
+#include "CmnCountBits.h"
+
 namespace {
 
 // The position of the k-th set bit of a word (k from 0, below its count of set bits).
@@ -7,7 +9,7 @@ int NthSetBit(quint64 word, int k)
 {
     int base = 0;
     for (int width : {32, 16, 8}) {
-        const int low = __builtin_popcountll(word & ((quint64(1) << width) - 1));
+        const int low = CmnCountBits(word & ((quint64(1) << width) - 1));
         if (k >= low) {
             k -= low;
             word >>= width;
@@ -30,7 +32,7 @@ void COrderedSelection::Reset(int count)
         words.back() = (quint64(1) << (count % 64)) - 1;
     tree.assign(size_t(wordCount) + 1, 0);
     for (int index = 1; index <= wordCount; ++index) {
-        tree[size_t(index)] += __builtin_popcountll(words[size_t(index) - 1]);
+        tree[size_t(index)] += CmnCountBits(words[size_t(index) - 1]);
         const int parent = index + (index & -index);
         if (parent <= wordCount)
             tree[size_t(parent)] += tree[size_t(index)];

@@ -1,6 +1,7 @@
 #include "PedigreeWalks.h"
 
 #include "AncestorPathTable.h"
+#include "CmnCountBits.h"
 #include "CmnMappedArray.h"
 #include "Record.h"
 #include "RecordPositionIndex.h"
@@ -1570,14 +1571,14 @@ bool AnalyseByWholeValues(const CWholePedigrees& whole, const CRecordSet& record
     qint32 marked = 0;
     for (size_t w = 0; w < before.size(); ++w) {
         before[w] = marked;
-        marked += __builtin_popcountll(marks[lowWord + w]);
+        marked += CmnCountBits(marks[lowWord + w]);
     }
     const auto entryOf = [&](qint32 record) {
         if (record < lowest || record > highest)
             return -1;
         const quint64 word = marks[size_t(record) / 64];
         const quint64 bit = quint64(1) << (record % 64);
-        return word & bit ? before[size_t(record) / 64 - lowWord] + __builtin_popcountll(word & (bit - 1)) : -1;
+        return word & bit ? before[size_t(record) / 64 - lowWord] + CmnCountBits(word & (bit - 1)) : -1;
     };
     CPedigreeAnalysis& walked = scratch.walked;
     std::vector<CPedigreeWalkEntry>& entries = walked.entries;

@@ -1,7 +1,9 @@
 #include "CmnBitArray.h"
+#include "CmnCountBits.h"
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <limits>
@@ -18,6 +20,7 @@ private slots:
     void streamRoundTrip();
     void corruptStreams_data();
     void corruptStreams();
+    void countBitsOfWords();
 };
 
 namespace {
@@ -156,6 +159,30 @@ void TestCmnBitArray::corruptStreams()
     QCOMPARE(bits.SetCount(), 0);
     QCOMPARE(bits.Highest(), -1);
     QCOMPARE(bits.Capacity(), 0);
+}
+
+// The count of a word's set bits, bit by bit, for the words whose bytes carry into each other's counts and for
+// random words of every density.
+void TestCmnBitArray::countBitsOfWords()
+{
+    const auto byBits = [](quint64 word) {
+        int count = 0;
+        for (int bit = 0; bit < 64; ++bit)
+            count += int((word >> bit) & 1);
+        return count;
+    };
+    QVector<quint64> words = {0, 1, quint64(1) << 63, ~quint64(0), 0x8000000000000001ULL, 0xFFULL << 56,
+                              0x5555555555555555ULL, 0xAAAAAAAAAAAAAAAAULL, 0x0F0F0F0F0F0F0F0FULL};
+    QRandomGenerator random(7);
+    for (int k = 0; k < 1000; ++k) {
+        // Sparse to dense: the and of fewer or more random words.
+        quint64 word = random.generate64();
+        for (int more = k % 4; more > 0; --more)
+            word &= random.generate64();
+        words.append(k % 2 ? word : ~word);
+    }
+    for (quint64 word : words)
+        QVERIFY2(CmnCountBits(word) == byBits(word), qPrintable(QString::number(word, 16)));
 }
 
 QTEST_GUILESS_MAIN(TestCmnBitArray)
