@@ -77,7 +77,7 @@ private slots:
         }
         std::vector<CPedigreeAnalysis> fresh(families.size()), again(families.size());
         std::vector<EPedigreeAnalysisOutcome> outcomes(2 * families.size());
-        // The fresh walks run side by side, each on a thread of its own, and two threads take every other family
+        // The fresh walks run side by side, each on a thread of its own, and three threads take every third family
         // one after the other: a cut walk works out inbreeding over thousands of records, and twelve of them one
         // after the other took most of a minute under the thread sanitizer.
         std::vector<std::thread> threads;
@@ -86,9 +86,9 @@ private slots:
         for (std::thread& thread : threads)
             thread.join();
         threads.clear();
-        for (size_t first : {0, 1}) {
+        for (size_t first : {0, 1, 2}) {
             threads.emplace_back([&, first] {
-                for (size_t k = first; k < families.size(); k += 2)
+                for (size_t k = first; k < families.size(); k += 3)
                     outcomes[families.size() + k] = analyse(families[k], again[k]);
             });
         }
