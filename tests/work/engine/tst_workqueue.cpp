@@ -1380,14 +1380,12 @@ void TestWorkQueue::queueingOnTheFirstWorkThreadRunsTheSameWork()
             // The total is taken when a queueing ends; the one thread runs work only after it.
             QTRY_COMPARE_WITH_TIMEOUT(queue->TotalWorkUnits(), units[0], 20000);
             units[1] = queue->TotalWorkUnits();
-            QTRY_COMPARE_WITH_TIMEOUT(queue->OutstandingWorkUnits(), qint64(0), 20000);
-            queue->StopWorkThreads();
         } else {
             queue->StartWorkThreads(true, nullptr);
             units[0] = queue->TotalWorkUnits();
-            QTRY_COMPARE_WITH_TIMEOUT(queue->OutstandingWorkUnits(), qint64(0), 20000);
-            queue->StopWorkThreads();
         }
+        QTRY_COMPARE_WITH_TIMEOUT(queue->OutstandingWorkUnits(), qint64(0), 20000);
+        queue->StopWorkThreads();
         runs[onThread] = workLog;
         runs[onThread].sort();
     }

@@ -355,6 +355,11 @@ protected:
         step->ReleaseBuffers(&set);
     }
     qint32 FamilyOf(const CRecordSet& set, qint32 individual) { return set.IndividualRecord(individual)->FamilyNumber(); }
+    // The ancestors wanted by a "wantedEvery" column: 0 none, 1 all, 2 the even records.
+    static CWantedAncestor WantedEvery(int every)
+    {
+        return [every](qint32 record) { return every > 0 && record % every == 0; };
+    }
     // The walk of a family's pair with F and ancestral F, its first offspring answering for the pair's.
     static EPedigreeAnalysisOutcome AnalyseFamilyPair(const CRecordSet& set, qint32 family, int limit,
                                                       CPedigreeAnalysis& analysis)

@@ -288,9 +288,7 @@ private slots:
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         SetFullDepthInbreeding(set);
-        const CWantedAncestor wanted = [wantedEvery](qint32 record) {
-            return wantedEvery > 0 && record % wantedEvery == 0;
-        };
+        const CWantedAncestor wanted = WantedEvery(wantedEvery);
         CWorkProgressPacer pacer(nullptr);
         int uncut = 0;
         for (qint32 family = 1; family <= set.FamilyCount(); ++family) {

@@ -47,9 +47,7 @@ private slots:
         CRecordSet set;
         QVERIFY(BuildTestPedigree(set, individuals).isEmpty());
         SetFullDepthInbreeding(set);
-        const CWantedAncestor wanted = [wantedEvery](qint32 record) {
-            return wantedEvery > 0 && record % wantedEvery == 0;
-        };
+        const CWantedAncestor wanted = WantedEvery(wantedEvery);
         CWorkProgressPacer pacer(nullptr);
         int cutEntriesLeftOut = 0;
         for (bool known : {true, false}) {
