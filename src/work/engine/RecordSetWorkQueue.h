@@ -122,6 +122,17 @@ public:
         }
     }
 
+    // Calls read() under the engine lock without its value lock, for a step's Work that reads other records'
+    // values a slice at a time: values change only under both locks, so they hold still, and the views, which
+    // read values under the value lock alone, do not wait for it. read() must not call the engine.
+    template <typename Read>
+    void ReadValuesAside(Read&& read) const
+    {
+        const CWorkEngineReadingScope reading;
+        const CWorkEngineLocker locker(mutex);
+        read();
+    }
+
     // Record-number vectors of n + 1 elements for states and steps, recycled when large. They take a lock of
     // their own, so that any thread may call them with or without the engine lock.
     QVector<qint32> AcquireIdVector(int n);

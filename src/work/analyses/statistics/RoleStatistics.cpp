@@ -185,7 +185,7 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_BaseStatWithResultsRow::CreateSt
     step->resultTable = &step->row->table;
     // Other steps write record values under the engine lock, which is held here.
     if (!step->resultCodes.isEmpty())
-        step->gatheredAll = GatherStatValues(*step, *recordSet, nullptr, nullptr, code);
+        step->gatheredAll = GatherStatValues(*step, *recordSet, nullptr, nullptr, nullptr, code);
     return step.release();
 }
 

@@ -4,6 +4,7 @@
 #include "RecordPropertyTable.h"
 #include "RecordPropertyValues.h"
 #include "RecordSet.h"
+#include "RecordSetWorkQueue.h"
 #include "StatisticCodes.h"
 
 #include <algorithm>
@@ -401,30 +402,80 @@ T ReadStatValue(const CRecordPropertyValues& values, int index)
         return GetPropertyAge(values, index);
 }
 
+// Members read under one hold of the engine lock. Their records are asked for from memory before, outside the
+// lock, so that a hold is short and the other work threads get the lock between two holds.
+constexpr int MembersPerHold = 4096;
+
+// Asks for the members' records, then for their value buffers. It reads no value: a record's buffer is placed
+// only while the work threads are stopped.
+void PrefetchMembers(const CRecordSet& recordSet, ERecordType type, const QVector<qint32>& members, int from, int to)
+{
+    const int count = recordSet.RecordCount(type);
+    for (int k = from; k < to; ++k) {
+        const qint32 member = members.at(k);
+        if (member >= 1 && member <= count)
+            __builtin_prefetch(recordSet.Record(type, member));
+    }
+    for (int k = from; k < to; ++k) {
+        const qint32 member = members.at(k);
+        const CRecord* record = member >= 1 && member <= count ? recordSet.Record(type, member) : nullptr;
+        if (record)
+            __builtin_prefetch(record->PropertyValues().Buffer());
+    }
+}
+
+// Calls visit(record) for each member in order, with null for a number that names no record; with an engine, in
+// slices under its lock. False when a flag stopped it.
+template <class Visit>
+bool VisitMembers(const CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet,
+                  const CRecordSetWorkQueue* engine, const std::atomic<bool>* abandon,
+                  const std::atomic<bool>* stop, Visit&& visit)
+{
+    const int count = recordSet.RecordCount(step.memberType);
+    const int size = step.members.size();
+    for (int from = 0; from < size; from += MembersPerHold) {
+        if (Stopped(abandon, stop))
+            return false;
+        const int to = qMin(size, from + MembersPerHold);
+        const auto read = [&] {
+            for (int k = from; k < to; ++k) {
+                const qint32 member = step.members.at(k);
+                visit(member >= 1 && member <= count ? recordSet.Record(step.memberType, member) : nullptr);
+            }
+        };
+        if (engine) {
+            PrefetchMembers(recordSet, step.memberType, step.members, from, to);
+            engine->ReadValuesAside(read);
+        } else {
+            read();
+        }
+    }
+    return true;
+}
+
+quint8 MemberSexGroup(const CRecordSetWorkItemStep_BaseStat& step, const CRecord* record)
+{
+    const bool individual = record && step.memberType == RecordTypeIndividual;
+    return SexGroupOf(individual ? static_cast<const CRecordIndividual*>(record)->Flags() : 0);
+}
+
 // An absent value reads as T() (0, no text, no date, no age) and is marked absent.
 template <class T>
 bool GatherTyped(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet, int index,
-                 const std::atomic<bool>* abandon, const std::atomic<bool>* stop, bool groups)
+                 const CRecordSetWorkQueue* engine, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+                 bool groups)
 {
     std::vector<T>& values = step.gathered.Of<T>();
     values.reserve(size_t(step.members.size()));
     step.gatheredPresent.reserve(size_t(step.members.size()));
-    const int count = recordSet.RecordCount(step.memberType);
-    for (qint32 member : qAsConst(step.members)) {
-        if (Stopped(abandon, stop))
-            return false;
-        const CRecord* record = member >= 1 && member <= count ? recordSet.Record(step.memberType, member) : nullptr;
-        if (groups) {
-            const bool individual = record && step.memberType == RecordTypeIndividual;
-            const quint32 flags = individual ? static_cast<const CRecordIndividual*>(record)->Flags() : 0;
-            step.memberGroups.append(SexGroupOf(flags));
-        }
+    return VisitMembers(step, recordSet, engine, abandon, stop, [&](const CRecord* record) {
+        if (groups)
+            step.memberGroups.append(MemberSexGroup(step, record));
         const bool present =
             record && index >= 0 && GetPropertyState(record->PropertyValues(), index) == PropertyStatePresent;
         values.push_back(present ? ReadStatValue<T>(record->PropertyValues(), index) : T());
         step.gatheredPresent.push_back(present ? 1 : 0);
-    }
-    return true;
+    });
 }
 
 } // namespace
@@ -435,7 +486,8 @@ void StatTypedValues::Resize(ERecordPropertyType type, size_t size)
 }
 
 bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet,
-                      const std::atomic<bool>* abandon, const std::atomic<bool>* stop, quint32 code)
+                      const CRecordSetWorkQueue* engine, const std::atomic<bool>* abandon,
+                      const std::atomic<bool>* stop, quint32 code)
 {
     const CRecordSetPropertyCursor cursor(recordSet, step.memberType, code);
     step.valueType = cursor.index >= 0 ? PropertyValueTypeAt(recordSet.PropertyTable(step.memberType), cursor.index)
@@ -458,17 +510,15 @@ bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& r
     return VisitStatValueType(
         step.valueType,
         [&](auto tag) {
-            return GatherTyped<typename decltype(tag)::Type>(step, recordSet, cursor.index, abandon, stop, groups);
+            return GatherTyped<typename decltype(tag)::Type>(step, recordSet, cursor.index, engine, abandon, stop,
+                                                             groups);
         },
         [&] {
             // An undefined property: the members still count their groups, and every value is absent.
-            if (groups) {
-                for (qint32 member : qAsConst(step.members)) {
-                    const bool valid = member >= 1 && member <= recordSet.IndividualCount();
-                    step.memberGroups.append(SexGroupOf(valid ? recordSet.IndividualRecord(member)->Flags() : 0));
-                }
-            }
-            return true;
+            if (!groups)
+                return true;
+            return VisitMembers(step, recordSet, engine, abandon, stop,
+                                [&](const CRecord* record) { step.memberGroups.append(MemberSexGroup(step, record)); });
         });
 }
 
@@ -553,6 +603,18 @@ void CRecordSetWorkItemStep_BaseStat::Work(CRecordSet*, const std::atomic<bool>*
         computed = ComputeStatsByValueType(*this, abandon, stop);
 }
 
+void CRecordSetWorkItemStep_StatsRecordData::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
+                                                  const std::atomic<bool>* stop, void* workBuffer,
+                                                  qint64 workBufferSize, quint64* peakUse)
+{
+    // The members' values are final, since the item waited for their work, but other steps write other values
+    // of the same records meanwhile.
+    if (!resultCodes.isEmpty() && recordSet)
+        gatheredAll = GatherStatValues(*this, *recordSet, WorkQueueOf(*recordSet), abandon, stop,
+                                       resultCodes.first() & PropertyCodeGroupMask);
+    CRecordSetWorkItemStep_BaseStat::Work(recordSet, abandon, stop, workBuffer, workBufferSize, peakUse);
+}
+
 void CRecordSetWorkItemStep_StatsRecordData::DeliverResults(CRecordSetWorkItemState* baseState, ERecordType, qint32,
                                                             ETask, const CRecordSetWorkRequestPtr&, qint64, void*,
                                                             qint64, quint64*)
@@ -580,10 +642,6 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_StatsRecordData::CreateStep(ETas
         return step.release();
     step->members = recordSet->StatsRecord(recordNumber)->MemberList(OffspringAll);
     step->resultCodes = recordSet->PropertyCodesOfGroup(RecordTypeStats, task);
-    // Other steps write record values under the engine lock, which is held here.
-    if (!step->resultCodes.isEmpty())
-        step->gatheredAll =
-            GatherStatValues(*step, *recordSet, nullptr, nullptr, step->resultCodes.first() & PropertyCodeGroupMask);
     return step.release();
 }
 

@@ -13,6 +13,7 @@
 
 class CRecordPropertyTable;
 class CRecordPropertyValues;
+class CRecordSetWorkQueue;
 
 // The statistics of one property over a set of records (task 0x4C000000 with the property's high bits: the
 // individuals of a statistics record, written into that record; role statistics: the records of a request,
@@ -110,7 +111,7 @@ struct StatResultSlot
 class CRecordSetWorkItemStep_BaseStat : public CRecordSetWorkItemStep
 {
 public:
-    // Prepares the resultSlots of the values gathered when the step was made, then computes the statistics.
+    // Prepares the resultSlots of the gathered values, then computes the statistics.
     void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
               void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
 
@@ -141,10 +142,12 @@ public:
 };
 
 // Reads the members' values of a property (an absent value reads 0, an absent age as no age) with their sex
-// groups; the caller holds the engine lock, since other steps write record values under it. The flags may be
-// null. False when a flag stopped it.
+// groups. Other steps write record values under the engine lock: given the engine, the reads take its lock a
+// slice of members at a time (see CRecordSetWorkQueue::ReadValuesAside); without it, the caller holds the lock.
+// The flags may be null. False when a flag stopped it.
 bool GatherStatValues(CRecordSetWorkItemStep_BaseStat& step, const CRecordSet& recordSet,
-                      const std::atomic<bool>* abandon, const std::atomic<bool>* stop, quint32 code);
+                      const CRecordSetWorkQueue* engine, const std::atomic<bool>* abandon,
+                      const std::atomic<bool>* stop, quint32 code);
 // Gives each result code its type, state 0 and an index in the vector of its type, and notes whether the median
 // and the mode are wanted.
 bool PrepareStatResultSlots(CRecordSetWorkItemStep_BaseStat& step);
@@ -161,6 +164,11 @@ void WriteStatResults(CRecordPropertyValues& values, const QVector<quint32>& cod
 class CRecordSetWorkItemStep_StatsRecordData : public CRecordSetWorkItemStep_BaseStat
 {
 public:
+    // Gathers the members' values, then computes their statistics. Gathered here rather than when the step is
+    // made: a million members' values under one hold of the engine lock held the views' reads of values for tens
+    // of ms.
+    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
+              void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
     void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
@@ -172,7 +180,7 @@ class CRecordSetWorkItemState_StatsRecordData : public CRecordSetWorkItemState
 {
 public:
     using CRecordSetWorkItemState::CRecordSetWorkItemState;
-    // Gathers the members' values under the engine lock.
+    // Takes the members and the result codes; the values are gathered in the step's Work.
     CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType type, qint32 recordNumber,
                                        const CRecordSetWorkRequestPtr& request, int stage, int subStep) override;
     // Writes the values and states into the statistics record; codes still awaiting computation (nothing was

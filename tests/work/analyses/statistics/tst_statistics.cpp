@@ -12,6 +12,7 @@
 #include "StatisticCodes.h"
 #include "StatsRecordData.h"
 #include "StatsRecords.h"
+#include "SystemSettings.h"
 #include "Terminology.h"
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
@@ -118,7 +119,7 @@ QString Compute(const CRecordSet& set, ERecordPropertyType type, const QVector<q
     step.sampleStatistics = sample;
     for (qint32 r = 1; r <= set.IndividualCount(); ++r)
         step.members.append(r);
-    if (!GatherStatValues(step, set, nullptr, nullptr, Field) || !PrepareStatResultSlots(step) ||
+    if (!GatherStatValues(step, set, nullptr, nullptr, nullptr, Field) || !PrepareStatResultSlots(step) ||
         !ComputeStatsByValueType(step, nullptr, nullptr))
         return QStringLiteral("stopped");
     return SlotTexts(step.resultSlots, step.resultValues);
@@ -290,11 +291,84 @@ private slots:
             QVERIFY(state(code) != PropertyStateAwaiting);
     }
 
-    // The mean F of all animals counts those that are not inbred: a zero F is a value.
+    // More members than one hold of the value lock reads: every slice is gathered, in order, with its groups. The
+    // step made under the engine lock reads no value: a million members' values held the views' reads.
+    void statsRecordDataInSlices()
+    {
+        constexpr int Count = 10007;
+        QVariantList values;
+        QVector<quint32> flags;
+        const quint32 sexes[3] = {IndividualMaleGiven, IndividualFemaleGiven, 0};
+        qint64 totals[4] = {}, numbers[4] = {};
+        for (int k = 0; k < Count; ++k) {
+            flags.append(sexes[k % 3]);
+            // One animal in seven has no value; the largest value is the second last animal's.
+            const bool present = k % 7 != 3;
+            const int value = k == Count - 2 ? 5000 : k % 97;
+            values.append(present ? QVariant(value) : QVariant());
+            for (int group : {0, 1 + k % 3}) {
+                totals[group] += present ? value : 0;
+                numbers[group] += present ? 1 : 0;
+            }
+        }
+        CRecordSet set;
+        QVERIFY(PrepareField(set, PropertyTypeInt32, values, flags));
+        set.ComputeSettings().enabledStatistics = StatisticAll;
+        const quint32 task = TaskStatsRecordData | Field;
+        CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
+        for (quint32 code : set.PropertyCodesOfGroup(RecordTypeStats, task))
+            AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+        ComputePropertyLayout(statsTable);
+        CWorkProgressPacer pacer(nullptr);
+        QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+        const qint32 whole = set.StatsCount();
+
+        const CRecordSetWorkRequestPtr request(new CRecordSetWorkRequest);
+        std::unique_ptr<CRecordSetWorkItemState> state(
+            CreateWorkItemState(&set, ETask(task), RecordTypeStats, whole, request));
+        QVERIFY(state);
+        std::unique_ptr<CRecordSetWorkItemStep> made(
+            state->CreateStep(ETask(task), RecordTypeStats, whole, request, 0, 0));
+        const auto* step = dynamic_cast<CRecordSetWorkItemStep_BaseStat*>(made.get());
+        QVERIFY(step);
+        QCOMPARE(step->members.size(), Count);
+        QVERIFY2(step->gatheredPresent.empty() && step->gathered.int32.empty(), "values read when the step was made");
+
+        CRecordSetWorkQueue& queue = *WorkQueueOf(set);
+        queue.QueueMissingPropertyWork(nullptr);
+        queue.RunQueuedWork();
+        const CRecordPropertyValues& results = set.StatsRecord(whole)->PropertyValues();
+        const auto value = [&](quint32 code) {
+            const int index = statsTable.IndexOfCode(code);
+            return GetPropertyState(results, index) == PropertyStatePresent ? GetPropertyAsDouble(results, index)
+                                                                            : -1.0;
+        };
+        for (quint32 group : {0u, 1u, 2u, 3u}) {
+            QCOMPARE(value(Field + StatisticPartSampleCount + group), double(numbers[group]));
+            QCOMPARE(value(Field + StatisticPartMean + group), double(totals[group]) / double(numbers[group]));
+            QCOMPARE(value(Field + StatisticPartMinimum + group), 0.0);
+        }
+        QCOMPARE(value(Field + StatisticPartMaximum), 5000.0);
+        QCOMPARE(value(Field + StatisticPartMaximumRecord), double(Count - 1));
+        QCOMPARE(value(Field + StatisticPartMaximum + 1 + (Count - 2) % 3), 5000.0);
+    }
+
+    // The mean F of all animals counts those that are not inbred: a zero F is a value. On the work threads, the
+    // statistics gather the animals' F while other steps write other values and this thread reads values as the
+    // views do (for the thread sanitizer), over more animals than one hold of the engine lock reads.
+    void meanInbreedingCountsTheNonInbred_data()
+    {
+        QTest::addColumn<int>("animals");
+        QTest::addColumn<bool>("onThreads");
+        QTest::newRow("300 animals on this thread") << 300 << false;
+        QTest::newRow("9000 animals on the work threads") << 9000 << true;
+    }
     void meanInbreedingCountsTheNonInbred()
     {
+        QFETCH(int, animals);
+        QFETCH(bool, onThreads);
         CRecordSet set;
-        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(11, 300)).isEmpty());
+        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(11, animals)).isEmpty());
         InstallWorkQueue(set);
         CConfigureRecordSetOptions options;
         options.full = true;
@@ -305,10 +379,33 @@ private slots:
         CWorkProgressPacer pacer(nullptr);
         QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
         CRecordSetWorkQueue& queue = *WorkQueueOf(set);
-        queue.QueueMissingPropertyWork(nullptr);
-        queue.RunQueuedWork();
-
         const int f = set.IndividualPropertyTable().IndexOfCode(InbreedingCode);
+        if (onThreads) {
+            SystemSettings::CreateInstance();
+            SystemSettings::SetInstance(4, 0);
+            set.StartWorkThreads(false, true, nullptr);
+            // Values only ever turn present while the work runs.
+            int seen = 0;
+            bool fell = false;
+            const auto readValuesUntilDone = [&] {
+                int present = 0;
+                for (qint32 r = 1; r <= set.IndividualCount(); r += 7) {
+                    const QMutexLocker lock(&set.EngineMutex());
+                    present += GetPropertyState(set.IndividualRecord(r)->PropertyValues(), f) == PropertyStatePresent;
+                }
+                fell = fell || present < seen;
+                seen = present;
+                return queue.OutstandingWorkUnits() == 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(readValuesUntilDone(), 30000);
+            set.StopWorkThreads();
+            QVERIFY(!fell);
+            SystemSettings::DestroyInstance();
+        } else {
+            queue.QueueMissingPropertyWork(nullptr);
+            queue.RunQueuedWork();
+        }
+
         QVERIFY(f >= 0);
         double sum = 0.0;
         int n = 0, zeros = 0;
