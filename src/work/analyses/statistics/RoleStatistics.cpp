@@ -132,10 +132,10 @@ void CRecordSetWorkItemStep_BaseStatWithResultsRow::DeliverResults(CRecordSetWor
     state->results = row;
 }
 
-void CRecordSetWorkItemStep_MultiRecRoleValuesIdentical::Work(CRecordSet*, const std::atomic<bool>* abandon,
+void CRecordSetWorkItemStep_MultiRecRoleValuesIdentical::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
                                                               const std::atomic<bool>* stop, void*, qint64, quint64*)
 {
-    if (resultCodes.isEmpty() || !gatheredAll)
+    if (resultCodes.isEmpty() || !GatherMembersValues(recordSet, abandon, stop))
         return;
     if (PrepareStatResultSlots(*this))
         computed = CompareRoleValuesByValueType(*this, abandon, stop);
@@ -183,9 +183,6 @@ CRecordSetWorkItemStep* CRecordSetWorkItemState_BaseStatWithResultsRow::CreateSt
     ComputePropertyLayout(step->row->table);
     step->row->values.Allocate(&step->row->table);
     step->resultTable = &step->row->table;
-    // Other steps write record values under the engine lock, which is held here.
-    if (!step->resultCodes.isEmpty())
-        step->gatheredAll = GatherStatValues(*step, *recordSet, nullptr, nullptr, nullptr, code);
     return step.release();
 }
 

@@ -39,7 +39,7 @@ public:
               void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
 };
 
-// The state of both tasks: one step, made with the members' values gathered under the engine lock.
+// The state of both tasks: one step, whose Work gathers the members' values.
 class CRecordSetWorkItemState_BaseStatWithResultsRow : public CRecordSetWorkItemState
 {
 public:

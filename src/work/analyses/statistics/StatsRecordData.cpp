@@ -594,25 +594,19 @@ void WriteStatResults(CRecordPropertyValues& values, const QVector<quint32>& cod
     }
 }
 
-void CRecordSetWorkItemStep_BaseStat::Work(CRecordSet*, const std::atomic<bool>* abandon,
+bool CRecordSetWorkItemStep_BaseStat::GatherMembersValues(CRecordSet* recordSet, const std::atomic<bool>* abandon,
+                                                          const std::atomic<bool>* stop)
+{
+    return recordSet && GatherStatValues(*this, *recordSet, WorkQueueOf(*recordSet), abandon, stop, propertyCode);
+}
+
+void CRecordSetWorkItemStep_BaseStat::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
                                            const std::atomic<bool>* stop, void*, qint64, quint64*)
 {
-    if (resultCodes.isEmpty() || !gatheredAll)
+    if (resultCodes.isEmpty() || !GatherMembersValues(recordSet, abandon, stop))
         return;
     if (PrepareStatResultSlots(*this))
         computed = ComputeStatsByValueType(*this, abandon, stop);
-}
-
-void CRecordSetWorkItemStep_StatsRecordData::Work(CRecordSet* recordSet, const std::atomic<bool>* abandon,
-                                                  const std::atomic<bool>* stop, void* workBuffer,
-                                                  qint64 workBufferSize, quint64* peakUse)
-{
-    // The members' values are final, since the item waited for their work, but other steps write other values
-    // of the same records meanwhile.
-    if (!resultCodes.isEmpty() && recordSet)
-        gatheredAll = GatherStatValues(*this, *recordSet, WorkQueueOf(*recordSet), abandon, stop,
-                                       resultCodes.first() & PropertyCodeGroupMask);
-    CRecordSetWorkItemStep_BaseStat::Work(recordSet, abandon, stop, workBuffer, workBufferSize, peakUse);
 }
 
 void CRecordSetWorkItemStep_StatsRecordData::DeliverResults(CRecordSetWorkItemState* baseState, ERecordType, qint32,

@@ -111,9 +111,13 @@ struct StatResultSlot
 class CRecordSetWorkItemStep_BaseStat : public CRecordSetWorkItemStep
 {
 public:
-    // Prepares the resultSlots of the gathered values, then computes the statistics.
+    // Gathers the members' values, prepares the resultSlots, then computes the statistics.
     void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
               void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
+    // Gathers the members' values of the property (see GatherStatValues) a slice at a time under the engine lock.
+    // Here rather than when the step is made: a million members' values under one hold of the lock held the
+    // views' reads of values for tens of ms, and the window paused while it painted. False when a flag stopped it.
+    bool GatherMembersValues(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop);
 
     ERecordType memberType = RecordTypeIndividual;
     ETask task = TaskNone;
@@ -133,8 +137,6 @@ public:
     StatTypedValues gathered;
     // Whether each member's value is present: an absent one is gathered as 0 (or empty), which is no value.
     std::vector<char> gatheredPresent;
-    // Whether gathering completed; nothing is computed otherwise.
-    bool gatheredAll = false;
     QVector<StatResultSlot> resultSlots;
     StatTypedValues resultValues;
     // Whether the computation ran to its end.
@@ -164,11 +166,6 @@ void WriteStatResults(CRecordPropertyValues& values, const QVector<quint32>& cod
 class CRecordSetWorkItemStep_StatsRecordData : public CRecordSetWorkItemStep_BaseStat
 {
 public:
-    // Gathers the members' values, then computes their statistics. Gathered here rather than when the step is
-    // made: a million members' values under one hold of the engine lock held the views' reads of values for tens
-    // of ms.
-    void Work(CRecordSet* recordSet, const std::atomic<bool>* abandon, const std::atomic<bool>* stop,
-              void* workBuffer, qint64 workBufferSize, quint64* peakUse) override;
     void DeliverResults(CRecordSetWorkItemState* state, ERecordType type, qint32 recordNumber, ETask task,
                         const CRecordSetWorkRequestPtr& request, qint64 elapsedMilliseconds, void* workBuffer,
                         qint64 workBufferSize, quint64* peakUse) override;
@@ -180,7 +177,7 @@ class CRecordSetWorkItemState_StatsRecordData : public CRecordSetWorkItemState
 {
 public:
     using CRecordSetWorkItemState::CRecordSetWorkItemState;
-    // Takes the members and the result codes; the values are gathered in the step's Work.
+    // Takes the members and the result codes; the step's Work gathers their values.
     CRecordSetWorkItemStep* CreateStep(ETask task, ERecordType type, qint32 recordNumber,
                                        const CRecordSetWorkRequestPtr& request, int stage, int subStep) override;
     // Writes the values and states into the statistics record; codes still awaiting computation (nothing was
