@@ -110,6 +110,8 @@ void CRecordsInspectorAssociatedRecordsPane::BuildAssociatedPaneUi(const QVector
             &CRecordsInspectorAssociatedRecordsPane::Slot_LayoutChangeComplete_SummaryModel);
     connect(summaryModel, &CRecordGroupSummaryModel::SignalResultsChanged, this,
             &CRecordsInspectorAssociatedRecordsPane::Slot_ResultsChanged_SummaryModel);
+    connect(summaryModel, &CRecordSummaryModel::SignalRowsReady, this,
+            &CRecordsInspectorAssociatedRecordsPane::Slot_RowsReady_SummaryModel);
     connect(summaryView->horizontalHeader(), &QHeaderView::sectionResized, this,
             &CRecordsInspectorAssociatedRecordsPane::Slot_sectionResized_SummaryView_HorizontalHeader);
     connect(summaryView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -445,7 +447,7 @@ void CRecordsInspectorAssociatedRecordsPane::UpdateCaption()
         : CmnCountText(sourceRecords.size(), RecordTypeName(recordType, false).toLower(),
                        RecordTypeName(recordType, true).toLower());
     QString caption = ResultsCaption(kindName, sourceText);
-    if (summaryModel->AwaitsResults())
+    if (summaryModel->AwaitsResults() || summaryModel->IsBuildingRows())
         caption += QStringLiteral("...");
     else
         caption += tr(": %1 found").arg(CmnFormatIntGrouped(summaryModel->RecordCount()));
@@ -510,6 +512,23 @@ void CRecordsInspectorAssociatedRecordsPane::Slot_ResultsChanged_SummaryModel()
     ShowResultDetails();
     emit SignalResultsChanged();
     emit SignalResultSelectionChanged();
+    UpdateButtons();
+}
+
+// The rows of many results are built after the results came, apart from the events that brought them.
+void CRecordsInspectorAssociatedRecordsPane::Slot_RowsReady_SummaryModel()
+{
+    if (SignalsLocked() || !recordSet)
+        return;
+    UpdateCaption();
+    if (selectedResult == 0 && summaryModel->RecordCount() > 0) {
+        selectedResult = summaryModel->RecordNumberAt(0);
+        ++busy;
+        summaryView->selectRow(0);
+        --busy;
+        ShowResultDetails();
+        emit SignalResultSelectionChanged();
+    }
     UpdateButtons();
 }
 

@@ -109,6 +109,7 @@ private slots:
     void Slot_layoutChanged_SummaryModel();
     void Slot_LayoutChangeComplete_SummaryModel();
     void Slot_ResultsChanged_SummaryModel();
+    void Slot_RowsReady_SummaryModel();
     void Slot_LayoutChangeComplete_PropertyModel();
     void Slot_sectionResized_SummaryView_HorizontalHeader(int nViewCol, int nOldSize, int nNewSize);
     void Slot_sectionResized_PropertyView_HorizontalHeader(int nViewCol, int nOldSize, int nNewSize);

@@ -58,6 +58,7 @@ private slots:
     void filterColumns_data();
     void filterColumns();
     void individualsOfStatisticsRecord();
+    void resultsListedAfterTheirRowsAreBuilt();
 
 private:
     CRecordSetWorkQueue& Queue() { return *WorkQueueOf(*set); }
@@ -437,6 +438,27 @@ void TestAssociatedRecordsPanes::individualsOfStatisticsRecord()
     QCOMPARE(pane.LivingFilterCombo()->currentIndex(), 0);
     QCOMPARE(pane.TaskParameters().value("LIVINGSELECT").toInt(), 0);
     QCOMPARE(pane.TaskParameters().value("SEXSELECT").toInt(), 2);
+}
+
+// Results of more rows than the model lists at once have their rows built after the results came: the caption
+// waits for them, then counts them, and the first result is chosen, its details shown and the results can be
+// tagged (they stayed at "0 found", nothing chosen and the buttons off).
+void TestAssociatedRecordsPanes::resultsListedAfterTheirRowsAreBuilt()
+{
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(*set, 3, CCmnBitArray(), false, pacer));
+    const qint32 all = set->StatsCount();
+    CRecordsInspectorIndividualsPane pane(kPrefix, RecordTypeStats, set, DocumentGeneralSettings());
+    QAbstractItemModelTester tester(pane.SummaryModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    pane.SummaryModel()->SetForegroundRows(2);
+    const QString name = RecordDisplayText(*set, RecordTypeStats, all);
+    pane.SetSourceRecords(QStringLiteral("Selected Record"), {all}, 0);
+    RunWork();
+    QTRY_COMPARE(pane.CaptionLabel()->text(), name + QStringLiteral(": 13 found"));
+    QCOMPARE(pane.ResultRecordIDs().size(), 13);
+    QVERIFY(pane.TagResultsButton()->isEnabled());
+    QCOMPARE(pane.SelectedResult(), pane.SummaryModel()->RecordNumberAt(0));
+    QCOMPARE(pane.DetailsCaptionLabel()->text(), QStringLiteral("Result #1:"));
 }
 
 QTEST_MAIN(TestAssociatedRecordsPanes)
