@@ -68,6 +68,18 @@ bool PrepareField(CRecordSet& set, ERecordPropertyType type, const QVariantList&
     return true;
 }
 
+// Gives the statistics records' table the codes of the task and builds the records by year, the last for all
+// animals.
+bool BuildStatsRecordsOfTask(CRecordSet& set, quint32 task)
+{
+    CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
+    for (quint32 code : set.PropertyCodesOfGroup(RecordTypeStats, task))
+        AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
+    ComputePropertyLayout(statsTable);
+    CWorkProgressPacer pacer(nullptr);
+    return BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer);
+}
+
 QString AgeText(CCmnDateSpan age)
 {
     return QStringLiteral("%1y%2m%3d").arg(age.Years()).arg(age.Months()).arg(age.Days());
@@ -259,12 +271,8 @@ private slots:
         const quint32 task = TaskStatsRecordData | Field;
         const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, task);
         QVERIFY(codes.contains(Field + 0x300 + 1));
-        CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-        for (quint32 code : codes)
-            AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
-        ComputePropertyLayout(statsTable);
-        CWorkProgressPacer pacer(nullptr);
-        QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+        QVERIFY(BuildStatsRecordsOfTask(set, task));
+        const CRecordPropertyTable& statsTable = set.StatsPropertyTable();
         const qint32 whole = set.StatsCount();
         const CRecordPropertyValues& values = set.StatsRecord(whole)->PropertyValues();
         const auto state = [&](quint32 code) { return GetPropertyState(values, statsTable.IndexOfCode(code)); };
@@ -315,12 +323,8 @@ private slots:
         QVERIFY(PrepareField(set, PropertyTypeInt32, values, flags));
         set.ComputeSettings().enabledStatistics = StatisticAll;
         const quint32 task = TaskStatsRecordData | Field;
-        CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-        for (quint32 code : set.PropertyCodesOfGroup(RecordTypeStats, task))
-            AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
-        ComputePropertyLayout(statsTable);
-        CWorkProgressPacer pacer(nullptr);
-        QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+        QVERIFY(BuildStatsRecordsOfTask(set, task));
+        const CRecordPropertyTable& statsTable = set.StatsPropertyTable();
         const qint32 whole = set.StatsCount();
 
         const CRecordSetWorkRequestPtr request(new CRecordSetWorkRequest);
@@ -437,12 +441,8 @@ private slots:
         const quint32 task = TaskStatsRecordData | Field;
         const QVector<quint32> codes = set.PropertyCodesOfGroup(RecordTypeStats, task);
         QVERIFY(!codes.isEmpty());
-        CRecordPropertyTable& statsTable = set.PropertyTable(RecordTypeStats);
-        for (quint32 code : codes)
-            AddPropertyDefinition(statsTable, code, set.PropertyValueTypeOfCode(code), QString(), 0, 0);
-        ComputePropertyLayout(statsTable);
-        CWorkProgressPacer pacer(nullptr);
-        QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+        QVERIFY(BuildStatsRecordsOfTask(set, task));
+        const CRecordPropertyTable& statsTable = set.StatsPropertyTable();
         const qint32 whole = set.StatsCount();
         const CRecordSetWorkRequestPtr request(new CRecordSetWorkRequest);
         std::unique_ptr<CRecordSetWorkItemState> state(
