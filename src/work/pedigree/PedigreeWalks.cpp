@@ -975,6 +975,31 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     scratch.taken.resize(size_t(count) + 1);
     qint32* const mateHead = scratch.mateHead.data();
     qint32* const taken = scratch.taken.data();
+    // The sire whose mates' pedigrees hold a record, and the sire whose pedigree the look for a shared record met it.
+    scratch.mateStamp.assign(size_t(count) + 1, 0);
+    scratch.backwardStamp.assign(size_t(count) + 1, 0);
+    qint32* const inMates = scratch.mateStamp.data();
+    qint32* const met = scratch.backwardStamp.data();
+    std::vector<qint32>& stack = scratch.countStack;
+    // Whether the sire's pedigree holds a record of its mates', the lowest of which is given: depth first, in any
+    // order, as only a record at or above that one can be.
+    const auto sharesRecord = [&](qint32 sire, qint32 matesLowest) {
+        met[sire] = sire;
+        stack.assign(1, sire);
+        while (!stack.empty()) {
+            const qint32 k = stack.back();
+            stack.pop_back();
+            if (inMates[k] == sire)
+                return true;
+            for (qint32 parent : {at[k].parents.sire, at[k].parents.dam}) {
+                if (parent >= matesLowest && met[parent] != sire) {
+                    met[parent] = sire;
+                    stack.push_back(parent);
+                }
+            }
+        }
+        return false;
+    };
     std::vector<qint32>& pedigree = scratch.order;
     std::vector<CMateLink>& mateLinks = scratch.mateLinks;
     mateLinks.clear();
@@ -995,35 +1020,11 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
                 F[size_t(offspring[size_t(g)])] = 0.0;
             continue;
         }
-        // Backward: the sire's gametic contributions T(sire, k) up its pedigree, each record after all its
-        // descendants there (higher positions), so that a parent not marked yet was not reached yet; once complete,
-        // a record's is replaced by its value T(sire, k) D(k). Below the lowest position reached every value is 0.
-        qint32 lowest = sire;
-        at[sire].value = 1.0;
-        mark(sire);
-        pedigree.clear();
-        takeDescending(sire, lowest, [&](qint32 k) {
-            CColumnPosition& position = at[k];
-            const CParentsEntry pair = position.parents;
-            double& d = D[size_t(k)];
-            if (d < 0.0)
-                d = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
-            const double half = 0.5 * position.value;
-            position.value *= d;
-            set(inPedigree, k);
-            pedigree.push_back(k);
-            // An unknown parent's share goes to position 0, which is never read.
-            for (qint32 parent : {pair.sire, pair.dam}) {
-                double& value = at[parent].value;
-                value = (test(bits, parent) ? value : 0.0) + half;
-                mark(parent, parent != 0);
-                lowest = qMin(lowest, parent != 0 ? parent : lowest);
-            }
-        });
-
-        // The mates' pedigrees from the lowest position up, without the records all of whose ancestors lie above the
-        // sire, whose values are 0 (written for their offspring to read). An offspring whose dam lies below or is
-        // unrelated so gets F 0 at once; the others when their dam's value is done.
+        // The mates' pedigrees from the sire's oldest ancestor up, the lowest position where the sire's column is not
+        // 0, without the records all of whose ancestors lie above the sire, whose values are 0 (written for their
+        // offspring to read). An offspring whose dam lies below or is unrelated so gets F 0 at once; the others when
+        // their dam's value is done.
+        const qint32 lowest = oldest[sire];
         qint32 top = 0;
         for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g) {
             const qint32 i = offspring[size_t(g)];
@@ -1042,11 +1043,10 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             top = qMax(top, mate);
         }
         qint32 reachedCount = 0;
-        quint64 shared = 0;
         if (top > 0) {
             takeDescending(top, lowest, [&](qint32 k) {
                 taken[reachedCount++] = k;
-                shared |= test(inPedigree, k);
+                inMates[k] = sire;
                 for (qint32 parent : {at[k].parents.sire, at[k].parents.dam}) {
                     const bool below = oldest[parent] <= sire;
                     if (parent >= lowest && !below)
@@ -1056,14 +1056,41 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             });
         }
         // Without a record of the sire's pedigree among the mates', every value there is 0, and so their offspring's F.
-        if (!shared) {
+        // Most columns that the bits let through are such: a walk up the sire's pedigree that only looks for one, down
+        // to the lowest of the mates' records and stopping at the first, spares them the column's arithmetic.
+        if (!sharesRecord(sire, reachedCount > 0 ? taken[reachedCount - 1] : count + 1)) {
             for (const CMateLink& link : mateLinks) {
                 const qint32 mate = local[size_t(link.record)].dam;
                 isMate[mate >> 6] &= ~(quint64(1) << (mate & 63));
                 F[size_t(link.record)] = 0.0;
             }
-            reachedCount = 0;
+            mateLinks.clear();
+            continue;
         }
+        // Backward: the sire's gametic contributions T(sire, k) up its pedigree, each record after all its
+        // descendants there (higher positions), so that a parent not marked yet was not reached yet; once complete,
+        // a record's is replaced by its value T(sire, k) D(k).
+        at[sire].value = 1.0;
+        mark(sire);
+        pedigree.clear();
+        takeDescending(sire, lowest, [&](qint32 k) {
+            CColumnPosition& position = at[k];
+            const CParentsEntry pair = position.parents;
+            double& d = D[size_t(k)];
+            if (d < 0.0)
+                d = 0.5 - 0.25 * (F[size_t(pair.sire)] + F[size_t(pair.dam)]);
+            const double half = 0.5 * position.value;
+            position.value *= d;
+            set(inPedigree, k);
+            pedigree.push_back(k);
+            // An unknown parent's share goes to position 0, which is never read.
+            for (qint32 parent : {pair.sire, pair.dam}) {
+                double& value = at[parent].value;
+                value = (test(bits, parent) ? value : 0.0) + half;
+                mark(parent, parent != 0);
+            }
+        });
+
         // Forward, parents first: a(k, sire) = T(sire, k) D(k) + (a(sire of k, sire) + a(dam of k, sire)) / 2, the
         // first term 0 outside the sire's pedigree, a parent's value 0 below the lowest position.
         for (qint32 c = reachedCount; c-- > 0;) {

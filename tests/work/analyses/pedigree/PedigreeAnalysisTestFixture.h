@@ -220,6 +220,21 @@ inline QVector<CTestIndividual> CrossedLines(int generations)
     return individuals;
 }
 
+// A founder sire mated to his daughter, then to each daughter of that mating in turn, over so many generations: a
+// daughter and a son a generation, the youngest last. The sire has no ancestor to share with his mates: only he
+// himself is one of theirs.
+inline QVector<CTestIndividual> SireToDaughters(int generations)
+{
+    QVector<CTestIndividual> individuals{{0, 0, IndividualMaleGiven, Day(1, 1, 1900), CCmnDate()},
+                                         {0, 0, IndividualFemaleGiven, Day(1, 1, 1900), CCmnDate()}};
+    for (int g = 1; g < generations; ++g) {
+        const qint32 dam = g == 1 ? 2 : 2 * g - 1;
+        individuals.append({1, dam, IndividualFemaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+        individuals.append({1, dam, IndividualMaleGiven, Day(1, 1, 1900 + g), CCmnDate()});
+    }
+    return individuals;
+}
+
 // The maximum-depth inbreeding (0x500000) and ancestral inbreeding (0x510000) of every family, as the
 // configuration pass leaves them, and the full-depth values it keeps.
 inline void SetMaximumDepthValues(CRecordSet& set)

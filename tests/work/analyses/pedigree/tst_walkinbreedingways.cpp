@@ -103,6 +103,8 @@ private slots:
             QTest::addRow("crossed lines, no limit, %s", name) << CrossedLines(60) << -1 << int(way);
             QTest::addRow("crossed lines, limit 50, %s", name) << CrossedLines(60) << 50 << int(way);
             QTest::addRow("full-sib line, no limit, %s", name) << FullSibLine(71) << -1 << int(way);
+            for (int limit : {-1, 5})
+                QTest::addRow("sire to daughters, limit %d, %s", limit, name) << SireToDaughters(20) << limit << int(way);
         }
     }
     void walkInbreedingEqualsPassOverAllSires()
