@@ -3,6 +3,7 @@
 
 #include "PedigreeAnalysisTestFixture.h"
 
+#include <memory>
 #include <thread>
 
 class TestPedigreeWalkMemory : public CPedigreeAnalysisTest
@@ -62,9 +63,8 @@ private slots:
     void walksAfterWalksOfThousands()
     {
         QFETCH(int, limit);
-        CRecordSet set;
-        QVERIFY(BuildTestPedigree(set, RandomTestPedigree(21, 40000)).isEmpty());
-        SetFullDepthInbreeding(set);
+        QVERIFY(BuildPedigreeOfThousands());
+        const CRecordSet& set = *pedigreeOfThousands;
         const auto analyse = [&](qint32 family, CPedigreeAnalysis& analysis) {
             return AnalyseFamilyPair(set, family, limit, analysis);
         };
@@ -135,6 +135,23 @@ private slots:
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("walk %1 %2").arg(w).arg(difference)));
         }
     }
+
+private:
+    // The pedigree that both rows of the walks of thousands walk, with its full-depth F: made once, since it takes
+    // seconds under the thread sanitizer.
+    bool BuildPedigreeOfThousands()
+    {
+        if (pedigreeOfThousands)
+            return true;
+        auto set = std::make_unique<CRecordSet>();
+        if (!BuildTestPedigree(*set, RandomTestPedigree(21, 40000)).isEmpty())
+            return false;
+        SetFullDepthInbreeding(*set);
+        pedigreeOfThousands = std::move(set);
+        return true;
+    }
+
+    std::unique_ptr<CRecordSet> pedigreeOfThousands;
 };
 
 QTEST_GUILESS_MAIN(TestPedigreeWalkMemory)
