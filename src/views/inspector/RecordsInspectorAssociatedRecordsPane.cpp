@@ -503,12 +503,7 @@ void CRecordsInspectorAssociatedRecordsPane::Slot_ResultsChanged_SummaryModel()
     if (column >= 0)
         summaryView->horizontalHeader()->setSortIndicator(column, summaryModel->SortOrder());
     UpdateCaption();
-    selectedResult = summaryModel->RecordCount() > 0 ? summaryModel->RecordNumberAt(0) : 0;
-    if (selectedResult != 0) {
-        ++busy;
-        summaryView->selectRow(0);
-        --busy;
-    }
+    ChooseFirstResult();
     ShowResultDetails();
     emit SignalResultsChanged();
     emit SignalResultSelectionChanged();
@@ -522,14 +517,21 @@ void CRecordsInspectorAssociatedRecordsPane::Slot_RowsReady_SummaryModel()
         return;
     UpdateCaption();
     if (selectedResult == 0 && summaryModel->RecordCount() > 0) {
-        selectedResult = summaryModel->RecordNumberAt(0);
-        ++busy;
-        summaryView->selectRow(0);
-        --busy;
+        ChooseFirstResult();
         ShowResultDetails();
         emit SignalResultSelectionChanged();
     }
     UpdateButtons();
+}
+
+void CRecordsInspectorAssociatedRecordsPane::ChooseFirstResult()
+{
+    selectedResult = summaryModel->RecordCount() > 0 ? summaryModel->RecordNumberAt(0) : 0;
+    if (selectedResult != 0) {
+        ++busy;
+        summaryView->selectRow(0);
+        --busy;
+    }
 }
 
 void CRecordsInspectorAssociatedRecordsPane::Slot_selectionChanged_SummaryView(const QItemSelection&,

@@ -118,6 +118,8 @@ private slots:
     void Slot_activated_ComboBox_FilterSelect(int nIndex);
 
 private:
+    // Chooses the first result row, or none when there is no row, without treating it as the user's choice.
+    void ChooseFirstResult();
     // The kind of records the task lists for the source type (RecordTypeNone when none).
     ERecordType ResultKind(ETask task) const;
     void UpdateCaption();
