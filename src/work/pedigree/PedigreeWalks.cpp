@@ -510,6 +510,7 @@ struct CWalkScratch
     std::vector<CColumnRow> rows;
     std::vector<qint32> firstOffspring;
     std::vector<qint32> offspring;
+    std::vector<qint32> offspringDams; // the dam of each of offspring
     std::vector<qint32> taken;
     std::vector<qint32> backwardStamp;
     std::vector<qint32> mateStamp;
@@ -650,8 +651,8 @@ qint32 LongestLine(const std::vector<CParentsEntry>& links, std::vector<qint32>&
 }
 
 // The local records not given whose F is to be worked out, grouped by sire (a counting sort) in the scratch's
-// firstOffspring and offspring: sire k's are offspring[first[k]..first[k + 1]). The others not given, lacking a
-// parent, get F 0.
+// firstOffspring and offspring, with their dams beside them in offspringDams: sire k's are
+// offspring[first[k]..first[k + 1]). The others not given, lacking a parent, get F 0.
 void GroupOffspringBySire(const std::vector<CParentsEntry>& local, const std::vector<quint8>& given,
                           std::vector<double>& F)
 {
@@ -671,10 +672,16 @@ void GroupOffspringBySire(const std::vector<CParentsEntry>& local, const std::ve
     for (qint32 k = 1; k <= count + 1; ++k)
         first[size_t(k)] += first[size_t(k) - 1];
     std::vector<qint32>& offspring = walkScratch.offspring;
+    std::vector<qint32>& dams = walkScratch.offspringDams;
     offspring.resize(size_t(first[size_t(count) + 1]) + 1);
+    dams.resize(offspring.size());
+    dams.back() = 0;
     for (qint32 i = count; i >= 1; --i) {
-        if (wanted(i) && local[size_t(i)].sire && local[size_t(i)].dam)
-            offspring[size_t(--first[size_t(local[size_t(i)].sire)])] = i;
+        if (wanted(i) && local[size_t(i)].sire && local[size_t(i)].dam) {
+            const size_t g = size_t(--first[size_t(local[size_t(i)].sire)]);
+            offspring[g] = i;
+            dams[g] = local[size_t(i)].dam;
+        }
     }
 }
 
@@ -899,6 +906,9 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
     GroupOffspringBySire(local, given, F);
     const std::vector<qint32>& first = scratch.firstOffspring;
     const std::vector<qint32>& offspring = scratch.offspring;
+    const qint32* const dams = scratch.offspringDams.data();
+    const qint32 lastGroup = qint32(offspring.size()) - 1;
+    constexpr qint32 DamsAhead = 16;
     // What a position's visit reads and writes lies in one of them, but for its D.
     scratch.positions.resize(size_t(count) + 1);
     CColumnPosition* const at = scratch.positions.data();
@@ -1013,8 +1023,11 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
             return false;
         // Unrelated to every mate: the offspring's F are 0, without the column.
         bool related = false;
-        for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g)
-            related = related || mayBeRelated(sire, local[size_t(offspring[size_t(g)])].dam);
+        for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g) {
+            // The groups are taken in order: the bits of the dams a few offspring on are asked for now.
+            __builtin_prefetch(ancestorBits + dams[size_t(qMin(g + DamsAhead, lastGroup))]);
+            related = related || mayBeRelated(sire, dams[size_t(g)]);
+        }
         if (!related) {
             for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g)
                 F[size_t(offspring[size_t(g)])] = 0.0;
@@ -1028,7 +1041,7 @@ bool SireBySireInbreeding(const std::vector<CParentsEntry>& local, const std::ve
         qint32 top = 0;
         for (qint32 g = first[size_t(sire)]; g < first[size_t(sire) + 1]; ++g) {
             const qint32 i = offspring[size_t(g)];
-            const qint32 mate = local[size_t(i)].dam;
+            const qint32 mate = dams[size_t(g)];
             if (mate < lowest || !mayBeRelated(sire, mate)) {
                 F[size_t(i)] = 0.0;
                 continue;
