@@ -730,6 +730,7 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
     GroupOffspringBySire(local, given, F);
     const std::vector<qint32>& first = scratch.firstOffspring;
     const std::vector<qint32>& offspring = scratch.offspring;
+    const std::vector<qint32>& dams = scratch.offspringDams;
 
     qint32 stamp = 0;
     for (qint32 nextSire = 1;;) {
@@ -789,7 +790,7 @@ bool ColumnInbreeding(const std::vector<CParentsEntry>& local, const std::vector
         for (int lane = 0; lane < lanes; ++lane) {
             for (qint32 g = first[size_t(batch[lane])]; g < first[size_t(batch[lane]) + 1]; ++g) {
                 const qint32 i = offspring[size_t(g)];
-                const qint32 mate = local[size_t(i)].dam;
+                const qint32 mate = dams[size_t(g)];
                 if (mate < lowest) {
                     F[size_t(i)] = 0.0;
                     continue;
