@@ -18,7 +18,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # that threads carve and keep for carving again, again under ThreadSanitizer (it excludes AddressSanitizer, so a
 # build of its own).
 tsan="$build-tsan"
-work_tests='tst_workstress|tst_workthreads|tst_workqueue|tst_pedigreeanalysis|tst_walkinbreedingways|tst_pedigreeanalysisengine|tst_pedigreewalkmemory|tst_waitworkcompletedialog|tst_genedropthreads|tst_preferencescommand|tst_recordmemoryblocks|tst_statistics'
+work_tests='tst_workstress|tst_workthreads|tst_workqueue|tst_pedigreeanalysis|tst_walkinbreedingways|tst_pairfromwholevalues|tst_pedigreeanalysisengine|tst_pedigreewalkmemory|tst_waitworkcompletedialog|tst_genedropthreads|tst_preferencescommand|tst_recordmemoryblocks|tst_statistics'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLOW_TSAN=ON -DBRINDLOW_SANITIZE=OFF \
   -DBRINDLOW_BUILD_BENCH=OFF
 cmake --build "$tsan" -j "$(nproc)" --target ${work_tests//|/ }

@@ -18,6 +18,7 @@
 #include "WorkProgressPacer.h"
 #include "WorkTestPedigree.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -234,6 +235,47 @@ inline QVector<CTestIndividual> SireToDaughters(int generations)
     }
     return individuals;
 }
+
+// A breed club's herdbook in small: cohorts of 60 births (the first founders), each sire from the last 15 males
+// born in earlier years, each dam from the last 60 females; about 2% unknown sires and 2% unknown dams.
+inline QVector<CTestIndividual> DeepWidePedigree(quint32 seed, int cohorts)
+{
+    QRandomGenerator random(seed);
+    QVector<CTestIndividual> individuals;
+    QVector<qint32> males, females;
+    for (int cohort = 0; cohort < cohorts; ++cohort) {
+        const int maleCount = males.size();
+        const int femaleCount = females.size();
+        for (int k = 0; k < 60; ++k) {
+            qint32 sire = 0;
+            qint32 dam = 0;
+            if (cohort > 0) {
+                sire = males.at(maleCount - 1 - int(random.bounded(qMin(maleCount, 15))));
+                dam = females.at(femaleCount - 1 - int(random.bounded(qMin(femaleCount, 60))));
+                const quint32 roll = random.bounded(50);
+                if (roll == 0)
+                    sire = 0;
+                else if (roll == 1)
+                    dam = 0;
+            }
+            const bool male = random.bounded(2) == 0;
+            individuals.append({sire, dam, male ? IndividualMaleGiven : IndividualFemaleGiven,
+                                Day(1 + k % 28, 5, 1950 + cohort), CCmnDate()});
+            (male ? males : females).append(individuals.size());
+        }
+    }
+    return individuals;
+}
+
+// Makes every pedigree walk take a way of working out inbreeding while it lives.
+struct CWayForcer
+{
+    explicit CWayForcer(EWalkInbreedingWay way, EWalkInbreedingWay* taken = nullptr)
+    {
+        SetWalkInbreedingWay(way, taken);
+    }
+    ~CWayForcer() { SetWalkInbreedingWay(EWalkInbreedingWay::Cheaper); }
+};
 
 // The maximum-depth inbreeding (0x500000) and ancestral inbreeding (0x510000) of every family, as the
 // configuration pass leaves them, and the full-depth values it keeps.
