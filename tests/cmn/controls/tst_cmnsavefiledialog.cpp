@@ -40,6 +40,7 @@ private slots:
     void filterSuffix();
     void eachKindOffersItsLastFolderAndType();
     void cancelRemembersNothing();
+    void theTypeOfTheTypedSuffixIsRemembered();
 };
 
 void TestCmnSaveFileDialog::filterSuffix_data()
@@ -110,6 +111,20 @@ void TestCmnSaveFileDialog::cancelRemembersNothing()
     QVERIFY(!Ask(QStringLiteral("Chart"), QString(), &cancel, &name, &filter));
     QVERIFY(cancel.seen);
     QVERIFY(CmnGetPreferenceHiddenSettings()->isEmpty());
+}
+
+// "chart.svg" typed under the PDF filter is an SVG file: the next chart offers SVG.
+void TestCmnSaveFileDialog::theTypeOfTheTypedSuffixIsRemembered()
+{
+    QTemporaryDir charts;
+    QVERIFY(charts.isValid());
+    QString name, filter;
+    SaveFileDialogAnswer first(0, charts.filePath(QStringLiteral("chart.svg")));
+    QVERIFY(Ask(QStringLiteral("Chart"), QString(), &first, &name, &filter));
+    QCOMPARE(filter, kFilters[0]);
+    SaveFileDialogAnswer second(0, QString());
+    QVERIFY(!Ask(QStringLiteral("Chart"), QString(), &second, &name, &filter));
+    QCOMPARE(second.filter, kFilters[2]);
 }
 
 QTEST_MAIN(TestCmnSaveFileDialog)

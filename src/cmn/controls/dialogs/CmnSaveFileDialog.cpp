@@ -27,13 +27,34 @@ QString Remembered(const QString& key)
     return hidden ? hidden->value(key).toString() : QString();
 }
 
+// The filter that names the file's suffix: a name typed with a suffix under another filter ("herd.odt" under
+// "Text files (*.txt)") was saved as the type its suffix names. Else the chosen filter.
+QString FilterOfName(const QStringList& filters, const QString& chosenFilter, const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix.isEmpty() || CmnFileFilterSuffixes(chosenFilter).contains(suffix))
+        return chosenFilter;
+    for (const QString& filter : filters) {
+        if (CmnFileFilterSuffixes(filter).contains(suffix))
+            return filter;
+    }
+    return chosenFilter;
+}
+
 } // namespace
+
+QStringList CmnFileFilterSuffixes(const QString& filter)
+{
+    static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList suffixes;
+    for (auto it = wildcard.globalMatch(filter); it.hasNext();)
+        suffixes << it.next().captured(1).toLower();
+    return suffixes;
+}
 
 QString CmnFileFilterSuffix(const QString& filter)
 {
-    static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = wildcard.match(filter);
-    return match.hasMatch() ? match.captured(1).toLower() : QString();
+    return CmnFileFilterSuffixes(filter).value(0);
 }
 
 bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QString* fileName,
@@ -74,7 +95,7 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
     QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
     if (remembers && hidden) {
         hidden->insert(FolderKey(question.kind), QFileInfo(*fileName).absolutePath());
-        hidden->insert(FilterKey(question.kind), chosenFilter);
+        hidden->insert(FilterKey(question.kind), FilterOfName(question.filters, chosenFilter, *fileName));
     }
     return true;
 }

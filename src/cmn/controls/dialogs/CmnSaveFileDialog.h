@@ -24,9 +24,13 @@ struct CmnSaveFileQuestion
 };
 
 // Asks for the name to save to; false when cancelled. The chosen filter, when asked for, is one of the question's.
+// The type remembered is the filter naming the name's suffix, where one does, else the chosen filter.
 bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QString* fileName,
                         QString* selectedFilter = nullptr);
 
+// The suffixes of the patterns of a file dialog filter ("htm", "html" of "HTML files (*.htm *.html)"), in lower
+// case.
+QStringList CmnFileFilterSuffixes(const QString& filter);
 // The suffix of the first pattern of a file dialog filter ("png" of "Portable Network Graphics files (*.png)"),
 // in lower case; empty when it names none.
 QString CmnFileFilterSuffix(const QString& filter);
