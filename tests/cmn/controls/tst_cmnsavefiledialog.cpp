@@ -69,8 +69,9 @@ void TestCmnSaveFileDialog::eachKindOffersItsLastFolderAndType()
     QString name, filter;
     {
         SaveFileDialogAnswer first(1, charts.filePath(QStringLiteral("first")));
-        QVERIFY(Ask(QStringLiteral("Chart"), QString(), &first, &name, &filter));
+        QVERIFY(Ask(QStringLiteral("Chart"), QStringLiteral("Brindlow.pdf"), &first, &name, &filter));
         QCOMPARE(first.filter, kFilters[0]);
+        QCOMPARE(first.name, QStringLiteral("Brindlow.pdf"));
         QCOMPARE(name, charts.filePath(QStringLiteral("first.png")));
         QCOMPARE(filter, kFilters[1]);
     }

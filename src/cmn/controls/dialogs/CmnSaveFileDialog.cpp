@@ -70,8 +70,10 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
 
     QString proposed = question.proposedName;
     if (!proposed.isEmpty() && !suffix.isEmpty()) {
-        const QFileInfo info(proposed);
-        proposed = QDir(info.path()).filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
+        const QString oldSuffix = QFileInfo(proposed).suffix();
+        if (!oldSuffix.isEmpty())
+            proposed.chop(oldSuffix.size() + 1);
+        proposed += QLatin1Char('.') + suffix;
     }
     if (!folder.isEmpty() && QDir(folder).exists())
         proposed = proposed.isEmpty() ? folder : QDir(folder).filePath(QFileInfo(proposed).fileName());
