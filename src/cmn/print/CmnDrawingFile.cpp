@@ -1,20 +1,18 @@
 #include "CmnDrawingFile.h"
 
 #include "CmnCheckedSave.h"
-#include "CmnDialog.h"
 #include "CmnFileUtils.h"
 #include "CmnMessageBox.h"
+#include "CmnSaveFileDialog.h"
 #include "CmnSaveImageParamsDialog.h"
 #include "CmnSystemMemory.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <QSvgGenerator>
 
 namespace {
@@ -28,9 +26,8 @@ QString tr(const char* text)
 // names none.
 QString FilterSuffix(const QString& filter)
 {
-    static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = wildcard.match(filter);
-    return match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pdf");
+    const QString suffix = CmnFileFilterSuffix(filter);
+    return suffix.isEmpty() ? QStringLiteral("pdf") : suffix;
 }
 
 QString SaveDrawingBytes(const QString& fileName, const QByteArray& bytes)
@@ -140,28 +137,17 @@ QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 heigh
     return SaveDrawingBytes(fileName, encoded.data());
 }
 
-bool CmnAskDrawingFileName(QWidget* parent, const QString& title, const QString& proposedName,
+bool CmnAskDrawingFileName(QWidget* parent, const QString& kind, const QString& title, const QString& proposedName,
                            const QStringList& filters, QString* fileName, QString* selectedFilter)
 {
-    QFileDialog dialog(parent, title, proposedName);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(0));
+    CmnSaveFileQuestion question;
+    question.kind = kind;
+    question.caption = title;
+    question.filters = filters;
+    question.proposedName = proposedName;
     // The caller asks about replacing once the name has the chosen filter's suffix.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    // The suffix the filter gives a bare name.
-    const auto filterSuffix = [](const QString& filter) {
-        return CmnFileSuffix(CmnCompleteDrawingFileName(QString(), filter));
-    };
-    dialog.setDefaultSuffix(filterSuffix(filters.value(0)));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, filterSuffix](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
-    if (CmnExecModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    *fileName = dialog.selectedFiles().first();
-    *selectedFilter = dialog.selectedNameFilter();
-    return true;
+    question.dontConfirmOverwrite = true;
+    return CmnAskSaveFileName(parent, question, fileName, selectedFilter);
 }
 
 int CmnRunSaveImageParamsDialog(QWidget* parent, unsigned kind, CmnSaveImageParams* params)

@@ -60,10 +60,10 @@ QString CmnSaveRasterDrawing(const QString& fileName, qint64 width, qint64 heigh
 
 struct CmnSaveImageParams;
 
-// Asks for the name to save a drawing under: a save dialog over the filters, the first chosen, the chosen
-// filter's suffix the default; the replace question is left to CmnConfirmReplaceFile on the completed name.
-// False when cancelled.
-bool CmnAskDrawingFileName(QWidget* parent, const QString& title, const QString& proposedName,
+// Asks for the name to save a drawing of the kind under (CmnAskSaveFileName): a save dialog over the filters, in
+// the folder and on the filter the kind last saved with, the chosen filter's suffix the default; the replace
+// question is left to CmnConfirmReplaceFile on the completed name. False when cancelled.
+bool CmnAskDrawingFileName(QWidget* parent, const QString& kind, const QString& title, const QString& proposedName,
                            const QStringList& filters, QString* fileName, QString* selectedFilter);
 
 // Runs the parameters dialog of a kind of drawing file over a proposal; the answer replaces the proposal when

@@ -10,12 +10,12 @@
 #include "CmnPrintFile.h"
 #include "CmnPrintPreviewWidgetEx.h"
 #include "CmnPrinter.h"
+#include "CmnSaveFileDialog.h"
 #include "CmnScenePrintDialog.h"
 #include "CmnWidgetFactories.h"
 #include "CmnZoomFactorCombo.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QPageSetupDialog>
@@ -420,13 +420,13 @@ void CCmnPrintPreviewDialogEx::UpdateZoomText()
 QString CCmnPrintPreviewDialogEx::AskExportFileName(const QString& title, const QString& suffix,
                                                     const QString& startName)
 {
-    QFileDialog dialog(this, title, startName, QStringLiteral("*.") + suffix);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(suffix);
-    if (CmnExecModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    CmnSaveFileQuestion question;
+    question.kind = QStringLiteral("PrintFile");
+    question.caption = title;
+    question.filters = QStringList{QStringLiteral("*.") + suffix};
+    question.proposedName = startName;
+    QString name;
+    return CmnAskSaveFileName(this, question, &name) ? name : QString();
 }
 
 int CCmnPrintPreviewDialogEx::RunPrintDialog()

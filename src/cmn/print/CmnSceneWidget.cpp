@@ -754,7 +754,8 @@ QString CCmnSceneWidget::SaveImage(const QString& fileName, const CmnDrawingPain
 bool CCmnSceneWidget::AskSaveFileName(const QString& title, const QString& proposedName, const QStringList& filters,
                                       QString* fileName, QString* selectedFilter)
 {
-    return CmnAskDrawingFileName(this, title, proposedName, filters, fileName, selectedFilter);
+    return CmnAskDrawingFileName(this, QStringLiteral("Chart"), title, proposedName, filters, fileName,
+                                 selectedFilter);
 }
 
 int CCmnSceneWidget::RunPrintDialog(QPrinter* printer)

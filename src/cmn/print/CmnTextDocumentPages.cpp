@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,9 +60,11 @@ void CopyCell(const QTextTableCell& from, QTextTableCell to)
     }
 }
 
-// The width of the block's text on one line, its widest line where it breaks lines.
-qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int, QFontMetricsF>* metrics)
+// The width of the block's text on one line, its widest line where it breaks lines; and of its widest word.
+qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int, QFontMetricsF>* metrics,
+                   qreal* widestWord)
 {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     qreal widest = 0;
     qreal line = 0;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -77,17 +80,21 @@ qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int,
                 line = 0;
             }
             line += found->horizontalAdvance(lines[i]);
+            for (const QString& word : lines[i].split(blanks, Qt::SkipEmptyParts))
+                *widestWord = qMax(*widestWord, found->horizontalAdvance(word));
         }
     }
     return qMax(widest, line);
 }
 
-// The cell of each column whose text is widest unbroken; none where a cell spans columns, which shares its width
-// with other columns.
-QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table)
+// The cell of each column whose text is widest unbroken, and by how much the column could be narrowed were
+// its cells broken between their words; none where a cell spans columns, which shares its width with other
+// columns.
+QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table, qreal* narrowing)
 {
     const int columns = table->columns();
     QVector<qreal> widest(columns, -1.0);
+    QVector<qreal> widestWord(columns, 0.0);
     QVector<QTextTableCell> widestCells(columns);
     QHash<int, QFontMetricsF> metrics;
     const QFont defaultFont = document->defaultFont();
@@ -97,12 +104,16 @@ QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table)
         const QTextTableCell cell = table->cellAt(block.position());
         if (!cell.isValid() || cell.columnSpan() != 1)
             return {};
-        const qreal width = NaturalWidth(block, defaultFont, &metrics);
+        const qreal width = NaturalWidth(block, defaultFont, &metrics, &widestWord[cell.column()]);
         if (width > widest[cell.column()]) {
             widest[cell.column()] = width;
             widestCells[cell.column()] = cell;
         }
     }
+    *narrowing = 0;
+    // A point of slack a column: the layout's measures round differently from the font metrics'.
+    for (int column = 0; column < columns; ++column)
+        *narrowing += qMax<qreal>(0, widest[column] - widestWord[column] - 1.0);
     return widestCells;
 }
 
@@ -116,6 +127,7 @@ std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable*
     auto copy = std::make_unique<QTextDocument>();
     copy->setUndoRedoEnabled(false);
     copy->setDefaultFont(document->defaultFont());
+    copy->setDefaultTextOption(document->defaultTextOption());
     copy->setDocumentMargin(document->documentMargin());
     copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
     copy->setPageSize(document->pageSize());
@@ -131,15 +143,20 @@ std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable*
     return copy;
 }
 
-// The document's width unbroken. Laying out a table of ten thousand rows just to learn it takes seconds, and its
-// columns are as wide as their widest cells: a table of those cells alone (left in the sample) has the same width.
-qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample)
+// The document's width unbroken, and the least it can be narrowed to by breaking its table's cells between words
+// (the ideal width where that is not known). Laying out a table of ten thousand rows just to learn it takes
+// seconds, and its columns are as wide as their widest cells: a table of those cells alone (left in the sample)
+// has the same width.
+qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample, qreal* least)
 {
     QTextTable* table = SoleTable(document);
+    qreal narrowing = 0;
     const QVector<QTextTableCell> widestCells =
-        table && table->rows() >= 2 ? WidestCells(document, table) : QVector<QTextTableCell>();
-    if (widestCells.isEmpty())
-        return document->idealWidth();
+        table && table->rows() >= 2 ? WidestCells(document, table, &narrowing) : QVector<QTextTableCell>();
+    if (widestCells.isEmpty()) {
+        *least = document->idealWidth();
+        return *least;
+    }
     *sample = RowsDocument(document, table, table->format(), {});
     sample->get()->setPageSize(QSizeF());
     QTextTable* sampleTable = SoleTable(sample->get());
@@ -147,7 +164,9 @@ qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample
         if (widestCells[column].isValid())
             CopyCell(widestCells[column], sampleTable->cellAt(0, column));
     }
-    return sample->get()->idealWidth();
+    const qreal ideal = sample->get()->idealWidth();
+    *least = ideal - narrowing;
+    return ideal;
 }
 
 // Whether every cell of the table is one paragraph on one line of the same height, the first row apart: its
@@ -323,9 +342,16 @@ bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
         QTextFrameFormat frame = document->rootFrame()->frameFormat();
         frame.setMargin(kMarginPoints * dotsPerPoint);
         document->rootFrame()->setFrameFormat(frame);
+        // Cells break between words only: "#Offspring" broken into "#Offsprin" and "g" reads as two words.
+        QTextOption wrapping = document->defaultTextOption();
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        document->setDefaultTextOption(wrapping);
         std::unique_ptr<QTextDocument> sample;
-        const qreal needed = IdealWidth(document, &sample) + 2 * frame.margin();
-        scale = qBound<qreal>(1.0, needed / paper.width(), kMostShrink);
+        qreal least = 0;
+        const qreal needed = IdealWidth(document, &sample, &least) + 2 * frame.margin();
+        // A table whose words alone are wider than the papers it may take is shrunk until they fit.
+        scale = qMax(qBound<qreal>(1.0, needed / paper.width(), kMostShrink),
+                     (least + 2 * frame.margin()) / paper.width());
         document->setPageSize(paper * scale);
         // Cells wrap on a document shrunk as far as it may be.
         rows.cut = needed <= paper.width() * kMostShrink && CutRows(sample.get());

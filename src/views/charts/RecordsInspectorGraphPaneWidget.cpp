@@ -473,7 +473,8 @@ bool CRecordsInspectorGraphPaneWidget::AskSaveFileName(const QString& title, con
                                                        const QStringList& filters, QString* fileName,
                                                        QString* selectedFilter)
 {
-    return CmnAskDrawingFileName(this, title, proposedName, filters, fileName, selectedFilter);
+    return CmnAskDrawingFileName(this, QStringLiteral("Plot"), title, proposedName, filters, fileName,
+                                 selectedFilter);
 }
 
 int CRecordsInspectorGraphPaneWidget::RunSaveImageParamsDialog(unsigned kind, CmnSaveImageParams* params)

@@ -6,8 +6,13 @@
 #include "CmnPushButton.h"
 #include "CmnWizardEx.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -91,6 +96,20 @@ CExportColsDialog::CExportColsDialog(ExportColumnSelection* selection, const QSt
 CExportColsPanel* CExportColsDialog::ColsPanel() const
 {
     return static_cast<CExportColsPanel*>(Panel().data());
+}
+
+void CExportColsDialog::changeEvent(QEvent* event)
+{
+    CCmnPanelDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange)
+        return;
+    // Besides the text, the title bar holds the window's icon and its buttons, each about as wide as the bar is
+    // high.
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int needed =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle()) + 5 * bar;
+    const QScreen* shown = screen();
+    setMinimumWidth(shown ? qMin(needed, shown->availableGeometry().width()) : needed);
 }
 
 CExportColsPage::CExportColsPage(ExportColumnSelection* selection, const QStringList& headings, CCmnWizardEx* wizard)

@@ -48,6 +48,10 @@ public:
     CExportColsDialog(ExportColumnSelection* selection, const QStringList& headings, QWidget* parent = nullptr);
 
     CExportColsPanel* ColsPanel() const;
+
+protected:
+    // The title names the export and its kind of file: the dialog is made wide enough to show it whole.
+    void changeEvent(QEvent* event) override;
 };
 
 // The column choice as the last page ("Columns") of the CSV export wizard.

@@ -22,6 +22,7 @@
 #include "CmnPrintFile.h"
 #include "CmnPrinter.h"
 #include "CmnProgressDialog.h"
+#include "CmnSaveFileDialog.h"
 #include "CmnSetup.h"
 #include "CmnSystemMemory.h"
 
@@ -29,7 +30,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -311,6 +311,10 @@ void ExportToFile(EExportFileKind kind, COurModel* model, QWidget* parent, const
 
 } // namespace
 
+const QString ExportKindRecordTable = QStringLiteral("RecordTable");
+const QString ExportKindDetails = QStringLiteral("Details");
+const QString ExportKindMatrix = QStringLiteral("Matrix");
+
 void SetExportFileNameAsker(const ExportFileNameAsker& asker)
 {
     fileNameAsker = asker;
@@ -383,13 +387,13 @@ CPrintDocumentLoan::~CPrintDocumentLoan()
         model->SetPrintDocument(nullptr);
 }
 
-EExportFileKind ChooseExportFile(QWidget* parent, const QString& caption, QString* fileName, QString* suffix,
-                                 QString* title)
+EExportFileKind ChooseExportFile(QWidget* parent, const QString& caption, const QString& tableKind,
+                                 QString* fileName, QString* suffix, QString* title)
 {
     fileName->clear();
     suffix->clear();
     title->clear();
-    const QString filters = QStringList{
+    const QStringList filters{
         Tr("Text files (*.txt)"),
         Tr("CSV files (*.csv)"),
         Tr("XML files [for Excel] (*.xml)"),
@@ -397,11 +401,19 @@ EExportFileKind ChooseExportFile(QWidget* parent, const QString& caption, QStrin
         Tr("PDF files (*.pdf)"),
         Tr("Open Document Format files (*.odt)"),
         Tr("PostScript files (*.ps)"),
-    }.join(QStringLiteral(";;"));
-    // The replace question is asked below, on the name as it will be written.
-    QString name = fileNameAsker ? fileNameAsker(parent, caption, filters)
-                                 : QFileDialog::getSaveFileName(parent, caption, QString(), filters, nullptr,
-                                                                QFileDialog::DontConfirmOverwrite);
+    };
+    QString name;
+    if (fileNameAsker) {
+        name = fileNameAsker(parent, caption, filters.join(QStringLiteral(";;")));
+    } else {
+        CmnSaveFileQuestion question;
+        question.kind = tableKind;
+        question.caption = caption;
+        question.filters = filters;
+        // The replace question is asked below, on the name as it will be written.
+        question.dontConfirmOverwrite = true;
+        CmnAskSaveFileName(parent, question, &name);
+    }
     if (name.isEmpty())
         return ExportFileNone;
     if (QFileInfo(name).suffix().isEmpty())
@@ -446,7 +458,8 @@ void ExportModelTable(COurModel* model, QWidget* parent, const QString& caption,
                       const ExportIndexes* rows)
 {
     QString fileName, suffix, title;
-    const EExportFileKind kind = ChooseExportFile(parent, caption, &fileName, &suffix, &title);
+    const EExportFileKind kind = ChooseExportFile(parent, caption, rowHeaders ? ExportKindMatrix : ExportKindDetails,
+                                                  &fileName, &suffix, &title);
     if (kind == ExportFileNone)
         return;
     if (kind != ExportFileText) {
@@ -462,7 +475,7 @@ void ExportModelTableWithColumns(CRecordModel* model, QWidget* parent, const QSt
                                  const ExportIndexes* rows, const QString& columnsKey)
 {
     QString fileName, suffix, title;
-    const EExportFileKind kind = ChooseExportFile(parent, caption, &fileName, &suffix, &title);
+    const EExportFileKind kind = ChooseExportFile(parent, caption, ExportKindRecordTable, &fileName, &suffix, &title);
     if (kind == ExportFileNone)
         return;
     ExportColumnSelection selection;

@@ -28,11 +28,18 @@ enum EExportFileKind : int
 // Rows and columns are lists of model row and column numbers; null for all of them in model order.
 using ExportIndexes = QVector<int>;
 
-// Asks for the file to export to; the kind of its suffix, ExportFileNone when cancelled or for an unknown suffix.
-EExportFileKind ChooseExportFile(QWidget* parent, const QString& caption, QString* fileName, QString* suffix,
-                                 QString* title);
+// The kinds of tables whose exports remember their own folder and type of file (CmnAskSaveFileName).
+extern const QString ExportKindRecordTable; // the listings and the results lists
+extern const QString ExportKindDetails;
+extern const QString ExportKindMatrix;
 
-// Exports every column (the details tables, the matrix with row headers).
+// Asks for the file to export a table of the kind to; the kind of its suffix, ExportFileNone when cancelled or for
+// an unknown suffix.
+EExportFileKind ChooseExportFile(QWidget* parent, const QString& caption, const QString& tableKind,
+                                 QString* fileName, QString* suffix, QString* title);
+
+// Exports every column (the details tables, the matrix with row headers), remembering the file's folder and type
+// as the details' or, with row headers, as the matrix's.
 void ExportModelTable(COurModel* model, QWidget* parent, const QString& caption, bool rowHeaders,
                       const ExportIndexes* rows);
 // Exports the columns the user chooses, remembered under the key (the listing and results tables).

@@ -112,6 +112,8 @@ private slots:
     void pagesCutByRowsAsLaidOutWhole_data();
     void pagesCutByRowsAsLaidOutWhole();
     void printsThePageRange();
+    void headingsBreakBetweenWordsOnly_data();
+    void headingsBreakBetweenWordsOnly();
 };
 
 void TestCmnTextDocumentPages::tableWidthFromItsWidestCells_data()
@@ -245,6 +247,65 @@ void TestCmnTextDocumentPages::printsThePageRange()
     QFile file(printer.outputFileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count("/Type /Page\n"), 2);
+}
+
+void TestCmnTextDocumentPages::headingsBreakBetweenWordsOnly_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("repeat");
+    // The listing of animals has some thirty columns, most of them numbers under headings of a word or two.
+    QTest::newRow("thirty columns") << 30 << 40;
+    QTest::newRow("sixty columns") << 60 << 5;
+    QTest::newRow("ninety columns, one page") << 90 << 1;
+}
+
+// A table far wider than the paper has its columns narrowed and its headings broken into lines: between their
+// words, never inside one ("#Offsprin g"); a word wider than its column is set smaller, and the table stays on the
+// paper.
+void TestCmnTextDocumentPages::headingsBreakBetweenWordsOnly()
+{
+    QFETCH(int, columns);
+    QFETCH(int, repeat);
+    const QStringList headings{QStringLiteral("#Offspring"), QStringLiteral("Inbreeding Coefficient"),
+                               QStringLiteral("Pedigree Completeness (5 generations)"), QStringLiteral("Sire"),
+                               QStringLiteral("#Descendants"), QStringLiteral("Ancestral Inbreeding")};
+    Rows table{{}, {}};
+    for (int column = 0; column < columns; ++column) {
+        table[0] << headings[column % headings.size()];
+        table[1] << QString::number(column % 7);
+    }
+    for (int i = 1; i < repeat; ++i)
+        table << table[1];
+    const std::unique_ptr<QTextDocument> document = TableDocument(table, false);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    CCmnTextDocumentPages pages;
+    pages.SetDocument(document.get());
+    QVERIFY(pages.PageCount(&printer) >= 1);
+
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    auto* laidOut = qobject_cast<QTextTable*>(document->rootFrame()->childFrames().value(0));
+    QVERIFY(laidOut);
+    int broken = 0;
+    for (int column = 0; column < columns; ++column) {
+        const QTextBlock block = laidOut->cellAt(0, column).firstCursorPosition().block();
+        layout->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        QVERIFY(lines && lines->lineCount() > 0);
+        const QString text = block.text();
+        for (int line = 0; line + 1 < lines->lineCount(); ++line) {
+            const int end = lines->lineAt(line).textStart() + lines->lineAt(line).textLength();
+            QVERIFY2(end > 0 && end < text.size() && (text.at(end - 1).isSpace() || text.at(end).isSpace()),
+                     qPrintable(QStringLiteral("\"%1\" broken after \"%2\"").arg(text, text.left(end))));
+            ++broken;
+        }
+    }
+    QVERIFY2(broken > 0, "no heading was narrowed: the table does not show the fault");
+    const qreal right = layout->frameBoundingRect(laidOut).right();
+    QVERIFY2(right <= document->pageSize().width() + 0.5,
+             qPrintable(QStringLiteral("the table ends at %1, the page at %2").arg(right).arg(
+                 document->pageSize().width())));
 }
 
 QTEST_MAIN(TestCmnTextDocumentPages)

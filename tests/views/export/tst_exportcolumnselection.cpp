@@ -9,7 +9,9 @@
 #include "CmnSettingsGroup.h"
 #include "CmnWizardEx.h"
 
+#include <QApplication>
 #include <QDataStream>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QTest>
 #include <QVariant>
@@ -55,6 +57,8 @@ private slots:
     void storeUnderAnEmptyKeyWritesNothing();
     void dialogSetAllAndClearAll();
     void pageBacksUpTheSelection();
+    void dialogIsWideEnoughForItsTitle_data();
+    void dialogIsWideEnoughForItsTitle();
 };
 
 void TestExportColumnSelection::restore_data()
@@ -179,6 +183,29 @@ void TestExportColumnSelection::pageBacksUpTheSelection()
     selection.selectedColumns = {0, 1};
     page->RestoreOriginalData();
     QCOMPARE(selection.selectedColumns, QVector<qint32>{1});
+}
+
+void TestExportColumnSelection::dialogIsWideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("print") << QStringLiteral("Print Results");
+    QTest::newRow("listing as odt") << QStringLiteral("Export Listed Records - Open Document Format");
+    QTest::newRow("tagged as xml") << QStringLiteral("Export Tagged Records - XML (for Excel)");
+}
+
+// A window manager elides a title that its window is too narrow for ("Export Liste...ment Format").
+void TestExportColumnSelection::dialogIsWideEnoughForItsTitle()
+{
+    QFETCH(QString, title);
+    ExportColumnSelection selection;
+    selection.SetColumns({1, 2});
+    CExportColsDialog dialog(&selection, {QStringLiteral("Sire"), QStringLiteral("Dam")});
+    dialog.setWindowTitle(title);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+    QVERIFY2(dialog.width() > titleWidth,
+             qPrintable(QStringLiteral("%1 px wide for a title of %2 px").arg(dialog.width()).arg(titleWidth)));
 }
 
 QTEST_MAIN(TestExportColumnSelection)

@@ -29,6 +29,7 @@
 
 #include "FileSizeLimit.h"
 #include "NotAFileTarget.h"
+#include "SaveFileDialogAnswer.h"
 #include "ZipEntry.h"
 
 #include <QAbstractItemModelTester>
@@ -224,6 +225,7 @@ private slots:
     void confirmPrintManyRows();
     void modelResetStopsTheWalk();
     void previewPrintsTheDocument();
+    void eachKindOfTableRemembersItsFolderAndType();
 
 private:
     void FillFixture(int rows);
@@ -350,7 +352,9 @@ void TestRecordTableExport::chooseExportFile()
 
     askedFileName = answer.isEmpty() ? QString() : Path(answer);
     QString name = QStringLiteral("stale"), gotSuffix = QStringLiteral("stale"), gotTitle = QStringLiteral("stale");
-    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export Details"), &name, &gotSuffix, &gotTitle)), kind);
+    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export Details"), ExportKindDetails, &name, &gotSuffix,
+                                  &gotTitle)),
+             kind);
     QCOMPARE(name, fileName.isEmpty() ? QString() : Path(fileName));
     QCOMPARE(gotSuffix, suffix);
     QCOMPARE(gotTitle, title);
@@ -377,7 +381,7 @@ void TestRecordTableExport::chooseExportFileAsksOnTheCompletedName()
     askedFileName = Path(QStringLiteral("existing"));
     answerYes = yes;
     QString name, suffix, title;
-    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export"), &name, &suffix, &title)),
+    QCOMPARE(int(ChooseExportFile(nullptr, QStringLiteral("Export"), ExportKindRecordTable, &name, &suffix, &title)),
              yes ? int(ExportFileText) : int(ExportFileNone));
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].question);
@@ -967,6 +971,31 @@ void TestRecordTableExport::previewPrintsTheDocument()
     const QByteArray content = ReadFile(pdf);
     QVERIFY(content.startsWith("%PDF"));
     QVERIFY(content.contains("/Type /Page"));
+}
+
+// The details exported as HTML into a folder: the next export of details offers that folder and HTML, a matrix
+// still the first type.
+void TestRecordTableExport::eachKindOfTableRemembersItsFolderAndType()
+{
+    SetExportFileNameAsker(nullptr);
+    QTemporaryDir details;
+    QVERIFY(details.isValid());
+    {
+        SaveFileDialogAnswer first(3, details.filePath(QStringLiteral("details")));
+        ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+        QVERIFY(first.seen);
+    }
+    QVERIFY2(QFileInfo::exists(details.filePath(QStringLiteral("details.htm"))), "the details were not exported");
+    SaveFileDialogAnswer matrix(0, QString());
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Matrix"), true, nullptr);
+    SaveFileDialogAnswer again(0, QString());
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    SetExportFileNameAsker([this](QWidget*, const QString&, const QString&) { return askedFileName; });
+    QVERIFY(matrix.seen && again.seen);
+    QVERIFY2(matrix.folder != QDir(details.path()).absolutePath(), "the matrix offered the details' folder");
+    QVERIFY2(matrix.filter.startsWith(QLatin1String("Text files")), qPrintable(matrix.filter));
+    QCOMPARE(again.folder, QDir(details.path()).absolutePath());
+    QVERIFY2(again.filter.startsWith(QLatin1String("HTML files")), qPrintable(again.filter));
 }
 
 QTEST_MAIN(TestRecordTableExport)

@@ -2,6 +2,7 @@
 
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
+#include "CmnMessageBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -22,6 +23,20 @@ QUrl CompiledPageUrl(const QString& page)
     return QUrl(QStringLiteral("qrc") + CmnCompiledHelpFolder() + page);
 }
 
+// A link out of the help pages that the desktop could not open: its address, to be copied into a browser.
+void SayLinkNotOpened(QWidget* parent, const QUrl& url)
+{
+    const QString address = url.toDisplayString();
+    CCmnMessageBoxEx box(QMessageBox::Warning, QString(),
+                         QCoreApplication::translate("CCmnHelpViewer",
+                                                     "<p>The web page could not be opened: this computer has no "
+                                                     "browser for it.</p><p>Its address is %1</p>")
+                             .arg(address.toHtmlEscaped()),
+                         nullptr, QMessageBox::Ok, parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.Exec();
+}
+
 } // namespace
 
 CCmnHelpViewer::CCmnHelpViewer(QWidget* parent) : QDialog(parent)
@@ -30,7 +45,9 @@ CCmnHelpViewer::CCmnHelpViewer(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("HelpViewer"));
     browser = new QTextBrowser(this);
     browser->setObjectName(QStringLiteral("HelpPage"));
-    browser->setOpenExternalLinks(true);
+    // Links out of the pages go to the desktop through the program's opener, which tells when it failed.
+    browser->setOpenLinks(false);
+    connect(browser, &QTextBrowser::anchorClicked, this, &CCmnHelpViewer::FollowLink);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* back = buttons->addButton(tr("Back"), QDialogButtonBox::ActionRole);
     QPushButton* forward = buttons->addButton(tr("Forward"), QDialogButtonBox::ActionRole);
@@ -60,6 +77,20 @@ void CCmnHelpViewer::ShowPage(const QString& page)
         return;
     }
     browser->setSource(CompiledPageUrl(page));
+}
+
+void CCmnHelpViewer::FollowLink(const QUrl& link)
+{
+    const QUrl url = browser->source().resolved(link);
+    if (url.scheme() == QLatin1String("qrc") || url.isRelative()) {
+        browser->setSource(url);
+        return;
+    }
+    const QPointer<CCmnHelpViewer> viewer = this;
+    CmnOpenUrl(url, [viewer, url](bool opened) {
+        if (!opened)
+            SayLinkNotOpened(viewer, url);
+    });
 }
 
 CCmnHelpViewer* CCmnHelpViewer::OpenViewer()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QTextBrowser;
+class QUrl;
 
 // The program's own window over its compiled-in help pages, for a desktop that cannot open them: it follows
 // the links between the pages, has Back and Forward, and hands links to the web to the desktop.
@@ -22,6 +23,9 @@ public:
 
 private:
     void ShowTitle();
+    // Follows a link between the pages, or hands a link out of them to the desktop and says when it could not
+    // be opened.
+    void FollowLink(const QUrl& link);
 
     QTextBrowser* browser = nullptr;
 };

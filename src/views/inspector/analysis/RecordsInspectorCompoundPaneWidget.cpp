@@ -281,12 +281,13 @@ void CRecordsInspectorCompoundPaneWidget::BuildListPart(QWidget* page)
             &CRecordsInspectorCompoundPaneWidget::Slot_LayoutChangeComplete_GroupSummaryModel);
     connect(listModel, &CRecordGroupSummaryModel::SignalResultsChanged, this,
             &CRecordsInspectorCompoundPaneWidget::Slot_ResultsChanged_GroupSummaryModel);
+    connect(listModel, &CRecordSummaryModel::SignalRowsReady, this,
+            &CRecordsInspectorCompoundPaneWidget::Slot_RowsReady_GroupSummaryModel);
     connect(listView->horizontalHeader(), &QHeaderView::sectionResized, this,
             &CRecordsInspectorCompoundPaneWidget::Slot_sectionResized_GroupSummaryView_HorizontalHeader);
     connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CRecordsInspectorCompoundPaneWidget::Slot_selectionChanged_GroupSummaryView);
 
-    // Export and printing come with the export of record tables; until then they stay disabled.
     exportResultsButton = new CCmnPushButton(tr("Export Results"), page);
     exportResultsButton->setEnabled(false);
     connect(exportResultsButton, &QPushButton::clicked, this,
@@ -546,11 +547,16 @@ void CRecordsInspectorCompoundPaneWidget::ShowResults()
     if (listModel) {
         SetListResults(nullptr);
         ClearPlot();
-        const bool rows = listModel->rowCount() > 0 && listModel->columnCount() > 0;
-        exportResultsButton->setEnabled(rows);
-        resultsPrint.SetEnabled(rows);
+        EnableResultsExport();
     }
     UpdateStatusLine();
+}
+
+void CRecordsInspectorCompoundPaneWidget::EnableResultsExport()
+{
+    const bool rows = listModel->rowCount() > 0 && listModel->columnCount() > 0;
+    exportResultsButton->setEnabled(rows);
+    resultsPrint.SetEnabled(rows);
 }
 
 void CRecordsInspectorCompoundPaneWidget::Repaint()
@@ -860,12 +866,30 @@ void CRecordsInspectorCompoundPaneWidget::Slot_ResultsChanged_GroupSummaryModel(
     const int sortColumn = listModel->ColumnOfProperty(listModel->SortPropertyCode());
     if (sortColumn >= 0)
         listView->sortByColumn(sortColumn, listModel->SortOrder());
+    ChooseFirstListRow();
+    ShowListRowDetails();
+}
+
+// The rows of many results are built after the results came (those of all records, say), apart from the events
+// that brought them: the first is chosen and the results can be exported and printed only now.
+void CRecordsInspectorCompoundPaneWidget::Slot_RowsReady_GroupSummaryModel()
+{
+    if (!listModel->RecordSet())
+        return;
+    if (selectedListRecord == 0) {
+        ChooseFirstListRow();
+        ShowListRowDetails();
+    }
+    EnableResultsExport();
+}
+
+void CRecordsInspectorCompoundPaneWidget::ChooseFirstListRow()
+{
     selectedListRecord = listModel->RecordCount() > 0 ? listModel->RecordNumberAt(0) : 0;
     if (selectedListRecord != 0) {
         const CCmnSignalsLock lock(this);
         listView->selectRow(0);
     }
-    ShowListRowDetails();
 }
 
 void CRecordsInspectorCompoundPaneWidget::Slot_sectionResized_GroupSummaryView_HorizontalHeader(int logicalIndex,

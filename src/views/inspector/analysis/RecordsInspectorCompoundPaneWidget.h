@@ -132,6 +132,7 @@ public slots:
     void Slot_LayoutChangeComplete_GroupSummaryModel();
     void Slot_LayoutChangeComplete_PropertyModel();
     void Slot_ResultsChanged_GroupSummaryModel();
+    void Slot_RowsReady_GroupSummaryModel();
     void Slot_sectionResized_GroupSummaryView_HorizontalHeader(int logicalIndex, int oldSize, int newSize);
     void Slot_sectionResized_PropertyView_HorizontalHeader(int logicalIndex, int oldSize, int newSize);
 
@@ -192,6 +193,10 @@ private:
     void ShowDetails(ERecordType type, const QVector<qint32>& records);
     // "Export Details" and its print buttons.
     void EnableDetailsExport(bool enabled);
+    // "Export Results" and its print buttons, whenever the list has rows.
+    void EnableResultsExport();
+    // Chooses the list's first row, or none when there is no row, without treating it as the user's choice.
+    void ChooseFirstListRow();
     QVector<quint32> DetailsCodes(ERecordType type) const;
     void SetListColumnCodes();
 

@@ -4,6 +4,7 @@
 #include "MatrixTableView.h"
 #include "RecordGroupSummaryModel.h"
 #include "RecordSetPropertyModel.h"
+#include "RecordTableExportHooks.h"
 #include "RecordTableViews.h"
 
 #include "../ChooseComboItem.h"
@@ -22,12 +23,15 @@
 #include "RecordSet.h"
 
 #include "CmnControls.h"
+#include "CmnPushButton.h"
 #include "CmnLabel.h"
 #include "CmnSettingsGroup.h"
 #include "CmnTextUtils.h"
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -100,6 +104,7 @@ private slots:
     void layoutPerTask_data();
     void layoutPerTask();
     void mateListShowsThePairsAndTheirParents();
+    void mateListBuiltAfterTheResultsCanBeExported();
     void founderSummaryThroughTheEngine();
 
 private:
@@ -415,6 +420,39 @@ void TestFounderAnalysesPane::mateListShowsThePairsAndTheirParents()
     const QRect second = widget.ListView()->visualRect(widget.ListModel()->index(1, sireColumn));
     QTest::mouseClick(widget.ListView()->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(widget.DetailsModel()->Records(), (QVector<qint32>{5, 10}));
+}
+
+// The pairs of all records are too many to list at once: their rows are built after the results came. Once they
+// are listed, the first is chosen and they can be exported and printed (the buttons stayed off, as they do while
+// no row is listed).
+void TestFounderAnalysesPane::mateListBuiltAfterTheResultsCanBeExported()
+{
+    Widget widget(TaskMateRecommendations, QStringLiteral("matesall"), RecordTypeIndividual, set,
+                  DocumentGeneralSettings());
+    QAbstractItemModelTester tester(widget.ListModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    widget.ListModel()->SetForegroundRows(1);
+    const QWidget* print = widget.findChild<QWidget*>(QStringLiteral("matesall_PrintResults"));
+    QVERIFY(print);
+    Deliver(widget, MakeMates(0));
+    QTRY_VERIFY2(!widget.ListModel()->IsBuildingRows() && widget.ListModel()->rowCount() == 2,
+                 "the pairs' rows were never listed");
+    QVERIFY2(widget.ExportResultsButton()->isEnabled(), "Export Results is off with the pairs listed");
+    QVERIFY2(print->isEnabled(), "Print Results is off with the pairs listed");
+    QCOMPARE(widget.DetailsModel()->Records(), (QVector<qint32>{9, 10}));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("mates.htm"));
+    SetExportFileNameAsker([&path](QWidget*, const QString&, const QString&) { return path; });
+    SetRecordTableDialogRunner([](QDialog*) { return int(QDialog::Accepted); });
+    QTest::mouseClick(widget.ExportResultsButton(), Qt::LeftButton);
+    SetExportFileNameAsker(nullptr);
+    SetRecordTableDialogRunner(nullptr);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "nothing was exported");
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY2(written.contains(QLatin1String("I9")) && written.contains(QLatin1String("I5")),
+             qPrintable(written.left(2000)));
 }
 
 void TestFounderAnalysesPane::founderSummaryThroughTheEngine()
