@@ -4,6 +4,8 @@
 #include "RecordSetWorkEngine.h"
 #include "Terminology.h"
 
+#include "CmnDateSpan.h"
+
 #include <QtTest>
 
 namespace {
@@ -158,6 +160,18 @@ void TestRecordSet::statisticsGraph()
     QVERIFY(period.HasGraphPosition());
     QVERIFY(qAbs(period.GraphPosition() - 2001.0) < 0.01);
     QVERIFY(qAbs(period.GraphRange().second - 2002.0) < 0.01);
+
+    // A period of whole years or months (as the statistics records' periods are) spans them from their first
+    // days, with its point in the middle.
+    CRecordStats year;
+    year.SetPeriodStart(CCmnDate::GroupStart(Day(1, 1, 2001), eCmnDateGroupingYear));
+    year.SetPeriodEnd(CCmnDate::NextGroupStart(Day(1, 1, 2001), eCmnDateGroupingYear));
+    QCOMPARE(year.GraphRange(), qMakePair(2001.0, 2002.0));
+    QCOMPARE(year.GraphPosition(), 2001.5);
+    CRecordStats month;
+    month.SetPeriodStart(CCmnDate::GroupStart(Day(17, 2, 2001), eCmnDateGroupingMonth));
+    month.SetPeriodEnd(CCmnDate::NextGroupStart(Day(17, 2, 2001), eCmnDateGroupingMonth));
+    QCOMPARE(month.GraphRange(), qMakePair(2001.0 + 31.0 / 365.0, 2001.0 + 59.0 / 365.0));
 
     CRecordFamily family;
     QVERIFY(!family.IsGraphable());

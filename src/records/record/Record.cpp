@@ -116,12 +116,15 @@ void CRecordStats::SqueezeLists()
 
 double CRecordStats::GraphPosition() const
 {
-    return (periodEnd.FractionalYear() + periodStart.FractionalYear()) / 2;
+    const QPair<double, double> range = GraphRange();
+    return (range.first + range.second) / 2;
 }
 
 QPair<double, double> CRecordStats::GraphRange() const
 {
-    return qMakePair(periodStart.FractionalYear(), periodEnd.FractionalYear());
+    // The period runs from its first day up to the next period's. The middles of the whole years or months that
+    // begin the two would place it half a period late, a year's point on the next year.
+    return qMakePair(periodStart.FractionalYearOfFirstDay(), periodEnd.FractionalYearOfFirstDay());
 }
 
 CRecord* CreateRecordOfType(ERecordType type)

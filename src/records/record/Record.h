@@ -53,6 +53,8 @@ public:
     virtual bool IsGraphable() const { return false; }
     virtual QPair<double, double> GraphRange() const { return qMakePair(0.0, 0.0); }
     virtual QString GraphAxisTitle() const { return QString(); }
+    // The calendar of the years of GraphPosition and GraphRange.
+    virtual int GraphCalendar() const { return 0; }
 
     // Presentation (RecordPresentation.cpp). Views never format record fields themselves: they ask the record.
     // Item data roles are Qt's and those of ERecordItemDataRole; a role a record does not answer leaves the data
@@ -315,6 +317,7 @@ public:
     bool IsGraphable() const override { return true; }
     QPair<double, double> GraphRange() const override;
     QString GraphAxisTitle() const override { return QStringLiteral("Date"); }
+    int GraphCalendar() const override { return periodStart.Calendar(); }
 
     void HeaderData(QVariant& data, int role, const CRecordSet& recordSet, quint32 code) const override;
     // "All Records", the label of the period's date group, or "Undated".

@@ -1,7 +1,7 @@
 #include "RecordsInspectorRoleGraphPaneWidget.h"
 
 #include "ChartValues.h"
-#include "PlainIntScaleDraw.h"
+#include "DateAxisScale.h"
 
 #include "Record.h"
 #include "RecordPropertyValues.h"
@@ -19,7 +19,9 @@
 #include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -111,6 +113,11 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
     bool hasCurrent = false;
     double currentX = 0.0;
     QString currentName;
+    // The plotted periods: their points, the whole of them and their calendar.
+    QVector<double> points;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    int calendar = 0;
     for (int i = 0; i < 2; ++i) {
         const ETask task = CurrentTask(i);
         if (task == TaskNone || !Results(i))
@@ -128,9 +135,10 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
             if (!record.HasGraphPosition() || !ChartValue(record, cursor, &y))
                 return;
             const double x = record.GraphPosition();
+            const QPair<double, double> range = record.GraphRange();
+            const bool wholeRange = std::isfinite(range.first) && std::isfinite(range.second);
             if (histogram) {
-                const QPair<double, double> range = record.GraphRange();
-                if (!std::isfinite(range.first) || !std::isfinite(range.second))
+                if (!wholeRange)
                     return;
                 samples.append(
                     QwtIntervalSample(y, QwtInterval(range.first, range.second, QwtInterval::ExcludeMaximum)));
@@ -139,6 +147,13 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
                     return;
                 xs.append(x);
                 ys.append(y);
+            }
+            if (points.isEmpty())
+                calendar = record.GraphCalendar();
+            points.append(x);
+            if (wholeRange) {
+                low = std::min({low, range.first, range.second});
+                high = std::max({high, range.first, range.second});
             }
             if (record.RecordNumber() == CurrentRecord()) {
                 hasMarker = true;
@@ -202,11 +217,16 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
     if (!anySeries)
         return;
     const CRecord* prototype = set.Prototype(RecordType());
-    if (prototype && prototype->IsGraphable())
-        plot->setAxisScaleDraw(QwtPlot::xBottom, new CPlainIntScaleDraw);
+    if (prototype && prototype->IsGraphable()) {
+        // Only the statistics records have dates, in periods of the statistics' grouping.
+        const int grouping = set.ComputeSettings().statsDateGrouping;
+        plot->setAxisScaleEngine(QwtPlot::xBottom, new CDateAxisScaleEngine(grouping, calendar, points));
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new CDateAxisScaleDraw(grouping, calendar));
+    }
     plot->setAxisFont(QwtPlot::xBottom, font);
     plot->setAxisTitle(QwtPlot::xBottom, prototype ? prototype->GraphAxisTitle() : QString());
-    ScaleAxis(QwtPlot::xBottom);
+    // The whole of the first and last periods, whose points stand in their middles.
+    ScaleAxis(QwtPlot::xBottom, low, high);
     ColourAxis(plot, QwtPlot::xBottom, QColor(0x60, 0x60, 0x60));
     plot->enableAxis(QwtPlot::xBottom, true);
     if (hasCurrent) {
@@ -215,7 +235,9 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         marker->setLinePen(QPen(Qt::black, 0, Qt::DashDotLine));
         marker->setXValue(currentX);
         marker->setLabel(QwtText(currentName));
-        marker->setLabelAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        // On the side of the line with more room: beside a line near the left end the name ran off the canvas.
+        const bool leftHalf = low < high && currentX < (low + high) / 2;
+        marker->setLabelAlignment((leftHalf ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
         marker->setLabelOrientation(Qt::Vertical);
         AttachItem(marker);
     }

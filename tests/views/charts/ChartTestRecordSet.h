@@ -1,8 +1,8 @@
 #pragma once
 
 // Animals with two numeric columns of their own, "Score" (whole numbers) and "Weight" (decimals), for the
-// charts: each value given or absent, a weight possibly not a number. Born one a year from 2000, alternately
-// male and female, without parents.
+// charts: each value given or absent, a weight possibly not a number. Born on the given days, else one a year
+// on 1 June from 2000, alternately male and female, without parents.
 
 #include "ConfigureRecordSet.h"
 #include "DerivedRecords.h"
@@ -17,6 +17,7 @@
 
 #include "CmnBitArray.h"
 #include "CmnDate.h"
+#include "CmnDateSpan.h"
 
 #include <QSharedPointer>
 #include <QVariant>
@@ -26,7 +27,8 @@ constexpr quint32 ScoreCode = FirstUserFieldCode;
 constexpr quint32 WeightCode = FirstUserFieldCode + PropertyCodeGroupStep;
 
 // A null variant leaves the value absent.
-inline QSharedPointer<CRecordSet> ChartTestRecordSet(const QVector<QVariant>& scores, const QVector<QVariant>& weights)
+inline QSharedPointer<CRecordSet> ChartTestRecordSet(const QVector<QVariant>& scores, const QVector<QVariant>& weights,
+                                                     const QVector<CCmnDate>& births = {})
 {
     QSharedPointer<CRecordSet> set(new CRecordSet);
     CRecordPropertyTable& table = set->PropertyTable(RecordTypeIndividual);
@@ -41,7 +43,7 @@ inline QSharedPointer<CRecordSet> ChartTestRecordSet(const QVector<QVariant>& sc
         individual->SetFlags(i % 2 ? IndividualFemaleGiven : IndividualMaleGiven);
         CCmnDate birth;
         birth.SetGregorian(1, 6, 2000 + i);
-        individual->SetDateOfBirth(birth);
+        individual->SetDateOfBirth(i < births.size() ? births.at(i) : birth);
         CRecordPropertyValues& values = individual->PropertyValues();
         values.Allocate(&table);
         if (!scores.at(i).isNull())
@@ -61,13 +63,14 @@ inline QSharedPointer<CRecordSet> ChartTestRecordSet(const QVector<QVariant>& sc
     return set;
 }
 
-// The statistics records of each year of birth and of all animals, with the statistics of every column.
-inline bool AddYearlyStatistics(CRecordSet& set)
+// The statistics records of each period of birth (ECmnDateGrouping) and of all animals, with the statistics of
+// every column.
+inline bool AddStatistics(CRecordSet& set, int grouping = eCmnDateGroupingYear)
 {
     CConfigureRecordSetOptions options;
     options.showMessages = false;
     if (ConfigureRecordSet(set, DocumentGeneralSettings(), options).cancelled)
         return false;
     CWorkProgressPacer pacer(nullptr);
-    return BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer);
+    return BuildStatsRecords(set, grouping, CCmnBitArray(), false, pacer);
 }

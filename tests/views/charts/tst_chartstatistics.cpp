@@ -1,5 +1,4 @@
 #include "ChartStatistics.h"
-#include "PlainIntScaleDraw.h"
 
 #include <qwt_text.h>
 
@@ -42,8 +41,6 @@ private slots:
     void correlation_data();
     void correlation();
     void farFromZeroKeepsItsPrecision();
-    void integerLabels_data();
-    void integerLabels();
     void bins_data();
     void bins();
     void moreBarsAreNarrower();
@@ -108,24 +105,6 @@ void TestChartStatistics::farFromZeroKeepsItsPrecision()
     const ChartCorrelation c = CorrelateChartSamples(x, y);
     QVERIFY(c.rValid);
     QVERIFY2(std::fabs(c.r - ReferencePearson(x, y)) < 1e-9, qPrintable(QString::number(c.r, 'g', 17)));
-}
-
-void TestChartStatistics::integerLabels_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("half up") << 1999.5 << "2000";
-    QTest::newRow("down") << 7.4 << "7";
-    QTest::newRow("negative toward zero") << -1.7 << "-1";
-    QTest::newRow("no grouping") << 123456.0 << "123456";
-    QTest::newRow("not a number") << NaN << "";
-}
-
-void TestChartStatistics::integerLabels()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(CPlainIntScaleDraw().label(value).text(), text);
 }
 
 void TestChartStatistics::bins_data()

@@ -4,11 +4,13 @@
 
 #include "ChartTestRecordSet.h"
 #include "ChartValues.h"
+#include "TextBoxes.h"
 #include "NotAFileTarget.h"
 
 #include "RecordAnalyses.h"
 
 #include "CmnControls.h"
+#include "CmnDateSpan.h"
 #include "CmnDrawingFile.h"
 #include "CmnLabel.h"
 #include "CmnMessageBox.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPrinter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -28,6 +31,9 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_histogram.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
@@ -71,6 +77,100 @@ QVector<qint32> AllRecords(const CRecordSet& set, ERecordType type)
 }
 
 enum EChartKind { FrequencyChart, DatePlotHistogram, CorrelationChart };
+
+CCmnDate Born(int day, int month, int year)
+{
+    CCmnDate date;
+    date.SetGregorian(day, month, year);
+    return date;
+}
+
+// A herd of 16: 5 born in 2001 (3 in February, 2 in November), 3 in June 2005 and 8 in 2010 (4 in January, 4 in
+// December).
+QVector<CCmnDate> SixteenBirths()
+{
+    QVector<CCmnDate> births;
+    const auto add = [&births](int count, int month, int year) {
+        for (int i = 0; i < count; ++i)
+            births.append(Born(3 + 5 * i, month, year));
+    };
+    add(3, 2, 2001);
+    add(2, 11, 2001);
+    add(3, 6, 2005);
+    add(4, 1, 2010);
+    add(4, 12, 2010);
+    return births;
+}
+
+// One birth every so many months from the first, the 15th.
+QVector<CCmnDate> EveryFewMonths(int count, int stepMonths, int firstMonth, int firstYear)
+{
+    QVector<CCmnDate> births;
+    for (int i = 0; i < count; ++i) {
+        const int month = firstMonth - 1 + i * stepMonths;
+        births.append(Born(15, month % 12 + 1, firstYear + month / 12));
+    }
+    return births;
+}
+
+// Shows the date plot of the count of each period's animals, 600 x 400, as a line or as bars, the first
+// period current.
+void ShowCountPlot(CRecordsInspectorRoleGraphPaneWidget& plot, const CRecordSet& set, bool histogram)
+{
+    plot.resize(600, 400);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.SetSourceRecords(QStringLiteral("All Records"), AllRecords(set, RecordTypeStats), 0, 0);
+    plot.SetCurrentRecord(1);
+    Choose(plot.RoleCombo(0), QStringLiteral("Count"));
+    plot.HistogramCheckBox(0)->setChecked(histogram);
+    Settle(set, plot);
+    QVERIFY(plot.HasPlot());
+    // The new scales are laid out.
+    QCoreApplication::processEvents();
+}
+
+// The x of each point of the plot's first series: the curve's points, or the middles of the bars.
+QVector<double> PlottedPoints(const QwtPlot& plot)
+{
+    QVector<double> points;
+    for (const QwtPlotItem* item : plot.itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        const auto* curve = static_cast<const QwtPlotCurve*>(item);
+        for (size_t i = 0; i < curve->dataSize(); ++i)
+            points.append(curve->sample(int(i)).x());
+    }
+    for (const QwtPlotItem* item : plot.itemList(QwtPlotItem::Rtti_PlotHistogram)) {
+        const auto* bars = static_cast<const QwtPlotHistogram*>(item);
+        for (size_t i = 0; i < bars->dataSize(); ++i) {
+            const QwtInterval interval = bars->sample(int(i)).interval;
+            points.append((interval.minValue() + interval.maxValue()) / 2);
+        }
+    }
+    return points;
+}
+
+// The names of the dated statistics records, in their order.
+QStringList PeriodNames(const CRecordSet& set)
+{
+    QStringList names;
+    for (qint32 i = 1; i <= set.StatsCount(); ++i) {
+        if (set.StatsRecord(i)->HasGraphPosition())
+            names << set.StatsRecord(i)->IdText(set);
+    }
+    return names;
+}
+
+// The label of the date axis's tick nearest to x, as the reader finds it below the point.
+QString NearestTickLabel(const QwtPlot& plot, double x)
+{
+    const QList<double> ticks = plot.axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    if (ticks.isEmpty())
+        return QStringLiteral("(no tick)");
+    const double nearest = *std::min_element(ticks.cbegin(), ticks.cend(), [x](double a, double b) {
+        return std::fabs(a - x) < std::fabs(b - x);
+    });
+    return plot.axisScaleDraw(QwtPlot::xBottom)->label(nearest).text();
+}
 
 // Every bar and dot of the plot as drawn lies inside its canvas, within the canvas frame.
 void VerifyDrawnWhole(const QwtPlot& plot)
@@ -161,6 +261,12 @@ private slots:
     void correlationStatus();
     void datePlotOfStatistics();
     void datePlotSecondPlotAlone();
+    void datePlotPointsStandOverTheirPeriods_data();
+    void datePlotPointsStandOverTheirPeriods();
+    void datePlotLabelsStayReadable_data();
+    void datePlotLabelsStayReadable();
+    void datePlotMarkerNameInsideTheCanvas_data();
+    void datePlotMarkerNameInsideTheCanvas();
     void everyBarAndDotWhole_data();
     void everyBarAndDotWhole();
     void clearedPlotCannotBeSaved();
@@ -371,7 +477,7 @@ void TestGraphPanes::correlationStatus()
 void TestGraphPanes::datePlotOfStatistics()
 {
     const auto set = ChartTestRecordSet({1, 2, 3, 4, 5, 6}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
-    QVERIFY(AddYearlyStatistics(*set));
+    QVERIFY(AddStatistics(*set));
     QCOMPARE(set->StatsCount(), 7);
     CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
                                               DocumentGeneralSettings());
@@ -394,8 +500,10 @@ void TestGraphPanes::datePlotOfStatistics()
     QVERIFY(plot.HasPlot());
     QCOMPARE(plot.Plot()->title().text(), QStringLiteral("All Records: ") + choices.at(mean));
     QCOMPARE(plot.Plot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Date"));
-    // Years as plain integers.
-    QCOMPARE(plot.Plot()->axisScaleDraw(QwtPlot::xBottom)->label(1999.5).text(), QStringLiteral("2000"));
+    // Years by the year a tick stands in, from its first day to its last.
+    QCOMPARE(plot.Plot()->axisScaleDraw(QwtPlot::xBottom)->label(1999.5).text(), QStringLiteral("1999"));
+    QCOMPARE(plot.Plot()->axisScaleDraw(QwtPlot::xBottom)->label(2000.0).text(), QStringLiteral("2000"));
+    QCOMPARE(plot.Plot()->axisScaleDraw(QwtPlot::xBottom)->label(2000.999).text(), QStringLiteral("2000"));
     QVERIFY(plot.Plot()->axisEnabled(QwtPlot::yLeft));
     QVERIFY(!plot.Plot()->axisEnabled(QwtPlot::yRight));
     // The current record's lines: one across at its value, one upright at its date.
@@ -410,7 +518,7 @@ void TestGraphPanes::datePlotOfStatistics()
 void TestGraphPanes::datePlotSecondPlotAlone()
 {
     const auto set = ChartTestRecordSet({1, 2, 3, 4}, {1.0, 2.0, 3.0, 4.0});
-    QVERIFY(AddYearlyStatistics(*set));
+    QVERIFY(AddStatistics(*set));
     CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
                                               DocumentGeneralSettings());
     plot.SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
@@ -423,6 +531,133 @@ void TestGraphPanes::datePlotSecondPlotAlone()
     QVERIFY(!plot.Plot()->axisEnabled(QwtPlot::yLeft));
     QVERIFY(plot.Plot()->axisEnabled(QwtPlot::yRight));
     QCOMPARE(plot.Plot()->axisTitle(QwtPlot::yRight).text(), name);
+}
+
+void TestGraphPanes::datePlotPointsStandOverTheirPeriods_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<bool>("histogram");
+    for (int grouping = eCmnDateGroupingCentury; grouping <= eCmnDateGroupingMonth; ++grouping) {
+        const QByteArray name = CmnDateGroupingName(grouping, true).toUtf8();
+        QTest::newRow(name + ", line") << grouping << false;
+        QTest::newRow(name + ", bars") << grouping << true;
+    }
+}
+
+void TestGraphPanes::datePlotPointsStandOverTheirPeriods()
+{
+    QFETCH(int, grouping);
+    QFETCH(bool, histogram);
+    const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
+    QVERIFY(AddStatistics(*set, grouping));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    ShowCountPlot(plot, *set, histogram);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList periods = PeriodNames(*set);
+    const QVector<double> points = PlottedPoints(*plot.Plot());
+    QCOMPARE(points.size(), periods.size());
+    for (int i = 0; i < points.size(); ++i) {
+        const QString label = NearestTickLabel(*plot.Plot(), points.at(i));
+        QVERIFY2(label == periods.at(i), qPrintable(QStringLiteral("the point of %1 (at %2) stands over \"%3\"")
+                                                        .arg(periods.at(i)).arg(points.at(i), 0, 'f', 3).arg(label)));
+    }
+}
+
+void TestGraphPanes::datePlotLabelsStayReadable_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QVector<CCmnDate>>("births");
+    QTest::newRow("121 years") << int(eCmnDateGroupingYear) << EveryFewMonths(121, 12, 6, 1900);
+    QTest::newRow("14 months") << int(eCmnDateGroupingMonth) << EveryFewMonths(14, 1, 11, 2000);
+    QTest::newRow("12 years of months") << int(eCmnDateGroupingMonth) << EveryFewMonths(144, 1, 1, 2000);
+    QTest::newRow("30 years of quarters") << int(eCmnDateGroupingQuarter) << EveryFewMonths(120, 3, 2, 1980);
+    QTest::newRow("5 centuries of decades") << int(eCmnDateGroupingDecade) << EveryFewMonths(50, 120, 1, 1600);
+}
+
+// Periods too many to label each: the labels that are shown stand on periods of their own name, and none runs
+// into another or is left out.
+void TestGraphPanes::datePlotLabelsStayReadable()
+{
+    QFETCH(int, grouping);
+    QFETCH(QVector<CCmnDate>, births);
+    const auto set = ChartTestRecordSet(QVector<QVariant>(births.size(), 1), {}, births);
+    QVERIFY(AddStatistics(*set, grouping));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    ShowCountPlot(plot, *set, false);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList periods = PeriodNames(*set);
+    const QVector<double> points = PlottedPoints(*plot.Plot());
+    QCOMPARE(points.size(), periods.size());
+    const QwtPlot& graph = *plot.Plot();
+    const QList<double> ticks = graph.axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    QVERIFY2(ticks.size() >= 3, qPrintable(QString::number(ticks.size())));
+    const QwtScaleDraw* draw = graph.axisScaleDraw(QwtPlot::xBottom);
+    QRect previous;
+    for (double tick : ticks) {
+        const QString label = draw->label(tick).text();
+        const auto point = std::find_if(points.cbegin(), points.cend(),
+                                        [tick](double x) { return std::fabs(x - tick) < 1e-6; });
+        QVERIFY2(point != points.cend(), qPrintable(QStringLiteral("\"%1\" stands on no point").arg(label)));
+        QCOMPARE(label, periods.at(int(point - points.cbegin())));
+        const QRect rect = draw->boundingLabelRect(graph.axisWidget(QwtPlot::xBottom)->font(), tick);
+        QVERIFY2(previous.isNull() || rect.left() > previous.right(),
+                 qPrintable(QStringLiteral("\"%1\" runs into the label before it").arg(label)));
+        previous = rect;
+    }
+}
+
+void TestGraphPanes::datePlotMarkerNameInsideTheCanvas_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<bool>("last");
+    QTest::newRow("first month") << int(eCmnDateGroupingMonth) << false;
+    QTest::newRow("last month") << int(eCmnDateGroupingMonth) << true;
+    QTest::newRow("first year") << int(eCmnDateGroupingYear) << false;
+    QTest::newRow("last year") << int(eCmnDateGroupingYear) << true;
+}
+
+void TestGraphPanes::datePlotMarkerNameInsideTheCanvas()
+{
+    QFETCH(int, grouping);
+    QFETCH(bool, last);
+    const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
+    QVERIFY(AddStatistics(*set, grouping));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    ShowCountPlot(plot, *set, false);
+    if (QTest::currentTestFailed())
+        return;
+    // The last dated period comes before "All Records".
+    const qint32 current = last ? set->StatsCount() - 1 : 1;
+    plot.SetCurrentRecord(current);
+    Settle(*set, plot);
+    QCoreApplication::processEvents();
+    const QwtPlot& graph = *plot.Plot();
+    const QwtPlotMarker* upright = nullptr;
+    for (const QwtPlotItem* item : graph.itemList(QwtPlotItem::Rtti_PlotMarker)) {
+        if (static_cast<const QwtPlotMarker*>(item)->lineStyle() == QwtPlotMarker::VLine)
+            upright = static_cast<const QwtPlotMarker*>(item);
+    }
+    QVERIFY(upright);
+    QCOMPARE(upright->label().text(), set->StatsRecord(current)->IdText(*set));
+    // Drawn where nothing clips it, the marker's name stays within the canvas.
+    const QRectF canvas = static_cast<const QFrame*>(graph.canvas())->contentsRect();
+    CTextBoxes boxes;
+    QPainter painter(&boxes);
+    painter.setFont(graph.canvas()->font());
+    upright->draw(&painter, graph.canvasMap(QwtPlot::xBottom), graph.canvasMap(QwtPlot::yLeft), canvas);
+    painter.end();
+    QCOMPARE(boxes.texts.size(), 1);
+    const QRectF drawn = boxes.texts.first().second;
+    QCOMPARE(boxes.texts.first().first, upright->label().text());
+    QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
+             qPrintable(QStringLiteral("\"%1\" is drawn over %2 .. %3 of a canvas of %4 .. %5")
+                            .arg(upright->label().text()).arg(drawn.left()).arg(drawn.right())
+                            .arg(canvas.left()).arg(canvas.right())));
 }
 
 void TestGraphPanes::everyBarAndDotWhole_data()
@@ -466,7 +701,7 @@ void TestGraphPanes::everyBarAndDotWhole()
         combos[0] = chart->RoleCombo(0);
         combos[1] = chart->RoleCombo(1);
     } else {
-        QVERIFY(AddYearlyStatistics(*set));
+        QVERIFY(AddStatistics(*set));
         auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
                                                               DocumentGeneralSettings());
         graph.reset(plot);

@@ -263,7 +263,7 @@ void TestDetailsPane::detailedStatsLabelEveryRow()
 {
     const auto stats = ChartTestRecordSet({1, 2, 3, 4, 5}, {1.5, 2.5, 3.5, 4.5, 5.5});
     QVERIFY(AddTestCodes(*stats, RecordTypeIndividual, {InbreedingCode, PedigreeInbreedingCode}));
-    QVERIFY(AddYearlyStatistics(*stats));
+    QVERIFY(AddStatistics(*stats));
     QVERIFY(stats->StatsPropertyTable().HasCode(InbreedingCode | StatisticPartMean));
     CRecordsInspectorDetailsPane pane(QStringLiteral("mainpane_stats_inspector_details"), RecordTypeStats, stats,
                                       DocumentGeneralSettings(), false);

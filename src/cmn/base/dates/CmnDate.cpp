@@ -5,6 +5,9 @@
 #include <QDataStream>
 #include <QDate>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The data stream as a reader of fields for CCmnDate::ReadFrom.
@@ -24,6 +27,17 @@ struct CStreamFields
 int StoredCalendar(int calendar)
 {
     return calendar >= eCmnCalendarGregorian && calendar <= eCmnCalendarJulian ? calendar : eCmnCalendarGregorian;
+}
+
+// The year of a day plus the elapsed fraction of that year at the day's start; 0.0 outside the calendar.
+double FractionalYearOfDay(int calendar, quint32 day)
+{
+    const int year = CmnCalendarFields(calendar, day).year;
+    quint32 start = 0, end = 0;
+    if (year == 0 || !CmnCalendarYearRange(calendar, year, start, end) || day < start)
+        return 0.0;
+    // The next year starts the day after this one ends, even past the calendar's last year.
+    return year + double(day - start) / double(end + 1 - start);
 }
 
 } // namespace
@@ -126,15 +140,30 @@ int CCmnDate::Year(int calendar) const
 
 double CCmnDate::FractionalYear() const
 {
-    if (!IsValid())
-        return 0.0;
-    const quint32 midpoint = quint32((quint64(first) + LastDay()) / 2);
-    const int year = CmnCalendarFields(Calendar(), midpoint).year;
+    return IsValid() ? FractionalYearOfDay(Calendar(), quint32((quint64(first) + LastDay()) / 2)) : 0.0;
+}
+
+double CCmnDate::FractionalYearOfFirstDay() const
+{
+    return IsValid() ? FractionalYearOfDay(Calendar(), first) : 0.0;
+}
+
+CCmnDate CCmnDate::DayAtFractionalYear(double value, int calendar)
+{
+    const double whole = std::floor(value);
+    // Far beyond every calendar's years (and not a number).
+    if (!(std::fabs(whole) < 1e6))
+        return CCmnDate();
+    const int stored = StoredCalendar(calendar);
     quint32 start = 0, end = 0;
-    if (year == 0 || !CmnCalendarYearRange(Calendar(), year, start, end) || midpoint < start)
-        return 0.0;
-    // The next year starts the day after this one ends, even past the calendar's last year.
-    return year + double(midpoint - start) / double(end + 1 - start);
+    if (!CmnCalendarYearRange(stored, int(whole), start, end))
+        return CCmnDate();
+    // A day's own start, worked out from its day number, comes back a hair below the whole day.
+    const double days = (value - whole) * double(end + 1 - start) + 1e-6;
+    const quint32 day = std::min(end, start + quint32(days));
+    CCmnDate date;
+    date.SetRange(day, day, stored);
+    return date;
 }
 
 void CCmnDate::ToMonthPrecision()

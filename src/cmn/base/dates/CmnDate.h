@@ -74,6 +74,12 @@ public:
     int Year(int calendar) const;
     // The year of the range's midpoint plus the elapsed fraction of that year, in the date's own calendar.
     double FractionalYear() const;
+    // The same at the start of the first day: where the date begins on an axis of years (the whole year 2001
+    // begins at 2001.0, the middle of its days is 2001.5).
+    double FractionalYearOfFirstDay() const;
+    // The exact day at a point of such an axis, in the calendar's years; empty where the calendar has no
+    // such year.
+    static CCmnDate DayAtFractionalYear(double value, int calendar);
     // Replace the date by the whole month, or the whole year, that holds its first day.
     void ToMonthPrecision();
     void ToYearPrecision();

@@ -4,6 +4,8 @@
 #include <QDataStream>
 #include <QtTest>
 
+#include <limits>
+
 class TestCmnDate : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private slots:
     void addDays();
     void yearAfterMinusOne();
     void fractionalYear();
+    void fractionalYearOfFirstDay_data();
+    void fractionalYearOfFirstDay();
     void precisionReduction();
     void normalise();
     void streamForms_data();
@@ -359,6 +363,40 @@ void TestCmnDate::fractionalYear()
     QVERIFY(french > 14.4 && french < 14.6);
     QCOMPARE(Day(1, 1, 1, 2000).Year(eCmnCalendarJulian), 1999);
     QCOMPARE(Day(1, 1, 1, 2000).Year(eCmnCalendarFrench), 0);
+    QVERIFY(!CCmnDate::DayAtFractionalYear(std::numeric_limits<double>::quiet_NaN(), 1).IsValid());
+    QVERIFY(!CCmnDate::DayAtFractionalYear(1e300, 1).IsValid());
+    QVERIFY(!CCmnDate::DayAtFractionalYear(0.5, 1).IsValid());
+}
+
+void TestCmnDate::fractionalYearOfFirstDay_data()
+{
+    QTest::addColumn<CCmnDate>("date");
+    QTest::addColumn<double>("start");
+    // A whole year or month begins where its first day does, not at its middle.
+    QTest::newRow("whole year") << Day(1, 0, 0, 2001) << 2001.0;
+    QTest::newRow("whole month") << Day(1, 0, 2, 2001) << 2001.0 + 31.0 / 365.0;
+    QTest::newRow("last day of a leap year") << Day(1, 31, 12, 2000) << 2000.0 + 365.0 / 366.0;
+    QTest::newRow("before the first year") << Day(1, 1, 1, -1) << -1.0;
+    QTest::newRow("julian") << Day(5, 0, 3, 1700) << 1700.0 + 60.0 / 366.0;
+    QTest::newRow("hebrew") << Day(3, 0, 0, 5761) << 5761.0;
+    QTest::newRow("empty") << CCmnDate() << 0.0;
+}
+
+void TestCmnDate::fractionalYearOfFirstDay()
+{
+    QFETCH(CCmnDate, date);
+    QFETCH(double, start);
+    QCOMPARE(date.FractionalYearOfFirstDay(), start);
+    if (!date.IsValid()) {
+        QVERIFY(!CCmnDate::DayAtFractionalYear(start, eCmnCalendarGregorian).IsValid());
+        return;
+    }
+    // Back from the axis to the first day, and from a point inside the day to the same day.
+    const CCmnDate first = CCmnDate::DayAtFractionalYear(start, date.Calendar());
+    QVERIFY2(first.IsExactDay() && first.FirstDay() == date.FirstDay() && first.Calendar() == date.Calendar(),
+             qPrintable(QStringLiteral("day %1 instead of %2").arg(first.FirstDay()).arg(date.FirstDay())));
+    const double inside = start + 0.5 / 366.0;
+    QCOMPARE(CCmnDate::DayAtFractionalYear(inside, date.Calendar()).FirstDay(), date.FirstDay());
 }
 
 void TestCmnDate::precisionReduction()
