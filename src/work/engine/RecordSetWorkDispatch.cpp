@@ -202,28 +202,29 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
     // when the Work ends.
     qint64 locked = SteadyNanoseconds();
     int finished = 0;
-    bool stoodBack = false;
+    // Whether it took over from runners that finished no batch for a moment: it runs batches until they finish one
+    // again (batchesSeen counts its own), instead of standing back after each of its own. A runner held in one long
+    // sub-step of its batch otherwise let the others through one batch per moment.
+    bool tookOver = false;
     quint64 batchesSeen = 0;
     while (!worker.stop) {
         // Again only while the runners get on: one whose batch turns out long must not hold the others back. While
         // long sub-steps run from the queue's head, the short ones have their runners at the far end, and a worker
         // that would stand back takes the next sub-step from the head instead: young families' walks waited there
         // while idle workers slept, and the old families' items were left to the end (see ShortRunnersThatFit).
-        const bool standsBack = (!stoodBack || shortBatchesFinished != batchesSeen) && StandsBack(worker);
+        const bool standsBack = (!tookOver || shortBatchesFinished != batchesSeen) && StandsBack(worker);
         const bool helpsHead = standsBack && longRunners > helpingRunners && queue.head;
         if (standsBack && !helpsHead) {
             batchesSeen = shortBatchesFinished;
             ++standingBack;
             locker.unlock();
-            const bool stalled = StandBack(worker, batchesSeen);
+            tookOver = StandBack(worker, batchesSeen);
             locker.lock();
             --standingBack;
-            stoodBack = stalled;
             locked = SteadyNanoseconds();
             finished = 0;
             continue;
         }
-        stoodBack = false;
         if (!TakeSubSteps(worker, locked, helpsHead)) {
             if (!worker.spentSteps.empty() || !worker.spentStates.empty()) {
                 // Then it looks for work again: some may have come meanwhile, with nobody idle to wake.
@@ -232,6 +233,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
                 locker.lock();
                 continue;
             }
+            tookOver = false;
             ++idleWorkers;
             workAvailable.wait(locker);
             --idleWorkers;
@@ -270,6 +272,7 @@ void CRecordSetWorkQueue::RunWorkLoop(CRecordSetWorker& worker)
             worker.runsShortBatch = false;
             --shortRunners;
             ++shortBatchesFinished;
+            batchesSeen += tookOver ? 1 : 0;
             AddSample(shortWorkNanoseconds, worker.meanWorkNanoseconds);
         }
         PrefetchDependents(worker);
@@ -313,19 +316,30 @@ bool CRecordSetWorkQueue::StandsBack(const CRecordSetWorker& worker) const
 
 qint64 CRecordSetWorkQueue::ShortRunnersThatFit() const
 {
-    if (shortWorkNanoseconds < 0 || shortHeldNanoseconds <= 0)
-        return workers.size();
+    return ::ShortRunnersThatFit(shortWorkNanoseconds, shortHeldNanoseconds, longRunners > 0, workers.size());
+}
+
+qint64 ShortRunnersThatFit(qint64 workNanoseconds, qint64 heldNanoseconds, bool besideLongRunners, qint64 workers)
+{
+    if (workNanoseconds < 0 || heldNanoseconds <= 0)
+        return workers;
     // While one batch's Work runs, so many others can pass through the lock, each also paying for the engine's
     // data that moves to its core at the hand-over, and one more: a runner whose batch is over waits for the
     // lock in turn, so that it is never idle (without that one, over the million short family items Work of 2.5
     // times the lock time left two runners, and the lock idle a fifth of the time).
-    const qint64 perSubStep = shortHeldNanoseconds + HandOverNanoseconds / CRecordSetWorker::MaxBatch;
+    const qint64 perSubStep = heldNanoseconds + HandOverNanoseconds / CRecordSetWorker::MaxBatch;
     // Beside long sub-steps the short runners keep to half the lock's time: the long ones' runners need it too
     // between their sub-steps, and over the million families they waited a third of their time behind the far
     // end's batches; the others help at the head (see RunWorkLoop).
-    if (longRunners > 0)
-        return qBound<qint64>(1, (shortWorkNanoseconds + perSubStep) / (2 * perSubStep), workers.size());
-    return qMin<qint64>(workers.size(), 2 + shortWorkNanoseconds / perSubStep);
+    if (besideLongRunners)
+        return qBound<qint64>(1, (workNanoseconds + perSubStep) / (2 * perSubStep), workers);
+    // The runner waiting in turn fills the lock's idle time while a batch works, but each batch then pays the
+    // hand-over: when a whole batch's Work is shorter than that, the runners only pass the engine's data from
+    // core to core, and one runner alone gets through more. Over a million empty sub-steps two runners held the
+    // lock twice as long per sub-step as one did, and seven threads got through under half of one thread's.
+    if (workNanoseconds * CRecordSetWorker::MaxBatch < HandOverNanoseconds)
+        return 1;
+    return qMin<qint64>(workers, 2 + workNanoseconds / perSubStep);
 }
 
 void CRecordSetWorkQueue::NoteBatch(CRecordSetWorker& worker, qint64 heldNanoseconds, int handled)

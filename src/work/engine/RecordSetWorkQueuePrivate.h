@@ -193,6 +193,11 @@ struct CRecordSetWorker
     std::vector<std::unique_ptr<CRecordSetWorkItemState>> spentStates;
 };
 
+// How many workers may run batches of short sub-steps at once, given the running means of such a sub-step's Work
+// and of its time under the lock (-1 and 0: unknown, when all of them may), whether long sub-steps run beside
+// them, and the workers there are.
+qint64 ShortRunnersThatFit(qint64 workNanoseconds, qint64 heldNanoseconds, bool besideLongRunners, qint64 workers);
+
 // The chains of the engine's lists (see CRecordSetWorkQueue), of the records' work lists and of the items'
 // dependents.
 struct CRecordSetWorkQueue::QueueChain

@@ -70,6 +70,9 @@ private slots:
     void startKeepsThreadsAndStopJoinsThem();
     void workersRunBelowTheGui();
     void twoIdentifiersRunOnTwoThreads();
+    void shortRunnersThatFit_data();
+    void shortRunnersThatFit();
+    void workersBackFromShortWorkHelpLongWork_data();
     void workersBackFromShortWorkHelpLongWork();
     void shortBatchesComeFromTheFarEndWhileLongWorkRuns();
     void hintedWorkGoesBeforeFarEndBatches();
@@ -179,17 +182,55 @@ void TestWorkThreads::twoIdentifiersRunOnTwoThreads()
     QCOMPARE(engine.queue.OutstandingWorkUnits(), qint64(0));
 }
 
-// Hundreds of quick items make the workers take batches, and some stand back from the lock meanwhile; a gated
+void TestWorkThreads::shortRunnersThatFit_data()
+{
+    QTest::addColumn<qint64>("work");
+    QTest::addColumn<qint64>("held");
+    QTest::addColumn<bool>("besideLong");
+    QTest::addColumn<qint64>("runners");
+
+    QTest::newRow("times unknown: every worker") << qint64(-1) << qint64(0) << false << qint64(7);
+    // A second runner would only move the engine's data from core to core at every hand-over of the lock.
+    QTest::newRow("Work a tenth of the lock time: one runner") << qint64(10) << qint64(100) << false << qint64(1);
+    QTest::newRow("a batch's Work beyond the hand-over: a runner waits in turn")
+        << qint64(100) << qint64(100) << false << qint64(2);
+    QTest::newRow("Work five times the lock time") << qint64(500) << qint64(100) << false << qint64(5);
+    QTest::newRow("10 microseconds: every worker") << qint64(10000) << qint64(300) << false << qint64(7);
+    QTest::newRow("beside long work: half the lock") << qint64(500) << qint64(100) << true << qint64(2);
+    QTest::newRow("beside long work, Work a tenth of the lock time: one runner")
+        << qint64(10) << qint64(100) << true << qint64(1);
+}
+
+void TestWorkThreads::shortRunnersThatFit()
+{
+    QFETCH(qint64, work);
+    QFETCH(qint64, held);
+    QFETCH(bool, besideLong);
+    QFETCH(qint64, runners);
+    QCOMPARE(::ShortRunnersThatFit(work, held, besideLong, 7), runners);
+}
+
+void TestWorkThreads::workersBackFromShortWorkHelpLongWork_data()
+{
+    QTest::addColumn<int>("shortWork");
+
+    QTest::newRow("quick items") << int(Quick);
+    // Their Work is too short for a second runner: the one runner's batch is held, and another takes over.
+    QTest::newRow("bare items") << int(Bare);
+}
+
+// Hundreds of short items make the workers take batches, and some stand back from the lock meanwhile; a gated
 // item among them holds its worker's batch without holding the other workers back; work of several sub-steps that follows
 // still gets as many workers as it has sub-steps.
 void TestWorkThreads::workersBackFromShortWorkHelpLongWork()
 {
     if (QThread::idealThreadCount() < 2)
         QSKIP("Two threads need two processors");
+    QFETCH(int, shortWork);
     CEngine engine(4);
     CRequester requester(engine.queue, engine.set);
     for (quint32 number = 1; number <= 999; ++number)
-        requester.Ask(TaskDescendants, Request(number == 400 ? Gated : Quick, number), false);
+        requester.Ask(TaskDescendants, Request(number == 400 ? Gated : EBehaviour(shortWork), number), false);
     engine.queue.StartWorkThreads(false, nullptr);
     // Only the gated item's batch waits for the gate.
     QTRY_VERIFY_WITH_TIMEOUT(engine.queue.OutstandingWorkUnits() <= CRecordSetWorker::MaxBatch, 20000);
