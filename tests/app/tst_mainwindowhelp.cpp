@@ -1,6 +1,7 @@
 #include "AppTestMessageBoxes.h"
 #include "AppTestSetup.h"
 #include "../cmn/app/CmnModalAnswerer.h"
+#include "../cmn/controls/CmnHelpKeyTestHelpers.h"
 
 #include "MainWindow.h"
 #include "RunMain.h"
@@ -15,6 +16,7 @@
 #include "RecordsInspectorPane.h"
 #include "RecordsInspectorWidget.h"
 #include "StandInUrlOpener.h"
+#include "Terminology.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -117,6 +119,9 @@ private slots:
     void everyNamedControlHasWhatsThis();
     void everyInspectorControlHasWhatsThis();
     void whatsThisLinkOpensItsPage();
+    void whatsThisKeyThenClickInEveryWindow_data();
+    void whatsThisKeyThenClickInEveryWindow();
+    void helpKeyInAFailureMessageShowsThePage();
     void saveOnUntitledAsksForAName();
     void aboutShowsTheBuildDate();
 
@@ -516,6 +521,100 @@ void TestMainWindowHelp::whatsThisLinkOpensItsPage()
     CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
     QVERIFY(viewer);
     QCOMPARE(viewer->windowTitle(), QStringLiteral("The Main Window - Brindlow Help"));
+}
+
+void TestMainWindowHelp::whatsThisKeyThenClickInEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("main window") << "main" << "FilterSex" << "CMainWindow.html:FilterSex";
+    QTest::newRow("Preferences") << "Preferences" << "ShowTooltips" << "CPreferenceGeneralSettingsTab.html:ShowTooltips";
+    QTest::newRow("Document Settings") << "Document Settings" << "InbreedingGens"
+                                       << "CDocumentGeneralSettingsTab.html:InbreedingGens";
+}
+
+// Shift+F1, then a click on a control, shows the control's What's-This text in the main window and in the settings
+// dialogs alike.
+void TestMainWindowHelp::whatsThisKeyThenClickInEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    const QString expected = CmnWhatsThisHtml(CmnWhatsThisDefinitions().value(key));
+    QVERIFY2(expected.contains(QStringLiteral("<b>")), qPrintable(key));
+    CMainWindow mainWindow;
+    QVERIFY(mainWindow.SimulatePedigree(SmallSimulation()));
+    mainWindow.show();
+    QString shown;
+    QString failure;
+    const auto click = [&](QWidget* target) {
+        auto* widget = target->findChild<QWidget*>(control);
+        if (!widget) {
+            failure = QStringLiteral("no control named ") + control;
+            return;
+        }
+        CmnWhatsThisWatcher watcher;
+        shown = watcher.ClickInWhatsThisMode(target, widget);
+    };
+    if (window == QLatin1String("main")) {
+        click(&mainWindow);
+    } else {
+        CmnModalAnswerer answerer({[&](QWidget* modal) {
+            click(modal);
+            qobject_cast<QDialog*>(modal)->reject();
+        }});
+        if (window == QLatin1String("Preferences"))
+            mainWindow.PreferencesAction()->trigger();
+        else
+            mainWindow.DocumentSettingsAction()->trigger();
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(shown, expected);
+}
+
+// F1 in the warning about a field of Preferences that cannot be kept shows the help of the field's tab.
+void TestMainWindowHelp::helpKeyInAFailureMessageShowsThePage()
+{
+    CMainWindow mainWindow;
+    mainWindow.show();
+    QStringList warnings;
+    CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
+        warnings.append(box->text());
+        if (!CmnPressKeyInWindow(box, Qt::Key_F1))
+            warnings.append(QStringLiteral("(the message never became active)"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    QString failure;
+    CmnModalAnswerer answerer({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        auto* select = dialog->findChild<QComboBox*>(QStringLiteral("Select"));
+        if (!select) {
+            failure = QStringLiteral("no terminology choice");
+            dialog->reject();
+            return;
+        }
+        select->setCurrentIndex(select->findData(int(TerminologyCustom)));
+        QLineEdit* word = nullptr;
+        for (auto* edit : select->parentWidget()->findChildren<QLineEdit*>()) {
+            if (!word && edit->isEnabled() && !qobject_cast<QComboBox*>(edit->parentWidget()))
+                word = edit;
+        }
+        if (!word) {
+            failure = QStringLiteral("no word to clear");
+            dialog->reject();
+            return;
+        }
+        word->clear();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        dialog->reject();
+    }});
+    mainWindow.PreferencesAction()->trigger();
+    CmnSetMessageBoxResponder(nullptr);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(CmnHelpFolderPath() + QStringLiteral("CBioTerminologySettingsTab.html"))});
 }
 
 // Save on a simulated pedigree, which has no file yet, asks for a name and saves there; a cancelled question
