@@ -2,6 +2,7 @@
 #include "AppTestSetup.h"
 #include "../cmn/app/CmnModalAnswerer.h"
 #include "../cmn/controls/CmnHelpKeyTestHelpers.h"
+#include "../work/WorkTestPedigree.h"
 
 #include "MainWindow.h"
 #include "RunMain.h"
@@ -11,12 +12,18 @@
 #include "CmnHelpViewer.h"
 #include "CmnRunApplication.h"
 #include "CmnSetup.h"
+#include "DerivedProperties.h"
+#include "KVWeightTable.h"
+#include "PreferenceSettings.h"
+#include "PropertyCodes.h"
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordsInspectorPane.h"
+#include "RecordsInspectorPedigreePane.h"
 #include "RecordsInspectorWidget.h"
 #include "StandInUrlOpener.h"
 #include "Terminology.h"
+#include "WorkProgressPacer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,6 +55,40 @@ SimulationSettings SmallSimulation()
     SimulationSettings settings;
     settings.populationSize = 300;
     return settings;
+}
+
+// The generation numbers the program gives, by average (or else by larger) parent: a founder's, its offspring's by
+// another founder, and that of an offspring of a founder and an unknown parent.
+QStringList ComputedGenerations(bool average)
+{
+    CRecordSet set;
+    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, 0, CCmnDate(), CCmnDate()},
+                                                  {1, 0, 0, CCmnDate(), CCmnDate()}});
+    const quint32 code = average ? GenerationAvgCode : GenerationMaxCode;
+    CWorkProgressPacer pacer(nullptr);
+    if (!error.isEmpty() || !AddTestCodes(set, RecordTypeIndividual, {code})
+        || !ComputeDerivedProperty(set, RecordTypeIndividual, code, pacer))
+        return {QStringLiteral("(not computed)")};
+    const int index = set.IndividualPropertyTable().IndexOfCode(code);
+    QStringList generations;
+    for (int individual : {1, 3, 4}) {
+        const CRecordPropertyValues& values = set.IndividualRecord(individual)->PropertyValues();
+        generations.append(average ? QString::number(double(GetPropertyFloat(values, index)))
+                                   : QString::number(GetPropertyInt32(values, index)));
+    }
+    return generations;
+}
+
+// The text of a help page ("Page.html") or of a What's-This definition ("Page.html:Control"), its blanks and line
+// breaks made single spaces.
+QString HelpText(const QString& source)
+{
+    if (source.contains(QLatin1Char(':')))
+        return CmnWhatsThisDefinitions().value(source).simplified();
+    QFile file(CmnCompiledHelpFolder() + source);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).simplified() : QString();
 }
 
 // Whether the widget is a control the user works with: a button, a combo, a spin box, an edit or a view; the
@@ -119,6 +160,8 @@ private slots:
     void everyNamedControlHasWhatsThis();
     void everyInspectorControlHasWhatsThis();
     void whatsThisLinkOpensItsPage();
+    void helpStatesTheProgramsFigures_data();
+    void helpStatesTheProgramsFigures();
     void whatsThisKeyThenClickInEveryWindow_data();
     void whatsThisKeyThenClickInEveryWindow();
     void helpKeyInAFailureMessageShowsThePage();
@@ -521,6 +564,65 @@ void TestMainWindowHelp::whatsThisLinkOpensItsPage()
     CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
     QVERIFY(viewer);
     QCOMPARE(viewer->windowTitle(), QStringLiteral("The Main Window - Brindlow Help"));
+}
+
+void TestMainWindowHelp::helpStatesTheProgramsFigures_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("figure");
+    CreateProcessRecords();
+    const QStringList average = ComputedGenerations(true);
+    const QStringList larger = ComputedGenerations(false);
+    DeleteProcessRecords();
+    const QString founders = QStringLiteral("founders are generation (\\d+(?:\\.\\d+)?)");
+    const QString offspring = QStringLiteral("their offspring (\\d+(?:\\.\\d+)?)");
+    const QString compute = QStringLiteral("CDocumentComputeSettingsTab.html");
+    for (const QString& source : {compute, compute + QStringLiteral(":GenerationNumbersAvgParents")}) {
+        QTest::addRow("%s, founders by average", qPrintable(source)) << source << founders << average.value(0);
+        QTest::addRow("%s, offspring by average", qPrintable(source)) << source << offspring << average.value(1);
+        QTest::addRow("%s, one unknown parent", qPrintable(source))
+            << source << QStringLiteral("one unknown parent (\\d+(?:\\.\\d+)?)") << average.value(2);
+    }
+    // The page says the same of both kinds: founders and their offspring are numbered alike.
+    for (const QString& source : {compute, compute + QStringLiteral(":GenerationNumbersMaxParents")}) {
+        QTest::addRow("%s, founders by larger parent", qPrintable(source)) << source << founders << larger.value(0);
+        QTest::addRow("%s, offspring by larger parent", qPrintable(source)) << source << offspring << larger.value(1);
+    }
+    const QString decimals = QString::number(PreferenceDecimalsMax);
+    for (const char* name : {"PercentagePrecision", "NumericPrecision"}) {
+        for (const QString& source : {QStringLiteral("CPreferenceGeneralSettingsTab.html"),
+                                      QStringLiteral("CPreferenceGeneralSettingsTab.html:") + QLatin1String(name)})
+            QTest::addRow("%s, %s", qPrintable(source), name) << source << QStringLiteral("\\(0 to (\\d+)\\)") << decimals;
+    }
+    QTest::newRow("pedigree chart, fewest generations")
+        << "CMainWindow.html:PedigreeGenerations" << "from (\\d+) to" << QString::number(PedigreeMinGenerations);
+    QTest::newRow("pedigree chart, most generations")
+        << "CMainWindow.html:PedigreeGenerations" << "to (\\d+)\\." << QString::number(PedigreeMaxGenerations);
+    const QString kvLines = QString::number(KVWeightTable::MaxLines);
+    for (const QString& source : {QStringLiteral("CDocumentKVWeightsSettingsTab.html"),
+                                  QStringLiteral("CDocumentKVWeightsSettingsTab.html:KVWeightings")})
+        QTest::addRow("%s, rows", qPrintable(source)) << source << "at most ([\\d,]+) rows" << kvLines;
+    QTest::newRow("KV weights file, lines")
+        << "CDocumentKVWeightsSettingsTab.html:LoadKVWeights" << "more than ([\\d,]+) lines" << kvLines;
+}
+
+// Every figure a help page or What's-This text states is the one the program computes or uses: each match of the
+// pattern, whatever its case, in the text gives the figure (thousands separated by commas or not).
+void TestMainWindowHelp::helpStatesTheProgramsFigures()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, pattern);
+    QFETCH(QString, figure);
+    const QString text = HelpText(source);
+    QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("no help text ") + source));
+    QStringList stated;
+    QRegularExpressionMatchIterator matches = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).globalMatch(text);
+    while (matches.hasNext())
+        stated.append(matches.next().captured(1).remove(QLatin1Char(',')));
+    QVERIFY2(!stated.isEmpty(), qPrintable(QStringLiteral("the text states no such figure: ") + text));
+    for (const QString& value : qAsConst(stated))
+        QVERIFY2(value == figure, qPrintable(QStringLiteral("the text says %1, the program %2: %3").arg(value, figure, text)));
 }
 
 void TestMainWindowHelp::whatsThisKeyThenClickInEveryWindow_data()
