@@ -10,6 +10,8 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnHelpViewer.h"
+#include "CmnHighlightCtrl.h"
+#include "CmnPrintMarginsDialog.h"
 #include "CmnRunApplication.h"
 #include "CmnSetup.h"
 #include "DerivedProperties.h"
@@ -47,6 +49,8 @@
 #include <QWhatsThisClickedEvent>
 #include <QWizard>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -160,6 +164,8 @@ private slots:
     void everyNamedControlHasWhatsThis();
     void everyInspectorControlHasWhatsThis();
     void whatsThisLinkOpensItsPage();
+    void framedDialogsHaveTheirHelp_data();
+    void framedDialogsHaveTheirHelp();
     void helpStatesTheProgramsFigures_data();
     void helpStatesTheProgramsFigures();
     void whatsThisKeyThenClickInEveryWindow_data();
@@ -564,6 +570,35 @@ void TestMainWindowHelp::whatsThisLinkOpensItsPage()
     CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
     QVERIFY(viewer);
     QCOMPARE(viewer->windowTitle(), QStringLiteral("The Main Window - Brindlow Help"));
+}
+
+void TestMainWindowHelp::framedDialogsHaveTheirHelp_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("custom highlight") << "highlight";
+    QTest::newRow("margins") << "margins";
+}
+
+// The framework's dialogs that the program opens (a custom highlight from Preferences, the margins of the pedigree
+// chart) have the help page their Help button and F1 open, and a What's-This text on every control.
+void TestMainWindowHelp::framedDialogsHaveTheirHelp()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<CCmnDialogEx> window;
+    if (dialog == QLatin1String("highlight"))
+        window = std::make_unique<CCmnHighlightDialog>(QStringLiteral("Sample"), CCmnHighlight(), true);
+    else
+        window = std::make_unique<CCmnPrintMarginsDialog>(CmnPrintMargins());
+    window->FinishLayout();
+    QVERIFY2(window->HasHelp(), "the dialog names no help page");
+    QVERIFY2(QFile::exists(CmnCompiledHelpFolder() + window->HelpPageName()), qPrintable(window->HelpPageName()));
+    QStringList missing;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (IsUserControl(widget) && !qobject_cast<QDialogButtonBox*>(widget->parentWidget())
+            && widget->whatsThis().isEmpty())
+            missing.append(widget->objectName() + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className()));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 void TestMainWindowHelp::helpStatesTheProgramsFigures_data()
