@@ -1,6 +1,8 @@
 #include "AppTestMessageBoxes.h"
 #include "AppTestSetup.h"
 #include "../cmn/app/CmnModalAnswerer.h"
+#include "../cmn/controls/CmnHelpKeyTestHelpers.h"
+#include "../work/WorkTestPedigree.h"
 
 #include "MainWindow.h"
 #include "RunMain.h"
@@ -8,13 +10,22 @@
 #include "CmnAppInfo.h"
 #include "CmnAppSettings.h"
 #include "CmnHelpViewer.h"
+#include "CmnHighlightCtrl.h"
+#include "CmnPrintMarginsDialog.h"
 #include "CmnRunApplication.h"
 #include "CmnSetup.h"
+#include "DerivedProperties.h"
+#include "KVWeightTable.h"
+#include "PreferenceSettings.h"
+#include "PropertyCodes.h"
 #include "RecordSet.h"
 #include "RecordSetWorkQueue.h"
 #include "RecordsInspectorPane.h"
+#include "RecordsInspectorPedigreePane.h"
 #include "RecordsInspectorWidget.h"
 #include "StandInUrlOpener.h"
+#include "Terminology.h"
+#include "WorkProgressPacer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -39,6 +50,8 @@
 #include <QWizard>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 SimulationSettings SmallSimulation()
@@ -46,6 +59,40 @@ SimulationSettings SmallSimulation()
     SimulationSettings settings;
     settings.populationSize = 300;
     return settings;
+}
+
+// The generation numbers the program gives, by average (or else by larger) parent: a founder's, its offspring's by
+// another founder, and that of an offspring of a founder and an unknown parent.
+QStringList ComputedGenerations(bool average)
+{
+    CRecordSet set;
+    const QString error = BuildTestPedigree(set, {{0, 0, IndividualMaleGiven, CCmnDate(), CCmnDate()},
+                                                  {0, 0, IndividualFemaleGiven, CCmnDate(), CCmnDate()},
+                                                  {1, 2, 0, CCmnDate(), CCmnDate()},
+                                                  {1, 0, 0, CCmnDate(), CCmnDate()}});
+    const quint32 code = average ? GenerationAvgCode : GenerationMaxCode;
+    CWorkProgressPacer pacer(nullptr);
+    if (!error.isEmpty() || !AddTestCodes(set, RecordTypeIndividual, {code})
+        || !ComputeDerivedProperty(set, RecordTypeIndividual, code, pacer))
+        return {QStringLiteral("(not computed)")};
+    const int index = set.IndividualPropertyTable().IndexOfCode(code);
+    QStringList generations;
+    for (int individual : {1, 3, 4}) {
+        const CRecordPropertyValues& values = set.IndividualRecord(individual)->PropertyValues();
+        generations.append(average ? QString::number(double(GetPropertyFloat(values, index)))
+                                   : QString::number(GetPropertyInt32(values, index)));
+    }
+    return generations;
+}
+
+// The text of a help page ("Page.html") or of a What's-This definition ("Page.html:Control"), its blanks and line
+// breaks made single spaces.
+QString HelpText(const QString& source)
+{
+    if (source.contains(QLatin1Char(':')))
+        return CmnWhatsThisDefinitions().value(source).simplified();
+    QFile file(CmnCompiledHelpFolder() + source);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).simplified() : QString();
 }
 
 // Whether the widget is a control the user works with: a button, a combo, a spin box, an edit or a view; the
@@ -117,6 +164,13 @@ private slots:
     void everyNamedControlHasWhatsThis();
     void everyInspectorControlHasWhatsThis();
     void whatsThisLinkOpensItsPage();
+    void framedDialogsHaveTheirHelp_data();
+    void framedDialogsHaveTheirHelp();
+    void helpStatesTheProgramsFigures_data();
+    void helpStatesTheProgramsFigures();
+    void whatsThisKeyThenClickInEveryWindow_data();
+    void whatsThisKeyThenClickInEveryWindow();
+    void helpKeyInAFailureMessageShowsThePage();
     void saveOnUntitledAsksForAName();
     void aboutShowsTheBuildDate();
 
@@ -516,6 +570,188 @@ void TestMainWindowHelp::whatsThisLinkOpensItsPage()
     CCmnHelpViewer* viewer = CCmnHelpViewer::OpenViewer();
     QVERIFY(viewer);
     QCOMPARE(viewer->windowTitle(), QStringLiteral("The Main Window - Brindlow Help"));
+}
+
+void TestMainWindowHelp::framedDialogsHaveTheirHelp_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("custom highlight") << "highlight";
+    QTest::newRow("margins") << "margins";
+}
+
+// The framework's dialogs that the program opens (a custom highlight from Preferences, the margins of the pedigree
+// chart) have the help page their Help button and F1 open, and a What's-This text on every control.
+void TestMainWindowHelp::framedDialogsHaveTheirHelp()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<CCmnDialogEx> window;
+    if (dialog == QLatin1String("highlight"))
+        window = std::make_unique<CCmnHighlightDialog>(QStringLiteral("Sample"), CCmnHighlight(), true);
+    else
+        window = std::make_unique<CCmnPrintMarginsDialog>(CmnPrintMargins());
+    window->FinishLayout();
+    QVERIFY2(window->HasHelp(), "the dialog names no help page");
+    QVERIFY2(QFile::exists(CmnCompiledHelpFolder() + window->HelpPageName()), qPrintable(window->HelpPageName()));
+    QStringList missing;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (IsUserControl(widget) && !qobject_cast<QDialogButtonBox*>(widget->parentWidget())
+            && widget->whatsThis().isEmpty())
+            missing.append(widget->objectName() + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className()));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+void TestMainWindowHelp::helpStatesTheProgramsFigures_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("figure");
+    CreateProcessRecords();
+    const QStringList average = ComputedGenerations(true);
+    const QStringList larger = ComputedGenerations(false);
+    DeleteProcessRecords();
+    const QString founders = QStringLiteral("founders are generation (\\d+(?:\\.\\d+)?)");
+    const QString offspring = QStringLiteral("their offspring (\\d+(?:\\.\\d+)?)");
+    const QString compute = QStringLiteral("CDocumentComputeSettingsTab.html");
+    for (const QString& source : {compute, compute + QStringLiteral(":GenerationNumbersAvgParents")}) {
+        QTest::addRow("%s, founders by average", qPrintable(source)) << source << founders << average.value(0);
+        QTest::addRow("%s, offspring by average", qPrintable(source)) << source << offspring << average.value(1);
+        QTest::addRow("%s, one unknown parent", qPrintable(source))
+            << source << QStringLiteral("one unknown parent (\\d+(?:\\.\\d+)?)") << average.value(2);
+    }
+    // The page says the same of both kinds: founders and their offspring are numbered alike.
+    for (const QString& source : {compute, compute + QStringLiteral(":GenerationNumbersMaxParents")}) {
+        QTest::addRow("%s, founders by larger parent", qPrintable(source)) << source << founders << larger.value(0);
+        QTest::addRow("%s, offspring by larger parent", qPrintable(source)) << source << offspring << larger.value(1);
+    }
+    const QString decimals = QString::number(PreferenceDecimalsMax);
+    for (const char* name : {"PercentagePrecision", "NumericPrecision"}) {
+        for (const QString& source : {QStringLiteral("CPreferenceGeneralSettingsTab.html"),
+                                      QStringLiteral("CPreferenceGeneralSettingsTab.html:") + QLatin1String(name)})
+            QTest::addRow("%s, %s", qPrintable(source), name) << source << QStringLiteral("\\(0 to (\\d+)\\)") << decimals;
+    }
+    QTest::newRow("pedigree chart, fewest generations")
+        << "CMainWindow.html:PedigreeGenerations" << "from (\\d+) to" << QString::number(PedigreeMinGenerations);
+    QTest::newRow("pedigree chart, most generations")
+        << "CMainWindow.html:PedigreeGenerations" << "to (\\d+)\\." << QString::number(PedigreeMaxGenerations);
+    const QString kvLines = QString::number(KVWeightTable::MaxLines);
+    for (const QString& source : {QStringLiteral("CDocumentKVWeightsSettingsTab.html"),
+                                  QStringLiteral("CDocumentKVWeightsSettingsTab.html:KVWeightings")})
+        QTest::addRow("%s, rows", qPrintable(source)) << source << "at most ([\\d,]+) rows" << kvLines;
+    QTest::newRow("KV weights file, lines")
+        << "CDocumentKVWeightsSettingsTab.html:LoadKVWeights" << "more than ([\\d,]+) lines" << kvLines;
+}
+
+// Every figure a help page or What's-This text states is the one the program computes or uses: each match of the
+// pattern, whatever its case, in the text gives the figure (thousands separated by commas or not).
+void TestMainWindowHelp::helpStatesTheProgramsFigures()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, pattern);
+    QFETCH(QString, figure);
+    const QString text = HelpText(source);
+    QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("no help text ") + source));
+    QStringList stated;
+    QRegularExpressionMatchIterator matches = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).globalMatch(text);
+    while (matches.hasNext())
+        stated.append(matches.next().captured(1).remove(QLatin1Char(',')));
+    QVERIFY2(!stated.isEmpty(), qPrintable(QStringLiteral("the text states no such figure: ") + text));
+    for (const QString& value : qAsConst(stated))
+        QVERIFY2(value == figure, qPrintable(QStringLiteral("the text says %1, the program %2: %3").arg(value, figure, text)));
+}
+
+void TestMainWindowHelp::whatsThisKeyThenClickInEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("main window") << "main" << "FilterSex" << "CMainWindow.html:FilterSex";
+    QTest::newRow("Preferences") << "Preferences" << "ShowTooltips" << "CPreferenceGeneralSettingsTab.html:ShowTooltips";
+    QTest::newRow("Document Settings") << "Document Settings" << "InbreedingGens"
+                                       << "CDocumentGeneralSettingsTab.html:InbreedingGens";
+}
+
+// Shift+F1, then a click on a control, shows the control's What's-This text in the main window and in the settings
+// dialogs alike.
+void TestMainWindowHelp::whatsThisKeyThenClickInEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    const QString expected = CmnWhatsThisHtml(CmnWhatsThisDefinitions().value(key));
+    QVERIFY2(expected.contains(QStringLiteral("<b>")), qPrintable(key));
+    CMainWindow mainWindow;
+    QVERIFY(mainWindow.SimulatePedigree(SmallSimulation()));
+    mainWindow.show();
+    QString shown;
+    QString failure;
+    const auto click = [&](QWidget* target) {
+        auto* widget = target->findChild<QWidget*>(control);
+        if (!widget) {
+            failure = QStringLiteral("no control named ") + control;
+            return;
+        }
+        CmnWhatsThisWatcher watcher;
+        shown = watcher.ClickInWhatsThisMode(target, widget);
+    };
+    if (window == QLatin1String("main")) {
+        click(&mainWindow);
+    } else {
+        CmnModalAnswerer answerer({[&](QWidget* modal) {
+            click(modal);
+            qobject_cast<QDialog*>(modal)->reject();
+        }});
+        if (window == QLatin1String("Preferences"))
+            mainWindow.PreferencesAction()->trigger();
+        else
+            mainWindow.DocumentSettingsAction()->trigger();
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(shown, expected);
+}
+
+// F1 in the warning about a field of Preferences that cannot be kept shows the help of the field's tab.
+void TestMainWindowHelp::helpKeyInAFailureMessageShowsThePage()
+{
+    CMainWindow mainWindow;
+    mainWindow.show();
+    QStringList warnings;
+    CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
+        warnings.append(box->text());
+        if (!CmnPressKeyInWindow(box, Qt::Key_F1))
+            warnings.append(QStringLiteral("(the message never became active)"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    QString failure;
+    CmnModalAnswerer answerer({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        auto* select = dialog->findChild<QComboBox*>(QStringLiteral("Select"));
+        if (!select) {
+            failure = QStringLiteral("no terminology choice");
+            dialog->reject();
+            return;
+        }
+        select->setCurrentIndex(select->findData(int(TerminologyCustom)));
+        QLineEdit* word = nullptr;
+        for (auto* edit : select->parentWidget()->findChildren<QLineEdit*>()) {
+            if (!word && edit->isEnabled() && !qobject_cast<QComboBox*>(edit->parentWidget()))
+                word = edit;
+        }
+        if (!word) {
+            failure = QStringLiteral("no word to clear");
+            dialog->reject();
+            return;
+        }
+        word->clear();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        dialog->reject();
+    }});
+    mainWindow.PreferencesAction()->trigger();
+    CmnSetMessageBoxResponder(nullptr);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(CmnHelpFolderPath() + QStringLiteral("CBioTerminologySettingsTab.html"))});
 }
 
 // Save on a simulated pedigree, which has no file yet, asks for a name and saves there; a cancelled question

@@ -3,6 +3,7 @@
 #include "CmnDataExchange.h"
 #include "CmnDialogEx.h"
 #include "CmnExchangeFields.h"
+#include "CmnHelpKeyTestHelpers.h"
 #include "CmnOptionsDialog.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnPanel.h"
@@ -120,6 +121,10 @@ private slots:
     void panelDialogForwardsToItsPanel();
     void helpKeyShowsWhatHelpButtonShows_data();
     void helpKeyShowsWhatHelpButtonShows();
+    void whatsThisKeyThenClickShowsTheText_data();
+    void whatsThisKeyThenClickShowsTheText();
+    void helpKeyInAMessageBoxShowsItsPage_data();
+    void helpKeyInAMessageBoxShowsItsPage();
 };
 
 void TestCmnDialogs::initTestCase()
@@ -398,6 +403,86 @@ void TestCmnDialogs::helpKeyShowsWhatHelpButtonShows()
         QVERIFY2(button && button->isEnabled(), "no Help button to click");
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    QFETCH(QString, page);
+    QCOMPARE(help.pages, QStringList{page});
+}
+
+void TestCmnDialogs::whatsThisKeyThenClickShowsTheText_data()
+{
+    QTest::addColumn<bool>("tabs");
+    QTest::newRow("dialog") << false;
+    QTest::newRow("tab dialog") << true;
+}
+
+// Shift+F1 in a dialog, then a click on a control, shows the control's What's-This text, as in the main window.
+void TestCmnDialogs::whatsThisKeyThenClickShowsTheText()
+{
+    QFETCH(bool, tabs);
+    const QString text = QStringLiteral("<p><b>Count</b></p><p>How many there are.</p>");
+    int count = 1;
+    CountDialog plain(&count);
+    plain.FinishLayout();
+    QString name;
+    CCmnTabDialog tabDialog;
+    auto* tab = new TextTab(&name, false, QStringLiteral("CHelpedTab.html"));
+    tabDialog.AddTab(tab, QStringLiteral("Named"));
+    tabDialog.BuildDialog();
+    QDialog* dialog = tabs ? static_cast<QDialog*>(&tabDialog) : &plain;
+    QWidget* control = tabs ? tab->edit : plain.edit;
+    control->setWhatsThis(text);
+    dialog->show();
+    CmnWhatsThisWatcher watcher;
+    QCOMPARE(watcher.ClickInWhatsThisMode(dialog, control), text);
+}
+
+void TestCmnDialogs::helpKeyInAMessageBoxShowsItsPage_data()
+{
+    QTest::addColumn<QString>("raisedBy");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("failing field of a tab") << "failing field" << "CHelpedTab.html";
+    QTest::newRow("page as parent") << "page" << "CHelpedTab.html";
+    QTest::newRow("page named in the options") << "options" << "CHelpedTab.html";
+    // A box with no page of its own shows the help contents, as a dialog without one does.
+    QTest::newRow("no page") << "window" << "index.html";
+}
+
+// F1 in a message box shows the help of the page it was raised for: the page whose field failed, the page it was
+// raised over or the page its options name.
+void TestCmnDialogs::helpKeyInAMessageBoxShowsItsPage()
+{
+    QFETCH(QString, raisedBy);
+    CmnHelpRecorder help;
+    QString name;
+    CCmnTabDialog dialog;
+    auto* tab = new TextTab(&name, true, QStringLiteral("CHelpedTab.html"));
+    dialog.AddTab(tab, QStringLiteral("Named"));
+    dialog.BuildDialog();
+    QWidget window;
+    bool pressed = false;
+    CmnSetMessageBoxResponder([&](CCmnMessageBoxEx* box) {
+        pressed = CmnPressKeyInWindow(box, Qt::Key_F1);
+        box->button(QMessageBox::Ok)->click();
+    });
+    if (raisedBy == QLatin1String("failing field")) {
+        CmnOnNextModal([&](QWidget*) {
+            ClickOk(dialog.ButtonBox());
+            dialog.reject();
+        });
+        dialog.Exec();
+    } else {
+        dialog.show();
+        window.show();
+        CmnMessageBoxOptions options;
+        options.helpPage = tab;
+        ShowMessageDontAskAgain(true,
+                                raisedBy == QLatin1String("page") ? static_cast<QWidget*>(tab)
+                                : raisedBy == QLatin1String("window") ? &window
+                                                                      : nullptr,
+                                QString(), QStringLiteral("Something to say"),
+                                raisedBy == QLatin1String("options") ? &options : nullptr);
+    }
+    CmnSetMessageBoxResponder(nullptr);
+    QVERIFY2(pressed, "no message box, or it never became active");
     QFETCH(QString, page);
     QCOMPARE(help.pages, QStringList{page});
 }

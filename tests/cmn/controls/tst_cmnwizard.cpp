@@ -2,6 +2,7 @@
 #include "CmnAppSettings.h"
 #include "CmnDataExchange.h"
 #include "CmnExchangeFields.h"
+#include "CmnHelpKeyTestHelpers.h"
 #include "CmnPageTestHelpers.h"
 #include "CmnWizardEx.h"
 #include "CmnWizardPageEx.h"
@@ -109,6 +110,7 @@ private slots:
     void helpButtonFollowsThePage();
     void helpKeyShowsWhatHelpButtonShows_data();
     void helpKeyShowsWhatHelpButtonShows();
+    void whatsThisKeyThenClickShowsTheText();
     void settingValue();
     void companionFile();
     void settingsApplyWithoutWindow();
@@ -261,6 +263,19 @@ void TestCmnWizard::helpKeyShowsWhatHelpButtonShows()
     }
     QFETCH(QString, shown);
     QCOMPARE(help.pages, QStringList{shown});
+}
+
+// Shift+F1 in a wizard, then a click on a control of its page, shows the control's What's-This text.
+void TestCmnWizard::whatsThisKeyThenClickShowsTheText()
+{
+    Client client;
+    TestWizard wizard(&client);
+    QLineEdit* edit = wizard.pages[PageA]->edit;
+    const QString text = QStringLiteral("<p><b>Text</b></p><p>The text of the first page.</p>");
+    edit->setWhatsThis(text);
+    wizard.show();
+    CmnWhatsThisWatcher watcher;
+    QCOMPARE(watcher.ClickInWhatsThisMode(&wizard, edit), text);
 }
 
 QString TestCmnWizard::WriteCompanion(const QTemporaryDir& dir, const QByteArray& content)

@@ -1,6 +1,7 @@
 #include "CmnDialog.h"
 
 #include "CmnBusyCursor.h"
+#include "CmnHelpKeys.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnViewStates.h"
 #include "CmnWidgetUtils.h"
@@ -8,14 +9,11 @@
 
 #include <QDataStream>
 #include <QSettings>
-#include <QShortcut>
 #include <QShowEvent>
 
 CCmnDialog::CCmnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
-    // The main window's help key does not reach a dialog, which is a window of its own.
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            &CCmnDialog::Slot_HelpRequested);
+    CmnInstallHelpKeys(this, [this] { Slot_HelpRequested(); });
 }
 
 CCmnDialog::~CCmnDialog()

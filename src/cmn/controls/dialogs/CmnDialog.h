@@ -7,7 +7,8 @@
 #include <QString>
 
 // The base of the program's dialogs: it remembers its size or geometry between runs under a settings
-// key, opens links clicked in What's-This texts and shows help on the help key (F1).
+// key, opens links clicked in What's-This texts, shows help on the help key (F1) and enters What's-This mode on
+// Shift+F1.
 class CCmnDialog : public QDialog, public CCmnLockSignalsMixin
 {
     Q_OBJECT

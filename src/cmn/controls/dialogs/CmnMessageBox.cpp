@@ -4,6 +4,8 @@
 #include "CmnAppSettings.h"
 #include "CmnBusyCursor.h"
 #include "CmnExportErrorReporter.h"
+#include "CmnHelpKeys.h"
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnWindowPlacement.h"
 
 #include <QCheckBox>
@@ -103,6 +105,9 @@ CCmnMessageBoxEx::CCmnMessageBoxEx(QMessageBox::Icon icon, const QString& title,
         setInformativeText(this->options.informativeText);
     if (!this->options.checkBoxText.isEmpty())
         setCheckBox(new QCheckBox(this->options.checkBoxText, this));
+    CmnInstallHelpKeys(this, [this] {
+        CmnShowHelpOf(this->options.helpPage ? this->options.helpPage : CmnPageOfWidget(parentWidget()), this);
+    });
 }
 
 int CCmnMessageBoxEx::Exec()

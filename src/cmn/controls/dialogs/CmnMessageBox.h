@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class CCmnTabOrDialogOrPanelOrPageMixin;
+
 // Options shared by every message and question; a null pointer means all defaults.
 struct CmnMessageBoxOptions
 {
@@ -26,6 +28,9 @@ struct CmnMessageBoxOptions
     QPoint position{-1, -1};
     // Null: the standard icon.
     QPixmap icon;
+    // The page whose help the help key (F1) shows; null: the page the parent widget belongs to, if any, else the
+    // help contents. The page outlives the box, which runs modally over it.
+    CCmnTabOrDialogOrPanelOrPageMixin* helpPage = nullptr;
 };
 
 // One button of a custom question.
@@ -49,7 +54,8 @@ public:
 };
 
 // The framework's message box: made with an options record, titled with the application name when no title
-// is given, and run modally with the busy cursor suspended.
+// is given, and run modally with the busy cursor suspended. It has the help keys of every window (F1 shows the
+// help of its page, Shift+F1 enters What's-This mode).
 class CCmnMessageBoxEx : public CCmnMessageBox
 {
     Q_OBJECT

@@ -20,6 +20,17 @@ void CmnShowHelpOf(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* parent)
         CmnShowHelpPage(CmnHelpContentsPage());
 }
 
+CCmnTabOrDialogOrPanelOrPageMixin* CmnPageOfWidget(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* page = dynamic_cast<CCmnTabOrDialogOrPanelOrPageMixin*>(widget))
+            return page;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 bool CCmnTabOrDialogOrPanelOrPageMixin::FinishExchange(const CCmnDataExchange& dx)
 {
     if (!dx.save)

@@ -60,5 +60,9 @@ void CmnApplyWhatsThisTexts(QWidget* window, const QString& helpPage);
 // page or it has no help, so that the key shows something in every window.
 void CmnShowHelpOf(CCmnTabOrDialogOrPanelOrPageMixin* page, QWidget* parent);
 
+// The page the widget belongs to: the nearest of the widget and its parents, within its window, that is a page;
+// null when there is none.
+CCmnTabOrDialogOrPanelOrPageMixin* CmnPageOfWidget(QWidget* widget);
+
 // A What's-This-clicked event hides the text and opens the clicked help link; true when the event was one.
 bool CmnHandleWhatsThisClicked(QEvent* event);

@@ -4,18 +4,16 @@
 #include "CmnAppInfo.h"
 #include "CmnDataExchange.h"
 #include "CmnDialog.h"
+#include "CmnHelpKeys.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnTextFiles.h"
 #include "CmnWizardPageEx.h"
-
-#include <QShortcut>
 
 CCmnWizardEx::CCmnWizardEx(QWidget* parent, Qt::WindowFlags flags) : QWizard(parent, flags)
 {
     setOption(QWizard::HaveHelpButton, true);
     connect(this, &QWizard::helpRequested, this, &CCmnWizardEx::Slot_helpRequested_this);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            &CCmnWizardEx::Slot_helpRequested_this);
+    CmnInstallHelpKeys(this, [this] { Slot_helpRequested_this(); });
 }
 
 int CCmnWizardEx::AddTrackedPage(CCmnWizardPageEx* page)

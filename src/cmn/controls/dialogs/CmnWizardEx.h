@@ -12,7 +12,7 @@ class CCmnWizardPageEx;
 // the first time it is entered; when the wizard is accepted, pages that were entered but are not on the
 // final path restore their backups, so that choices made on an abandoned branch do not survive.
 // A wizard can also read a companion settings file of "key:value" lines beside its data file. The help key (F1)
-// does what the Help button does.
+// does what the Help button does; Shift+F1 enters What's-This mode.
 class CCmnWizardEx : public QWizard, public CCmnLockSignalsMixin
 {
     Q_OBJECT

@@ -4,7 +4,9 @@
 #include "CmnMessageBox.h"
 #include "CmnTab.h"
 #include "CmnTabDialog.h"
+#include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnWizardEx.h"
+#include "CmnWizardPageEx.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -58,6 +60,18 @@ QWidget* CCmnDataExchange::MessageParent() const
     return QApplication::activeWindow();
 }
 
+CmnMessageBoxOptions CCmnDataExchange::MessageOptions() const
+{
+    CmnMessageBoxOptions options;
+    if (tab)
+        options.helpPage = tab;
+    else if (wizardPage)
+        options.helpPage = wizardPage;
+    else
+        options.helpPage = CmnPageOfWidget(dialog);
+    return options;
+}
+
 void CCmnDataExchange::BringForward(QWidget* widget) const
 {
     // The tab and row come first so that the widget is visible when it takes the focus.
@@ -73,8 +87,9 @@ bool CCmnDataExchange::Fail(const QString& message, const QString& messageWithLa
                             const QString& extraText, QWidget* widget) const
 {
     BringForward(widget);
+    const CmnMessageBoxOptions options = MessageOptions();
     ShowMessageDontAskAgain(true, MessageParent(), CmnGetAppInfo()->applicationName,
-                            BuildFailureMessage(message, messageWithLabel, label, extraText), nullptr);
+                            BuildFailureMessage(message, messageWithLabel, label, extraText), &options);
     return false;
 }
 
@@ -85,6 +100,7 @@ bool CCmnDataExchange::FailAskContinue(const QString& message, const QString& me
     QWidget* parent = MessageParent();
     const QString text = QStringLiteral("<p>%1</p><p>Do you wish to continue anyway?</p>")
                              .arg(BuildFailureMessage(message, messageWithLabel, label, extraText));
-    return CmnAskYesNo(true, parent, parent ? parent->window()->windowTitle() : QString(), text, nullptr)
+    const CmnMessageBoxOptions options = MessageOptions();
+    return CmnAskYesNo(true, parent, parent ? parent->window()->windowTitle() : QString(), text, &options)
         == QMessageBox::Yes;
 }

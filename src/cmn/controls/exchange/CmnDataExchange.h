@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct CmnMessageBoxOptions;
 class CCmnTab;
 class CCmnTabDialog;
 class CCmnWizardEx;
@@ -73,4 +74,6 @@ public:
 
 private:
     void BringForward(QWidget* widget) const;
+    // The failure messages' options: F1 in them shows the help of the page that failed.
+    CmnMessageBoxOptions MessageOptions() const;
 };
