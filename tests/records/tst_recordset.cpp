@@ -442,18 +442,23 @@ void TestRecordSet::definitionDefaults_data()
 
     QTest::newRow("inbreeding") << 0x500000u << int(PropertyTypeFloat) << 3 << 2;
     QTest::newRow("ancestral inbreeding") << 0x510000u << int(PropertyTypeFloat) << 3 << 2;
-    QTest::newRow("ancestors seen total") << 0x560900u << int(PropertyTypeInt64) << 4 << 3;
-    QTest::newRow("ancestors seen mean") << 0x560300u << int(PropertyTypeDouble) << 0 << 3;
+    QTest::newRow("ancestors seen total") << 0x560900u << int(PropertyTypeInt64) << 4 << 2;
+    QTest::newRow("ancestors seen mean") << 0x560300u << int(PropertyTypeDouble) << 0 << 2;
     QTest::newRow("generational age total") << 0x490900u << int(PropertyTypeNone) << 0 << 2;
     QTest::newRow("generation avg mode") << 0x480500u << int(PropertyTypeNone) << 0 << 2;
-    QTest::newRow("offspring seen with") << 0x400204u << int(PropertyTypeInt32) << 7 << 3;
-    QTest::newRow("offspring times seen") << 0x400308u << int(PropertyTypeInt32) << 4 << 3;
+    QTest::newRow("offspring seen with") << 0x400204u << int(PropertyTypeInt32) << 7 << 2;
+    QTest::newRow("offspring times seen") << 0x400308u << int(PropertyTypeInt32) << 4 << 2;
     QTest::newRow("sibling count") << 0x703u << int(PropertyTypeInt32) << 4 << 3;
     QTest::newRow("relation column") << 0x600u << int(PropertyTypeNone) << 0 << 2;
     QTest::newRow("completeness") << 0x580000u << int(PropertyTypeFloat) << 1 << 2;
     QTest::newRow("cv of generation") << 0x470800u << int(PropertyTypeDouble) << 1 << 2;
     QTest::newRow("age if living mean") << 0x4B0300u << int(PropertyTypeAge) << 0 << 2;
-    QTest::newRow("stats count males") << 0x10001u << int(PropertyTypeInt32) << 4 << 3;
+    QTest::newRow("stats count males") << 0x10001u << int(PropertyTypeInt32) << 4 << 2;
+    // A record's own count of 0 is none; a statistic of counts and a statistics record's count of 0 are figures.
+    QTest::newRow("offspring count") << 0x400000u << int(PropertyTypeInt32) << 4 << 3;
+    QTest::newRow("stats count") << 0x10000u << int(PropertyTypeInt32) << 4 << 2;
+    QTest::newRow("families standard deviation, females") << 0x450602u << int(PropertyTypeDouble) << 0 << 2;
+    QTest::newRow("offspring sample count") << 0x40000Cu << int(PropertyTypeInt32) << 4 << 2;
     QTest::newRow("generation number max") << 0x470000u << int(PropertyTypeInt32) << 4 << 2;
     QTest::newRow("unknown group") << 0x700000u << int(PropertyTypeNone) << 0 << 2;
 }
@@ -489,7 +494,9 @@ void TestRecordSet::userFieldDefaults()
     QCOMPARE(int(set.PropertyValueTypeOfCode(0x1000500)), int(PropertyTypeInt16));
     QCOMPARE(int(set.PropertyDisplayFormatOfCode(0x1000300)), 2);
     QCOMPARE(int(set.PropertyDisplayFormatOfCode(0x1000800)), 1);
-    QCOMPARE(set.PropertyOptionsOfCode(0x1000300), 3);
+    // The mean of a field whose zero means none is a figure at 0 all the same.
+    QCOMPARE(set.PropertyOptionsOfCode(0x1000300), 2);
+    QCOMPARE(set.PropertyOptionsOfCode(0x1000000), 3);
     QCOMPARE(set.PropertyValueNamesOfCode(0x1000301).value("1"), QString("One"));
 }
 

@@ -435,10 +435,15 @@ quint8 CRecordSet::PropertyDisplayFormatOfCode(quint32 code) const
 
 qint32 CRecordSet::PropertyOptionsOfCode(quint32 code) const
 {
+    // A record's own count of 0 reads as none (no offspring, no ancestors seen), and the statistics gather present
+    // counts only. A statistic (low bits set: a standard deviation of equal values, a sample count) and a
+    // statistics record's member count are figures at 0 like any other.
+    if (code >= PropertyCodeGroupStep && ((code & 0xFFFF) != 0 || code == StatsCountCode))
+        return PropertyOptionComputed;
     const qint32 countOptions = PropertyOptionZeroIsUnset | PropertyOptionComputed;
     if (InRange(code, SiblingCountCode, MaternalSiblingCountCode))
         return countOptions;
-    if (code >= PropertyCodeGroupStep && IsCountGroup(code & PropertyCodeGroupMask))
+    if (code >= PropertyCodeGroupStep && IsCountGroup(code))
         return countOptions;
     const CRecordPropertyDefinition* definition = UserFieldDefinition(code);
     return PropertyOptionComputed | (definition ? definition->options : 0);

@@ -121,6 +121,7 @@ void CRecordsInspectorDetailsPane::ApplyPreferences(const PreferenceAndHighlight
     view->setFont(settings.preferences.ScreenFont());
     model->ApplyPreferences(settings, view->font());
     view->Delegate()->ApplyPreferences(settings.preferences);
+    RestoreWidths();
     view->viewport()->update();
 }
 
@@ -134,7 +135,13 @@ void CRecordsInspectorDetailsPane::ApplyDocumentSettings(const DocumentGeneralSe
 
 void CRecordsInspectorDetailsPane::RestoreWidths()
 {
+    // Widths set here are not the user's: only the user's are kept.
+    CCmnSignalsLock lock(this);
     CRecordModelTableView::RestoreColumnWidthsByIndex(view, columnWidths);
+    // "Field" fits its labels unless the user gave it a width: the rows are properties, a few dozen at most, and
+    // the default width cut labels such as "#Offspring Female, Females".
+    if (!columnWidths.contains(0) && view->model()->columnCount() > 0)
+        view->resizeColumnToContents(0);
 }
 
 void CRecordsInspectorDetailsPane::Slot_LayoutChangeComplete_Model()

@@ -113,6 +113,7 @@ COurDelegate* CRecordPropertyModel::CreateDelegate(QObject* parent) const
 
 void CRecordPropertyModel::ClearPropertyRows()
 {
+    fieldLabels.clear();
     headerLabels.clear();
     rowCodes.clear();
     cellCodes.clear();
@@ -205,24 +206,46 @@ void CRecordPropertyModel::FieldCell(QVariant& result, const QModelIndex& index,
     }
 }
 
-void CRecordPropertyModel::RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role,
-                                               ERecordType type, quint32 rowCode) const
+QString CRecordPropertyModel::RowHeading(ERecordType type, quint32 rowCode, bool symbolic) const
 {
-    QVariant heading;
-    RecordTypeHeader(heading, Qt::DisplayRole, type, rowCode);
-    QString text = heading.toString();
-    if (text.isEmpty() && RecordSet()) {
-        if (rowCode >= PropertyCodeGroupStep) {
-            text = RecordSet()->GetPropertyHeading(rowCode & PropertyCodeGroupMask);
-            const QString sex = StatisticSexHeading(rowCode, RecordSet()->ComputeSettings().conciseLabels);
-            if (!sex.isEmpty())
-                text += QStringLiteral(", ") + sex;
-        } else {
-            text = RecordSet()->GetPropertyHeading(rowCode);
-        }
-        text = ReplaceCaretWithSpace(text);
+    const quint32 property = rowCode >= PropertyCodeGroupStep ? rowCode & PropertyCodeGroupMask : rowCode;
+    // The record type's heading of a code would give its symbols again.
+    if (symbolic || !HasStandardPropertyHeading(property)) {
+        QVariant heading;
+        RecordTypeHeader(heading, Qt::DisplayRole, type, rowCode);
+        if (!heading.toString().isEmpty())
+            return heading.toString();
     }
-    FieldCell(result, index, role, text);
+    const bool concise = RecordSet()->ComputeSettings().conciseLabels;
+    QString text = HasStandardPropertyHeading(property) ? StandardPropertyHeading(property, symbolic, concise)
+                                                : RecordSet()->GetPropertyHeading(property);
+    const QString sex = rowCode >= PropertyCodeGroupStep ? StatisticSexHeading(rowCode, concise) : QString();
+    if (!sex.isEmpty())
+        text += QStringLiteral(", ") + sex;
+    return ReplaceCaretWithSpace(text);
+}
+
+void CRecordPropertyModel::RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role,
+                                               ERecordType type) const
+{
+    if (!RecordSet() || index.row() >= rowCodes.size())
+        return;
+    const CRecordSetComputeSettings& labels = RecordSet()->ComputeSettings();
+    const int style = (labels.symbolicLabels ? 1 : 0) | (labels.conciseLabels ? 2 : 0);
+    if (fieldLabels.size() != rowCodes.size() || fieldLabelStyle != style) {
+        fieldLabels.clear();
+        for (quint32 rowCode : rowCodes)
+            fieldLabels.append(RowHeading(type, rowCode, labels.symbolicLabels));
+        QHash<QString, int> uses;
+        for (const QString& label : qAsConst(fieldLabels))
+            ++uses[label];
+        for (int row = 0; row < rowCodes.size(); ++row) {
+            if (uses.value(fieldLabels.at(row)) > 1)
+                fieldLabels[row] = RowHeading(type, rowCodes.at(row), false);
+        }
+        fieldLabelStyle = style;
+    }
+    FieldCell(result, index, role, fieldLabels.at(index.row()));
 }
 
 QVector<ETask> CRecordPropertyModel::TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow,

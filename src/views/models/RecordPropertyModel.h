@@ -62,9 +62,9 @@ protected:
     void FieldCell(QVariant& result, const QModelIndex& index, int role, const QString& heading) const;
     // "Field" of a record type's property: its column heading. The statistics records' tables hold each
     // statistic's code but not the code of the row that gathers a property's statistics for a sex: that row
-    // is headed by the property and the sex, as the charts name its statistics without the statistic.
-    void RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role, ERecordType type,
-                             quint32 rowCode) const;
+    // is headed by the property and the sex, as the charts name its statistics without the statistic. Rows
+    // whose symbols are alike (both generation numbers are "GN") are headed by their words instead.
+    void RecordTypeFieldCell(QVariant& result, const QModelIndex& index, int role, ERecordType type) const;
     // The tasks that fill the codes of the visible block's cells that the record type has.
     QVector<ETask> TasksOfRows(ERecordType type, int firstRow, int firstColumn, int lastRow, int lastColumn) const;
 
@@ -75,6 +75,13 @@ protected:
     QMap<int, QString> sectionHeadings;
 
 private:
+    // The heading of a row's code in a label style.
+    QString RowHeading(ERecordType type, quint32 rowCode, bool symbolic) const;
+
     QModelIndexList savedIndexes;
     QVector<QPair<quint32, int>> savedPlaces;
+    // The rows' labels in the label style they were made in, made when first asked after the rows changed: the
+    // "Field" column is painted often, and telling labels apart compares every row's.
+    mutable QStringList fieldLabels;
+    mutable int fieldLabelStyle = -1;
 };

@@ -117,7 +117,7 @@ void CRecordSetExtendedWorkResultsPropertyModel::Cell(QVariant& result, const QM
     const int definition = columns ? columns->IndexOfCode(rowCode) : -1;
     if (definition < 0) {
         if (column == 0)
-            RecordTypeFieldCell(result, index, role, RecordType(), rowCode);
+            RecordTypeFieldCell(result, index, role, RecordType());
         else
             RecordCell(result, index, role, RecordType(), recordNumber, cellCode);
         return;

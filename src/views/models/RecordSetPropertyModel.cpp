@@ -192,7 +192,7 @@ void CRecordSetPropertyModel::Cell(QVariant& result, const QModelIndex& index, i
                                    quint32 rowCode, quint32 cellCode) const
 {
     if (column == 0) {
-        RecordTypeFieldCell(result, index, role, recordType, rowCode);
+        RecordTypeFieldCell(result, index, role, recordType);
         return;
     }
     if (ShowsCombined()) {

@@ -257,14 +257,17 @@ void CConfigurationPass::RelayTables()
             statsCodes += recordSet.PropertyCodesOfGroup(RecordTypeStats, PropertyGroupStatistics | half);
         }
     }
+    // A definition made with other options than the program now gives the code (a document saved by an earlier
+    // version read a standard deviation of 0 as none) is made anew, with its values.
     QVector<quint32> removeStats;
-    for (quint32 code : recordSet.StatsPropertyTable().Codes()) {
-        if (!statsCodes.contains(code))
-            removeStats.append(code);
+    for (const CRecordPropertyDefinition& definition : recordSet.StatsPropertyTable().Definitions()) {
+        if (!statsCodes.contains(definition.code)
+            || definition.options != recordSet.PropertyOptionsOfCode(definition.code))
+            removeStats.append(definition.code);
     }
     QVector<quint32> addStats;
     for (quint32 code : statsCodes) {
-        if (!recordSet.StatsPropertyTable().HasCode(code))
+        if (!recordSet.StatsPropertyTable().HasCode(code) || removeStats.contains(code))
             addStats.append(code);
     }
     if (!addStats.isEmpty() || !removeStats.isEmpty()) {

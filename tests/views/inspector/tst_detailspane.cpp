@@ -115,6 +115,7 @@ private slots:
     void sameRecordsAgainChangeNothing();
     void documentSettingsChooseTheRows();
     void detailedStatsLabelEveryRow();
+    void alikeSymbolsAreToldApartByTheirWords();
     void widthsRoundTrip();
     void storedWidthsBlock_data();
     void storedWidthsBlock();
@@ -311,6 +312,31 @@ void TestDetailsPane::detailedStatsLabelEveryRow()
     }
     // Score and weight, each of all animals and of either sex and the unknown sex, and the inbreeding listed.
     QCOMPARE(means, 9);
+}
+
+// Both generation numbers are "GN" as symbols: an animal's details head them by their words, and the other rows by
+// their symbols still.
+void TestDetailsPane::alikeSymbolsAreToldApartByTheirWords()
+{
+    QVERIFY(AddTestCodes(*set, RecordTypeIndividual, {GenerationAvgCode, GenerationMaxCode}));
+    DocumentGeneralSettings settings;
+    settings.GenerationNumbersAvgParents = true;
+    CRecordsInspectorDetailsPane pane(QLatin1String(kPrefix), RecordTypeIndividual, set, settings, true);
+    pane.SetSourceRecords(QStringLiteral("Selected Record"), {9}, 0);
+    const CRecordSetPropertyModel& model = *pane.Model();
+    QStringList labels;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString label = model.data(model.index(row, 0), Qt::DisplayRole).toString();
+        QVERIFY2(!labels.contains(label), qPrintable(QStringLiteral("\"%1\" labels two rows").arg(label)));
+        labels << label;
+    }
+    const auto labelOf = [&](quint32 code) {
+        const QVector<QModelIndex> cells = model.IndexesOfCode(code);
+        return cells.isEmpty() ? QString() : labels.at(cells.first().row());
+    };
+    QCOMPARE(labelOf(GenerationAvgCode), QStringLiteral("Gen.# (1 + Par. Avg)"));
+    QCOMPARE(labelOf(GenerationMaxCode), QStringLiteral("Gen.# (1 + Par. Max)"));
+    QCOMPARE(labelOf(kComputedCode), QStringLiteral("#G Seen"));
 }
 
 // Widths the user set survive closing the pane (and the program) through the hidden preferences, and a change

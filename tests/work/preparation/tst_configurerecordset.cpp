@@ -7,6 +7,7 @@
 #include "RecordSetWorkQueue.h"
 #include "RecordSetWorkRequest.h"
 #include "RecordPropertyValues.h"
+#include "RecordRelayout.h"
 #include "Siblings.h"
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
@@ -348,6 +349,7 @@ private slots:
     void inbreedingOutOfMemory();
     void statisticsColumnsFollowTheSettings_data();
     void statisticsColumnsFollowTheSettings();
+    void statisticsOfAnEarlierVersionTakeZeroAsAValue();
     void requestsInThePassAreQueuedAfterIt_data();
     void requestsInThePassAreQueuedAfterIt();
     void parentListedAfterOffspring();
@@ -628,6 +630,47 @@ void TestConfigureRecordSet::statisticsColumnsFollowTheSettings()
     QCOMPARE(held, expected);
     for (quint32 code : inbreedingCodes + offspringCodes)
         QVERIFY(set.StatsPropertyTable().HasCode(code));
+}
+
+// A document saved by an earlier version holds the statistics of counts and the statistics records' counts defined
+// with zero as no value: a standard deviation of equal counts and a period without animals of unknown sex read as
+// blanks. Opened, its statistics are defined anew and hold 0 as a figure.
+void TestConfigureRecordSet::statisticsOfAnEarlierVersionTakeZeroAsAValue()
+{
+    CRecordSet set;
+    InstallWorkQueue(set);
+    QVERIFY(BuildTestPedigree(set, SmallFixture()).isEmpty());
+    DocumentGeneralSettings general;
+    QVERIFY(!ConfigureRecordSet(set, general, FullOptions()).cancelled);
+    constexpr quint32 deviation = FamilyCountCode | StatisticPartStandardDeviation | 2;
+    CRecordPropertyTable earlier;
+    for (const CRecordPropertyDefinition& definition : set.StatsPropertyTable().Definitions()) {
+        const bool counts = definition.code == deviation || (definition.code & PropertyCodeGroupMask) == StatsCountCode;
+        AddPropertyDefinition(earlier, definition.code, definition.valueType, definition.heading,
+                              definition.displayFormat,
+                              counts ? PropertyOptionZeroIsUnset | PropertyOptionComputed : definition.options);
+    }
+    ComputePropertyLayout(earlier);
+    QString error;
+    QVERIFY2(RelayRecords(set, RecordTypeStats, earlier, {}, &error), qPrintable(error));
+    CWorkProgressPacer pacer(nullptr);
+    QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+
+    CConfigureRecordSetOptions options = FullOptions();
+    options.full = false;
+    QVERIFY(!ConfigureRecordSet(set, general, options).cancelled);
+    for (const CRecordPropertyDefinition& definition : set.StatsPropertyTable().Definitions()) {
+        QVERIFY2(!(definition.options & PropertyOptionZeroIsUnset),
+                 qPrintable(QStringLiteral("%1 takes 0 for no value").arg(definition.code, 0, 16)));
+    }
+    QVERIFY(BuildStatsRecords(set, 3, CCmnBitArray(), false, pacer));
+    // The period of 2000 holds a male and a female.
+    CRecordPropertyValues& period = set.StatsRecord(1)->PropertyValues();
+    const int unknown = set.StatsPropertyTable().IndexOfCode(StatsUnknownSexCountCode);
+    QCOMPARE(GetPropertyState(period, unknown), PropertyStatePresent);
+    QCOMPARE(GetPropertyInt32(period, unknown), 0);
+    SetPropertyDoubleByCode(period, deviation, 0.0);
+    QCOMPARE(GetPropertyState(period, set.StatsPropertyTable().IndexOfCode(deviation)), PropertyStatePresent);
 }
 
 void TestConfigureRecordSet::requestsInThePassAreQueuedAfterIt_data()
