@@ -782,10 +782,12 @@ void CRecordSetTableWidget::KeepChosenRecord()
 
 void CRecordSetTableWidget::ShowRow(int row)
 {
+    // Asked first: a new current index scrolls its row just into view at an edge.
+    const int top = view->rowViewportPosition(row);
+    const bool inView = top >= 0 && top + view->rowHeight(row) <= view->viewport()->height();
     if (SelectedRow() != row)
         view->selectRow(row);
-    const int top = view->rowViewportPosition(row);
-    if (top >= 0 && top + view->rowHeight(row) <= view->viewport()->height())
+    if (inView)
         return;
     // The view lays new rows out after events: the scroll bars reach them only then.
     view->doItemsLayout();
