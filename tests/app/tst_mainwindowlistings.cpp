@@ -3,6 +3,8 @@
 
 #include "MainWindowTestFixture.h"
 
+#include "../views/listing/ListingTestActions.h"
+
 #include "MainWindowPanes.h"
 
 #include "RecordSetSummaryModel.h"
@@ -40,6 +42,7 @@ private slots:
     void recordMenuEnabling_data();
     void recordMenuEnabling();
     void listingActionsThroughTheWidgets();
+    void selectionFollowsItsRecord();
     void sidePaneTogglesTheInspector();
     void tagResultsTagsThemInTheirListing();
     void tagRecordsDropsNumbersOutsideTheListing();
@@ -198,6 +201,68 @@ void TestMainWindowListings::listingActionsThroughTheWidgets()
         window.UpdateStatusBar();
         QVERIFY2(window.statusBar()->currentMessage().startsWith(CmnFormatIntGrouped(pane->OrderedIDs().size())),
                  qPrintable(window.statusBar()->currentMessage()));
+    }
+}
+
+// In each listing an animal, family, litter or period far down is selected; a click on a heading sorts the listing,
+// and in the listings with tags "Tagged only" hides the record and brings it back: whenever it is listed it is
+// selected, its row in view, and the inspector beside the listing inspects it.
+void TestMainWindowListings::selectionFollowsItsRecord()
+{
+    CMainWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // With their F worked out, which the sort orders them by.
+    QVERIFY(SimulateAndSettle(window));
+    QTabBar* tabs = window.TabWidget()->tabBar();
+    for (ERecordType type : {RecordTypeIndividual, RecordTypeFamily, RecordTypeLitter, RecordTypeStats}) {
+        CMainWindowRecordListingPane* pane = window.ListingPaneOfType(type);
+        const QByteArray name = RecordTypeName(type, true).toUtf8();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                          tabs->tabRect(window.TabWidget()->indexOf(pane)).center());
+        QCOMPARE(window.TabWidget()->currentWidget(), pane);
+        CRecordSetTableWidget* listing = pane->TableWidget();
+        QVERIFY(QTest::qWaitFor([&] { return !listing->Model()->IsBuildingRows(); }, 20000));
+        const int rows = listing->Model()->rowCount();
+        QVERIFY2(rows > 4, name);
+        const qint32 selected = ClickListingRow(*listing, rows - 3);
+        const auto inspected = [&] {
+            auto* inspectorPane = qobject_cast<CRecordsInspectorAssociatedRecordsPane*>(pane->Inspector()->CurrentPane());
+            return inspectorPane ? inspectorPane->SourceRecords() : QVector<qint32>{-1};
+        };
+        // What the user misses of the record: empty when it is selected in view and inspected.
+        const auto lack = [&](const char* when) {
+            QString missed = ListingSelectionLack(*listing, selected);
+            if (missed.isEmpty() && inspected() != QVector<qint32>{selected})
+                missed = QStringLiteral("the inspector inspects %1 records, not %2").arg(inspected().size()).arg(selected);
+            return missed.isEmpty() ? missed : QStringLiteral("%1, %2: %3").arg(QString::fromUtf8(name), when, missed);
+        };
+        QVERIFY2(lack("selected").isEmpty(), qPrintable(lack("selected")));
+        // Scrolled back to the top, as after reading the first rows.
+        listing->View()->scrollToTop();
+
+        // F, or in the statistics the record numbers descending.
+        quint32 heading = PropertyCodeRecordNumber;
+        for (quint32 code : {InbreedingCode, PedigreeInbreedingCode}) {
+            if (type != RecordTypeStats && listing->Model()->ColumnOfProperty(code) >= 0)
+                heading = code;
+        }
+        QVERIFY2(ClickListingHeading(*listing, heading), name);
+        QVERIFY(QTest::qWaitFor([&] { return !listing->Model()->IsBuildingRows(); }, 20000));
+        QVERIFY2(listing->Model()->SortPropertyCode() == heading, name);
+        QVERIFY2(lack("sorted").isEmpty(), qPrintable(lack("sorted")));
+        if (!listing->AllowsTagging())
+            continue;
+
+        pane->TagRecords({listing->Model()->RecordNumberAt(0)}, true);
+        QTest::mouseClick(listing->TaggedOnlyCheckBox(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !listing->Model()->IsBuildingRows(); }, 20000));
+        QVERIFY2(listing->CurrentRecord() == 0, name);
+        QVERIFY2(inspected().isEmpty(), name);
+        QTest::mouseClick(listing->TaggedOnlyCheckBox(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !listing->Model()->IsBuildingRows(); }, 20000));
+        QVERIFY2(lack("after Tagged only").isEmpty(), qPrintable(lack("after Tagged only")));
     }
 }
 

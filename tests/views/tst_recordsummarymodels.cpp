@@ -67,6 +67,8 @@ private slots:
     void filterAndRecordKeysTakeNoValueLock();
     void resultColumnsSortLikeTheirValues_data();
     void resultColumnsSortLikeTheirValues();
+    void recordValuesSortLikeTheirValues_data();
+    void recordValuesSortLikeTheirValues();
     void selectionFollowsSortAndFilter();
     void sameSortChangesNothing();
     void taggedOnlyChangesRows();
@@ -365,6 +367,92 @@ void TestRecordSummaryModels::resultColumnsSortLikeTheirValues()
             QVERIFY2(!CompareRecordProperty(after, 0, options, before, descending),
                      qPrintable(QStringLiteral("%1 before %2").arg(rows.at(i - 1)).arg(rows.at(i))));
         }
+    }
+}
+
+void TestRecordSummaryModels::recordValuesSortLikeTheirValues_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("shuffled");
+    QTest::addColumn<bool>("background");
+    for (quint32 code : {InbreedingCode, OffspringCountCode, AgeAtDeathCode}) {
+        for (bool descending : {false, true}) {
+            for (bool shuffled : {false, true}) {
+                QTest::addRow("%x%s%s, at once", code, descending ? " descending" : "",
+                              shuffled ? ", shuffled candidates" : "")
+                    << code << descending << shuffled << false;
+            }
+        }
+        QTest::addRow("%x, on the sort thread", code) << code << false << false << true;
+        QTest::addRow("%x descending, shuffled candidates, on the sort thread", code) << code << true << true << true;
+    }
+}
+
+// The values of hundreds of records, of several magnitudes, with ties and absent ones, as the work threads leave
+// them: the rows order them as the values compare, equal ones by record number, whether every record is a
+// candidate or the candidates come in another order, and the sort thread indexes the rows it sorted.
+void TestRecordSummaryModels::recordValuesSortLikeTheirValues()
+{
+    QFETCH(quint32, code);
+    QFETCH(bool, descending);
+    QFETCH(bool, shuffled);
+    QFETCH(bool, background);
+    constexpr int kCount = 500;
+    QSharedPointer<CRecordSet> herd(new CRecordSet);
+    QCOMPARE(BuildTestPedigree(*herd, RandomTestPedigree(11, kCount)), QString());
+    QVERIFY(AddTestCodes(*herd, RecordTypeIndividual, {code}));
+    const CRecordPropertyTable& table = herd->IndividualPropertyTable();
+    const int index = table.IndexOfCode(code);
+    QVERIFY(index >= 0);
+    const qint32 options = table.DefinitionAt(index).options;
+    for (qint32 number = 1; number <= kCount; ++number) {
+        if (number % 7 == 0)
+            continue; // no value
+        CRecordPropertyValues& values = herd->IndividualRecord(number)->PropertyValues();
+        const int tie = (number * 7919) % 97;
+        if (code == InbreedingCode)
+            SetPropertyFloatByCode(values, code, (number % 3 == 0 ? 1e-4f : 0.5f) * tie / 97);
+        else if (code == OffspringCountCode)
+            SetPropertyInt32ByCode(values, code, tie * (number % 2 ? 1000 : 1));
+        else
+            SetPropertyAgeByCode(values, code, CCmnDateSpan::FromFields(tie % 20, tie % 12, tie % 5));
+    }
+    CRecordRowsSpec spec;
+    spec.type = RecordTypeIndividual;
+    spec.sortCode = code;
+    spec.descending = descending;
+    if (shuffled) {
+        spec.allRecords = false;
+        for (qint32 number = kCount; number >= 1; number -= 2)
+            spec.candidates << number;
+        for (qint32 number = 1; number <= kCount; number += 2)
+            spec.candidates << number;
+    }
+    spec.foregroundRows = background ? 10 : kCount;
+    CRecordRowsBuilder builder(herd, spec);
+    // The sort thread is done soon; until then each run returns at once.
+    while (!builder.Run(background ? 0 : -1))
+        std::this_thread::yield();
+    CRecordGroup indexed;
+    QVector<qint32> rows;
+    if (builder.TakeIndexedRows(&indexed)) {
+        rows = indexed.RecordNumbers();
+        for (int row = 0; row < rows.size(); ++row)
+            QCOMPARE(indexed.IndexOfId(rows.at(row)), row);
+    } else {
+        QVERIFY2(!background, "the sort thread left the rows without their index");
+        rows = builder.TakeRows();
+    }
+    QCOMPARE(rows.size(), kCount);
+    for (int i = 1; i < rows.size(); ++i) {
+        const CRecordPropertyValues& before = herd->IndividualRecord(rows.at(i - 1))->PropertyValues();
+        const CRecordPropertyValues& after = herd->IndividualRecord(rows.at(i))->PropertyValues();
+        QVERIFY2(!CompareRecordProperty(after, index, options, before, descending),
+                 qPrintable(QStringLiteral("%1 before %2").arg(rows.at(i - 1)).arg(rows.at(i))));
+        if (!CompareRecordProperty(before, index, options, after, descending))
+            QVERIFY2(rows.at(i - 1) < rows.at(i), qPrintable(QStringLiteral("equal %1 before %2")
+                                                                   .arg(rows.at(i - 1)).arg(rows.at(i))));
     }
 }
 

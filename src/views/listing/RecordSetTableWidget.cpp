@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -433,6 +434,7 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
         ForgetOrders();
         taggedSet.Clear();
         currentRecord = 0;
+        ForgetChosenRecord();
         markerRecord = 0;
         selectFirstWhenBuilt = false;
         fitColumnsWhenBuilt = false;
@@ -727,6 +729,8 @@ void CRecordSetTableWidget::DetachListing()
     const CCmnSignalsLock lock(this);
     findScan.reset();
     currentRecord = 0;
+    // The statistics records are made anew: a number may stand for another period.
+    ForgetChosenRecord();
     markerRecord = 0;
     selectFirstWhenBuilt = false;
     fitColumnsWhenBuilt = false;
@@ -757,10 +761,57 @@ void CRecordSetTableWidget::ReattachListing()
     RefitColumns();
 }
 
+void CRecordSetTableWidget::ForgetChosenRecord()
+{
+    chosenRecord = 0;
+    chosenRow = -1;
+}
+
+void CRecordSetTableWidget::KeepChosenRecord()
+{
+    // Rows still building: the old ones are shown meanwhile, and the record is followed when the new ones come.
+    if (chosenRecord <= 0 || !recordSet || model->IsBuildingRows())
+        return;
+    const int row = model->RowOfRecord(chosenRecord);
+    if (row < 0 || (row == chosenRow && SelectedRow() == row))
+        return;
+    // Not a choice of the user's: RefreshState goes on to take the selection.
+    const CCmnSignalsLock lock(this);
+    ShowRow(row);
+}
+
+void CRecordSetTableWidget::ShowRow(int row)
+{
+    // Asked first: a new current index scrolls its row just into view at an edge.
+    const int top = view->rowViewportPosition(row);
+    const bool inView = top >= 0 && top + view->rowHeight(row) <= view->viewport()->height();
+    if (SelectedRow() != row)
+        view->selectRow(row);
+    if (inView)
+        return;
+    // The view lays new rows out after events: the scroll bars reach them only then.
+    view->doItemsLayout();
+    QScrollBar* horizontal = view->horizontalScrollBar();
+    const int columnsAt = horizontal->value();
+    view->scrollTo(model->index(row, qMax(0, view->currentIndex().column())), QAbstractItemView::PositionAtCenter);
+    horizontal->setValue(columnsAt);
+}
+
 void CRecordSetTableWidget::RefreshState(bool force)
 {
+    if (listingStale || force)
+        KeepChosenRecord();
     const int selectedRow = SelectedRow();
     const qint32 newCurrent = selectedRow >= 0 ? model->RecordNumberAt(selectedRow) : 0;
+    if (newCurrent > 0) {
+        chosenRecord = newCurrent;
+        chosenRow = selectedRow;
+    } else if (chosenRecord > 0 && model->RowOfRecord(chosenRecord) >= 0) {
+        // The user took the selection off it.
+        ForgetChosenRecord();
+    } else {
+        chosenRow = -1;
+    }
     qint32 newMarker = 0;
     if (AllowsTagging() && model->Marker() > 0 && model->RowOfRecord(model->Marker()) >= 0)
         newMarker = model->Marker();
@@ -1019,8 +1070,7 @@ void CRecordSetTableWidget::ContinueFind()
             Beep();
             return;
         }
-        view->selectRow(row);
-        view->scrollTo(model->index(row, qMax(0, view->currentIndex().column())));
+        ShowRow(row);
         return;
     }
     const std::unique_ptr<CFindScan> done = std::move(findScan);

@@ -72,7 +72,8 @@ public:
     // Forgets the listing and empties the model, keeping the record set (statistics rebuild).
     void DetachListing();
     void ReattachListing();
-    // Recomputes the current record, marker and tag lists and signals what changed.
+    // Recomputes the current record, marker and tag lists and signals what changed. After a change of rows it
+    // first selects the record the user chose again, when it is listed, and brings its row into view if it moved.
     void RefreshState(bool force);
 
     int SelectedRow() const;
@@ -156,6 +157,12 @@ private:
     // rebuild ends.
     void RebuildListing(bool listingChanged);
     void ReorderModel();
+    // Selects the record the user chose when the rows changed under it, and shows its row if it moved.
+    void KeepChosenRecord();
+    void ForgetChosenRecord();
+    // Selects a row and, unless it is wholly in view, scrolls it to the middle of the view, keeping the columns
+    // where they are.
+    void ShowRow(int row);
     void FindStep(int direction);
     // Goes on with the find under way for a slice; again after events until it ends.
     void ContinueFind();
@@ -189,6 +196,11 @@ private:
     ERecordType recordType = RecordTypeNone;
     CCmnCheckBox* taggedOnlyBox = nullptr;
     qint32 currentRecord = 0;
+    // The record the user chose last (0: none) and its row then (-1: not listed). A filter, "Tagged only" or tags
+    // may take it out of the listing for a while: it is selected again when it comes back, unless the user chose
+    // another meanwhile. Rows built after events keep the old ones meanwhile, and it is followed when they come.
+    qint32 chosenRecord = 0;
+    int chosenRow = -1;
     // The listing was activated, or its columns fitted, while its rows were building: the first row is
     // selected, or the columns fitted again, when they are ready.
     bool selectFirstWhenBuilt = false;

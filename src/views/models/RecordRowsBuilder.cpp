@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,17 @@ QVector<qint32> CRecordRowsBuilder::TakeRows()
     return std::move(rows);
 }
 
+bool CRecordRowsBuilder::TakeIndexedRows(CRecordGroup* group)
+{
+    if (!rowsIndexed)
+        return false;
+    *group = std::move(indexedRows);
+    rowsIndexed = false;
+    // They shared their numbers.
+    rows = QVector<qint32>();
+    return true;
+}
+
 bool CRecordRowsBuilder::Run(int sliceMilliseconds)
 {
     const qint64 deadline = sliceMilliseconds < 0 ? -1 : NowMs() + sliceMilliseconds;
@@ -146,11 +158,6 @@ bool CRecordRowsBuilder::Run(int sliceMilliseconds)
                 return false;
             if (sortThread.joinable())
                 sortThread.join();
-            rows.resize(int(keys.size()));
-            for (int i = 0; i < rows.size(); ++i)
-                rows[i] = keys[size_t(i)].number;
-            keys = std::vector<CKey>();
-            texts = std::vector<char16_t>();
             phase = EPhase::Done;
             break;
         case EPhase::Merge:
@@ -286,6 +293,7 @@ bool CRecordRowsBuilder::RunKeys(qint64 deadline)
             for (; position < end; ++position) {
                 keys.emplace_back();
                 FillKey(keys.back(), rows.at(position));
+                NoteKey(keys.back());
             }
         }
         if (Expired(deadline))
@@ -521,8 +529,103 @@ bool CRecordRowsBuilder::KeyLess(const CKey& a, const CKey& b) const
     return a.number < b.number;
 }
 
+void CRecordRowsBuilder::RowsFromKeys()
+{
+    rows.resize(int(keys.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] = keys[size_t(i)].number;
+    keys = std::vector<CKey>();
+    texts = std::vector<char16_t>();
+}
+
+quint64 CRecordRowsBuilder::RadixOrder(const CKey& key) const
+{
+    // Descending ones turned over.
+    const quint64 bits = quint64(key.major) ^ 0x8000000000000000ull;
+    return spec.descending ? ~bits : bits;
+}
+
+void CRecordRowsBuilder::NoteKey(const CKey& key)
+{
+    spread.ascending = spread.ascending && key.number > spread.last;
+    spread.last = key.number;
+    spread.largest = qMax(spread.largest, key.number);
+    if (key.absent != 0)
+        return;
+    if (!spread.present) {
+        spread.present = true;
+        spread.minor = key.minor;
+    } else if (key.minor != spread.minor) {
+        spread.minorsDiffer = true;
+    }
+    const quint64 order = RadixOrder(key);
+    spread.any |= order;
+    spread.all &= order;
+}
+
+bool CRecordRowsBuilder::RadixSortKeys()
+{
+    // Keys of texts, or whose minor parts tell present keys apart, take the comparisons.
+    if (!texts.empty() || keys.empty() || spread.minorsDiffer)
+        return false;
+    // Each key in one integer: whether it is absent before or after the present ones, the span of bits in which the
+    // present keys differ, and the record number, which orders equal keys. Keys that differ in more bits (doubles)
+    // take the comparisons.
+    const quint64 varying = spread.any ^ spread.all;
+    const int low = varying != 0 ? qCountTrailingZeroBits(varying) : 0;
+    const int span = varying != 0 ? 64 - qCountLeadingZeroBits(varying) - low : 0;
+    const int numberBits = 32 - qCountLeadingZeroBits(quint32(spread.largest));
+    if (2 + span + numberBits > 64)
+        return false;
+    const quint64 spanMask = span > 0 ? (quint64(1) << span) - 1 : 0;
+    std::vector<quint64> packed(keys.size());
+    quint64 any = 0;
+    quint64 all = ~quint64(0);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const CKey& key = keys[i];
+        const quint64 part = key.absent == 0 ? (RadixOrder(key) >> low) & spanMask : 0;
+        const quint64 value =
+            (quint64(key.absent + 1) << (span + numberBits)) | (part << numberBits) | quint64(key.number);
+        packed[i] = value;
+        any |= value;
+        all &= value;
+    }
+    // A stable sort of digits of up to 11 bits over the bits in which the integers differ, above the record numbers
+    // when the candidates come in their order: a million F values take three passes over 8 MB instead of some
+    // twenty million comparisons of keys.
+    const int from = qMax(spread.ascending ? numberBits : 0, any != all ? int(qCountTrailingZeroBits(any ^ all)) : 64);
+    const int to = any != all ? 64 - qCountLeadingZeroBits(any ^ all) : 0;
+    const int passes = from < to ? (to - from + 10) / 11 : 0;
+    const int width = passes > 0 ? (to - from + passes - 1) / passes : 0;
+    const quint64 digitMask = (quint64(1) << width) - 1;
+    std::vector<quint32> starts(size_t(passes) << width);
+    std::vector<quint64> buffer(passes > 0 ? packed.size() : 0);
+    keys = std::vector<CKey>();
+    for (quint64 value : packed) {
+        for (int pass = 0; pass < passes; ++pass)
+            ++starts[(size_t(pass) << width) + ((value >> (from + pass * width)) & digitMask)];
+    }
+    for (int pass = 0; pass < passes && !cancelled; ++pass) {
+        quint32* bucket = starts.data() + (size_t(pass) << width);
+        const int shift = from + pass * width;
+        quint32 start = 0;
+        for (quint64 digit = 0; digit <= digitMask; ++digit)
+            start += std::exchange(bucket[digit], start);
+        for (quint64 value : packed)
+            buffer[bucket[(value >> shift) & digitMask]++] = value;
+        packed.swap(buffer);
+    }
+    const quint64 numberMask = (quint64(1) << numberBits) - 1;
+    rows.resize(int(packed.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] = qint32(packed[size_t(i)] & numberMask);
+    return true;
+}
+
 void CRecordRowsBuilder::SortKeys(int threadCount)
 {
+    if (RadixSortKeys())
+        return;
     if (!texts.empty())
         PackTextKeys();
     const auto less = [this](const CKey& a, const CKey& b) { return KeyLess(a, b); };
@@ -561,6 +664,7 @@ void CRecordRowsBuilder::SortKeys(int threadCount)
         if (!cancelled)
             keys.swap(buffer);
     }
+    RowsFromKeys();
 }
 
 void CRecordRowsBuilder::StartSort(bool inBackground)
@@ -578,6 +682,18 @@ void CRecordRowsBuilder::StartSort(bool inBackground)
             SortKeys(qBound(1, CmnWorkerThreadLimit() / 2, 4));
         } catch (const std::bad_alloc&) {
             // The keys stay in part sorted; the rows follow them rather than fail.
+            if (!keys.empty())
+                RowsFromKeys();
+        }
+        try {
+            // Indexed here, a million rows' index does not hold up the calling thread.
+            if (!cancelled) {
+                indexedRows.RecordNumbers() = rows;
+                BuildRecordGroup(indexedRows);
+                rowsIndexed = true;
+            }
+        } catch (const std::bad_alloc&) {
+            indexedRows = CRecordGroup();
         }
         sortDone = true;
         if (receiver && !cancelled)

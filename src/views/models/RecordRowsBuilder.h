@@ -3,6 +3,7 @@
 #include "RecordTypes.h"
 
 #include "CmnBitArray.h"
+#include "RecordGroup.h"
 
 #include <QSharedPointer>
 #include <QVector>
@@ -42,8 +43,8 @@ struct CRecordRowsSpec
 // calling thread in slices, the keys of computed values under the record set's value lock (the work threads write
 // those; a slice takes it only when it is free) and the filter and every other key without it (they read the
 // records' own fields, which change only on the GUI thread); the keys are sorted without the lock on a thread of
-// the builder's own, and columns whose order only a record can tell are merged on the calling thread slice by
-// slice. Destroying the builder cancels it.
+// the builder's own, which indexes the sorted rows too, and columns whose order only a record can tell are merged
+// on the calling thread slice by slice. Destroying the builder cancels it.
 class CRecordRowsBuilder
 {
 public:
@@ -62,6 +63,9 @@ public:
     // Whether the last slice ended because a work thread held the record set's value lock.
     bool WaitsForValueLock() const { return lockBusy; }
     QVector<qint32> TakeRows();
+    // Moves the rows with their index into the group when the sort thread indexed them, and returns true; otherwise
+    // false, and TakeRows takes them.
+    bool TakeIndexedRows(CRecordGroup* group);
 
 private:
     struct CKey;
@@ -72,8 +76,15 @@ private:
     bool RunFilter(qint64 deadline);
     bool RunKeys(qint64 deadline);
     void StartSort(bool inBackground);
-    // Sorts the keys on up to threadCount threads.
+    // Sorts the keys on up to threadCount threads into the rows.
     void SortKeys(int threadCount);
+    // Sorts keys of numbers without texts into the rows by radix; false when the keys are of another kind.
+    bool RadixSortKeys();
+    // A present key's major part as an unsigned integer of the same order.
+    quint64 RadixOrder(const CKey& key) const;
+    void NoteKey(const CKey& key);
+    // The rows in the order of the keys, which go.
+    void RowsFromKeys();
     bool RunMerge(qint64 deadline);
     void ChooseKeyKind();
     void FillKey(CKey& key, qint32 number);
@@ -98,6 +109,21 @@ private:
     qint32 keyOptions = 0;
     std::vector<CKey> keys;
     std::vector<char16_t> texts;
+    // Noted as the keys are made, for the radix sort: the bits of the present keys' orders that are set in any and
+    // in all, their first minor part and whether others differ, the largest record number and whether the numbers
+    // ascend.
+    struct CKeySpread
+    {
+        quint64 any = 0;
+        quint64 all = ~quint64(0);
+        bool present = false;
+        qint64 minor = 0;
+        bool minorsDiffer = false;
+        qint32 largest = 1;
+        qint32 last = 0;
+        bool ascending = true;
+    };
+    CKeySpread spread;
 
     // Bottom-up merge of the fallback: runs of width are merged from one buffer into the other.
     QVector<qint32> mergeTarget;
@@ -106,6 +132,10 @@ private:
     bool merging = false;
 
     bool lockBusy = false;
+
+    // The rows with their index, made by the sort thread.
+    CRecordGroup indexedRows;
+    bool rowsIndexed = false;
 
     std::thread sortThread;
     std::atomic<bool> cancelled{false};

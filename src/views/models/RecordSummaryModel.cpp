@@ -138,9 +138,11 @@ void CRecordSummaryModel::Slot_BuildRows()
                 return;
             }
             auto rowsBuilt = std::make_unique<CRecordGroup>();
-            rowsBuilt->RecordNumbers() = builder->TakeRows();
+            if (!builder->TakeIndexedRows(rowsBuilt.get())) {
+                rowsBuilt->RecordNumbers() = builder->TakeRows();
+                indexer = std::make_unique<CRecordGroupIndexer>(*rowsBuilt);
+            }
             built = std::move(rowsBuilt);
-            indexer = std::make_unique<CRecordGroupIndexer>(*built);
         }
         if (indexer) {
             // The rows' index first, in slices, and the views take them after events: each is a stretch of its
