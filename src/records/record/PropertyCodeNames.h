@@ -23,6 +23,8 @@ enum EFixedPropertyCode : quint32 {
 
 // Codes of a statistic, a modifier and a sex selection share their high 16 bits with their base property.
 constexpr quint32 PropertyCodeGroupMask = 0xFFFF0000;
+// The low 16 bits: the statistic, modifier and sex selection of a code; 0 for a base property.
+constexpr quint32 PropertyCodeStatisticMask = ~PropertyCodeGroupMask;
 // The step between base properties: the first code with a group, and the user fields' spacing.
 constexpr quint32 PropertyCodeGroupStep = 0x10000;
 

@@ -339,7 +339,7 @@ quint32 PropertyGroupOfCode(ERecordType type, quint32 code)
             return PropertyGroupGenerationMax;
         if (code == GenerationAvgCode)
             return PropertyGroupGenerationAvg;
-        if ((code & 0xFFFF) == 0 && InRange(code, PedigreeInbreedingCode, CompletenessCode))
+        if ((code & PropertyCodeStatisticMask) == 0 && InRange(code, PedigreeInbreedingCode, CompletenessCode))
             return PropertyGroupPedigreeAnalysis;
     }
     if (type == RecordTypeIndividual) {

@@ -350,9 +350,9 @@ QString CRecordSet::GetPropertyHeading(quint32 code) const
         return StandardPropertyHeading(code, computeSettings.symbolicLabels, computeSettings.conciseLabels);
     if (code < PropertyCodeGroupStep)
         return QString();
-    if (code & 0xFFFF) {
+    if (code & PropertyCodeStatisticMask) {
         QString heading = GetPropertyHeading(code & PropertyCodeGroupMask);
-        const QString statistic = StatisticHeading(code & 0xFFFF, computeSettings.conciseLabels);
+        const QString statistic = StatisticHeading(code & PropertyCodeStatisticMask, computeSettings.conciseLabels);
         if (!statistic.isEmpty())
             heading += QStringLiteral(", ") + statistic;
         return heading;
@@ -438,7 +438,7 @@ qint32 CRecordSet::PropertyOptionsOfCode(quint32 code) const
     // A record's own count of 0 reads as none (no offspring, no ancestors seen), and the statistics gather present
     // counts only. A statistic (low bits set: a standard deviation of equal values, a sample count) and a
     // statistics record's member count are figures at 0 like any other.
-    if (code >= PropertyCodeGroupStep && ((code & 0xFFFF) != 0 || code == StatsCountCode))
+    if (code >= PropertyCodeGroupStep && ((code & PropertyCodeStatisticMask) != 0 || code == StatsCountCode))
         return PropertyOptionComputed;
     const qint32 countOptions = PropertyOptionZeroIsUnset | PropertyOptionComputed;
     if (InRange(code, SiblingCountCode, MaternalSiblingCountCode))

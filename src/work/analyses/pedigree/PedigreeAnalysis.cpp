@@ -293,7 +293,7 @@ bool PedigreeAnalysisSatisfied(const CRecordSet& recordSet, ETask, ERecordType t
     for (int index = NextPropertyInState(values, PropertyStateAwaiting, 0); index >= 0;
          index = NextPropertyInState(values, PropertyStateAwaiting, index + 1)) {
         const quint32 code = values.Table()->DefinitionAt(index).code;
-        if (code >= CodeAt(0) && code <= CodeAt(PedigreeAnalysisCodeCount - 1) && (code & 0xFFFF) == 0)
+        if (code >= CodeAt(0) && code <= CodeAt(PedigreeAnalysisCodeCount - 1) && (code & PropertyCodeStatisticMask) == 0)
             return false;
     }
     return true;
