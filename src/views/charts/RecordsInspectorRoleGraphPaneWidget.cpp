@@ -33,6 +33,14 @@ void ColourAxis(QwtPlot* plot, int axis, const QColor& colour)
     plot->axisWidget(axis)->setPalette(palette);
 }
 
+// A marker's label on a pale ground: over the histogram's dark bars plain text could not be read.
+QwtText MarkerLabel(const QString& text)
+{
+    QwtText label(text);
+    label.setBackgroundBrush(QColor(255, 255, 255, 200));
+    return label;
+}
+
 } // namespace
 
 CRecordsInspectorRoleGraphPaneWidget::CRecordsInspectorRoleGraphPaneWidget(
@@ -208,7 +216,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
             marker->setLinePen(QPen(colours[i], 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             marker->setYValue(markerY);
             if (!markerLabel.isEmpty()) {
-                marker->setLabel(QwtText(markerLabel));
+                marker->setLabel(MarkerLabel(markerLabel));
                 marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
             }
             AttachItem(marker);
@@ -234,7 +242,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         marker->setLineStyle(QwtPlotMarker::VLine);
         marker->setLinePen(QPen(Qt::black, 0, Qt::DashDotLine));
         marker->setXValue(currentX);
-        marker->setLabel(QwtText(currentName));
+        marker->setLabel(MarkerLabel(currentName));
         // On the side of the line with more room: beside a line near the left end the name ran off the canvas.
         const bool leftHalf = low < high && currentX < (low + high) / 2;
         marker->setLabelAlignment((leftHalf ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
