@@ -245,7 +245,7 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
     options->addWidget(colorCodedCheckBox);
     options->addStretch(1);
 
-    // Export comes with the export of record tables; until then the button stays disabled.
+    // Enabled while a matrix with cells is shown (ShowResults).
     exportMatrixButton = new CCmnPushButton(tr("Export Matrix"), page);
     exportMatrixButton->setObjectName(Name() + QStringLiteral("_ExportMatrix"));
     exportMatrixButton->setEnabled(false);
