@@ -79,7 +79,11 @@ qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int,
                 widest = qMax(widest, line);
                 line = 0;
             }
-            line += found->horizontalAdvance(lines[i]);
+            const qreal advance = found->horizontalAdvance(lines[i]);
+            line += advance;
+            // No word is wider than its line: most cells of a column are no wider than a word already seen.
+            if (advance <= *widestWord)
+                continue;
             for (const QString& word : lines[i].split(blanks, Qt::SkipEmptyParts))
                 *widestWord = qMax(*widestWord, found->horizontalAdvance(word));
         }
