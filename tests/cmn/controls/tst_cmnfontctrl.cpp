@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void sizeComboFallbacks();
     void typedSizeBounded();
     void styleComboFallbacks();
+    void everyFaceOfAFamily_data();
+    void everyFaceOfAFamily();
     void readOnlyEditableCombo();
     void maskComboGroup();
 
@@ -99,7 +102,7 @@ void TestCmnFontCtrl::fontFromEmptyText()
     QCOMPARE(spec.family, QGuiApplication::font().family());
     QCOMPARE(spec.size, font.pointSize());
     QVERIFY(spec.size > 0);
-    QCOMPARE(spec.style, QFontDatabase().styleString(font));
+    QCOMPARE(spec.style, QFontInfo(font).styleName());
     // The application's size in an upright face of normal weight, not whatever face the database gives first.
     QCOMPARE(spec.size, QGuiApplication::font().pointSize());
     QCOMPARE(font.style(), QFont::StyleNormal);
@@ -241,6 +244,60 @@ void TestCmnFontCtrl::styleComboFallbacks()
     // Nothing asked for and nothing shown before: the family's normal face, not its first style.
     CmnFillFontStyleCombo(&combo, QFont(family), QString());
     QCOMPARE(combo.currentText(), CmnNormalFontStyle(family));
+}
+
+void TestCmnFontCtrl::everyFaceOfAFamily_data()
+{
+    QTest::addColumn<QString>("style");
+    // DejaVu Sans has condensed faces of normal weight beside its regular "Book".
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    const QStringList styles = QFontDatabase().styles(dejaVu);
+    if (!styles.contains(QStringLiteral("Condensed")))
+        QSKIP("The test needs the DejaVu Sans fonts with their condensed faces");
+    for (const QString& style : styles)
+        QTest::newRow(qPrintable(style)) << style;
+    QTest::newRow("no style") << QString();
+}
+
+// Each face of the family is shown in the style combo and saved back unchanged; its font is that face, and
+// the bold font made from it is a bold face of the family in its own width, not the face thickened.
+void TestCmnFontCtrl::everyFaceOfAFamily()
+{
+    QFETCH(QString, style);
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    const QString face = style.isEmpty() ? QStringLiteral("Book") : style;
+    const QString text = dejaVu + QStringLiteral(";11;") + style;
+    QFontDatabase database;
+
+    QWidget page;
+    CCmnFontCtrl ctrl(&page, nullptr, QString(), 7);
+    page.setLayout(ctrl.Container());
+    ctrl.LoadFontText(text);
+    QVERIFY2(ctrl.StyleComboBox()->currentText() == face,
+             qPrintable(text + " shows the style " + ctrl.StyleComboBox()->currentText()));
+    QCOMPARE(ctrl.FontText(), dejaVu + QStringLiteral(";11;") + face);
+
+    const QString sample = QStringLiteral("Pedigree 0123456789");
+    const QFont font = CmnFontFromText(text);
+    const QFontInfo info(font);
+    QVERIFY2(info.styleName() == face, qPrintable(text + " gives the face " + info.styleName()));
+    QCOMPARE(info.weight(), database.weight(dejaVu, face));
+    QCOMPARE(info.style(), QFontInfo(database.font(dejaVu, face, 11)).style());
+    QCOMPARE(info.pointSize(), 11);
+    QCOMPARE(QFontMetricsF(font).horizontalAdvance(sample),
+             QFontMetricsF(database.font(dejaVu, face, 11)).horizontalAdvance(sample));
+
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontInfo boldInfo(bold);
+    QVERIFY2(database.bold(dejaVu, boldInfo.styleName()),
+             qPrintable("The bold of " + face + " is " + boldInfo.styleName() + " thickened"));
+    QCOMPARE(boldInfo.style(), info.style());
+    QCOMPARE(QFontMetricsF(bold).horizontalAdvance(sample),
+             QFontMetricsF(database.font(dejaVu, boldInfo.styleName(), 11)).horizontalAdvance(sample));
+    // Condensed faces stay condensed in bold.
+    QCOMPARE(boldInfo.styleName().contains(QStringLiteral("Condensed")), face.contains(QStringLiteral("Condensed")));
+    QCOMPARE(CmnNormalFontStyle(dejaVu), QStringLiteral("Book"));
 }
 
 void TestCmnFontCtrl::readOnlyEditableCombo()

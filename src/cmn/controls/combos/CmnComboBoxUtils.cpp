@@ -65,7 +65,8 @@ void CmnFillFontSizeComboForFont(QComboBox* combo, const QFont& font, int size)
 {
     QFontDatabase database;
     const QString family = font.family();
-    const QString style = database.styleString(font);
+    // The face the font shows: a name made from its weight ("Extra Light") is no style of the database's.
+    const QString style = QFontInfo(font).styleName();
     if (database.isSmoothlyScalable(family, style))
         CmnFillFontSizeCombo(combo, QFontDatabase::standardSizes(), true, size);
     else

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
@@ -34,6 +36,33 @@ CLastTextFont* GuiThreadLastTextFont()
     return last;
 }
 
+// The named face as a font chosen by its weight, slant and width instead of its name: a font with a style name
+// keeps that face whatever weight it is given, so a bold font made from it (listing headers, chart titles, bold
+// highlights) would be the same face thickened by the painter, and a condensed face's bold would not be the
+// condensed bold face. The database's widths are not public; the face is the one whose style name and widths
+// match the named font at one of the widths, without scaling. The named font where no width gives the face.
+QFont FontOfFace(const QFont& named)
+{
+    const QFontInfo face(named);
+    const QFontMetricsF faceMetrics(named);
+    const QString sample = QStringLiteral("Pedigree 0123456789");
+    QFont font(named.family());
+    font.setPointSizeF(named.pointSizeF());
+    font.setWeight(face.weight());
+    font.setStyle(face.style());
+    for (int stretch : {int(QFont::Unstretched), int(QFont::AnyStretch), int(QFont::SemiCondensed),
+                        int(QFont::Condensed), int(QFont::ExtraCondensed), int(QFont::UltraCondensed),
+                        int(QFont::SemiExpanded), int(QFont::Expanded), int(QFont::ExtraExpanded),
+                        int(QFont::UltraExpanded)}) {
+        font.setStretch(stretch);
+        const QFontInfo chosen(font);
+        if (chosen.family() == face.family() && chosen.styleName() == face.styleName()
+            && QFontMetricsF(font).horizontalAdvance(sample) == faceMetrics.horizontalAdvance(sample))
+            return font;
+    }
+    return named;
+}
+
 } // namespace
 
 void CmnParseFontText(const QString& text, CmnFontSpec* spec)
@@ -63,14 +92,15 @@ QFont CmnFontFromText(const QString& text, CmnFontSpec* spec)
     if (parsed.size < 1 && text.trimmed().isEmpty())
         parsed.size = QGuiApplication::font().pointSize();
     const QString style = parsed.style.isEmpty() ? CmnNormalFontStyle(parsed.family) : parsed.style;
-    const QFont font = database.font(parsed.family, style,
-                                     parsed.size > 0 ? parsed.size : QGuiApplication::font().pointSize());
+    const QFont font = FontOfFace(database.font(parsed.family, style,
+                                                parsed.size > 0 ? parsed.size : QGuiApplication::font().pointSize()));
     if (spec)
     {
         if (parsed.size < 1)
             parsed.size = font.pointSize();
+        // The face the font shows, not a made-up name ("Normal") that no style combo lists.
         if (parsed.style.isEmpty())
-            parsed.style = style.isEmpty() ? database.styleString(font) : style;
+            parsed.style = style.isEmpty() ? QFontInfo(font).styleName() : style;
         *spec = parsed;
     }
     if (last) {
@@ -86,10 +116,18 @@ QString CmnNormalFontStyle(const QString& family)
 {
     QFontDatabase database;
     const QStringList styles = database.styles(family);
+    // The face the database matches to an upright font of normal weight and width: the font database gives no
+    // face's width, so going by weight and slant alone a condensed face may come before the regular one.
+    QFont normal(family);
+    normal.setWeight(QFont::Normal);
+    normal.setStyle(QFont::StyleNormal);
+    normal.setStretch(QFont::Unstretched);
+    const QFontInfo matched(normal);
+    if (matched.family() == family && styles.contains(matched.styleName()))
+        return matched.styleName();
     for (const QString& style : styles) {
         const QFont face = database.font(family, style, 12);
-        if (face.style() == QFont::StyleNormal && face.weight() == QFont::Normal
-            && (face.stretch() == 0 || face.stretch() == QFont::Unstretched))
+        if (face.style() == QFont::StyleNormal && face.weight() == QFont::Normal)
             return style;
     }
     return styles.value(0);
