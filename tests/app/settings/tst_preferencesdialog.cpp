@@ -18,11 +18,14 @@
 #include "CmnLabel.h"
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
+#include "CmnSettingsGroup.h"
 #include "CmnSetup.h"
 #include "CmnTextFiles.h"
 #include "TerminologyCombos.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSettings>
@@ -45,6 +48,57 @@ QStringList ComboTexts(const QComboBox* combo)
         texts.append(combo->itemText(i));
     return texts;
 }
+
+// A family whose styles include condensed faces of normal weight, which a search by weight and slant alone
+// takes for the regular face.
+const QString kFamily = QStringLiteral("DejaVu Sans");
+
+// What a font looks like: its face, weight, slant, size, and its width against the database's own face.
+QString FaceOf(const QFont& font)
+{
+    const QFontInfo info(font);
+    const QString sample = QStringLiteral("Pedigree 0123456789");
+    const QFont face = QFontDatabase().font(info.family(), info.styleName(), info.pointSize());
+    const bool ownWidth = QFontMetricsF(font).horizontalAdvance(sample) == QFontMetricsF(face).horizontalAdvance(sample);
+    return QStringLiteral("%1 %2, weight %3%4, %5 pt%6")
+        .arg(info.family(), info.styleName())
+        .arg(info.weight())
+        .arg(info.italic() ? QStringLiteral(", italic") : QString())
+        .arg(info.pointSize())
+        .arg(ownWidth ? QString() : QStringLiteral(", stretched"));
+}
+
+// The face the database has under the style name, at the size.
+QString DatabaseFace(const QString& style, int size)
+{
+    return FaceOf(QFontDatabase().font(kFamily, style, size));
+}
+
+QFont Bold(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// Puts the preferences through the settings file and back.
+PreferenceAndHighlightSettings ThroughSettingsFile(PreferenceAndHighlightSettings settings)
+{
+    const CCmnSettingsGroup save(true);
+    ExchangePreferenceSettings(&settings, save.Child(PreferenceSettingsGroupName()), PreferenceAndHighlightSettings());
+    save.Settings()->sync();
+    PreferenceAndHighlightSettings loaded;
+    ExchangePreferenceSettings(&loaded, CCmnSettingsGroup(false).Child(PreferenceSettingsGroupName()),
+                               PreferenceAndHighlightSettings());
+    return loaded;
+}
+
+// Keeps the application font for the test's span.
+struct ApplicationFontScope
+{
+    explicit ApplicationFontScope(const QFont& font) { QApplication::setFont(font); }
+    ~ApplicationFontScope() { QApplication::setFont(saved); }
+    const QFont saved = QApplication::font();
+};
 
 CCmnHighlight Highlight(int hatchStyle, QColor colour)
 {
@@ -72,6 +126,8 @@ private slots:
     void generalRoundTrip_data();
     void generalRoundTrip();
     void coefficientsAreStoredByIndex();
+    void fontsKeepTheirFaces_data();
+    void fontsKeepTheirFaces();
     void highlightRows();
     void workerThreads_data();
     void workerThreads();
@@ -181,6 +237,80 @@ void TestPreferencesDialog::generalRoundTrip()
     QVERIFY(Exchange(tab, false));
     QVERIFY(Exchange(tab, true));
     QVERIFY(edited == expected);
+}
+
+void TestPreferencesDialog::fontsKeepTheirFaces_data()
+{
+    QTest::addColumn<QString>("text");  // the stored font text of both fonts
+    QTest::addColumn<QString>("style"); // the face it stands for
+    QTest::addColumn<QString>("boldStyle");
+    QTest::addColumn<int>("rounds");  // how often the dialog is opened and accepted
+    QTest::addColumn<int>("newSize"); // typed into both size combos each time; 0 for no change
+    QTest::newRow("no text, OK") << QString() << "Book" << "Bold" << 1 << 0;
+    QTest::newRow("no text, twice") << QString() << "Book" << "Bold" << 2 << 0;
+    QTest::newRow("no text, size") << QString() << "Book" << "Bold" << 1 << 12;
+    QTest::newRow("Book, size twice") << kFamily + ";9;Book" << "Book" << "Bold" << 2 << 12;
+    QTest::newRow("Condensed, OK") << kFamily + ";9;Condensed" << "Condensed" << "Condensed Bold" << 1 << 0;
+    QTest::newRow("Condensed, size twice") << kFamily + ";9;Condensed" << "Condensed" << "Condensed Bold" << 2 << 10;
+    QTest::newRow("Oblique, size") << kFamily + ";9;Oblique" << "Oblique" << "Bold Oblique" << 1 << 12;
+    QTest::newRow("Bold, twice") << kFamily + ";9;Bold" << "Bold" << "Bold" << 2 << 0;
+    QTest::newRow("ExtraLight, size") << kFamily + ";9;ExtraLight" << "ExtraLight" << "Bold" << 1 << 10;
+}
+
+// Opening the dialog and clicking OK, with or without a new size, keeps both fonts' faces through the settings
+// file, and a bold font made from them (listing headers, chart titles) is the family's bold face of their width.
+void TestPreferencesDialog::fontsKeepTheirFaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, style);
+    QFETCH(QString, boldStyle);
+    QFETCH(int, rounds);
+    QFETCH(int, newSize);
+    const QStringList styles = QFontDatabase().styles(kFamily);
+    for (const QString& needed : {style, boldStyle, QStringLiteral("Condensed")})
+        if (!styles.contains(needed))
+            QSKIP("The test needs the DejaVu Sans fonts with their condensed faces");
+    const ApplicationFontScope applicationFont(QFont(kFamily, 9));
+    PreferenceAndHighlightSettings settings;
+    settings.preferences.screenFont = text;
+    settings.preferences.printerFont = text;
+    int size = 9;
+    for (int round = 1; round <= rounds; ++round) {
+        CPreferencesDialog dialog;
+        dialog.preferences = settings;
+        QStringList shown;
+        CmnModalAnswerer answerer({[&](QWidget*) {
+            for (CCmnFontCtrl* font : {dialog.GeneralTab()->ScreenFontCtrl(), dialog.GeneralTab()->PrinterFontCtrl()}) {
+                shown.append(font->FamilyComboBox()->currentText() + QLatin1Char(' ') + font->StyleComboBox()->currentText()
+                             + QLatin1Char(' ') + font->SizeComboBox()->currentText());
+                if (newSize > 0) {
+                    QLineEdit* edit = font->SizeComboBox()->lineEdit();
+                    QVERIFY2(edit, "The size combo of a scalable font takes typed sizes");
+                    edit->selectAll();
+                    QTest::keyClicks(edit, QString::number(newSize));
+                    QTest::keyClick(edit, Qt::Key_Enter);
+                }
+            }
+            dialog.ButtonBox()->button(QDialogButtonBox::Ok)->click();
+        }});
+        QCOMPARE(dialog.Run(), int(QDialog::Accepted));
+        const QString expectedShown = kFamily + QLatin1Char(' ') + style + QLatin1Char(' ') + QString::number(size);
+        QVERIFY2(shown == QStringList({expectedShown, expectedShown}),
+                 qPrintable(QStringLiteral("round %1 shows %2 instead of %3").arg(round).arg(shown.join(" / "), expectedShown)));
+        if (newSize > 0)
+            size = newSize;
+        settings = ThroughSettingsFile(dialog.preferences);
+        for (const QFont& font : {settings.preferences.ScreenFont(), settings.preferences.PrinterFont()}) {
+            QVERIFY2(FaceOf(font) == DatabaseFace(style, size),
+                     qPrintable(QStringLiteral("round %1 made %2 the font %3 instead of %4")
+                                    .arg(round)
+                                    .arg(text, FaceOf(font), DatabaseFace(style, size))));
+            QVERIFY2(FaceOf(Bold(font)) == DatabaseFace(boldStyle, size),
+                     qPrintable(QStringLiteral("round %1: the bold of %2 is %3 instead of %4")
+                                    .arg(round)
+                                    .arg(FaceOf(font), FaceOf(Bold(font)), DatabaseFace(boldStyle, size))));
+        }
+    }
 }
 
 void TestPreferencesDialog::coefficientsAreStoredByIndex()
