@@ -4,6 +4,7 @@
 #include "CmnAppInfo.h"
 #include "CmnControls.h"
 #include "CmnDataExchange.h"
+#include "CmnWidgetUtils.h"
 
 #include <QBoxLayout>
 
@@ -43,6 +44,7 @@ void CCmnDialogEx::FinishLayout()
     outer->addWidget(buttonBox);
     AddWidgetsAfterButtons(outer);
     setLayout(outer);
+    CmnOrderTabChain(this);
     if (assignAccelerators)
         AssignWidgetAccelerators(this);
 }

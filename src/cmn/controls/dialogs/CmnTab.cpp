@@ -2,6 +2,7 @@
 
 #include "CmnAccelerators.h"
 #include "CmnLabel.h"
+#include "CmnWidgetUtils.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -25,6 +26,7 @@ void CCmnTab::FinishLayout(bool addStretch)
     if (addStretch)
         mainLayout->addStretch(1);
     setLayout(mainLayout);
+    CmnOrderTabChain(this);
     if (assignAccelerators)
         AssignWidgetAccelerators(this);
 }

@@ -3,6 +3,7 @@
 #include "CmnControls.h"
 #include "CmnDataExchange.h"
 #include "CmnTab.h"
+#include "CmnWidgetUtils.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -65,6 +66,7 @@ void CCmnTabDialog::BuildDialog()
     layout->addWidget(buttonBox);
     AddWidgetsAfterButtons(layout);
     setLayout(layout);
+    CmnOrderTabChain(this);
     UpdateHelpButton();
 }
 

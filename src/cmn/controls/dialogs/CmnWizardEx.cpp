@@ -9,9 +9,23 @@
 #include "CmnTextFiles.h"
 #include "CmnWizardPageEx.h"
 
+#include <QAbstractButton>
+
+namespace {
+
+// Help stands apart at the left.
+QList<QWizard::WizardButton> ButtonsOnScreen()
+{
+    return {QWizard::HelpButton,   QWizard::Stretch,      QWizard::BackButton,  QWizard::NextButton,
+            QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton};
+}
+
+} // namespace
+
 CCmnWizardEx::CCmnWizardEx(QWidget* parent, Qt::WindowFlags flags) : QWizard(parent, flags)
 {
     setOption(QWizard::HaveHelpButton, true);
+    setButtonLayout(ButtonsOnScreen());
     connect(this, &QWizard::helpRequested, this, &CCmnWizardEx::Slot_helpRequested_this);
     CmnInstallHelpKeys(this, [this] { Slot_helpRequested_this(); });
 }
@@ -39,6 +53,16 @@ void CCmnWizardEx::initializePage(int id)
         tracked->SaveOriginalData();
         initialisedIds.append(id);
         AssignWidgetAccelerators(tracked);
+    }
+    // The Tab key goes from the page to the buttons as they stand; the wizard puts its buttons back in its own order
+    // as it turns the pages.
+    QWidget* previous = nullptr;
+    for (QWizard::WizardButton which : ButtonsOnScreen()) {
+        if (which == Stretch)
+            continue;
+        if (previous)
+            setTabOrder(previous, button(which));
+        previous = button(which);
     }
     CCmnDataExchange dx(false, this, tracked);
     tracked->ExchangeData(dx);

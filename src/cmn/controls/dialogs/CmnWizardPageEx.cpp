@@ -2,6 +2,7 @@
 
 #include "CmnDataExchange.h"
 #include "CmnWizardEx.h"
+#include "CmnWidgetUtils.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -18,6 +19,7 @@ CCmnWizardPageEx::~CCmnWizardPageEx()
 void CCmnWizardPageEx::FinishLayout()
 {
     setLayout(mainLayout);
+    CmnOrderTabChain(this);
 }
 
 CCmnWizardEx* CCmnWizardPageEx::Wizard() const
