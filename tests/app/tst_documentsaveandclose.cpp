@@ -2,6 +2,7 @@
 // before closing, and the freeing of a closed document away from the window's thread.
 
 #include "DocumentRoadTestFixture.h"
+#include "SaveFileDialogAnswer.h"
 
 class TestDocumentSaveAndClose : public CDocumentRoadTest
 {
@@ -20,6 +21,8 @@ private slots:
     void documentFreedWhileWindowRuns_data();
     void documentFreedWhileWindowRuns();
     void destroyedWindowFreesItsDocument();
+    void saveProposesANameAndFolder_data();
+    void saveProposesANameAndFolder();
 };
 
 void TestDocumentSaveAndClose::cancelledSaveKeepsTheFile()
@@ -225,6 +228,49 @@ void TestDocumentSaveAndClose::destroyedWindowFreesItsDocument()
             return;
     }
     QVERIFY(watch.freed);
+}
+
+void TestDocumentSaveAndClose::saveProposesANameAndFolder_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("imported") << true << QStringLiteral("herd.brw");
+    QTest::newRow("simulated") << false << QStringLiteral("Simulated Pedigree.brw");
+}
+
+// A document without a file of its own is saved under a name the user is offered: an imported pedigree's own name
+// as a document, beside the file it came from; a simulated one's title, in the folder a document was saved in last.
+void TestDocumentSaveAndClose::saveProposesANameAndFolder()
+{
+    QFETCH(bool, imported);
+    QFETCH(QString, proposed);
+    QTemporaryDir last;
+    QVERIFY(last.isValid());
+    SimulationSettings small;
+    small.populationSize = 100;
+    answerText = QStringLiteral("Proceed Without Waiting");
+    CMainWindow window;
+    window.show();
+    QVERIFY(window.SimulatePedigree(small));
+    {
+        SaveFileDialogAnswer saveAs(0, QDir(last.path()).filePath(QStringLiteral("first")));
+        window.SaveAsAction()->trigger();
+        QVERIFY2(saveAs.seen, "Save As asked for no name");
+        QCOMPARE(window.DocumentPath(), QDir(last.path()).filePath(QStringLiteral("first.brw")));
+    }
+
+    QVERIFY(imported ? window.OpenDocument(Herd(QStringLiteral("herd.csv")), 0) : window.SimulatePedigree(small));
+    // The shortcut reaches the window it is pressed in.
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString folder = QDir(imported ? dir.path() : last.path()).absolutePath();
+    SaveFileDialogAnswer save(0, QDir(folder).filePath(QStringLiteral("second")));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(save.seen, "Ctrl+S asked for no name");
+    QCOMPARE(save.name, proposed);
+    QCOMPARE(save.folder, folder);
+    QCOMPARE(window.DocumentPath(), QDir(folder).filePath(QStringLiteral("second.brw")));
+    QVERIFY(QFileInfo::exists(window.DocumentPath()));
 }
 
 QTEST_MAIN(TestDocumentSaveAndClose)

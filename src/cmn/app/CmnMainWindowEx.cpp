@@ -7,6 +7,7 @@
 #include "CmnFileUtils.h"
 #include "CmnHighlight.h"
 #include "CmnMessageBox.h"
+#include "CmnSaveFileDialog.h"
 #include "CmnTabOrDialogOrPanelOrPageMixin.h"
 #include "CmnThreadStart.h"
 #include "CmnViewStates.h"
@@ -285,6 +286,7 @@ void CCmnMainWindowEx::SetDocumentFile(const QString& path, const QString& title
     const CmnAppInfo& info = *CmnGetAppInfo();
     documentPath = path.isEmpty() || path.startsWith(QLatin1Char(':')) ? path : QFileInfo(path).absoluteFilePath();
     documentSuffix = LowerSuffix(documentPath);
+    documentTitle = title;
     if (!title.isEmpty()) {
         setWindowFilePath(QString());
         setWindowTitle(info.applicationName + QLatin1String(" - ") + title);
@@ -445,15 +447,24 @@ QString CCmnMainWindowEx::AskOpenFileName()
 
 QString CCmnMainWindowEx::AskSaveFileName()
 {
-    // The default suffix is added before the dialog asks about overwriting, so a name typed without the
-    // extension cannot replace an existing document unasked.
-    QFileDialog dialog(this, saveCaption, QString(), saveFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(CmnGetAppInfo()->documentExtension);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    // The dialog adds the suffix of the document filter before it asks about overwriting, so a name typed
+    // without the extension cannot replace an existing document unasked.
+    CmnSaveFileQuestion question;
+    question.kind = QStringLiteral("Document");
+    question.caption = saveCaption;
+    question.filters = saveFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    question.proposedName = ProposedSaveName();
+    question.proposedFolderFirst = true;
+    QString name;
+    return CmnAskSaveFileName(this, question, &name) ? name : QString();
+}
+
+QString CCmnMainWindowEx::ProposedSaveName() const
+{
+    // A sample's resource path is no folder to save in.
+    if (!documentPath.isEmpty() && !documentPath.startsWith(QLatin1Char(':')))
+        return documentPath;
+    return documentTitle.isEmpty() ? QString() : documentTitle + QLatin1Char('.') + CmnGetAppInfo()->documentExtension;
 }
 
 QString CCmnMainWindowEx::AboutText() const

@@ -125,9 +125,14 @@ protected:
     // operation waited under it, and the window would stay stuck until the operation was cancelled.
     virtual bool RefusedWhileBusy() { return false; }
     // The file dialogs; empty when the user cancels. The save dialog adds the document extension to a
-    // name typed without one before it asks about overwriting.
+    // name typed without one before it asks about overwriting; it proposes ProposedSaveName and opens in the
+    // folder of the document saved last, unless the proposal names a folder of its own.
     virtual QString AskOpenFileName();
     virtual QString AskSaveFileName();
+    // The name Save As proposes: a document read from a file of another type (an imported pedigree) the file's
+    // name and folder, with the document extension in place of its suffix; one without a file (a simulated
+    // pedigree) the title it is shown under; empty when it has neither.
+    QString ProposedSaveName() const;
     // The body of the About box.
     virtual QString AboutText() const;
 
@@ -171,6 +176,7 @@ private:
     QString saveFilter;
     QString documentPath;
     QString documentSuffix;
+    QString documentTitle;
     CCmnDockWidget* messagesDock = nullptr;
     CCmnListWidget* messagesList = nullptr;
 };

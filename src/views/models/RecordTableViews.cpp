@@ -10,6 +10,7 @@
 #include "PropertyCodes.h"
 #include "RecordSet.h"
 
+#include "CmnHeaderView.h"
 #include "CmnTextUtils.h"
 #include "CmnViewPresets.h"
 
@@ -238,9 +239,18 @@ CRecordPropertyModelTableView::CRecordPropertyModelTableView(const QString& sett
 {
     verticalHeader()->hide();
     verticalHeader()->setSectionsClickable(false);
+    // A record's heading ("Unknown Sire x Unknown Dam, 01/03/2010") is often longer than a column of the default
+    // width: the last column takes the room left in the view, and a heading still too long for its column is
+    // drawn elided, whole in its tool tip, rather than cut at both ends.
+    auto* header = new CCmnHeaderView(Qt::Horizontal, this);
+    header->setHighlightSections(true);
+    header->setSectionsClickable(true);
+    header->setTextElideMode(Qt::ElideRight);
+    setHorizontalHeader(header);
+    header->setStretchLastSection(true);
     // Columns of the default width that the user may resize, set once for the header: with a column per record
     // there may be a million sections, none of which may cost a call or a measurement of its own.
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     // Wide enough for most headings and names, which a fitted column could not afford to measure.
     horizontalHeader()->setDefaultSectionSize(fontMetrics().averageCharWidth() * 22);
 }

@@ -13,6 +13,7 @@
 #include "StatsRecords.h"
 #include "WorkProgressPacer.h"
 
+#include "CmnHeaderView.h"
 #include "CmnLabel.h"
 #include "CmnPushButton.h"
 #include "CmnSettingsGroup.h"
@@ -24,6 +25,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 using Codes = QVector<quint32>;
@@ -59,6 +62,8 @@ private slots:
     void filterColumns();
     void individualsOfStatisticsRecord();
     void resultsListedAfterTheirRowsAreBuilt();
+    void detailsHeadingWholeWhenThereIsRoom_data();
+    void detailsHeadingWholeWhenThereIsRoom();
 
 private:
     CRecordSetWorkQueue& Queue() { return *WorkQueueOf(*set); }
@@ -459,6 +464,51 @@ void TestAssociatedRecordsPanes::resultsListedAfterTheirRowsAreBuilt()
     QVERIFY(pane.TagResultsButton()->isEnabled());
     QCOMPARE(pane.SelectedResult(), pane.SummaryModel()->RecordNumberAt(0));
     QCOMPARE(pane.DetailsCaptionLabel()->text(), QStringLiteral("Result #1:"));
+}
+
+void TestAssociatedRecordsPanes::detailsHeadingWholeWhenThereIsRoom_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("room") << 900 << false;
+    QTest::newRow("narrow") << 160 << true;
+}
+
+// The details of a family's litter are headed by the litter's name: whole, within the view, where the pane has
+// room for it, else elided, the whole name in its tool tip.
+void TestAssociatedRecordsPanes::detailsHeadingWholeWhenThereIsRoom()
+{
+    QFETCH(int, width);
+    QFETCH(bool, elided);
+    CRecordsInspectorFamilyLittersPane pane(kPrefix, RecordTypeFamily, set, DocumentGeneralSettings());
+    pane.resize(width, 500);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.SetSourceRecords(QStringLiteral("Selected Record"), {1}, 0);
+    RunWork();
+    QVERIFY(pane.SelectedResult() != 0);
+    const QString name = RecordDisplayText(*set, RecordTypeLitter, pane.SelectedResult());
+    QHeaderView* header = pane.DetailsView()->horizontalHeader();
+    const int section = header->count() - 1;
+    QCOMPARE(header->model()->headerData(section, Qt::Horizontal).toString(), name);
+    const int needed = header->fontMetrics().horizontalAdvance(name);
+    QVERIFY2(needed > header->defaultSectionSize(), qPrintable(name + QStringLiteral(" fits a column of any width")));
+    const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+    QVERIFY2(elided || right <= header->viewport()->width(),
+             qPrintable(QStringLiteral("the heading ends at %1, beyond the view's %2").arg(right).arg(
+                 header->viewport()->width())));
+    QVERIFY2((header->sectionSize(section) > needed) == !elided,
+             qPrintable(QStringLiteral("a column of %1 for a heading of %2").arg(header->sectionSize(section)).arg(
+                 needed)));
+
+    // What the header shows when the pointer rests on the heading.
+    QToolTip::hideText();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &help);
+    QCOMPARE(QToolTip::isVisible() && QToolTip::text() == name, elided);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestAssociatedRecordsPanes)

@@ -75,8 +75,10 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
             proposed.chop(oldSuffix.size() + 1);
         proposed += QLatin1Char('.') + suffix;
     }
-    if (!folder.isEmpty() && QDir(folder).exists())
-        proposed = proposed.isEmpty() ? folder : QDir(folder).filePath(QFileInfo(proposed).fileName());
+    const QFileInfo proposedInfo(proposed);
+    const bool ownFolder = question.proposedFolderFirst && proposedInfo.isAbsolute() && proposedInfo.dir().exists();
+    if (!ownFolder && !folder.isEmpty() && QDir(folder).exists())
+        proposed = proposed.isEmpty() ? folder : QDir(folder).filePath(proposedInfo.fileName());
 
     QFileDialog dialog(parent, question.caption, proposed);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -19,6 +19,9 @@ struct CmnSaveFileQuestion
     QStringList filters;
     // A name to propose, put in the remembered folder; its suffix follows the filter chosen first.
     QString proposedName;
+    // Offer the folder that the proposed name names, where it names one that exists, instead of the remembered
+    // one: a file saved again under another type belongs beside the file it came from.
+    bool proposedFolderFirst = false;
     // Leave the replace question to the caller, who may complete the name first.
     bool dontConfirmOverwrite = false;
 };

@@ -245,7 +245,7 @@ void CRecordsInspectorCompoundPaneWidget::BuildMatrixPart(QWidget* page)
     options->addWidget(colorCodedCheckBox);
     options->addStretch(1);
 
-    // Enabled while a matrix with cells is shown (ShowResults).
+    // Enabled while a matrix with cells is shown (EnableResultsExport).
     exportMatrixButton = new CCmnPushButton(tr("Export Matrix"), page);
     exportMatrixButton->setObjectName(Name() + QStringLiteral("_ExportMatrix"));
     exportMatrixButton->setEnabled(false);
@@ -515,6 +515,7 @@ void CRecordsInspectorCompoundPaneWidget::ClearResults()
         matrixModel->SetResults(RecordSet(), nullptr);
     if (listModel)
         SetListResults(nullptr);
+    EnableResultsExport();
     UpdateStatusLine();
 }
 
@@ -542,21 +543,24 @@ void CRecordsInspectorCompoundPaneWidget::ShowResults()
             matrixModel->SortByRole(SortKeyOf(true), SortKeyOf(false));
         BuildPlot();
         FitMatrixColumns();
-        exportMatrixButton->setEnabled(matrixModel->rowCount() > 0 && matrixModel->columnCount() > 0);
     }
     if (listModel) {
         SetListResults(nullptr);
         ClearPlot();
-        EnableResultsExport();
     }
+    EnableResultsExport();
     UpdateStatusLine();
 }
 
 void CRecordsInspectorCompoundPaneWidget::EnableResultsExport()
 {
-    const bool rows = listModel->rowCount() > 0 && listModel->columnCount() > 0;
-    exportResultsButton->setEnabled(rows);
-    resultsPrint.SetEnabled(rows);
+    if (matrixModel)
+        exportMatrixButton->setEnabled(matrixModel->rowCount() > 0 && matrixModel->columnCount() > 0);
+    if (listModel) {
+        const bool rows = listModel->rowCount() > 0 && listModel->columnCount() > 0;
+        exportResultsButton->setEnabled(rows);
+        resultsPrint.SetEnabled(rows);
+    }
 }
 
 void CRecordsInspectorCompoundPaneWidget::Repaint()

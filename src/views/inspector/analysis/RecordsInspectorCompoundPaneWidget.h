@@ -193,7 +193,8 @@ private:
     void ShowDetails(ERecordType type, const QVector<qint32>& records);
     // "Export Details" and its print buttons.
     void EnableDetailsExport(bool enabled);
-    // "Export Results" and its print buttons, whenever the list has rows.
+    // "Export Matrix" whenever the matrix has cells, "Export Results" and its print buttons whenever the list has
+    // rows: on with new results, off again once they are cleared (a source with no record).
     void EnableResultsExport();
     // Chooses the list's first row, or none when there is no row, without treating it as the user's choice.
     void ChooseFirstListRow();

@@ -301,6 +301,13 @@ void TestCompoundPaneWidget::controls()
         if (button->text() == QLatin1String("Print Results"))
             QVERIFY(button->isEnabled());
     }
+    // Without a source record (the tagged records, none tagged) the tables are empty: nothing of them can be
+    // exported or printed.
+    widget.SetSourceRecords(QString(), {}, 0, 0);
+    for (const QPushButton* button : widget.findChildren<QPushButton*>()) {
+        if (button->text().startsWith(QLatin1String("Export")) || button->text().startsWith(QLatin1String("Print")))
+            QVERIFY2(!button->isEnabled(), qPrintable(button->text() + QStringLiteral(" stays on with no rows")));
+    }
 }
 
 void TestCompoundPaneWidget::withoutRecordSetEverythingIsDisabled()

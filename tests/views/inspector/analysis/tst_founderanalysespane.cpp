@@ -104,7 +104,7 @@ private slots:
     void layoutPerTask_data();
     void layoutPerTask();
     void mateListShowsThePairsAndTheirParents();
-    void mateListBuiltAfterTheResultsCanBeExported();
+    void mateListCanBeExportedWhileItHasRows();
     void founderSummaryThroughTheEngine();
 
 private:
@@ -424,8 +424,8 @@ void TestFounderAnalysesPane::mateListShowsThePairsAndTheirParents()
 
 // The pairs of all records are too many to list at once: their rows are built after the results came. Once they
 // are listed, the first is chosen and they can be exported and printed (the buttons stayed off, as they do while
-// no row is listed).
-void TestFounderAnalysesPane::mateListBuiltAfterTheResultsCanBeExported()
+// no row is listed, and again once the rows are gone).
+void TestFounderAnalysesPane::mateListCanBeExportedWhileItHasRows()
 {
     Widget widget(TaskMateRecommendations, QStringLiteral("matesall"), RecordTypeIndividual, set,
                   DocumentGeneralSettings());
@@ -453,6 +453,16 @@ void TestFounderAnalysesPane::mateListBuiltAfterTheResultsCanBeExported()
     const QString written = QString::fromUtf8(file.readAll());
     QVERIFY2(written.contains(QLatin1String("I9")) && written.contains(QLatin1String("I5")),
              qPrintable(written.left(2000)));
+
+    // The source switched to the tagged records with none tagged: no pair is listed, and none can be exported or
+    // printed.
+    widget.SetSourceRecords(QString(), {}, 0, 0);
+    QCOMPARE(widget.ListModel()->rowCount(), 0);
+    bool error = false;
+    QVERIFY2(widget.StatusText(&error).contains(QLatin1String("No source record(s) selected/tagged")),
+             "the pane does not say that it has no source");
+    QVERIFY2(!widget.ExportResultsButton()->isEnabled(), "Export Results stays on with no pair listed");
+    QVERIFY2(!print->isEnabled(), "Print Results stays on with no pair listed");
 }
 
 void TestFounderAnalysesPane::founderSummaryThroughTheEngine()
