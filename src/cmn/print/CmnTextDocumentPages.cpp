@@ -289,10 +289,14 @@ void CCmnTextDocumentPages::SetDocument(QTextDocument* newDocument, int repeated
     paper = QSizeF();
     rows = {};
     pageDocument.reset();
+    ForgetBands();
+}
+
+void CCmnTextDocumentPages::ForgetBands()
+{
     bands.clear();
-    bandShown = -1;
-    bandPages.reset();
-    bandDocument.reset();
+    for (LaidOutBand& band : laidOut)
+        band = LaidOutBand();
 }
 
 bool CCmnTextDocumentPages::MakeBands(QPrinter* printer, const QVector<qreal>& readable, qreal tableFrame,
@@ -333,18 +337,20 @@ bool CCmnTextDocumentPages::MakeBands(QPrinter* printer, const QVector<qreal>& r
             bands.clear();
             return false;
         }
-        bands[band].pages = bandPages->PageCount(printer);
+        bands[band].pages = laidOut[0].pages->PageCount(printer);
     }
     return true;
 }
 
 bool CCmnTextDocumentPages::ShowBand(QPrinter* printer, int band)
 {
-    if (band != bandShown) {
-        // The band before goes first: a wide table's bands together would hold it once more.
-        bandPages.reset();
-        bandDocument.reset();
-        bandShown = -1;
+    if (laidOut[0].band == band)
+        return laidOut[0].pages->PageCount(printer) > 0;
+    // The older band goes before the next is laid out.
+    if (laidOut[1].band != band)
+        laidOut[1] = LaidOutBand();
+    std::swap(laidOut[0], laidOut[1]);
+    if (laidOut[0].band != band) {
         QTextTable* table = SoleTable(document);
         QVector<int> columns;
         for (int column = 0; column < bandRepeated; ++column)
@@ -358,13 +364,13 @@ bool CCmnTextDocumentPages::ShowBand(QPrinter* printer, int band)
         for (int column : qAsConst(columns))
             widths.append(QTextLength(QTextLength::FixedLength, readableWidths[column] + CellFrame(format)));
         format.setColumnWidthConstraints(widths);
-        bandDocument = RowsDocument(document, table, format, {{0, table->rows()}}, columns);
-        bandPages = std::make_unique<CCmnTextDocumentPages>();
-        bandPages->SetDocument(bandDocument.get(), 0);
-        bandPages->fixedScale = scale;
-        bandShown = band;
+        laidOut[0].band = band;
+        laidOut[0].document = RowsDocument(document, table, format, {{0, table->rows()}}, columns);
+        laidOut[0].pages = std::make_unique<CCmnTextDocumentPages>();
+        laidOut[0].pages->SetDocument(laidOut[0].document.get(), 0);
+        laidOut[0].pages->fixedScale = scale;
     }
-    return bandPages->PageCount(printer) > 0;
+    return laidOut[0].pages->PageCount(printer) > 0;
 }
 
 bool CCmnTextDocumentPages::CutRows(QTextDocument* sample)
@@ -474,10 +480,7 @@ bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
         paper = newPaper;
         rows = {};
         pageDocument.reset();
-        bands.clear();
-        bandShown = -1;
-        bandPages.reset();
-        bandDocument.reset();
+        ForgetBands();
         QTextFrameFormat frame = document->rootFrame()->frameFormat();
         frame.setMargin(kMarginPoints * dotsPerPoint);
         document->rootFrame()->setFrameFormat(frame);
@@ -519,7 +522,7 @@ int CCmnTextDocumentPages::PageCount(QPrinter* printer)
 
 bool CCmnTextDocumentPages::PagesCutByRows() const
 {
-    return bands.isEmpty() ? rows.cut : bandPages && bandPages->PagesCutByRows();
+    return bands.isEmpty() ? rows.cut : laidOut[0].pages && laidOut[0].pages->PagesCutByRows();
 }
 
 void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int page)
@@ -530,7 +533,7 @@ void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int 
         for (int band = 0; band < bands.size(); page -= bands[band++].pages) {
             if (page <= bands[band].pages) {
                 if (ShowBand(printer, band))
-                    bandPages->PaintPage(painter, printer, page);
+                    laidOut[0].pages->PaintPage(painter, printer, page);
                 return;
             }
         }

@@ -9,6 +9,7 @@
 #include <QTextFormat>
 #include <QVector>
 
+#include <array>
 #include <memory>
 
 
@@ -52,8 +53,10 @@ private:
     // the width of each column's text that is read best unbroken and what the table takes besides its columns,
     // and counts each band's pages; false when the table fits in one band or cannot be split.
     bool MakeBands(QPrinter* printer, const QVector<qreal>& readable, qreal tableFrame, qreal mostShrink);
-    // Lays the band's own document out unless it is the one laid out already; false when it holds no page.
+    // Lays the band's own document out unless it is one of those laid out already, and makes it the first of
+    // them; false when it holds no page.
     bool ShowBand(QPrinter* printer, int band);
+    void ForgetBands();
 
     QPointer<QTextDocument> document;
     int repeatedColumns = 1;
@@ -78,8 +81,9 @@ private:
     int pageDocumentFirst = 0;
     int pageDocumentLast = 0;
     // The bands of columns past the first ones that every band repeats (none when the table is printed whole),
-    // with the pages of each; only the band last shown has a document and pages of its own, so that a wide table
-    // is held no more than twice.
+    // with the pages of each. Only the two bands last shown have a document and pages of their own, the last
+    // first: a preview may show the pages where one band ends and the next begins at once, and the table is held
+    // not much more than once again.
     struct Band
     {
         int first = 0;
@@ -90,7 +94,11 @@ private:
     // The width of each column's text that is read best unbroken: the bands' columns are fixed as wide.
     QVector<qreal> readableWidths;
     int bandRepeated = 0;
-    int bandShown = -1;
-    std::unique_ptr<QTextDocument> bandDocument;
-    std::unique_ptr<CCmnTextDocumentPages> bandPages;
+    struct LaidOutBand
+    {
+        int band = -1;
+        std::unique_ptr<QTextDocument> document;
+        std::unique_ptr<CCmnTextDocumentPages> pages;
+    };
+    std::array<LaidOutBand, 2> laidOut;
 };

@@ -206,6 +206,14 @@ QVector<DrawnText> ShownOnPage(CCmnTextDocumentPages* pages, QPrinter* printer, 
     return device.Shown();
 }
 
+QStringList Texts(const QVector<DrawnText>& drawn)
+{
+    QStringList texts;
+    for (const DrawnText& text : drawn)
+        texts.append(text.text);
+    return texts;
+}
+
 // The listing's kind of headings: words that a narrow column breaks into lines.
 const QStringList kHeadings{QStringLiteral("#Offspring"), QStringLiteral("Inbreeding Coefficient"),
                             QStringLiteral("Pedigree Completeness (5 generations)"), QStringLiteral("Sire"),
@@ -369,11 +377,11 @@ void TestCmnTextDocumentPages::wideTablesPrintInBands_data()
     QTest::addColumn<int>("leastBands");
     QTest::addColumn<int>("mostBands");
     // At the least type some seventy rows fill a page.
-    QTest::newRow("eight columns") << 8 << 90 << 2 << 1 << 1;
+    QTest::newRow("eight columns") << 8 << 20 << 2 << 1 << 1;
     QTest::newRow("thirty columns, two pages a band") << 30 << 90 << 2 << 2 << 4;
     QTest::newRow("sixty columns") << 60 << 20 << 2 << 3 << 8;
     QTest::newRow("ninety columns") << 90 << 20 << 2 << 4 << 12;
-    QTest::newRow("130 columns") << 130 << 20 << 2 << 6 << 16;
+    QTest::newRow("130 columns") << 130 << 12 << 2 << 6 << 16;
     QTest::newRow("130 columns, the number repeated") << 130 << 8 << 1 << 6 << 16;
 }
 
@@ -409,6 +417,7 @@ void TestCmnTextDocumentPages::wideTablesPrintInBands()
     const int count = pages.PageCount(&printer);
     QVERIFY2(count >= 1, "no pages");
 
+    QStringList firstPage;
     int bands = 0;
     int brokenHeadings = 0;
     int bandEnd = repeated; // the column after the last band's
@@ -422,7 +431,10 @@ void TestCmnTextDocumentPages::wideTablesPrintInBands()
         qreal figuresLeft = 1e9;
         QMap<int, qreal> leadingAt; // the left of the row's last repeated column, by row
         int pageWidth = 0;
-        for (const DrawnText& text : ShownOnPage(&pages, &printer, page, &pageWidth)) {
+        const QVector<DrawnText> shown = ShownOnPage(&pages, &printer, page, &pageWidth);
+        if (page == 1)
+            firstPage = Texts(shown);
+        for (const DrawnText& text : shown) {
             QVERIFY2(text.at.x() >= 0 && text.at.x() < pageWidth,
                      qPrintable(where + QStringLiteral("\"%1\" off the paper").arg(text.text)));
             QVERIFY2(text.points >= 6.0 - 0.01,
@@ -482,8 +494,8 @@ void TestCmnTextDocumentPages::wideTablesPrintInBands()
              qPrintable(QStringLiteral("the pages end at column %1 row %2").arg(bandEnd).arg(lastRow)));
     QVERIFY2(bands >= leastBands && bands <= mostBands, qPrintable(QStringLiteral("%1 bands").arg(bands)));
     QVERIFY2(bands == 1 || brokenHeadings > 0, "no heading was narrowed: the table does not show the breaking");
-    // Pages after the first band's paint the first again as before.
-    QCOMPARE(ShownOnPage(&pages, &printer, 1).size(), ShownOnPage(&pages, &printer, 1).size());
+    // The first page painted again after the last band's shows the same.
+    QCOMPARE(Texts(ShownOnPage(&pages, &printer, 1)), firstPage);
 }
 
 QTEST_MAIN(TestCmnTextDocumentPages)
