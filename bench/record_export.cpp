@@ -2,7 +2,9 @@
 // and as spreadsheet XML, and the first 10,000 rows as PDF and in the print preview. Measures the seconds of each,
 // the longest gap between the GUI thread's event processing during the CSV and XML walks (the ticks of a 5 ms
 // timer) and over the whole commands (opening and finishing the files included), and the peak memory of the PDF
-// export, with the processor time of each on the GUI thread. --quick lists 20,000 individuals and prints 1,000 rows.
+// export, with the processor time of each on the GUI thread. Then the same rows printed into a PDF file and previewed
+// as a table as wide as the statistics listing, 130 columns (the ten over and over), which prints in bands of its
+// columns. --quick lists 20,000 individuals and prints 1,000 rows.
 
 #include "BenchEventWait.h"
 #include "BenchPaintWatch.h"
@@ -25,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -204,6 +208,45 @@ int main(int argc, char** argv)
     std::printf("print_preview_%s_first_page_seconds=%.3f\n", previewLabel, firstPage);
     std::printf("print_preview_%s_first_page_thread_cpu_seconds=%.3f\n", previewLabel, firstPageThread);
     std::printf("print_preview_%s_pages=%d\n", previewLabel, pages);
+
+    ExportIndexes wideColumns;
+    for (int column = 0; wideColumns.size() < 130; column = column + 1 < model.columnCount() ? column + 1 : 2)
+        wideColumns.append(column);
+    const char* wideLabel = quick ? "1e3x130" : "1e4x130";
+    target = dir.filePath(QStringLiteral("wide.pdf"));
+    runDialog = [&target](QDialog* dialog) {
+        if (auto* print = qobject_cast<QPrintDialog*>(dialog))
+            print->printer()->setOutputFileName(target);
+        return int(QDialog::Accepted);
+    };
+    ResetPeakRss();
+    const qint64 beforeWide = PeakRss();
+    const double widePdf = Timed(
+        [&] {
+            PrintModelTable(&model, nullptr, QStringLiteral("Print Listed Records"), false, &rows, &wideColumns,
+                            QStringLiteral("Records"));
+        },
+        nullptr, nullptr, &threadSeconds);
+    std::printf("print_pdf_%s_seconds=%.3f\n", wideLabel, widePdf);
+    std::printf("print_pdf_%s_thread_cpu_seconds=%.3f\n", wideLabel, threadSeconds);
+    std::printf("print_pdf_%s_peak_rss_growth_bytes=%lld\n", wideLabel, PeakRss() - beforeWide);
+    std::printf("print_pdf_%s_bytes=%lld\n", wideLabel, QFileInfo(target).size());
+    runDialog = [&](QDialog* dialog) {
+        if (auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog)) {
+            CPaintWatch watch;
+            preview->PreviewWidget()->GraphicsView()->viewport()->installEventFilter(&watch);
+            preview->show();
+            watch.WaitForPaint();
+            pages = preview->PreviewWidget()->pageCount();
+            firstPage = clock.nsecsElapsed() / 1e9;
+        }
+        return int(QDialog::Accepted);
+    };
+    clock.restart();
+    PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Listed Records"), false, &rows, &wideColumns,
+                           QStringLiteral("Records"));
+    std::printf("print_preview_%s_first_page_seconds=%.3f\n", wideLabel, firstPage);
+    std::printf("print_preview_%s_pages=%d\n", wideLabel, pages);
     SetRecordTableDialogRunner(nullptr);
     SetExportFileNameAsker(nullptr);
     CmnSetMessageBoxResponder(nullptr);

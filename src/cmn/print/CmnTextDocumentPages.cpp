@@ -22,6 +22,11 @@ namespace {
 constexpr qreal kMarginPoints = 28.0;
 // How much a wide document may be shrunk to fit the paper's width.
 constexpr qreal kMostShrink = 3.0;
+// The smallest type a table is shrunk to, in points: smaller type is hard to read on paper.
+constexpr qreal kLeastTypePoints = 6.0;
+// The share of the width a band of columns leaves free: laid out, a band comes out some thousandths wider than its
+// columns add up to.
+constexpr qreal kBandSlack = 0.01;
 // How many pages cut by rows are laid out together: printing them one by one would lay out the rows that put
 // each page in place as often as the page's own.
 constexpr int kPagesAtOnce = 8;
@@ -91,14 +96,29 @@ qreal NaturalWidth(const QTextBlock& block, const QFont& defaultFont, QHash<int,
     return qMax(widest, line);
 }
 
+// The width a column takes beside its text: a fixed column width holds the cells' padding and borders, and the
+// columns are set apart by the spacing.
+qreal CellFrame(const QTextTableFormat& format)
+{
+    return 2 * (format.cellPadding() + format.border());
+}
+
+qreal ColumnFrame(const QTextTableFormat& format)
+{
+    return CellFrame(format) + format.cellSpacing();
+}
+
 // The cell of each column whose text is widest unbroken, and by how much the column could be narrowed were
 // its cells broken between their words; none where a cell spans columns, which shares its width with other
-// columns.
-QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table, qreal* narrowing)
+// columns. Also the width of each column's text that is read best unbroken (its figures, and the widest word of
+// its heading), and the sum of the columns' widest texts.
+QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table, qreal* narrowing,
+                                    QVector<qreal>* readable, qreal* unbroken)
 {
     const int columns = table->columns();
     QVector<qreal> widest(columns, -1.0);
     QVector<qreal> widestWord(columns, 0.0);
+    QVector<qreal> widestData(columns, 0.0);
     QVector<QTextTableCell> widestCells(columns);
     QHash<int, QFontMetricsF> metrics;
     const QFont defaultFont = document->defaultFont();
@@ -109,6 +129,8 @@ QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table, 
         if (!cell.isValid() || cell.columnSpan() != 1)
             return {};
         const qreal width = NaturalWidth(block, defaultFont, &metrics, &widestWord[cell.column()]);
+        if (cell.row() > 0)
+            widestData[cell.column()] = qMax(widestData[cell.column()], width);
         if (width > widest[cell.column()]) {
             widest[cell.column()] = width;
             widestCells[cell.column()] = cell;
@@ -116,15 +138,28 @@ QVector<QTextTableCell> WidestCells(QTextDocument* document, QTextTable* table, 
     }
     *narrowing = 0;
     // A point of slack a column: the layout's measures round differently from the font metrics'.
-    for (int column = 0; column < columns; ++column)
+    readable->resize(columns);
+    *unbroken = 0;
+    for (int column = 0; column < columns; ++column) {
+        *unbroken += qMax<qreal>(0, widest[column]);
         *narrowing += qMax<qreal>(0, widest[column] - widestWord[column] - 1.0);
+        // The heading may break between its words; the figures below it stay on one line. The point of slack
+        // as in the narrowing.
+        (*readable)[column] = qMax(widestData[column], widestWord[column]) + 1.0;
+    }
     return widestCells;
 }
 
-// The table's rows in the given ranges, in a document of the same fonts, frame and pages.
+// The table's rows in the given ranges, of the given columns (all of them when none are given), in a document
+// of the same fonts, frame and pages.
 std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable* table,
-                                            const QTextTableFormat& format, const QVector<QPair<int, int>>& ranges)
+                                            const QTextTableFormat& format, const QVector<QPair<int, int>>& ranges,
+                                            QVector<int> columns = {})
 {
+    if (columns.isEmpty()) {
+        for (int column = 0; column < table->columns(); ++column)
+            columns.append(column);
+    }
     int count = 0;
     for (const auto& range : ranges)
         count += range.second - range.first;
@@ -136,14 +171,17 @@ std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable*
     copy->rootFrame()->setFrameFormat(document->rootFrame()->frameFormat());
     copy->setPageSize(document->pageSize());
     QTextCursor cursor(copy.get());
-    QTextTable* copyTable = cursor.insertTable(std::max(count, 1), table->columns(), format);
+    // One edit block: the copy then lays itself out once, not after every cell.
+    cursor.beginEditBlock();
+    QTextTable* copyTable = cursor.insertTable(std::max(count, 1), columns.size(), format);
     int row = 0;
     for (const auto& range : ranges) {
         for (int from = range.first; from < range.second; ++from, ++row) {
-            for (int column = 0; column < table->columns(); ++column)
-                CopyCell(table->cellAt(from, column), copyTable->cellAt(row, column));
+            for (int column = 0; column < columns.size(); ++column)
+                CopyCell(table->cellAt(from, columns[column]), copyTable->cellAt(row, column));
         }
     }
+    cursor.endEditBlock();
     return copy;
 }
 
@@ -151,13 +189,20 @@ std::unique_ptr<QTextDocument> RowsDocument(QTextDocument* document, QTextTable*
 // (the ideal width where that is not known). Laying out a table of ten thousand rows just to learn it takes
 // seconds, and its columns are as wide as their widest cells: a table of those cells alone (left in the sample)
 // has the same width.
-qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample, qreal* least)
+// The width of the text of each column that is read best unbroken is left in readable (empty when the table
+// cannot be printed in bands), and the width the table takes besides its columns in tableFrame.
+qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample, qreal* least,
+                 QVector<qreal>* readable, qreal* tableFrame)
 {
     QTextTable* table = SoleTable(document);
     qreal narrowing = 0;
-    const QVector<QTextTableCell> widestCells =
-        table && table->rows() >= 2 ? WidestCells(document, table, &narrowing) : QVector<QTextTableCell>();
+    qreal unbroken = 0;
+    readable->clear();
+    const QVector<QTextTableCell> widestCells = table && table->rows() >= 2
+                                                    ? WidestCells(document, table, &narrowing, readable, &unbroken)
+                                                    : QVector<QTextTableCell>();
     if (widestCells.isEmpty()) {
+        readable->clear();
         *least = document->idealWidth();
         return *least;
     }
@@ -170,6 +215,7 @@ qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample
     }
     const qreal ideal = sample->get()->idealWidth();
     *least = ideal - narrowing;
+    *tableFrame = ideal - unbroken - readable->size() * ColumnFrame(table->format());
     return ideal;
 }
 
@@ -224,16 +270,107 @@ QVector<qreal> ColumnEdges(QTextDocument* document, QTextTable* table)
     return edges;
 }
 
+// How much the document may be shrunk with its type still readable, and no more than a few papers' width.
+qreal MostShrink(const QFont& font, qreal dotsPerPoint)
+{
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() / dotsPerPoint;
+    return qBound<qreal>(1.0, points / kLeastTypePoints, kMostShrink);
+}
+
 } // namespace
 
 CCmnTextDocumentPages::CCmnTextDocumentPages() = default;
 CCmnTextDocumentPages::~CCmnTextDocumentPages() = default;
 
-void CCmnTextDocumentPages::SetDocument(QTextDocument* newDocument)
+void CCmnTextDocumentPages::SetDocument(QTextDocument* newDocument, int repeated)
 {
     document = newDocument;
+    repeatedColumns = qMax(0, repeated);
     paper = QSizeF();
     rows = {};
+    pageDocument.reset();
+    ForgetBands();
+}
+
+void CCmnTextDocumentPages::ForgetBands()
+{
+    bands.clear();
+    for (LaidOutBand& band : laidOut)
+        band = LaidOutBand();
+}
+
+bool CCmnTextDocumentPages::MakeBands(QPrinter* printer, const QVector<qreal>& readable, qreal tableFrame,
+                                      qreal mostShrink)
+{
+    const int columns = readable.size();
+    bandRepeated = std::min(repeatedColumns, columns - 1);
+    if (columns - bandRepeated < 2)
+        return false;
+    const qreal columnFrame = ColumnFrame(SoleTable(document)->format());
+    const qreal margin = document->rootFrame()->frameFormat().margin();
+    const qreal width = (paper.width() * mostShrink - 2 * margin - tableFrame) * (1.0 - kBandSlack);
+    qreal repeatedWidth = 0;
+    for (int column = 0; column < bandRepeated; ++column)
+        repeatedWidth += readable[column] + columnFrame;
+    QVector<Band> made;
+    qreal widest = 0;
+    for (int column = bandRepeated; column < columns; column = made.last().end) {
+        Band band;
+        band.first = band.end = column;
+        qreal bandWidth = repeatedWidth;
+        // At least one column a band, however wide.
+        while (band.end < columns
+               && (band.end == band.first || bandWidth + readable[band.end] + columnFrame <= width))
+            bandWidth += readable[band.end++] + columnFrame;
+        widest = qMax(widest, bandWidth);
+        made.append(band);
+    }
+    if (made.size() < 2)
+        return false;
+    bands = made;
+    readableWidths = readable;
+    // Every band in the same type: as small as the widest band needs.
+    scale = qBound<qreal>(1.0, (widest + tableFrame + 2 * margin) / paper.width(), mostShrink);
+    // Counted from the last band, so that the first, which a print or a preview shows first, stays laid out.
+    for (int band = bands.size() - 1; band >= 0; --band) {
+        if (!ShowBand(printer, band)) {
+            bands.clear();
+            return false;
+        }
+        bands[band].pages = laidOut[0].pages->PageCount(printer);
+    }
+    return true;
+}
+
+bool CCmnTextDocumentPages::ShowBand(QPrinter* printer, int band)
+{
+    if (laidOut[0].band == band)
+        return laidOut[0].pages->PageCount(printer) > 0;
+    // The older band goes before the next is laid out.
+    if (laidOut[1].band != band)
+        laidOut[1] = LaidOutBand();
+    std::swap(laidOut[0], laidOut[1]);
+    if (laidOut[0].band != band) {
+        QTextTable* table = SoleTable(document);
+        QVector<int> columns;
+        for (int column = 0; column < bandRepeated; ++column)
+            columns.append(column);
+        for (int column = bands[band].first; column < bands[band].end; ++column)
+            columns.append(column);
+        // Each column as wide as it reads best: laid out freely, a band narrower than its headings unbroken
+        // would narrow every column, its figures too ("1.5" over "8").
+        QTextTableFormat format = table->format();
+        QVector<QTextLength> widths;
+        for (int column : qAsConst(columns))
+            widths.append(QTextLength(QTextLength::FixedLength, readableWidths[column] + CellFrame(format)));
+        format.setColumnWidthConstraints(widths);
+        laidOut[0].band = band;
+        laidOut[0].document = RowsDocument(document, table, format, {{0, table->rows()}}, columns);
+        laidOut[0].pages = std::make_unique<CCmnTextDocumentPages>();
+        laidOut[0].pages->SetDocument(laidOut[0].document.get(), 0);
+        laidOut[0].pages->fixedScale = scale;
+    }
+    return laidOut[0].pages->PageCount(printer) > 0;
 }
 
 bool CCmnTextDocumentPages::CutRows(QTextDocument* sample)
@@ -343,6 +480,7 @@ bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
         paper = newPaper;
         rows = {};
         pageDocument.reset();
+        ForgetBands();
         QTextFrameFormat frame = document->rootFrame()->frameFormat();
         frame.setMargin(kMarginPoints * dotsPerPoint);
         document->rootFrame()->setFrameFormat(frame);
@@ -352,13 +490,19 @@ bool CCmnTextDocumentPages::LayOut(QPrinter* printer)
         document->setDefaultTextOption(wrapping);
         std::unique_ptr<QTextDocument> sample;
         qreal least = 0;
-        const qreal needed = IdealWidth(document, &sample, &least) + 2 * frame.margin();
+        QVector<qreal> readable;
+        qreal tableFrame = 0;
+        const qreal needed = IdealWidth(document, &sample, &least, &readable, &tableFrame) + 2 * frame.margin();
+        const qreal mostShrink = MostShrink(document->defaultFont(), dotsPerPoint);
+        if (fixedScale <= 0 && least + 2 * frame.margin() > paper.width() * mostShrink
+            && MakeBands(printer, readable, tableFrame, mostShrink))
+            return true;
         // A table whose words alone are wider than the papers it may take is shrunk until they fit.
-        scale = qMax(qBound<qreal>(1.0, needed / paper.width(), kMostShrink),
+        scale = qMax(fixedScale > 0 ? fixedScale : qBound<qreal>(1.0, needed / paper.width(), mostShrink),
                      (least + 2 * frame.margin()) / paper.width());
         document->setPageSize(paper * scale);
-        // Cells wrap on a document shrunk as far as it may be.
-        rows.cut = needed <= paper.width() * kMostShrink && CutRows(sample.get());
+        // Cells wrap on a document narrower than the table unbroken (a point for the rounding).
+        rows.cut = needed <= paper.width() * scale + 1.0 && CutRows(sample.get());
     }
     return true;
 }
@@ -367,18 +511,34 @@ int CCmnTextDocumentPages::PageCount(QPrinter* printer)
 {
     if (!LayOut(printer))
         return 0;
+    if (!bands.isEmpty()) {
+        int pages = 0;
+        for (const Band& band : qAsConst(bands))
+            pages += band.pages;
+        return pages;
+    }
     return rows.cut ? rows.pages : document->pageCount();
 }
 
 bool CCmnTextDocumentPages::PagesCutByRows() const
 {
-    return rows.cut;
+    return bands.isEmpty() ? rows.cut : laidOut[0].pages && laidOut[0].pages->PagesCutByRows();
 }
 
 void CCmnTextDocumentPages::PaintPage(QPainter* painter, QPrinter* printer, int page)
 {
     if (!LayOut(printer))
         return;
+    if (!bands.isEmpty()) {
+        for (int band = 0; band < bands.size(); page -= bands[band++].pages) {
+            if (page <= bands[band].pages) {
+                if (ShowBand(printer, band))
+                    laidOut[0].pages->PaintPage(painter, printer, page);
+                return;
+            }
+        }
+        return;
+    }
     QTextDocument* painted = document;
     int pageInPainted = page;
     if (rows.cut) {

@@ -4,6 +4,7 @@
 #include "ExportColumnSelection.h"
 #include "OurDelegate.h"
 #include "OurModel.h"
+#include "PropertyCodeNames.h"
 #include "RecordPresentation.h"
 #include "RecordPropertyTable.h"
 #include "RecordTableExportHooks.h"
@@ -263,7 +264,7 @@ void PrintModelTableToFile(COurModel* model, QWidget* parent, const QString& tit
     CCmnExportTableController_TextDocument controller(title, parent);
     if (!WriteModelTableDocument(model, &controller, true, rowHeaders, rows, columns))
         return;
-    CPrintDocumentLoan loan(model, controller.Document());
+    CPrintDocumentLoan loan(model, controller.Document(), RowNamingColumns(model, rowHeaders, columns));
     CCmnPrinter printer(QPrinter::HighResolution);
     CmnSetPrinterCreator(&printer);
     QString failure;
@@ -376,9 +377,26 @@ bool WriteModelTableDocument(COurModel* model, CCmnExportTableController_TextDoc
     }
 }
 
-CPrintDocumentLoan::CPrintDocumentLoan(COurModel* model, QTextDocument* document) : model(model)
+int RowNamingColumns(COurModel* model, bool rowHeaders, const ExportIndexes* columns)
 {
-    model->SetPrintDocument(document);
+    if (rowHeaders)
+        return 1;
+    const auto* records = qobject_cast<const CRecordModel*>(model);
+    const int count = columns ? columns->size() : model->columnCount();
+    int naming = 0;
+    for (; records && naming < count; ++naming) {
+        const quint32 code = records->ColumnPropertyCode(columns ? columns->at(naming) : naming);
+        if (code != PropertyCodeRecordNumber && code != PropertyCodeRecordName && code != PropertyCodeId
+            && code != PropertyCodeSequenceNumber)
+            break;
+    }
+    return qMax(naming, 1);
+}
+
+CPrintDocumentLoan::CPrintDocumentLoan(COurModel* model, QTextDocument* document, int rowNamingColumns)
+    : model(model)
+{
+    model->SetPrintDocument(document, rowNamingColumns);
 }
 
 CPrintDocumentLoan::~CPrintDocumentLoan()

@@ -29,11 +29,16 @@ void PrepareColumnChoice(CRecordModel* model, const QString& key, ExportColumnSe
 bool WriteModelTableDocument(COurModel* model, CCmnExportTableController_TextDocument* controller, bool printerFont,
                              bool rowHeaders, const ExportIndexes* rows, const ExportIndexes* columns);
 
+// The leading columns of the table as walked that name its rows: the row headers, else the record numbers, names and
+// identifiers that lead the columns; the first column when none does. A table too wide for the paper repeats them
+// on every page.
+int RowNamingColumns(COurModel* model, bool rowHeaders, const ExportIndexes* columns);
+
 // Lends the document to the model as its print document for the length of a command.
 class CPrintDocumentLoan
 {
 public:
-    CPrintDocumentLoan(COurModel* model, QTextDocument* document);
+    CPrintDocumentLoan(COurModel* model, QTextDocument* document, int rowNamingColumns = 1);
     ~CPrintDocumentLoan();
     CPrintDocumentLoan(const CPrintDocumentLoan&) = delete;
     CPrintDocumentLoan& operator=(const CPrintDocumentLoan&) = delete;

@@ -55,7 +55,7 @@ void PrintModelTable(COurModel* model, QWidget* parent, const QString& title, bo
     CCmnExportTableController_TextDocument controller(title, parent);
     if (!WriteModelTableDocument(model, &controller, true, rowHeaders, rows, columns))
         return;
-    CPrintDocumentLoan loan(model, controller.Document());
+    CPrintDocumentLoan loan(model, controller.Document(), RowNamingColumns(model, rowHeaders, columns));
     CCmnPrinter printer(QPrinter::HighResolution);
     CCmnPrintDialog dialog(&printer);
     dialog.setWindowTitle(title);
@@ -83,7 +83,7 @@ void PrintPreviewModelTable(COurModel* model, QWidget* parent, const QString& ti
     CCmnExportTableController_TextDocument controller(title, parent);
     if (!WriteModelTableDocument(model, &controller, true, rowHeaders, rows, columns))
         return;
-    CPrintDocumentLoan loan(model, controller.Document());
+    CPrintDocumentLoan loan(model, controller.Document(), RowNamingColumns(model, rowHeaders, columns));
     CCmnPrinter printer(QPrinter::HighResolution);
     CCmnPrintPreviewDialogEx dialog(CCmnPrintPreviewDialogEx::Navigation | CCmnPrintPreviewDialogEx::Orientation
                                         | CCmnPrintPreviewDialogEx::PageSetup | CCmnPrintPreviewDialogEx::ViewModes,

@@ -33,9 +33,13 @@ public:
     const QFont& Font() const { return font; }
 
     // The document of the table being printed, previewed or saved as a document file; set only for the length
-    // of that command, not owned.
+    // of that command, not owned. A table too wide for the paper repeats its leading columns that name the rows
+    // on every page.
     QTextDocument* PrintDocument() const { return printPages.Document(); }
-    void SetPrintDocument(QTextDocument* document) { printPages.SetDocument(document); }
+    void SetPrintDocument(QTextDocument* document, int rowNamingColumns = 1)
+    {
+        printPages.SetDocument(document, rowNamingColumns);
+    }
     // The print document's pages, which a preview paints as they come into view.
     CCmnPrintPages* PrintPages() { return &printPages; }
 

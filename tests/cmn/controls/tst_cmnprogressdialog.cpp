@@ -1,6 +1,8 @@
 #include "CmnProgressDialog.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
 class TestCmnProgressDialog : public QObject
@@ -14,6 +16,8 @@ private slots:
     void cancel();
     void noCancelButton();
     void doesNotPopUpByItself();
+    void wholeTitleAndLabelShow_data();
+    void wholeTitleAndLabelShow();
 };
 
 using Steps = QList<QPair<QString, int>>; // a step text when the string is not empty, else a value
@@ -96,6 +100,47 @@ void TestCmnProgressDialog::doesNotPopUpByItself()
     dialog.setMinimumDuration(0);
     QTest::qWait(50);
     QVERIFY(!dialog.isVisible());
+}
+
+void TestCmnProgressDialog::wholeTitleAndLabelShow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("export") << "Preparing Data" << "" << true;
+    QTest::newRow("long title") << "Preparing Data of the Listing of Animals for Export" << "" << true;
+    QTest::newRow("long title, no cancel") << "Computing Inbreeding and Pedigree Completeness" << "Saving" << false;
+    QTest::newRow("long label") << "Loading" << "Reading the records of the animals, their litters and families"
+                                << true;
+}
+
+// The window frame shows the title in the space its icon and buttons leave, in a type at least as large as the
+// dialog's and often bold: the dialog sized for its bar alone cut "Preparing Data" to "Prepar...g Data".
+void TestCmnProgressDialog::wholeTitleAndLabelShow()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    QFETCH(bool, cancel);
+    CCmnProgressDialog dialog;
+    if (cancel)
+        dialog.InitModal(title);
+    else
+        dialog.InitModalNoCancel(title);
+    dialog.SetStepText(label);
+    dialog.BeginProgress(100);
+    dialog.setMinimumDuration(0);
+    dialog.SetProgressValue(1);
+    QVERIFY2(dialog.isVisible(), "the dialog did not show on progress");
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    const int buttons = 3 * dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + buttons;
+    QVERIFY2(dialog.width() >= needed,
+             qPrintable(QStringLiteral("%1 pixels wide for a title that needs %2").arg(dialog.width()).arg(needed)));
+    auto* shown = dialog.findChild<QLabel*>();
+    QVERIFY(shown);
+    QVERIFY2(shown->width() >= QFontMetrics(shown->font()).horizontalAdvance(label),
+             qPrintable(QStringLiteral("the label is %1 pixels wide").arg(shown->width())));
 }
 
 QTEST_MAIN(TestCmnProgressDialog)

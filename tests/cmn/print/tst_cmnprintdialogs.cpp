@@ -11,8 +11,11 @@
 #include "CmnPrinter.h"
 #include "CmnPushButton.h"
 #include "CmnScenePrintDialog.h"
+#include "CmnSettingsGroup.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
 
@@ -30,6 +33,7 @@ private slots:
     void paperSizeNames_data();
     void paperSizeNames();
     void printDialogSetsTheCreator();
+    void printToFileProposesTheLastFolder();
     void scenePrintDialogSetsCopies_data();
     void scenePrintDialogSetsCopies();
     void marginsEnabling_data();
@@ -49,11 +53,13 @@ void TestCmnPrintDialogs::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("BrindlowTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_cmnprintdialogs"));
     CmnCreateAppSettings();
+    CmnCreatePreferenceHiddenSettings();
     CmnGetAppInfo()->applicationName = QStringLiteral("Brindlow");
 }
 
 void TestCmnPrintDialogs::cleanupTestCase()
 {
+    CmnDeletePreferenceHiddenSettings();
     CmnDeleteAppSettings();
 }
 
@@ -97,6 +103,42 @@ void TestCmnPrintDialogs::printDialogSetsTheCreator()
     CmnModalAnswerer answerer;
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(answerer.seen, QStringList(QStringLiteral("CCmnPrintDialog")));
+}
+
+// The file a print to file writes is proposed in the folder the last one was written to, under the document's
+// name, as the export dialogs propose theirs.
+void TestCmnPrintDialogs::printToFileProposesTheLastFolder()
+{
+    CmnGetPreferenceHiddenSettings()->clear();
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto printToFile = [](const QString& folder, QString* proposed) {
+        CCmnPrinter printer;
+        printer.setDocName(QStringLiteral("Records"));
+        CCmnPrintDialog dialog(&printer);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+        CmnModalAnswerer answerer({[&](QWidget*) {
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            QVERIFY2(printers && fileName, "the print dialog has no printer list or file name");
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+            *proposed = fileName->text();
+            fileName->selectAll();
+            QTest::keyClicks(fileName, QDir(folder).filePath(QStringLiteral("herd.pdf")));
+            dialog.accept();
+        }});
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(printer.outputFileName(), QDir(folder).filePath(QStringLiteral("herd.pdf")));
+    };
+    QString proposed;
+    printToFile(first.path(), &proposed);
+    QVERIFY2(!proposed.startsWith(first.path()), qPrintable(proposed));
+    printToFile(second.path(), &proposed);
+    QVERIFY2(proposed == QDir(first.path()).filePath(QStringLiteral("Records.pdf")),
+             qPrintable(QStringLiteral("proposed %1 after printing into %2").arg(proposed, first.path())));
+    printToFile(first.path(), &proposed);
+    QVERIFY2(proposed == QDir(second.path()).filePath(QStringLiteral("Records.pdf")),
+             qPrintable(QStringLiteral("proposed %1 after printing into %2").arg(proposed, second.path())));
 }
 
 void TestCmnPrintDialogs::scenePrintDialogSetsCopies_data()

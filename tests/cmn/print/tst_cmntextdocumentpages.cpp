@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QPaintEngine>
 #include <QtTest>
 
 #include <memory>
@@ -40,7 +41,8 @@ std::unique_ptr<QTextDocument> TableDocument(const Rows& rows, bool rowHeaders)
     return document;
 }
 
-// The page size of the document laid out unbroken to learn its width, as wide as it needs up to three papers.
+// The page size of the document laid out unbroken to learn its width, as wide as it needs up to three papers and
+// as long as its type stays 6 pt or larger.
 QSizeF FullyLaidOutPageSize(const QTextDocument& original, QPrinter* printer)
 {
     std::unique_ptr<QTextDocument> document(original.clone());
@@ -51,7 +53,8 @@ QSizeF FullyLaidOutPageSize(const QTextDocument& original, QPrinter* printer)
     frame.setMargin(28.0 * dotsPerPoint);
     document->rootFrame()->setFrameFormat(frame);
     document->setTextWidth(-1);
-    const qreal scale = qBound<qreal>(1.0, (document->idealWidth() + 2 * frame.margin()) / paper.width(), 3.0);
+    const qreal readable = qBound<qreal>(1.0, document->defaultFont().pointSizeF() / 6.0, 3.0);
+    const qreal scale = qBound<qreal>(1.0, (document->idealWidth() + 2 * frame.margin()) / paper.width(), readable);
     return paper * scale;
 }
 
@@ -99,6 +102,123 @@ bool Alike(const QImage& one, const QImage& other)
     return differing < oneFar.width() * oneFar.height() / 1000;
 }
 
+// A text as a page shows it: where it starts on the page in device pixels, and how large its type is on paper.
+struct DrawnText
+{
+    QString text;
+    QPointF at;
+    qreal points;
+};
+
+// Keeps the texts painted on it, and nothing else.
+class TextRecordingEngine : public QPaintEngine
+{
+public:
+    explicit TextRecordingEngine(qreal deviceDpi) : QPaintEngine(QPaintEngine::AllFeatures), deviceDpi(deviceDpi) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        // The document's type is sized for the screen it is laid out on; the painter scales it onto the paper.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal layoutDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+        const QFont font = item.font();
+        const qreal layoutPixels = font.pointSizeF() > 0 ? font.pointSizeF() * layoutDpi / 72.0 : font.pixelSize();
+        const QTransform transform = painter()->combinedTransform();
+        drawn.append({item.text(), transform.map(at), layoutPixels * transform.m22() * 72.0 / deviceDpi});
+    }
+
+    qreal deviceDpi;
+    QVector<DrawnText> drawn;
+};
+
+// A page as large as the printer's, at its resolution.
+class TextRecordingPage : public QPaintDevice
+{
+public:
+    explicit TextRecordingPage(QPrinter* printer)
+        : size(printer->pageRect(QPrinter::DevicePixel).size().toSize()), dpi(printer->resolution()),
+          engine(printer->resolution())
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &engine; }
+    // The texts painted from the page's top to its bottom (a row beyond it is clipped away).
+    QVector<DrawnText> Shown() const
+    {
+        QVector<DrawnText> shown;
+        for (const DrawnText& text : engine.drawn) {
+            if (text.at.y() >= 0 && text.at.y() < size.height())
+                shown.append(text);
+        }
+        return shown;
+    }
+    int Width() const { return size.width(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size.width();
+        case PdmHeight:
+            return size.height();
+        case PdmWidthMM:
+            return qRound(size.width() * 25.4 / dpi);
+        case PdmHeightMM:
+            return qRound(size.height() * 25.4 / dpi);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize size;
+    int dpi;
+    mutable TextRecordingEngine engine;
+};
+
+QVector<DrawnText> ShownOnPage(CCmnTextDocumentPages* pages, QPrinter* printer, int page, int* pageWidth = nullptr)
+{
+    TextRecordingPage device(printer);
+    QPainter painter(&device);
+    pages->PaintPage(&painter, printer, page);
+    painter.end();
+    if (pageWidth)
+        *pageWidth = device.Width();
+    return device.Shown();
+}
+
+QStringList Texts(const QVector<DrawnText>& drawn)
+{
+    QStringList texts;
+    for (const DrawnText& text : drawn)
+        texts.append(text.text);
+    return texts;
+}
+
+// The listing's kind of headings: words that a narrow column breaks into lines.
+const QStringList kHeadings{QStringLiteral("#Offspring"), QStringLiteral("Inbreeding Coefficient"),
+                            QStringLiteral("Pedigree Completeness (5 generations)"), QStringLiteral("Sire"),
+                            QStringLiteral("#Descendants"), QStringLiteral("Ancestral Inbreeding")};
+
 } // namespace
 
 class TestCmnTextDocumentPages : public QObject
@@ -112,8 +232,8 @@ private slots:
     void pagesCutByRowsAsLaidOutWhole_data();
     void pagesCutByRowsAsLaidOutWhole();
     void printsThePageRange();
-    void headingsBreakBetweenWordsOnly_data();
-    void headingsBreakBetweenWordsOnly();
+    void wideTablesPrintInBands_data();
+    void wideTablesPrintInBands();
 };
 
 void TestCmnTextDocumentPages::tableWidthFromItsWidestCells_data()
@@ -249,63 +369,133 @@ void TestCmnTextDocumentPages::printsThePageRange()
     QCOMPARE(file.readAll().count("/Type /Page\n"), 2);
 }
 
-void TestCmnTextDocumentPages::headingsBreakBetweenWordsOnly_data()
+void TestCmnTextDocumentPages::wideTablesPrintInBands_data()
 {
     QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("repeat");
-    // The listing of animals has some thirty columns, most of them numbers under headings of a word or two.
-    QTest::newRow("thirty columns") << 30 << 40;
-    QTest::newRow("sixty columns") << 60 << 5;
-    QTest::newRow("ninety columns, one page") << 90 << 1;
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("repeated");
+    QTest::addColumn<int>("leastBands");
+    QTest::addColumn<int>("mostBands");
+    // At the least type some seventy rows fill a page.
+    QTest::newRow("eight columns") << 8 << 20 << 2 << 1 << 1;
+    QTest::newRow("thirty columns, two pages a band") << 30 << 90 << 2 << 2 << 4;
+    QTest::newRow("sixty columns") << 60 << 20 << 2 << 3 << 8;
+    QTest::newRow("ninety columns") << 90 << 20 << 2 << 4 << 12;
+    QTest::newRow("130 columns") << 130 << 12 << 2 << 6 << 16;
+    QTest::newRow("130 columns, the number repeated") << 130 << 8 << 1 << 6 << 16;
 }
 
-// A table far wider than the paper has its columns narrowed and its headings broken into lines: between their
-// words, never inside one ("#Offsprin g"); a word wider than its column is set smaller, and the table stays on the
-// paper.
-void TestCmnTextDocumentPages::headingsBreakBetweenWordsOnly()
+// A table too wide to be read on one paper's width is printed in bands of its columns, each band's pages down the
+// table before the next band's, every page led by the columns that name the rows; the type stays readable and
+// every heading breaks between its words only.
+void TestCmnTextDocumentPages::wideTablesPrintInBands()
 {
     QFETCH(int, columns);
-    QFETCH(int, repeat);
-    const QStringList headings{QStringLiteral("#Offspring"), QStringLiteral("Inbreeding Coefficient"),
-                               QStringLiteral("Pedigree Completeness (5 generations)"), QStringLiteral("Sire"),
-                               QStringLiteral("#Descendants"), QStringLiteral("Ancestral Inbreeding")};
-    Rows table{{}, {}};
-    for (int column = 0; column < columns; ++column) {
-        table[0] << headings[column % headings.size()];
-        table[1] << QString::number(column % 7);
+    QFETCH(int, rows);
+    QFETCH(int, repeated);
+    QFETCH(int, leastBands);
+    QFETCH(int, mostBands);
+    // The row's number, its name, then figures "row.column".
+    Rows table{{QStringLiteral("#"), QStringLiteral("Name")}};
+    QSet<QString> words{QStringLiteral("#"), QStringLiteral("Name")};
+    for (int column = 2; column < columns; ++column) {
+        table[0] << kHeadings[column % kHeadings.size()];
+        words.unite(QSet<QString>::fromList(table[0].last().split(QLatin1Char(' '))));
     }
-    for (int i = 1; i < repeat; ++i)
-        table << table[1];
+    for (int row = 1; row <= rows; ++row) {
+        table << QStringList{QString::number(row), QStringLiteral("Animal%1").arg(row)};
+        for (int column = 2; column < columns; ++column)
+            table[row] << QStringLiteral("%1.%2").arg(row).arg(column);
+        words.unite(QSet<QString>::fromList(table[row]));
+    }
     const std::unique_ptr<QTextDocument> document = TableDocument(table, false);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     CCmnTextDocumentPages pages;
-    pages.SetDocument(document.get());
-    QVERIFY(pages.PageCount(&printer) >= 1);
+    pages.SetDocument(document.get(), repeated);
+    const int count = pages.PageCount(&printer);
+    QVERIFY2(count >= 1, "no pages");
 
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    auto* laidOut = qobject_cast<QTextTable*>(document->rootFrame()->childFrames().value(0));
-    QVERIFY(laidOut);
-    int broken = 0;
-    for (int column = 0; column < columns; ++column) {
-        const QTextBlock block = laidOut->cellAt(0, column).firstCursorPosition().block();
-        layout->blockBoundingRect(block);
-        const QTextLayout* lines = block.layout();
-        QVERIFY(lines && lines->lineCount() > 0);
-        const QString text = block.text();
-        for (int line = 0; line + 1 < lines->lineCount(); ++line) {
-            const int end = lines->lineAt(line).textStart() + lines->lineAt(line).textLength();
-            QVERIFY2(end > 0 && end < text.size() && (text.at(end - 1).isSpace() || text.at(end).isSpace()),
-                     qPrintable(QStringLiteral("\"%1\" broken after \"%2\"").arg(text, text.left(end))));
-            ++broken;
+    QStringList firstPage;
+    int bands = 0;
+    int brokenHeadings = 0;
+    int bandEnd = repeated; // the column after the last band's
+    int lastRow = 0;        // the last row of the band so far
+    for (int page = 1; page <= count; ++page) {
+        const QString where = QStringLiteral("page %1 of %2: ").arg(page).arg(count);
+        int firstColumn = columns;
+        int lastColumn = -1;
+        int firstRow = rows + 1;
+        int pageLastRow = 0;
+        qreal figuresLeft = 1e9;
+        QMap<int, qreal> leadingAt; // the left of the row's last repeated column, by row
+        int pageWidth = 0;
+        const QVector<DrawnText> shown = ShownOnPage(&pages, &printer, page, &pageWidth);
+        if (page == 1)
+            firstPage = Texts(shown);
+        for (const DrawnText& text : shown) {
+            QVERIFY2(text.at.x() >= 0 && text.at.x() < pageWidth,
+                     qPrintable(where + QStringLiteral("\"%1\" off the paper").arg(text.text)));
+            QVERIFY2(text.points >= 6.0 - 0.01,
+                     qPrintable(where + QStringLiteral("\"%1\" in %2 pt type").arg(text.text).arg(text.points)));
+            for (const QString& word : text.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                QVERIFY2(words.contains(word), qPrintable(where + QStringLiteral("\"%1\" broken").arg(text.text)));
+            if (!text.text.contains(QLatin1Char('.')) && !kHeadings.contains(text.text)
+                && std::any_of(kHeadings.begin(), kHeadings.end(),
+                               [&text](const QString& heading) { return heading.contains(text.text); }))
+                ++brokenHeadings;
+            // The cell's row and column, from its text.
+            bool number = false;
+            int row = text.text.toInt(&number);
+            int column = 0;
+            if (!number && text.text.startsWith(QLatin1String("Animal"))) {
+                row = text.text.mid(6).toInt();
+                column = 1;
+            } else if (!number) {
+                const QStringList figure = text.text.split(QLatin1Char('.'));
+                if (figure.size() != 2)
+                    continue; // a heading
+                row = figure[0].toInt();
+                column = figure[1].toInt();
+            }
+            if (column == repeated - 1) {
+                leadingAt[row] = text.at.x();
+            } else if (column >= repeated) {
+                firstColumn = qMin(firstColumn, column);
+                lastColumn = qMax(lastColumn, column);
+                firstRow = qMin(firstRow, row);
+                pageLastRow = qMax(pageLastRow, row);
+                figuresLeft = qMin(figuresLeft, text.at.x());
+            }
+        }
+        QVERIFY2(lastColumn >= firstColumn, qPrintable(where + "no figures"));
+        if (firstColumn == bandEnd) { // over: the next band, from the table's top
+            QVERIFY2(lastRow == 0 || lastRow == rows,
+                     qPrintable(where + QStringLiteral("a band begins after row %1 of the last").arg(lastRow)));
+            QVERIFY2(firstRow == 1, qPrintable(where + QStringLiteral("a band begins at row %1").arg(firstRow)));
+            ++bands;
+            bandEnd = lastColumn + 1;
+        } else { // down: the band's next rows
+            QVERIFY2(lastColumn + 1 == bandEnd,
+                     qPrintable(where + QStringLiteral("columns %1 to %2 after a band that ended before %3")
+                                            .arg(firstColumn).arg(lastColumn).arg(bandEnd)));
+            QVERIFY2(firstRow == lastRow + 1,
+                     qPrintable(where + QStringLiteral("row %1 after row %2").arg(firstRow).arg(lastRow)));
+        }
+        lastRow = pageLastRow;
+        // The columns that name the rows on every page, left of the band.
+        for (int row = firstRow; row <= pageLastRow; ++row) {
+            QVERIFY2(leadingAt.contains(row), qPrintable(where + QStringLiteral("row %1 is not named").arg(row)));
+            QVERIFY2(leadingAt[row] < figuresLeft, qPrintable(where + "the row's name is not left of the band"));
         }
     }
-    QVERIFY2(broken > 0, "no heading was narrowed: the table does not show the fault");
-    const qreal right = layout->frameBoundingRect(laidOut).right();
-    QVERIFY2(right <= document->pageSize().width() + 0.5,
-             qPrintable(QStringLiteral("the table ends at %1, the page at %2").arg(right).arg(
-                 document->pageSize().width())));
+    QVERIFY2(bandEnd == columns && lastRow == rows,
+             qPrintable(QStringLiteral("the pages end at column %1 row %2").arg(bandEnd).arg(lastRow)));
+    QVERIFY2(bands >= leastBands && bands <= mostBands, qPrintable(QStringLiteral("%1 bands").arg(bands)));
+    QVERIFY2(bands == 1 || brokenHeadings > 0, "no heading was narrowed: the table does not show the breaking");
+    // The first page painted again after the last band's shows the same.
+    QCOMPARE(Texts(ShownOnPage(&pages, &printer, 1)), firstPage);
 }
 
 QTEST_MAIN(TestCmnTextDocumentPages)

@@ -39,7 +39,9 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +227,7 @@ private slots:
     void confirmPrintManyRows();
     void modelResetStopsTheWalk();
     void previewPrintsTheDocument();
+    void widePdfNamesTheRowsOnEveryPage();
     void eachKindOfTableRemembersItsFolderAndType();
 
 private:
@@ -971,6 +974,61 @@ void TestRecordTableExport::previewPrintsTheDocument()
     const QByteArray content = ReadFile(pdf);
     QVERIFY(content.startsWith("%PDF"));
     QVERIFY(content.contains("/Type /Page"));
+}
+
+// A table too wide to be read on one paper's width is written in bands of its columns, down the rows and then
+// over; the record's number and name lead every page.
+void TestRecordTableExport::widePdfNamesTheRowsOnEveryPage()
+{
+    const QString converter = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (converter.isEmpty())
+        QSKIP("pdftotext is not installed");
+    constexpr int kRows = 12;
+    constexpr int kColumns = 40;
+    model.columns = {{QStringLiteral("Key"), PropertyCodeRecordNumber, PropertyTypeInt32, 0},
+                     {QStringLiteral("Name"), PropertyCodeRecordName, PropertyTypeString, 0}};
+    for (int column = 2; column < kColumns; ++column)
+        model.columns.append({QStringLiteral("Partial Inbreeding %1").arg(column), PartialInbreedingCode,
+                              PropertyTypeString, 0});
+    model.Fill(kRows);
+    for (int row = 0; row < kRows; ++row) {
+        model.cells[row][0] = {QString::number(row), QString::number(row)};
+        model.cells[row][1] = {QStringLiteral("Animal%1").arg(row), QStringLiteral("Animal%1").arg(row)};
+    }
+    askedFileName = Path(QStringLiteral("wide.pdf"));
+    ExportModelTable(&model, nullptr, QStringLiteral("Export Details"), false, nullptr);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    QProcess text;
+    text.start(converter, {QStringLiteral("-layout"), askedFileName, QStringLiteral("-")});
+    QVERIFY2(text.waitForFinished(20000) && text.exitCode() == 0, "pdftotext failed");
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QVERIFY2(pages.size() >= 2, qPrintable(QStringLiteral("%1 pages").arg(pages.size())));
+
+    static const QRegularExpression cell(QStringLiteral("r(\\d+)c(\\d+)"));
+    QMap<QPair<int, int>, int> seen; // times each cell was written
+    int lastColumn = 1;
+    for (int page = 0; page < pages.size(); ++page) {
+        int pageFirstColumn = kColumns;
+        for (auto it = cell.globalMatch(pages[page]); it.hasNext();) {
+            const auto match = it.next();
+            const int row = match.captured(1).toInt();
+            const int column = match.captured(2).toInt();
+            ++seen[{row, column}];
+            pageFirstColumn = qMin(pageFirstColumn, column);
+            lastColumn = qMax(lastColumn, column);
+            QVERIFY2(pages[page].contains(QRegularExpression(QStringLiteral("\\b%1\\s+Animal%1\\b").arg(row))),
+                     qPrintable(QStringLiteral("page %1 has row %2 without its number and name").arg(page + 1).arg(row)));
+        }
+        QVERIFY2(pageFirstColumn < kColumns, qPrintable(QStringLiteral("page %1 has no cells").arg(page + 1)));
+    }
+    QCOMPARE(lastColumn, kColumns - 1);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 2; column < kColumns; ++column)
+            QVERIFY2(seen.value({row, column}) == 1, qPrintable(QStringLiteral("row %1 column %2 written %3 times")
+                                                                    .arg(row).arg(column).arg(seen.value({row, column}))));
+    }
 }
 
 // The details exported as HTML into a folder: the next export of details offers that folder and HTML, a matrix

@@ -2,6 +2,11 @@
 
 #include "CmnTextUtils.h"
 
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+
 CCmnProgressDialog::CCmnProgressDialog(QWidget* parent, Qt::WindowFlags flags)
     : QProgressDialog(parent, flags)
 {
@@ -83,4 +88,20 @@ void CCmnProgressDialog::setVisible(bool visible)
     if (visible && wasCanceled())
         return;
     QProgressDialog::setVisible(visible);
+}
+
+void CCmnProgressDialog::changeEvent(QEvent* event)
+{
+    QProgressDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange && event->type() != QEvent::FontChange)
+        return;
+    // Frames set titles in a type at least as large as the dialog's, often bold, beside an icon and three
+    // buttons about a title bar high each, with a margin on either side.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int frame = 5 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    int width = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + frame;
+    if (const QScreen* shown = screen())
+        width = qMin(width, shown->availableGeometry().width());
+    setMinimumWidth(width);
 }

@@ -28,6 +28,11 @@ public:
     // the click for lost.
     void setVisible(bool visible) override;
 
+protected:
+    // Keeps the dialog wide enough for its whole title: the bar alone sizes it narrower than the title shows in
+    // the window frame beside the frame's icon and buttons.
+    void changeEvent(QEvent* event) override;
+
 private:
     void InitModalWindow(const QString& title);
 

@@ -43,6 +43,19 @@ QString FilterOfName(const QStringList& filters, const QString& chosenFilter, co
 
 } // namespace
 
+QString CmnRememberedSaveFolder(const QString& kind)
+{
+    const QString folder = kind.isEmpty() ? QString() : Remembered(FolderKey(kind));
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+void CmnRememberSaveFolder(const QString& kind, const QString& fileName)
+{
+    QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
+    if (!kind.isEmpty() && hidden)
+        hidden->insert(FolderKey(kind), QFileInfo(fileName).absolutePath());
+}
+
 QStringList CmnFileFilterSuffixes(const QString& filter)
 {
     static const QRegularExpression wildcard(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
@@ -61,7 +74,7 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
                         QString* selectedFilter)
 {
     const bool remembers = !question.kind.isEmpty();
-    const QString folder = remembers ? Remembered(FolderKey(question.kind)) : QString();
+    const QString folder = CmnRememberedSaveFolder(question.kind);
     QString filter = remembers ? Remembered(FilterKey(question.kind)) : QString();
     // A filter of an older version, or a file edited by hand, is no choice of this dialog.
     if (!question.filters.contains(filter))
@@ -77,7 +90,7 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
     }
     const QFileInfo proposedInfo(proposed);
     const bool ownFolder = question.proposedFolderFirst && proposedInfo.isAbsolute() && proposedInfo.dir().exists();
-    if (!ownFolder && !folder.isEmpty() && QDir(folder).exists())
+    if (!ownFolder && !folder.isEmpty())
         proposed = proposed.isEmpty() ? folder : QDir(folder).filePath(proposedInfo.fileName());
 
     QFileDialog dialog(parent, question.caption, proposed);
@@ -96,10 +109,9 @@ bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QS
     const QString chosenFilter = dialog.selectedNameFilter();
     if (selectedFilter)
         *selectedFilter = chosenFilter;
+    CmnRememberSaveFolder(question.kind, *fileName);
     QHash<QString, QVariant>* hidden = CmnGetPreferenceHiddenSettings();
-    if (remembers && hidden) {
-        hidden->insert(FolderKey(question.kind), QFileInfo(*fileName).absolutePath());
+    if (remembers && hidden)
         hidden->insert(FilterKey(question.kind), FilterOfName(question.filters, chosenFilter, *fileName));
-    }
     return true;
 }

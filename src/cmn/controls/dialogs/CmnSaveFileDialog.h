@@ -31,6 +31,11 @@ struct CmnSaveFileQuestion
 bool CmnAskSaveFileName(QWidget* parent, const CmnSaveFileQuestion& question, QString* fileName,
                         QString* selectedFilter = nullptr);
 
+// The folder the last file of the kind was saved in; empty when none is remembered or it is gone.
+QString CmnRememberedSaveFolder(const QString& kind);
+// Remembers the folder of the file saved as the kind, for the next save of the kind.
+void CmnRememberSaveFolder(const QString& kind, const QString& fileName);
+
 // The suffixes of the patterns of a file dialog filter ("htm", "html" of "HTML files (*.htm *.html)"), in lower
 // case.
 QStringList CmnFileFilterSuffixes(const QString& filter);
