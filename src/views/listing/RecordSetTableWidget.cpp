@@ -485,9 +485,6 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
                 storedTags.append(bit);
             model->SetTaggedList(storedTags, true);
         }
-        const int column = model->ColumnOfProperty(model->SortPropertyCode());
-        if (column >= 0)
-            view->horizontalHeader()->setSortIndicator(column, order);
         ReadColumnWidths(documentFile, sameRecordSet);
         RefitColumns();
     }
