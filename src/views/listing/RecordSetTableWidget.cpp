@@ -498,10 +498,15 @@ void CRecordSetTableWidget::SetDocumentFile(const QString& documentFile)
 
 void CRecordSetTableWidget::ApplyPreferences(const PreferenceAndHighlightSettings& settings)
 {
+    // Every new document applies them again: its columns are fitted already.
+    const bool changed = !(settings == preferences) || view->font() != settings.preferences.ScreenFont();
     preferences = settings;
     view->setFont(settings.preferences.ScreenFont());
     model->ApplyPreferences(settings, view->font());
     view->Delegate()->ApplyPreferences(settings.preferences);
+    // The font and the decimals change the cells' texts: the columns the user did not size fit them again.
+    if (changed && recordSet)
+        RefitColumns();
     view->viewport()->update();
 }
 
