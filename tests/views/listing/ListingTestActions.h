@@ -76,7 +76,7 @@ inline bool DragListingHeadingEdge(CRecordSetTableWidget& listing, quint32 code,
     if (column < 0)
         return false;
     QHeaderView* header = listing.View()->horizontalHeader();
-    listing.View()->horizontalScrollBar()->setValue(header->sectionPosition(column));
+    listing.View()->scrollTo(listing.Model()->index(qMax(0, listing.View()->rowAt(0)), column));
     const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
     const QPoint end = edge + QPoint(dx, 0);
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
@@ -110,15 +110,16 @@ inline QString ListingTextCutShort(CRecordSetTableWidget& listing, quint32 skipp
             lack = QStringLiteral("heading \"%1\": %2 < %3").arg(heading).arg(width).arg(header->sectionSizeHint(column));
             break;
         }
-        view->horizontalScrollBar()->setValue(header->sectionPosition(column));
-        view->viewport()->repaint();
+        view->scrollTo(model->index(qMax(0, view->rowAt(0)), column));
+        view->viewport()->grab();
         const int lastRow = view->rowAt(view->viewport()->height() - 1);
         for (int row = qMax(0, view->rowAt(0)); row <= (lastRow < 0 ? model->rowCount() - 1 : lastRow); ++row) {
             const QModelIndex index = model->index(row, column);
             const QString text = view->Delegate()->TextForIndex(QStyleOptionViewItem(), index);
             if (!text.isEmpty() && !model->IsShownInFull(index)) {
-                lack = QStringLiteral("\"%1\" in column \"%2\" %3 wide, %4 wanted")
+                lack = QStringLiteral("\"%1\" in column \"%2\" of row %3: %4 wide, the text %5")
                            .arg(text, heading)
+                           .arg(row)
                            .arg(width)
                            .arg(QFontMetrics(view->font()).horizontalAdvance(text));
                 break;
