@@ -6,6 +6,7 @@
 #include "../views/listing/ListingTestActions.h"
 
 #include "MainWindowPanes.h"
+#include "PreferencesDialog.h"
 
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
@@ -14,9 +15,11 @@
 #include "RecordsInspectorWidget.h"
 
 #include "CmnControls.h"
+#include "CmnFontText.h"
 #include "CmnLabel.h"
 #include "CmnPushButton.h"
 #include "CmnTextUtils.h"
+#include "DocumentSettings.h"
 #include "PropertyCodes.h"
 #include "Record.h"
 #include "RecordFilter.h"
@@ -48,6 +51,7 @@ private slots:
     void tagRecordsDropsNumbersOutsideTheListing();
     void paneChangesKeepTheSplitter();
     void columnsFitEachDocumentOpened();
+    void sortAndWidthsFollowTheSettings();
 };
 
 void TestMainWindowListings::recordMenuEnabling_data()
@@ -455,6 +459,66 @@ void TestMainWindowListings::columnsFitEachDocumentOpened()
     QVERIFY(window.OpenDocument(file, 0));
     QCOMPARE(animals->View()->columnWidth(animals->Model()->ColumnOfProperty(PropertyCodeRecordName)), userWidth);
     QCOMPARE(window.DocumentPath(), QFileInfo(file).absoluteFilePath());
+}
+
+// Sorted by F, ticking "Display living status" in Document Settings adds a column before F: the arrow stays on F and
+// the rows in F order. A larger screen font and three decimals for percentages in Preferences then leave no heading
+// or cell of the animals cut short, and the column the user dragged keeps its width.
+void TestMainWindowListings::sortAndWidthsFollowTheSettings()
+{
+    CMainWindow window;
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(SimulateAndSettle(window));
+    CRecordSetTableWidget* animals = window.ListingPaneOfType(RecordTypeIndividual)->TableWidget();
+    CRecordSetSummaryModel* model = animals->Model();
+    QTRY_VERIFY_WITH_TIMEOUT(!model->IsBuildingRows(), 20000);
+    const quint32 f = PedigreeInbreedingCode;
+    QVERIFY(ClickListingHeading(*animals, f));
+    if (model->SortOrder() != Qt::DescendingOrder)
+        QVERIFY(ClickListingHeading(*animals, f));
+    QTRY_VERIFY_WITH_TIMEOUT(!model->IsBuildingRows(), 20000);
+    QCOMPARE(model->SortPropertyCode(), f);
+    QVERIFY(DragListingHeadingEdge(*animals, PropertyCodeRecordName, 30));
+    const int dragged = animals->View()->columnWidth(model->ColumnOfProperty(PropertyCodeRecordName));
+
+    DocumentSettings edited = window.CurrentDocumentSettings();
+    QVERIFY(!(edited.mainListRoles & DocumentRoleLivingStatus));
+    edited.mainListRoles |= DocumentRoleLivingStatus;
+    QVERIFY(window.ApplyEditedDocumentSettings(edited));
+    QTRY_VERIFY_WITH_TIMEOUT(!model->IsBuildingRows(), 20000);
+    const int living = model->ColumnOfProperty(PropertyCodeLiving);
+    QVERIFY(living >= 0 && living < model->ColumnOfProperty(f));
+    const QHeaderView* header = animals->View()->horizontalHeader();
+    const int arrow = header->sortIndicatorSection();
+    QVERIFY2(model->ColumnPropertyCode(arrow) == f,
+             qPrintable(QStringLiteral("the arrow is on \"%1\"")
+                            .arg(model->headerData(arrow, Qt::Horizontal, Qt::DisplayRole).toString())));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    CRecordSetSummaryModel reference;
+    reference.SetForegroundRows(kAnimals);
+    reference.SetColumnPropertyCodes(model->ColumnPropertyCodes());
+    reference.SetSortKey(f, Qt::DescendingOrder);
+    reference.SetRecordSet(window.RecordSet(), RecordTypeIndividual);
+    QCOMPARE(animals->OrderedRecords(), reference.RecordNumbers());
+
+    CmnFontSpec font;
+    font.family = QFontInfo(animals->View()->font()).family();
+    font.size = QFontInfo(animals->View()->font()).pointSize() + 4;
+    CPreferencesDialog::SetRunHook([&font](CPreferencesDialog& dialog) {
+        dialog.preferences.preferences.screenFont = CmnFontText(font);
+        dialog.preferences.preferences.percentageDecimals = 3;
+        return int(QDialog::Accepted);
+    });
+    window.PreferencesAction()->trigger();
+    CPreferencesDialog::SetRunHook(nullptr);
+    QCOMPARE(window.Preferences().preferences.percentageDecimals, 3);
+    QCOMPARE(QFontInfo(animals->View()->font()).pointSize(), font.size);
+    const QString lack = ListingTextCutShort(*animals, PropertyCodeRecordName);
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    QCOMPARE(animals->View()->columnWidth(model->ColumnOfProperty(PropertyCodeRecordName)), dragged);
 }
 
 QTEST_MAIN(TestMainWindowListings)

@@ -1,3 +1,5 @@
+#include "listing/ListingTestActions.h"
+
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
 #include "RecordTableExportHooks.h"
@@ -5,13 +7,16 @@
 
 #include "ViewTestFixture.h"
 
+#include "CmnFontText.h"
 #include "CmnLineEdit.h"
 #include "CmnMessageBox.h"
 #include "CmnSettingsGroup.h"
 #include "CmnPushButton.h"
+#include "CmnTextUtils.h"
 #include "DocumentSettings.h"
 #include "PropertyCodes.h"
 #include "RecordFilter.h"
+#include "RecordPropertyValues.h"
 #include "RecordSet.h"
 #include "Terminology.h"
 
@@ -115,6 +120,8 @@ private slots:
     void columnsFitEachDocument_data();
     void columnsFitEachDocument();
     void userWidthStaysWithItsDocument();
+    void columnsFitNewPreferences_data();
+    void columnsFitNewPreferences();
     void exportAndPrintMenus();
     void taggedRowsFollowTheListing();
     void taggedCommandsWithoutTagsWarn();
@@ -640,6 +647,76 @@ void TestRecordSetTableWidget::userWidthStaysWithItsDocument()
     CShownListing later(QStringLiteral("sizedListing"));
     later.Install(NamedHerd(stem), file);
     QCOMPARE(later.Width(PropertyCodeRecordName), userWidth);
+}
+
+void TestRecordSetTableWidget::columnsFitNewPreferences_data()
+{
+    QTest::addColumn<int>("pointsLarger");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("larger font, more decimals") << 6 << 3;
+    QTest::newRow("same font, more decimals") << 0 << 4;
+    QTest::newRow("smaller font, no decimals") << -2 << 0;
+}
+
+// New preferences (screen font, decimals of percentages) change what the cells show: the columns the user did not
+// size fit their headings and cells again at once, none left cut short nor wider than a fresh listing makes them;
+// the column the user dragged keeps its width.
+void TestRecordSetTableWidget::columnsFitNewPreferences()
+{
+    QFETCH(int, pointsLarger);
+    QFETCH(int, decimals);
+    CmnCreatePreferenceHiddenSettings();
+    CmnCreateFileSpecificHiddenSettings();
+    const QSharedPointer<CRecordSet> herd = NamedHerd(QStringLiteral("Kennel "));
+    QVERIFY(herd);
+    QVERIFY(AddTestCodes(*herd, RecordTypeIndividual, {InbreedingCode}));
+    for (qint32 number = 1; number <= herd->RecordCount(RecordTypeIndividual); ++number) {
+        SetPropertyFloatByCode(herd->Record(RecordTypeIndividual, number)->PropertyValues(), InbreedingCode,
+                               number % 3 ? 0.25f : 1.0f / 3);
+    }
+    const QString file = QStringLiteral("/kennels/preferences.brw");
+    const auto install = [&](CShownListing& listing) {
+        listing.settings.general.InbreedingGens = -1;
+        listing.Install(herd, file);
+    };
+    CShownListing listing(QStringLiteral("preferencesListing"));
+    install(listing);
+    QAbstractItemModelTester modelTester(listing.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(listing.Model()->ColumnOfProperty(InbreedingCode) >= 0);
+    QString lack = ListingTextCutShort(listing);
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    QVERIFY(DragListingHeadingEdge(listing, PropertyCodeDam, 40));
+    const int dragged = listing.Width(PropertyCodeDam);
+
+    PreferenceAndHighlightSettings preferences;
+    CmnFontSpec font;
+    font.family = QFontInfo(listing.View()->font()).family();
+    font.size = QFontInfo(listing.View()->font()).pointSize() + pointsLarger;
+    preferences.preferences.screenFont = CmnFontText(font);
+    preferences.preferences.percentageDecimals = decimals;
+    listing.ApplyPreferences(preferences);
+    QCOMPARE(QFontInfo(listing.View()->font()).pointSize(), font.size);
+    const QModelIndex f = listing.Model()->index(0, listing.Model()->ColumnOfProperty(InbreedingCode));
+    const QString shown = listing.View()->Delegate()->TextForIndex(QStyleOptionViewItem(), f);
+    QVERIFY2(shown == CmnFormatPercent(0.25, decimals), qPrintable(shown));
+    lack = ListingTextCutShort(listing, PropertyCodeDam);
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    QCOMPARE(listing.Width(PropertyCodeDam), dragged);
+
+    // Fitted as a listing made with these preferences fits them, the dragged column aside.
+    CShownListing fresh(QStringLiteral("freshPreferencesListing"));
+    fresh.ApplyPreferences(preferences);
+    install(fresh);
+    for (int column = 0; column < listing.Model()->columnCount(); ++column) {
+        const quint32 code = listing.Model()->ColumnPropertyCode(column);
+        if (code == PropertyCodeDam)
+            continue;
+        QVERIFY2(listing.Width(code) == fresh.Width(code),
+                 qPrintable(QStringLiteral("%1: %2, fresh %3")
+                                .arg(listing.Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
+                                .arg(listing.Width(code))
+                                .arg(fresh.Width(code))));
+    }
 }
 
 void TestRecordSetTableWidget::exportAndPrintMenus()

@@ -131,6 +131,8 @@ private slots:
     void propertyHintPairsTheColumnsInView_data();
     void propertyHintPairsTheColumnsInView();
     void restoringWidthsByIndexTouchesOnlyStoredColumns();
+    void sortIndicatorStaysOnTheSortedProperty_data();
+    void sortIndicatorStaysOnTheSortedProperty();
 
 private:
     CRecordSetWorkQueue& Queue() { return *WorkQueueOf(*set); }
@@ -452,6 +454,81 @@ void TestRecordTableViews::restoringWidthsByIndexTouchesOnlyStoredColumns()
     QCOMPARE(propertyView.columnWidth(3), defaultWidth);
     for (int column = 0; column < properties.columnCount(); ++column)
         QCOMPARE(header->sectionResizeMode(column), QHeaderView::Fixed);
+}
+
+void TestRecordTableViews::sortIndicatorStaysOnTheSortedProperty_data()
+{
+    QTest::addColumn<QVector<quint32>>("columns");
+    const quint32 number = PropertyCodeRecordNumber;
+    const quint32 name = PropertyCodeRecordName;
+    const quint32 sex = PropertyCodeSex;
+    const quint32 born = PropertyCodeDateOfBirth;
+    const quint32 sire = PropertyCodeSire;
+    const quint32 living = PropertyCodeLiving;
+    QTest::newRow("added before") << QVector<quint32>{number, name, sex, living, born, sire};
+    QTest::newRow("added after") << QVector<quint32>{number, name, sex, born, sire, living};
+    QTest::newRow("removed before") << QVector<quint32>{number, sex, born, sire};
+    QTest::newRow("moved before") << QVector<quint32>{number, name, born, sex, sire};
+    QTest::newRow("moved itself") << QVector<quint32>{born, number, name, sex, sire};
+    QTest::newRow("sorted one removed") << QVector<quint32>{number, name, sex, sire, living};
+}
+
+// The listed columns change as the document's settings do: the rows stay sorted by their property, whose heading
+// keeps the arrow wherever it goes; without it the rows are in record order and no heading has an arrow.
+void TestRecordTableViews::sortIndicatorStaysOnTheSortedProperty()
+{
+    QFETCH(QVector<quint32>, columns);
+    CRecordSetSummaryModel listing;
+    QAbstractItemModelTester tester(&listing, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    listing.SetColumnPropertyCodes(
+        {PropertyCodeRecordNumber, PropertyCodeRecordName, PropertyCodeSex, PropertyCodeDateOfBirth, PropertyCodeSire});
+    listing.SetRecordSet(set, RecordTypeIndividual);
+    CRecordSummaryModelTableView sorted(QStringLiteral("sorted_table"));
+    sorted.setModel(&listing);
+    sorted.setSortingEnabled(true);
+    sorted.resize(600, 300);
+    sorted.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sorted));
+    QHeaderView* header = sorted.horizontalHeader();
+    // Youngest first, by clicks on the heading.
+    const auto clickHeading = [&](int column) {
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    };
+    const int bornColumn = listing.ColumnOfProperty(PropertyCodeDateOfBirth);
+    clickHeading(bornColumn);
+    if (listing.SortOrder() != Qt::DescendingOrder)
+        clickHeading(bornColumn);
+    QCOMPARE(listing.SortPropertyCode(), quint32(PropertyCodeDateOfBirth));
+    QCOMPARE(listing.SortOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorSection(), bornColumn);
+
+    // As the listing takes new columns from the document's settings.
+    listing.RaiseLayoutChangeCounter();
+    emit listing.layoutAboutToBeChanged();
+    listing.SetColumnPropertyCodes(columns);
+    emit listing.layoutChanged();
+    emit listing.SignalLayoutChangeComplete();
+    listing.LowerLayoutChangeCounter();
+    listing.Reorder();
+    listing.InvalidateRows();
+    listing.Refresh();
+
+    CRecordSetSummaryModel expected;
+    expected.SetColumnPropertyCodes(columns);
+    const bool kept = columns.contains(PropertyCodeDateOfBirth);
+    if (kept)
+        expected.SetSortKey(PropertyCodeDateOfBirth, Qt::DescendingOrder);
+    expected.SetRecordSet(set, RecordTypeIndividual);
+    const int arrow = header->sortIndicatorSection();
+    const QString arrowHeading = arrow < 0 ? QStringLiteral("none")
+                                           : listing.headerData(arrow, Qt::Horizontal, Qt::DisplayRole).toString();
+    QVERIFY2(arrow == (kept ? listing.ColumnOfProperty(PropertyCodeDateOfBirth) : -1),
+             qPrintable(QStringLiteral("the arrow is on %1").arg(arrowHeading)));
+    if (kept)
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(listing.RecordNumbers(), expected.RecordNumbers());
 }
 
 QTEST_MAIN(TestRecordTableViews)

@@ -499,9 +499,6 @@ void CRecordsInspectorAssociatedRecordsPane::Slot_ResultsChanged_SummaryModel()
     if (SignalsLocked())
         return;
     CRecordModelTableView::RestoreColumnWidths(summaryView, summaryWidths);
-    const int column = summaryModel->ColumnOfProperty(summaryModel->SortPropertyCode());
-    if (column >= 0)
-        summaryView->horizontalHeader()->setSortIndicator(column, summaryModel->SortOrder());
     UpdateCaption();
     ChooseFirstResult();
     ShowResultDetails();

@@ -485,9 +485,6 @@ void CRecordSetTableWidget::SetRecordSet(const QSharedPointer<CRecordSet>& newRe
                 storedTags.append(bit);
             model->SetTaggedList(storedTags, true);
         }
-        const int column = model->ColumnOfProperty(model->SortPropertyCode());
-        if (column >= 0)
-            view->horizontalHeader()->setSortIndicator(column, order);
         ReadColumnWidths(documentFile, sameRecordSet);
         RefitColumns();
     }
@@ -501,10 +498,15 @@ void CRecordSetTableWidget::SetDocumentFile(const QString& documentFile)
 
 void CRecordSetTableWidget::ApplyPreferences(const PreferenceAndHighlightSettings& settings)
 {
+    // Every new document applies them again: its columns are fitted already.
+    const bool changed = !(settings == preferences) || view->font() != settings.preferences.ScreenFont();
     preferences = settings;
     view->setFont(settings.preferences.ScreenFont());
     model->ApplyPreferences(settings, view->font());
     view->Delegate()->ApplyPreferences(settings.preferences);
+    // The font and the decimals change the cells' texts: the columns the user did not size fit them again.
+    if (changed && recordSet)
+        RefitColumns();
     view->viewport()->update();
 }
 

@@ -53,6 +53,7 @@ public:
     const QSharedPointer<CRecordSet>& RecordSet() const { return recordSet; }
     // The document was saved to another file: the widths the user gave the columns go with it.
     void SetDocumentFile(const QString& documentFile);
+    // The screen font and number formats; the columns the user did not size fit the new texts.
     void ApplyPreferences(const PreferenceAndHighlightSettings& settings);
     // New column lists from the document's settings, keeping the rows' records and the column widths.
     void ApplyDocumentSettings(const DocumentGeneralSettings& general);

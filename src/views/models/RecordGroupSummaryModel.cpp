@@ -84,9 +84,6 @@ QVector<quint32> CRecordGroupSummaryModel::ResultColumnCodes() const
 void CRecordGroupSummaryModel::RebuildColumns()
 {
     SetColumnPropertyCodes(ResultColumnCodes());
-    // Without results the owner's sort stays for the next ones.
-    if (!ColumnPropertyCodes().isEmpty() && ColumnOfProperty(SortPropertyCode()) < 0)
-        SetSortKey(ResultNumberCode, SortOrder());
 }
 
 ERecordType CRecordGroupSummaryModel::RecordType() const

@@ -246,6 +246,11 @@ void CRecordSummaryModel::SetColumnPropertyCodes(const QVector<quint32>& codes)
         columnOfCode.insert(code, columnCodes.size());
         columnCodes.append(code);
     }
+    // No columns (no results yet) keep the owner's sort for the next ones.
+    if (sortCode != 0 && !columnCodes.isEmpty() && !columnOfCode.contains(sortCode)) {
+        sortCode = 0;
+        sortOrder = Qt::AscendingOrder;
+    }
 }
 
 void CRecordSummaryModel::SetSortKey(quint32 code, Qt::SortOrder order)
@@ -363,6 +368,9 @@ void CRecordSummaryModel::VerticalHeaderCell(QVariant& result, int role, int row
 void CRecordSummaryModel::sort(int column, Qt::SortOrder order)
 {
     const quint32 code = ColumnPropertyCode(column);
+    // The unsorted order has no direction.
+    if (code == 0)
+        order = Qt::AscendingOrder;
     if (code == sortCode && order == sortOrder)
         return;
     sortCode = code;

@@ -29,7 +29,8 @@ public:
     ~CRecordSummaryModel() override;
 
     // The column codes, duplicates removed (the first kept). The owner wraps it in a layout change with the
-    // layout-change counter raised.
+    // layout-change counter raised, and reorders the rows after it: a sort by a property no longer listed ends, and
+    // the rows take their unsorted order.
     void SetColumnPropertyCodes(const QVector<quint32>& codes);
     const QVector<quint32>& ColumnPropertyCodes() const { return columnCodes; }
     int LayoutChangeCounter() const { return layoutChangeCounter; }
@@ -67,7 +68,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Sorting again by the same column and order changes nothing.
+    // Sorting again by the same column and order changes nothing; column -1 gives the unsorted order.
     void sort(int column, Qt::SortOrder order) override;
 
     COurDelegate* CreateDelegate(QObject* parent) const override;

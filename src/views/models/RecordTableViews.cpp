@@ -16,6 +16,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 
@@ -160,6 +161,30 @@ void CRecordModelTableView::RestoreColumnWidthsByIndex(QTableView* view, const Q
 CRecordSummaryModelTableView::CRecordSummaryModelTableView(const QString& settingsPrefix, QWidget* parent)
     : CRecordModelTableView(new CRecordSummaryModelDelegate, settingsPrefix, parent)
 {
+}
+
+void CRecordSummaryModelTableView::setModel(QAbstractItemModel* newModel)
+{
+    if (QAbstractItemModel* old = model()) {
+        disconnect(old, &QAbstractItemModel::layoutChanged, this, &CRecordSummaryModelTableView::ShowSortedColumn);
+        disconnect(old, &QAbstractItemModel::modelReset, this, &CRecordSummaryModelTableView::ShowSortedColumn);
+    }
+    CRecordModelTableView::setModel(newModel);
+    if (!qobject_cast<CRecordSummaryModel*>(newModel))
+        return;
+    // After the header's own handling, which keeps the arrow on its column number.
+    connect(newModel, &QAbstractItemModel::layoutChanged, this, &CRecordSummaryModelTableView::ShowSortedColumn);
+    connect(newModel, &QAbstractItemModel::modelReset, this, &CRecordSummaryModelTableView::ShowSortedColumn);
+}
+
+void CRecordSummaryModelTableView::ShowSortedColumn()
+{
+    const auto* summary = qobject_cast<const CRecordSummaryModel*>(model());
+    if (!summary || !isSortingEnabled())
+        return;
+    // Only the arrow: the model keeps its sort (one by a property not listed stays until the owner changes it).
+    const QSignalBlocker quiet(horizontalHeader());
+    horizontalHeader()->setSortIndicator(summary->ColumnOfProperty(summary->SortPropertyCode()), summary->SortOrder());
 }
 
 bool CRecordSummaryModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,

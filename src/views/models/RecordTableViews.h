@@ -71,12 +71,15 @@ private:
 };
 
 // The view of summary models: visible records and the recompute groups of visible columns, the selected
-// record first.
+// record first. With sorting enabled, the heading's arrow stays on the column of the property the model sorts
+// by when columns come, go or move, and shows nowhere when no column holds it.
 class CRecordSummaryModelTableView : public CRecordModelTableView
 {
     Q_OBJECT
 public:
     CRecordSummaryModelTableView(const QString& settingsPrefix, QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     bool BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
@@ -86,6 +89,9 @@ protected:
     // Keeps the row headings wide enough for the largest grouped row number and a marker: the header
     // measures only the rows in view.
     void updateGeometries() override;
+
+private:
+    void ShowSortedColumn();
 };
 
 // The view of property models, without row headings.

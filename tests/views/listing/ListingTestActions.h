@@ -3,11 +3,14 @@
 // What the user does in a record listing, and what the user sees of its selected record, for the tests of the
 // listing and of the main window's listings.
 
+#include "OurDelegate.h"
 #include "RecordSetSummaryModel.h"
 #include "RecordSetTableWidget.h"
 #include "RecordTableViews.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -64,4 +67,65 @@ inline QString ListingSelectionLack(const CRecordSetTableWidget& listing, qint32
             .arg(cell.bottom())
             .arg(view->viewport()->height());
     return QString();
+}
+
+// Drags the right edge of a property's heading by dx pixels, as the user sizes its column; whether it has one.
+inline bool DragListingHeadingEdge(CRecordSetTableWidget& listing, quint32 code, int dx)
+{
+    const int column = listing.Model()->ColumnOfProperty(code);
+    if (column < 0)
+        return false;
+    QHeaderView* header = listing.View()->horizontalHeader();
+    listing.View()->scrollTo(listing.Model()->index(qMax(0, listing.View()->rowAt(0)), column));
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    const QPoint end = edge + QPoint(dx, 0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+    // With the button held, which QTest's moves of a widget do not say.
+    QMouseEvent move(QEvent::MouseMove, end, header->viewport()->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    return true;
+}
+
+// The first heading or cell in view that the user sees cut short, column by column scrolled into view, but those of
+// the property given; empty when none is. Each column is painted first: the delegate notes whether it showed a
+// cell's text in full.
+inline QString ListingTextCutShort(CRecordSetTableWidget& listing, quint32 skipped = 0)
+{
+    CRecordSummaryModelTableView* view = listing.View();
+    const CRecordSetSummaryModel* model = listing.Model();
+    const QHeaderView* header = view->horizontalHeader();
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return QStringLiteral("the listing is not shown");
+    const int scrolledTo = view->horizontalScrollBar()->value();
+    QString lack;
+    for (int column = 0; column < model->columnCount() && lack.isEmpty(); ++column) {
+        const quint32 code = model->ColumnPropertyCode(column);
+        if (code == 0 || code == skipped)
+            continue;
+        const QString heading = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = view->columnWidth(column);
+        if (width < header->sectionSizeHint(column)) {
+            lack = QStringLiteral("heading \"%1\": %2 < %3").arg(heading).arg(width).arg(header->sectionSizeHint(column));
+            break;
+        }
+        view->scrollTo(model->index(qMax(0, view->rowAt(0)), column));
+        view->viewport()->grab();
+        const int lastRow = view->rowAt(view->viewport()->height() - 1);
+        for (int row = qMax(0, view->rowAt(0)); row <= (lastRow < 0 ? model->rowCount() - 1 : lastRow); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = view->Delegate()->TextForIndex(QStyleOptionViewItem(), index);
+            if (!text.isEmpty() && !model->IsShownInFull(index)) {
+                lack = QStringLiteral("\"%1\" in column \"%2\" of row %3: %4 wide, the text %5")
+                           .arg(text, heading)
+                           .arg(row)
+                           .arg(width)
+                           .arg(QFontMetrics(view->font()).horizontalAdvance(text));
+                break;
+            }
+        }
+    }
+    view->horizontalScrollBar()->setValue(scrolledTo);
+    return lack;
 }

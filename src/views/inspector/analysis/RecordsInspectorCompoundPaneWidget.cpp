@@ -867,9 +867,6 @@ void CRecordsInspectorCompoundPaneWidget::Slot_LayoutChangeComplete_PropertyMode
 void CRecordsInspectorCompoundPaneWidget::Slot_ResultsChanged_GroupSummaryModel()
 {
     CRecordModelTableView::RestoreColumnWidths(listView, listWidths);
-    const int sortColumn = listModel->ColumnOfProperty(listModel->SortPropertyCode());
-    if (sortColumn >= 0)
-        listView->sortByColumn(sortColumn, listModel->SortOrder());
     ChooseFirstListRow();
     ShowListRowDetails();
 }
