@@ -36,7 +36,10 @@ QString CmnInputDatePatternForFormat(const QString& shortDateFormat)
         pattern = QStringLiteral("[mm/[dd/]]yyyy");
     else
         pattern = QStringLiteral("[[dd/]mm/]yyyy");
-    // The locale's own separator, where the built-in patterns have it ("dd.MM.yy", "yyyy-MM-dd").
+    // The locale's own separator, where the built-in patterns have it ("dd.MM.yy", "yyyy-MM-dd"); a format with a
+    // month name ("d MMM yy") keeps the slash of the numbers that files hold.
+    if (upper.contains(QLatin1String("MMM")))
+        return pattern;
     for (const QChar c : shortDateFormat) {
         if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' '))
             return pattern.replace(QLatin1Char('/'), c);

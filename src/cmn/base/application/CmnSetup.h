@@ -13,5 +13,5 @@ void CmnSetupApplication(const CmnAppInfo& info);
 QString CmnDefaultInputDatePattern();
 // The pattern that reads a short date format's dates: year-first formats give "yyyy[/mm[/dd]]", month-first ones
 // "[mm/[dd/]]yyyy", all others "[[dd/]mm/]yyyy", each with the format's first separator ("/", "-", "." or a
-// space) in place of "/".
+// space) in place of "/" unless the format writes the month's name.
 QString CmnInputDatePatternForFormat(const QString& shortDateFormat);

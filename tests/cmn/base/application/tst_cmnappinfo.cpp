@@ -139,6 +139,7 @@ void TestCmnAppInfo::inputDatePattern_data()
     QTest::newRow("year first, slashes") << QStringLiteral("yyyy/M/d") << QStringLiteral("yyyy[/mm[/dd]]");
     QTest::newRow("day first, dots") << QStringLiteral("dd.MM.yy") << QStringLiteral("[[dd.]mm.]yyyy");
     QTest::newRow("month first, dashes") << QStringLiteral("MM-dd-yyyy") << QStringLiteral("[mm-[dd-]]yyyy");
+    QTest::newRow("month name") << QStringLiteral("d MMM yy") << QStringLiteral("[[dd/]mm/]yyyy");
     QTest::newRow("neither") << QStringLiteral("yyyy") << QStringLiteral("[[dd/]mm/]yyyy");
     QTest::newRow("empty") << QString() << QStringLiteral("[[dd/]mm/]yyyy");
 }
