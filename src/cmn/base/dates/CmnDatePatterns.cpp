@@ -83,6 +83,8 @@ using TAlternatives = QVector<TAlternative>;
 // A pattern from a user file may hold many bracket pairs, whose alternatives grow as 2^n: only the first
 // ones are tried, and the expansions of recent patterns are kept.
 constexpr int kMaxAlternatives = 64;
+// The year-first base pattern, with a slash as every base.
+const char* const kYearFirstBase = "yyyy[/mm[/dd]]";
 constexpr int kMaxCachedPatterns = 64;
 
 TAlternative Tokenize(const QString& alternative)
@@ -469,7 +471,7 @@ const QStringList& CmnDatePatterns()
         // much of Europe), then the year first (ISO 8601 and what databases write).
         for (const QString& base : bases)
             all << QString(base).replace(QLatin1Char('/'), QLatin1Char('.'));
-        for (const QString& base : { QStringLiteral("yyyy[/mm[/dd]]"), QStringLiteral("yyyy[/m[/d]]") }) {
+        for (const QString& base : { QString::fromLatin1(kYearFirstBase), QStringLiteral("yyyy[/m[/d]]") }) {
             all << base;
             for (const char* separator : { ":", "-", " ", "." })
                 all << QString(base).replace(QLatin1Char('/'), QLatin1String(separator));
@@ -518,7 +520,7 @@ QString CmnDatePatternReadingAll(const QStringList& texts, const QString& prefer
         }
     }
     for (const QChar other : separators)
-        candidates << QStringLiteral("yyyy[/mm[/dd]]").replace(QLatin1Char('/'), other);
+        candidates << QString::fromLatin1(kYearFirstBase).replace(QLatin1Char('/'), other);
 
     for (int c = 0; c < candidates.size(); ++c) {
         const CCmnDateParser parser(candidates[c], eCmnCalendarGregorian);
