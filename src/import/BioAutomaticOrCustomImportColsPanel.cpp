@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QPalette>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -159,6 +160,15 @@ CBioAutomaticOrCustomImportColsPanel::CBioAutomaticOrCustomImportColsPanel(
     CmnSetMinimumWidthInChars(femaleEdit, 12);
     dateFormatCombo = CreateCmnDateFormatCombo(CmnDateDisplayPatterns(), true, false, CCmnDate::CurrentDate(), nullptr);
     dateFormatCombo->setObjectName(QStringLiteral("DateFormat"));
+    // Outside the custom controls, so that it reads as clearly before "Customize" is checked as after.
+    dateWarning = new CCmnLabel;
+    dateWarning->setObjectName(QStringLiteral("DateWarning"));
+    dateWarning->setWordWrap(true);
+    dateWarning->setTextFormat(Qt::PlainText);
+    QPalette warningPalette = dateWarning->palette();
+    warningPalette.setColor(QPalette::WindowText, Qt::darkRed);
+    dateWarning->setPalette(warningPalette);
+    dateWarning->hide();
 
     auto* grid = new QGridLayout;
     grid->addWidget(table, 0, 0, 1, 2);
@@ -199,7 +209,10 @@ CBioAutomaticOrCustomImportColsPanel::CBioAutomaticOrCustomImportColsPanel(
     connect(deleteButton, &QPushButton::clicked, this, &CBioAutomaticOrCustomImportColsPanel::Slot_clicked_DeleteColumn);
     connect(leftButton, &QPushButton::clicked, this, &CBioAutomaticOrCustomImportColsPanel::Slot_clicked_LeftColumn);
     connect(rightButton, &QPushButton::clicked, this, &CBioAutomaticOrCustomImportColsPanel::Slot_clicked_RightColumn);
+    connect(dateFormatCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CBioAutomaticOrCustomImportColsPanel::UpdateDateWarning);
     BuildPanel(grid);
+    Layout()->addWidget(dateWarning);
 }
 
 QWidget* CBioAutomaticOrCustomImportColsPanel::MessageParent() const
@@ -267,6 +280,8 @@ bool CBioAutomaticOrCustomImportColsPanel::ExchangeColumns(const CCmnDataExchang
         dateFormatCombo->addItem(target.dateFormat, target.dateFormat);
     if (!CmnExchangeComboText(dx, dateFormatCombo, &target.dateFormat, CmnDxItemData))
         return false;
+    if (!dx.save)
+        UpdateDateWarning();
     if (dx.save) {
         QString message;
         if (!ValidateImportColumns(target.columns, message))
@@ -414,6 +429,19 @@ void CBioAutomaticOrCustomImportColsPanel::EndColumnCommand()
     UpdateColumnButtons();
     SetColumnHeaders();
     SetRowHeaders();
+    UpdateDateWarning();
+}
+
+void CBioAutomaticOrCustomImportColsPanel::UpdateDateWarning()
+{
+    QVector<ImportColumn> columns;
+    columns.reserve(table->columnCount());
+    for (int c = 0; c < table->columnCount(); ++c)
+        columns.append(ColumnFromTable(c));
+    const QStringList warnings =
+        ImportDateColumnWarnings(columns, dateFormatCombo->currentData().toString(), *sampleRows);
+    dateWarning->setText(warnings.join(QLatin1Char('\n')));
+    dateWarning->setVisible(!warnings.isEmpty());
 }
 
 QWidget* CBioAutomaticOrCustomImportColsPanel::CreateColumnEditor(QWidget* parent, const QModelIndex& index)
@@ -470,15 +498,18 @@ void CBioAutomaticOrCustomImportColsPanel::SetColumnModelData(QWidget* editor, Q
 
 void CBioAutomaticOrCustomImportColsPanel::Slot_itemChanged(QTableWidgetItem* item)
 {
-    if (SignalsLocked() || !item || item->row() != FieldRow)
+    if (SignalsLocked() || !item || item->row() > TypeRow)
         return;
-    CCmnSignalsLock lock(this);
-    const int c = item->column();
-    ImportColumn column = ColumnFromTable(c);
-    const QList<int> allowed = AllowedImportColumnTypes(column.kind);
-    if (!allowed.isEmpty() && !allowed.contains(column.type))
-        column.type = allowed.first();
-    SetTypeAndLabelCells(c, column);
+    if (item->row() == FieldRow) {
+        CCmnSignalsLock lock(this);
+        const int c = item->column();
+        ImportColumn column = ColumnFromTable(c);
+        const QList<int> allowed = AllowedImportColumnTypes(column.kind);
+        if (!allowed.isEmpty() && !allowed.contains(column.type))
+            column.type = allowed.first();
+        SetTypeAndLabelCells(c, column);
+    }
+    UpdateDateWarning();
 }
 
 void CBioAutomaticOrCustomImportColsPanel::Slot_selectionChanged(const QItemSelection&, const QItemSelection&)

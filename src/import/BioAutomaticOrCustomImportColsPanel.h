@@ -10,6 +10,7 @@ class CBioAutomaticOrCustomImportColsPanel;
 class CCmnCheckBox;
 class CCmnComboBox;
 class CCmnKeyEventEater;
+class CCmnLabel;
 class CCmnLineEdit;
 class CCmnPushButton;
 class CCmnTableWidget;
@@ -68,6 +69,9 @@ public:
     void SetColumnModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
 
     CCmnTableWidget* Table() const { return table; }
+    // The warning under the table about date columns whose sampled values the date format does not read; hidden
+    // while there is none.
+    CCmnLabel* DateWarning() const { return dateWarning; }
 
 protected:
     void OnCustomChanged(bool customChecked) override;
@@ -94,6 +98,7 @@ private:
     // Keeps the kind and type combos open in the first MaxOpenEditorColumns columns only.
     void UpdateOpenEditors();
     void EndColumnCommand();
+    void UpdateDateWarning();
     QWidget* MessageParent() const;
 
     ImportColumnChoice* choice;
@@ -111,5 +116,6 @@ private:
     CCmnLineEdit* maleEdit;
     CCmnLineEdit* femaleEdit;
     CCmnComboBox* dateFormatCombo;
+    CCmnLabel* dateWarning;
     CCmnKeyEventEater* returnEater;
 };

@@ -4,6 +4,7 @@
 #include "ImportValueRules.h"
 
 #include "CmnDate.h"
+#include "CmnDatePatterns.h"
 #include "CmnTextUtils.h"
 #include "PropertyCodes.h"
 #include "Terminology.h"
@@ -136,6 +137,9 @@ private:
     void Append(int kind, int type, const QString& label);
     bool TakeHeading(int column, bool secondPass);
     void HeaderPath();
+    QStringList DateValues(int column) const;
+    void ChooseDatePatternOfDateColumns();
+    void ChooseDatePatternOfValues(int columnCount);
     int ValueFlags(int column, const QStringList& maleList, const QStringList& femaleList) const;
     void DataPath();
     int ColumnOf(int kind) const;
@@ -147,7 +151,7 @@ private:
     ImportColumnSpec& spec;
     const QStringList& header;
     const QList<QStringList>& rows;
-    const QString& datePattern;
+    QString datePattern;
     const HeadingWords words;
     bool assigned[kImportColumnKindCount + 1] = {};
     bool separateName = false;
@@ -222,10 +226,56 @@ void Deduction::HeaderPath()
     }
 }
 
+// The trimmed values of a column that could be dates: neither empty nor a token such as "NA".
+QStringList Deduction::DateValues(int column) const
+{
+    QStringList values;
+    for (const QStringList& row : rows) {
+        const QString v = column < row.size() ? row[column].trimmed() : QString();
+        if (!v.isEmpty() && !IsNonNumericUnknownParentToken(v))
+            values.append(v);
+    }
+    return values;
+}
+
+// A file writes its dates one way: when the given pattern cannot read every value of the date columns, the
+// pattern that can (year first, or with dots or dashes) reads them instead.
+void Deduction::ChooseDatePatternOfDateColumns()
+{
+    QStringList values;
+    for (int c = 0; c < spec.columns.size(); ++c) {
+        if (spec.columns[c].type == eImportColumnDate)
+            values += DateValues(c);
+    }
+    const QString pattern = CmnDatePatternReadingAll(values, datePattern);
+    if (!pattern.isEmpty())
+        datePattern = pattern;
+}
+
+// Without headings the first column whose values another pattern reads chooses it, when one of them is a whole
+// date: decimals such as "12.50" and codes such as "12-05" would otherwise read as months.
+void Deduction::ChooseDatePatternOfValues(int columnCount)
+{
+    for (int c = 0; c < columnCount; ++c) {
+        const QStringList values = DateValues(c);
+        const QString pattern = CmnDatePatternReadingAll(values, datePattern);
+        if (pattern.isEmpty() || pattern == datePattern)
+            continue;
+        const CCmnDateParser parser(pattern, eCmnCalendarGregorian);
+        for (const QString& v : values) {
+            if (parser.Parse(v).IsExactDay()) {
+                datePattern = pattern;
+                return;
+            }
+        }
+    }
+}
+
 int Deduction::ValueFlags(int column, const QStringList& maleList, const QStringList& femaleList) const
 {
     int flags = 0;
     bool integerDates = false;
+    bool decimalDates = false;
     for (const QStringList& row : rows) {
         if (column >= row.size())
             continue;
@@ -236,6 +286,8 @@ int Deduction::ValueFlags(int column, const QStringList& maleList, const QString
         } else if (!datePattern.isEmpty() && CCmnDate::Parse(v, datePattern, eCmnCalendarGregorian).IsValid()) {
             if (CmnIsIntegerText(v))
                 integerDates = true;
+            else if (CmnIsNumberText(v))
+                decimalDates = true;
             else
                 flags |= ValueDate;
         } else if (!CmnIsNumberText(v)) {
@@ -247,6 +299,9 @@ int Deduction::ValueFlags(int column, const QStringList& maleList, const QString
             flags |= CmnIsIntegerText(v) ? ValueInteger : ValueDecimal;
         }
     }
+    // A pattern with dots reads a decimal such as "12.50" as a month: it is one only beside whole dates.
+    if (decimalDates && !(flags & ValueDate))
+        flags |= ValueDecimal;
     // A pattern with optional parts reads any two or four digits as a year; beside integers that are
     // no year ("7", "123") they are integers too, so that identifiers 1 to 150 make no date column.
     if (integerDates && !(flags & ValueInteger))
@@ -262,6 +317,7 @@ void Deduction::DataPath()
     const QStringList maleList = spec.maleWords.toUpper().split(QLatin1Char(','), Qt::KeepEmptyParts);
     const QStringList femaleList = spec.femaleWords.toUpper().split(QLatin1Char(','), Qt::KeepEmptyParts);
 
+    ChooseDatePatternOfValues(columnCount);
     QVector<int> flags(columnCount);
     int idColumn = -1;
     for (int c = 0; c < columnCount; ++c) {
@@ -428,7 +484,6 @@ void Deduction::AddDefaultColumns()
 void Deduction::Run()
 {
     spec.Reset();
-    spec.dateFormat = datePattern;
 
     bool idSeen = false, nameSeen = false;
     for (const QString& field : header) {
@@ -438,10 +493,13 @@ void Deduction::Run()
     }
     // With only a name heading, that column serves as the identifier column.
     separateName = idSeen && nameSeen;
-    if (idSeen || nameSeen)
+    if (idSeen || nameSeen) {
         HeaderPath();
-    else
+        ChooseDatePatternOfDateColumns();
+    } else {
         DataPath();
+    }
+    spec.dateFormat = datePattern;
 
     RefineIdentifierTypes();
     RefineUserFieldTypes();

@@ -2,6 +2,9 @@
 
 #include "ImportColumns.h"
 
+#include "CmnDate.h"
+#include "CmnDatePatterns.h"
+
 namespace {
 
 QString Kind(int kind)
@@ -81,4 +84,39 @@ QString RepeatedImportColumnMessage(const QVector<ImportColumn>& columns)
                 .arg(Kind(kind));
     }
     return QString();
+}
+
+QStringList ImportDateColumnWarnings(const QVector<ImportColumn>& columns, const QString& datePattern,
+                                     const QList<QStringList>& sampleRows)
+{
+    // A value from the file is shown only in part: it may be a whole line that was never split.
+    constexpr int kShownLength = 40;
+    QStringList warnings;
+    const CCmnDateParser parser(datePattern, eCmnCalendarGregorian);
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].type != eImportColumnDate)
+            continue;
+        int values = 0;
+        int failing = 0;
+        QString first;
+        for (const QStringList& row : sampleRows) {
+            const QString v = c < row.size() ? row[c].trimmed() : QString();
+            if (v.isEmpty())
+                continue;
+            ++values;
+            if (!parser.Parse(v).IsValid() && failing++ == 0)
+                first = v.size() > kShownLength ? v.left(kShownLength) + QStringLiteral("...") : v;
+        }
+        if (failing == 0)
+            continue;
+        const QString label = columns[c].kind == eImportColumnUserField ? columns[c].label : Kind(columns[c].kind);
+        const QString text = failing == 1
+            ? QStringLiteral("1 of %1 sampled values (\"%2\") is not a date in the format %3 and would be left empty.")
+            : QStringLiteral("%4 of %1 sampled values (the first \"%2\") are not dates in the format %3 and would be "
+                             "left empty.");
+        warnings << QStringLiteral("Column %1 (%2): %3")
+                        .arg(QString::number(c + 1), label,
+                             text.arg(QString::number(values), first, datePattern, QString::number(failing)));
+    }
+    return warnings;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct ImportColumn;
@@ -15,3 +17,8 @@ bool ValidateImportColumns(const QVector<ImportColumn>& columns, QString& messag
 // The message for the first kind other than User Field and Ignore that more than one column has; empty when
 // there is none. The import refuses such a list too, as it could only take one of the columns.
 QString RepeatedImportColumnMessage(const QVector<ImportColumn>& columns);
+
+// One line per Date column whose sampled values the date pattern does not all read, saying how many do not and
+// the first of them: the import would leave them empty. Empty when every value reads.
+QStringList ImportDateColumnWarnings(const QVector<ImportColumn>& columns, const QString& datePattern,
+                                     const QList<QStringList>& sampleRows);

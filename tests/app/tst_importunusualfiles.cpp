@@ -1,12 +1,17 @@
 // Files opened for import that are not the usual comma- or tab-separated pedigree: bytes that are no text, text
-// in every encoding the program reads, a header line far longer than the first bytes read of the file, and
-// fields separated by semicolons or vertical bars.
+// in every encoding the program reads, a header line far longer than the first bytes read of the file, fields
+// separated by semicolons or vertical bars, and dates written year first or with dots.
 
 #include "DocumentRoadTestFixture.h"
 
-#include "CmnCSVWizardPages.h"
-#include "CmnImportCSVWizard.h"
+#include "ImportColumns.h"
 
+#include "CmnCSVWizardPages.h"
+#include "CmnDate.h"
+#include "CmnImportCSVWizard.h"
+#include "CmnLabel.h"
+
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTextCodec>
 #include <QWizard>
@@ -52,6 +57,50 @@ QString WideHerd()
     return text;
 }
 
+// Each animal's identifier with its dates of birth and death, the precision shown by what is written.
+QStringList DatesOf(const CRecordSet& set)
+{
+    QStringList dates;
+    const QString pattern = QStringLiteral("[[dd/]mm/]yyyy");
+    for (qint32 number = 1; number < qint32(set.TextIds().size()); ++number) {
+        const CRecordIndividual* individual = set.IndividualRecord(number);
+        QString line = set.TextIds().at(number) + " b="
+                       + CCmnDate::Format(individual->DateOfBirth(), pattern, eCmnCalendarGregorian);
+        if (individual->DateOfDeath().IsValid())
+            line += " d=" + CCmnDate::Format(individual->DateOfDeath(), pattern, eCmnCalendarGregorian);
+        dates << line;
+    }
+    dates.sort();
+    return dates;
+}
+
+// What the Columns page shows of the date format and of a warning about the dates, before its Finish is clicked.
+struct ColumnsPageDates
+{
+    QString format;
+    QString warning; // empty while hidden
+};
+
+// Goes through the import wizard's pages as the user does, noting the Columns page's dates; the import's progress
+// window, shown when the import takes long enough, is left to close by itself.
+CmnModalAnswerer ClickThroughImport(ColumnsPageDates& seen)
+{
+    const CmnModalAnswerer::Answer throughWizard = [&seen](QWidget* modal) {
+        auto* wizard = qobject_cast<CCmnImportCSVWizard*>(modal);
+        if (!wizard)
+            return;
+        wizard->next();
+        wizard->next();
+        seen.format = wizard->findChild<QComboBox*>(QStringLiteral("DateFormat"))->currentData().toString();
+        const CCmnLabel* warning = wizard->findChild<CCmnLabel*>(QStringLiteral("DateWarning"));
+        seen.warning = warning->isVisible() ? warning->text() : QString();
+        wizard->button(QWizard::FinishButton)->click();
+        if (wizard->isVisible())
+            wizard->reject();
+    };
+    return CmnModalAnswerer({throughWizard, [](QWidget*) {}});
+}
+
 } // namespace
 
 class TestImportUnusualFiles : public CDocumentRoadTest
@@ -70,6 +119,9 @@ private slots:
     void headerLongerThanTheSample();
     void otherSeparatorsArePreselected_data();
     void otherSeparatorsArePreselected();
+    void datesImportExactly_data();
+    void datesImportExactly();
+    void unreadableDatesAreFlagged();
 };
 
 void TestImportUnusualFiles::notTextIsRefused_data()
@@ -197,6 +249,70 @@ void TestImportUnusualFiles::otherSeparatorsArePreselected()
     const qint32 cole = qint32(set.TextIds().indexOf(QStringLiteral("COLE")));
     QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->SireNumber()), QStringLiteral("ASH"));
     QCOMPARE(set.TextIds().at(set.IndividualRecord(cole)->DamNumber()), QStringLiteral("BREE"));
+}
+
+void TestImportUnusualFiles::datesImportExactly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("ISO, to the day, month and year")
+        << QByteArray("Name,Sire,Dam,Sex,Born,Died\nAsh,,,M,2001-02-03,2010-12-31\nBree,,,F,2001-05,\n"
+                      "Cole,Ash,Bree,M,2003,\nDawn,Ash,Bree,F,2003-04-05,2003-04\n")
+        << "yyyy[-mm[-dd]]";
+    QTest::newRow("year first, slashes") << kPedigree << "yyyy[/mm[/dd]]";
+    QTest::newRow("day first, dots")
+        << QByteArray("Name;Sire;Dam;Sex;Born;Died\nAsh;;;M;03.02.2001;31.12.2010\nBree;;;F;05.2001;\n"
+                      "Cole;Ash;Bree;M;2003;\nDawn;Ash;Bree;F;5.4.2003;04.2003\n")
+        << "[[dd.]mm.]yyyy";
+    QTest::newRow("day first, dots, two-digit years")
+        << QByteArray("Name\tSire\tDam\tSex\tBorn\tDied\nAsh\t\t\tM\t3.2.01\t31.12.10\nBree\t\t\tF\t5.01\t\n"
+                      "Cole\tAsh\tBree\tM\t03\t\nDawn\tAsh\tBree\tF\t5.4.03\t4.03\n")
+        << "[[dd.]mm.]yyyy";
+}
+
+// A file's dates import to the day, month or year they are written to, through the wizard the user goes through,
+// whichever of the common ways they are written in: the wizard takes the pattern that reads them.
+void TestImportUnusualFiles::datesImportExactly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, format);
+    const QString path = dir.filePath(QStringLiteral("dated.csv"));
+    WriteFile(path, bytes);
+    ColumnsPageDates seen;
+    CmnModalAnswerer answerer = ClickThroughImport(seen);
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QCOMPARE(answerer.seen.value(0), QStringLiteral("CCmnImportCSVWizard"));
+    QCOMPARE(seen.format, format);
+    QVERIFY2(seen.warning.isEmpty(), qPrintable(seen.warning));
+    QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+    QVERIFY2(MessageLines(window).isEmpty(), qPrintable(MessageLines(window).join('\n')));
+    const QStringList expected = bytes == kPedigree
+        ? QStringList{"ASH b=03/02/2001", "BREE b=06/05/2001", "COLE b=05/04/2003", "DAWN b=05/04/2003"}
+        : QStringList{"ASH b=03/02/2001 d=31/12/2010", "BREE b=05/2001", "COLE b=2003", "DAWN b=05/04/2003 d=04/2003"};
+    QCOMPARE(DatesOf(*window.RecordSet()), expected);
+}
+
+// A date column that no pattern reads is flagged on the Columns page, before anything is imported; the import
+// then names the values it left empty.
+void TestImportUnusualFiles::unreadableDatesAreFlagged()
+{
+    const QString path = dir.filePath(QStringLiteral("mixed.csv"));
+    WriteFile(path, "Name,Sire,Dam,Sex,Born\nAsh,,,M,03/02/2001\nBree,,,F,2001-05-06\nCole,Ash,Bree,M,05.04.2003\n"
+                    "Dawn,Ash,Bree,F,\n");
+    ColumnsPageDates seen;
+    CmnModalAnswerer answerer = ClickThroughImport(seen);
+    CMainWindow window;
+    QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
+    QCOMPARE(seen.format, QStringLiteral("[[dd/]mm/]yyyy"));
+    QCOMPARE(seen.warning, "Column 5 (" + ImportColumnKindText(eImportColumnDateOfBirth)
+                               + "): 2 of 3 sampled values (the first \"2001-05-06\") are not dates in the format "
+                                 "[[dd/]mm/]yyyy and would be left empty.");
+    QCOMPARE(DatesOf(*window.RecordSet()), (QStringList{"ASH b=03/02/2001", "BREE b=", "COLE b=", "DAWN b="}));
+    const QStringList messages = MessageLines(window);
+    QVERIFY2(messages.size() == 1 && messages.first().contains(QLatin1String("not a date in the format")),
+             qPrintable(messages.join('\n')));
 }
 
 QTEST_MAIN(TestImportUnusualFiles)

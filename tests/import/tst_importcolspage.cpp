@@ -6,6 +6,7 @@
 #include "CmnCSVWizardPages.h"
 #include "CmnControls.h"
 #include "CmnImportCSVWizard.h"
+#include "CmnLabel.h"
 #include "CmnSettingsGroup.h"
 #include "ImportColumns.h"
 #include "Terminology.h"
@@ -137,6 +138,9 @@ private slots:
     void loadedCustomSpecStays();
     void returnEndsLabelEdit();
     void wideSampleOpensFewEditors();
+    void dateFormatFollowsTheDates_data();
+    void dateFormatFollowsTheDates();
+    void dateWarningFollowsTheEdits();
 
 private:
     QTemporaryDir dir;
@@ -150,6 +154,8 @@ void TestImportColsPage::initTestCase()
     CmnCreateFileSpecificHiddenSettings();
     CreateGlobalTerminology();
     CmnGetAppInfo()->applicationName = QStringLiteral("Brindlow");
+    // The date pattern the user prefers, whatever the machine's locale.
+    CmnGetAppSettings()->inputDatePattern = QStringLiteral("[[dd/]mm/]yyyy");
 }
 
 void TestImportColsPage::cleanupTestCase()
@@ -528,6 +534,97 @@ void TestImportColsPage::wideSampleOpensFewEditors()
     QVERIFY2(combos <= 2 * CBioAutomaticOrCustomImportColsPanel::MaxOpenEditorColumns, qPrintable(QString::number(combos)));
     QVERIFY(combos >= CBioAutomaticOrCustomImportColsPanel::MaxOpenEditorColumns);
     QVERIFY(farEditor);
+}
+
+void TestImportColsPage::dateFormatFollowsTheDates_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("format");  // the date format combo's pattern
+    QTest::addColumn<QString>("shown");   // how its text starts
+    QTest::addColumn<QString>("warning"); // the text under the table; empty when it is hidden
+
+    QTest::newRow("ISO") << QByteArray("ID,Sire,Dam,DOB\n1,,,2001-02-10\n2,,,2001-03\n3,1,2,2004-12-31\n")
+                         << "yyyy[-mm[-dd]]" << "yyyy-mm-dd E.g." << "";
+    QTest::newRow("year first, slashes") << QByteArray("ID,Sire,Dam,DOB\n1,,,2001/02/10\n2,1,,2002/11/30\n")
+                                         << "yyyy[/mm[/dd]]" << "yyyy/mm/dd E.g." << "";
+    QTest::newRow("dots") << QByteArray("ID;Sire;Dam;Born\n1;;;10.02.2001\n2;;;3.11.2002\n3;1;2;05.2004\n")
+                          << "[[dd.]mm.]yyyy" << "dd.mm.yyyy E.g." << "";
+    QTest::newRow("slashes, day first as before") << QByteArray("ID,Sire,Dam,DOB\n1,,,10/02/2001\n2,,,2002\n")
+                                                  << "[[dd/]mm/]yyyy" << "dd/mm/yyyy E.g." << "";
+    QTest::newRow("dates no pattern reads")
+        << QByteArray("ID,Sire,Dam,DOB\n1,,,10/02/2001\n2,,,2001-02-10\n3,1,2,soon\n4,1,2,\n")
+        << "[[dd/]mm/]yyyy" << "dd/mm/yyyy E.g."
+        << "Column 4 (" + ImportColumnKindText(eImportColumnDateOfBirth)
+               + "): 2 of 3 sampled values (the first \"2001-02-10\") are not dates in the format [[dd/]mm/]yyyy and "
+                 "would be left empty.";
+}
+
+void TestImportColsPage::dateFormatFollowsTheDates()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+    ColumnsWizard columns(dir, bytes);
+    QString data, text, label;
+    bool labelShown = false;
+    const int result = columns.Run([&] {
+        auto* combo = columns.page->findChild<QComboBox*>(QStringLiteral("DateFormat"));
+        data = combo->currentData().toString();
+        text = combo->currentText();
+        labelShown = columns.page->Panel()->DateWarning()->isVisible();
+        label = columns.page->Panel()->DateWarning()->text();
+        // The warning leaves the choice to the user: Finish still takes the columns.
+        columns.Finish();
+    });
+    QCOMPARE(data, format);
+    QVERIFY2(text.startsWith(shown), qPrintable(text));
+    QVERIFY2(labelShown == !warning.isEmpty(), qPrintable(QStringLiteral("warning shown: %1").arg(labelShown)));
+    if (labelShown)
+        QCOMPARE(label, warning);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(columns.choice.automaticSpec.dateFormat, format);
+}
+
+void TestImportColsPage::dateWarningFollowsTheEdits()
+{
+    ColumnsWizard columns(dir, "ID;Sire;Dam;Born;Note\n1;;;10.02.2001;a\n2;;;11.03.2001;\n3;1;2;12.04.2001;b\n");
+    QStringList warnings;
+    columns.Run([&] {
+        CCmnLabel* shown = columns.page->Panel()->DateWarning();
+        auto record = [&] { warnings << (shown->isVisible() ? shown->text() : QStringLiteral("(none)")); };
+        record();
+        columns.Customize()->setChecked(true);
+        // The user picks the slash pattern from the list with the keyboard, then makes the notes dates of death.
+        auto* combo = columns.page->findChild<QComboBox*>(QStringLiteral("DateFormat"));
+        combo->setFocus();
+        const int slashes = combo->findData(QStringLiteral("[[dd/]mm/]yyyy"));
+        QVERIFY(slashes >= 0);
+        while (combo->currentIndex() != slashes && combo->currentIndex() < combo->count() - 1)
+            QTest::keyClick(combo, combo->currentIndex() < slashes ? Qt::Key_Down : Qt::Key_Up);
+        record();
+        columns.Choose(0, 4, eImportColumnDateOfDeath);
+        record();
+        columns.Select(3);
+        columns.Button("DeleteCol")->click();
+        record();
+    });
+    const QString born = ImportColumnKindText(eImportColumnDateOfBirth);
+    const QString died = ImportColumnKindText(eImportColumnDateOfDeath);
+    const QString bornLine = "Column 4 (" + born
+                             + "): 3 of 3 sampled values (the first \"10.02.2001\") are not dates in the format "
+                               "[[dd/]mm/]yyyy and would be left empty.";
+    QCOMPARE(warnings, (QStringList{
+                           "(none)",
+                           bornLine,
+                           bornLine + "\nColumn 5 (" + died
+                               + "): 2 of 2 sampled values (the first \"a\") are not dates in the format [[dd/]mm/]yyyy "
+                                 "and would be left empty.",
+                           // The columns read the file's fields in order: the dates of death now read the births.
+                           "Column 4 (" + died
+                               + "): 3 of 3 sampled values (the first \"10.02.2001\") are not dates in the format "
+                                 "[[dd/]mm/]yyyy and would be left empty.",
+                       }));
 }
 
 QTEST_MAIN(TestImportColsPage)

@@ -12,9 +12,12 @@ namespace {
 
 const QString kPattern = QStringLiteral("[[dd/]mm/]yyyy");
 
-QString Options(const QString& nullId = QString(), const QString& sexWords = "male:M,MALE;female:F,FEMALE")
+const QString kSexWords = QStringLiteral("male:M,MALE;female:F,FEMALE");
+
+QString Options(const QString& nullId = QString(), const QString& sexWords = kSexWords,
+                const QString& datePattern = kPattern)
 {
-    return ";cs:0;nullid:" + nullId + ";" + sexWords + ";dateformat:" + kPattern;
+    return ";cs:0;nullid:" + nullId + ";" + sexWords + ";dateformat:" + datePattern;
 }
 
 } // namespace
@@ -185,6 +188,33 @@ void TestImportColumnDeduction::deduce_data()
         << QStringList{"\"Rec#\",\"Seq#\",\"ID/Name\",\"Father\",\"Mother\"", "\"1\",\"2\",\"Ann\",\"\",\"\"",
                        "\"2\",\"1\",\"Bob\",\"\",\"\"", "\"1,223\",\"1,223\",\"Cy\",\"Bob\",\"Ann\""}
         << "0;1:13,1,Rec#;2:13,1,Seq#;3:1,1,ID/Name;4:2,1,Father;5:3,1,Mother" + Options();
+    // Dates written another way than the given pattern's choose the pattern that reads them all.
+    QTest::newRow("ISO dates under a heading")
+        << general << QStringList{"ID,SIRE,DAM,SEX,DOB", "1,,,M,2001-02-10", "2,,,F,2001-03", "3,1,2,M,2004"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:4,1,SEX;5:5,2,DOB" + Options(QString(), kSexWords, "yyyy[-mm[-dd]]");
+    QTest::newRow("dotted dates of birth and death")
+        << general << QStringList{"ID;SIRE;DAM;BORN;DIED", "1;;;10.02.2001;3.4.2010", "2;;;05.2002;", "3;1;2;NA;"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:5,2,BORN;5:9,2,DIED" + Options(QString(), kSexWords, "[[dd.]mm.]yyyy");
+    QTest::newRow("two ways of writing keep the given pattern")
+        << general << QStringList{"ID,SIRE,DAM,DOB", "1,,,2001-02-10", "2,,,10.02.2001"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:5,2,DOB" + Options();
+    QTest::newRow("no header: year first with slashes")
+        << general << QStringList{"1,0,0,M,2001/02/10", "2,0,0,F,2001/03", "3,1,2,M,2004/12/31"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:4,1,SEX;5:5,2,DATE OF BIRTH"
+               + Options(QString(), kSexWords, "yyyy[/mm[/dd]]");
+    QTest::newRow("no header: two-digit years with dashes stay day first")
+        << general << QStringList{"1,0,0,M,10-02-01", "2,0,0,F,31-12-99"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:4,1,SEX;5:5,2,DATE OF BIRTH"
+               + Options(QString(), kSexWords, "[[dd-]mm-]yyyy");
+    // Dots read "12.50" as December 1950: beside dotted dates, decimals stay numbers.
+    QTest::newRow("no header: dotted dates beside decimals")
+        << general
+        << QStringList{"1\t0\t0\t12.50\t10.02.2001", "2\t0\t0\t10.75\t11.03.2001", "3\t1\t2\t11.25\t12.04.2001"}
+        << "0;1:1,3,ID;2:2,3,SIRE;3:3,3,DAM;4:12,4,User1;5:5,2,DATE OF BIRTH"
+               + Options(QString(), kSexWords, "[[dd.]mm.]yyyy");
+    QTest::newRow("no header: codes with dashes are no months")
+        << general << QStringList{"A1,,,M,12-05", "A2,,,F,01-07", "A3,A1,A2,M,03-11"}
+        << "0;1:1,1,ID;2:2,1,SIRE ID;3:3,1,DAM ID;4:4,1,SEX;5:12,1,User1" + Options();
     QTest::newRow("no lines") << general << QStringList{}
                               << "0;1:1,1,ID;2:2,1,SIRE;3:3,1,DAM;4:4,1,SEX;5:5,2,DATE OF BIRTH" + Options();
 }

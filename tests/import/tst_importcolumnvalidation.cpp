@@ -32,6 +32,8 @@ private slots:
     void cleanupTestCase();
     void messages_data();
     void messages();
+    void dateWarnings_data();
+    void dateWarnings();
 };
 
 void TestImportColumnValidation::initTestCase()
@@ -117,6 +119,42 @@ void TestImportColumnValidation::messages()
     QString result = QStringLiteral("not set");
     QCOMPARE(ValidateImportColumns(Columns(columns), result), message.isEmpty());
     QCOMPARE(result, message);
+}
+
+void TestImportColumnValidation::dateWarnings_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QString dayFirst = QStringLiteral("[[dd/]mm/]yyyy");
+    const QString born = ImportColumnKindText(eImportColumnDateOfBirth);
+    const QList<QStringList> iso{{"1", "2001-02-10", "x"}, {"2", " 2001-03 ", ""}, {"3", "", "y"}};
+    QTest::newRow("every value reads") << "1/1 5/2 12/1" << "yyyy[-mm[-dd]]" << iso << QStringList{};
+    QTest::newRow("none reads") << "1/1 5/2 12/1" << dayFirst << iso
+                                << QStringList{"Column 2 (" + born + "): 2 of 2 sampled values (the first "
+                                               "\"2001-02-10\") are not dates in the format [[dd/]mm/]yyyy and would "
+                                               "be left empty."};
+    QTest::newRow("one fails, and a text column is no date column")
+        << "1/1 5/2 12/1" << dayFirst << QList<QStringList>{{"1", "10/02/2001", "x"}, {"2", "NA"}, {"3", "2004"}}
+        << QStringList{"Column 2 (" + born + "): 1 of 3 sampled values (\"NA\") is not a date in the format "
+                       "[[dd/]mm/]yyyy and would be left empty."};
+    QTest::newRow("a user field of dates, a long value shown in part")
+        << "1/1 12/2" << dayFirst << QList<QStringList>{{"1", QString(100, QLatin1Char('9'))}}
+        << QStringList{"Column 2 (N/A): 1 of 1 sampled values (\"" + QString(40, QLatin1Char('9'))
+                       + "...\") is not a date in the format [[dd/]mm/]yyyy and would be left empty."};
+    QTest::newRow("no rows") << "1/1 5/2" << dayFirst << QList<QStringList>{} << QStringList{};
+}
+
+void TestImportColumnValidation::dateWarnings()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, pattern);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, warnings);
+
+    QCOMPARE(ImportDateColumnWarnings(Columns(columns), pattern, rows), warnings);
 }
 
 QTEST_GUILESS_MAIN(TestImportColumnValidation)

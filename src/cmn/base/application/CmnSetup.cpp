@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 QString& DefaultInputDatePattern()
@@ -21,14 +23,28 @@ QString& DefaultInputDatePattern()
 
 QString CmnInputDatePatternForFormat(const QString& shortDateFormat)
 {
+    const QString upper = shortDateFormat.toUpper();
+    const int day = upper.indexOf(QLatin1Char('D'));
+    const int month = upper.indexOf(QLatin1Char('M'));
+    const int year = upper.indexOf(QLatin1Char('Y'));
+    // The first day or month field, -1 when there is neither.
+    const int dayOrMonth = day < 0 ? month : month < 0 ? day : std::min(day, month);
+    QString pattern;
+    if (dayOrMonth >= 0 && year >= 0 && year < dayOrMonth)
+        pattern = QStringLiteral("yyyy[/mm[/dd]]");
+    else if (dayOrMonth >= 0 && dayOrMonth == month)
+        pattern = QStringLiteral("[mm/[dd/]]yyyy");
+    else
+        pattern = QStringLiteral("[[dd/]mm/]yyyy");
+    // The locale's own separator, where the built-in patterns have it ("dd.MM.yy", "yyyy-MM-dd"); a format with a
+    // month name ("d MMM yy") keeps the slash of the numbers that files hold.
+    if (upper.contains(QLatin1String("MMM")))
+        return pattern;
     for (const QChar c : shortDateFormat) {
-        const QChar upper = c.toUpper();
-        if (upper == QLatin1Char('M'))
-            return QStringLiteral("[mm/[dd/]]yyyy");
-        if (upper == QLatin1Char('D'))
-            break;
+        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' '))
+            return pattern.replace(QLatin1Char('/'), c);
     }
-    return QStringLiteral("[[dd/]mm/]yyyy");
+    return pattern;
 }
 
 QString CmnDefaultInputDatePattern()

@@ -11,6 +11,7 @@ void CmnSetupApplication(const CmnAppInfo& info);
 
 // The input date pattern that suits the system locale's short date format.
 QString CmnDefaultInputDatePattern();
-// The pattern for a short date format: month-first formats give "[mm/[dd/]]yyyy", all others
-// "[[dd/]mm/]yyyy".
+// The pattern that reads a short date format's dates: year-first formats give "yyyy[/mm[/dd]]", month-first ones
+// "[mm/[dd/]]yyyy", all others "[[dd/]mm/]yyyy", each with the format's first separator ("/", "-", "." or a
+// space) in place of "/" unless the format writes the month's name.
 QString CmnInputDatePatternForFormat(const QString& shortDateFormat);

@@ -83,6 +83,8 @@ using TAlternatives = QVector<TAlternative>;
 // A pattern from a user file may hold many bracket pairs, whose alternatives grow as 2^n: only the first
 // ones are tried, and the expansions of recent patterns are kept.
 constexpr int kMaxAlternatives = 64;
+// The year-first base pattern, with a slash as every base.
+const char* const kYearFirstBase = "yyyy[/mm[/dd]]";
 constexpr int kMaxCachedPatterns = 64;
 
 TAlternative Tokenize(const QString& alternative)
@@ -377,18 +379,35 @@ QVector<int> OptionalPartEnds(const QString& pattern)
     return ends;
 }
 
-// Formats the pattern; an optional part loses the separators after a first field with no text. The
-// parts are walked with a stack of their own rather than by recursion, so that a pattern from a user
-// file with thousands of nested brackets neither exhausts the call stack nor rescans its text.
+// Formats the pattern; an optional part whose first field has no text loses that field's separators, those
+// after it ("[dd/]") and those before it ("[/dd]"), so that a month-precision date shows no stray separator
+// under either. The parts are walked with a stack of their own rather than by recursion, so that a pattern from
+// a user file with thousands of nested brackets neither exhausts the call stack nor rescans its text.
 QString FormatPattern(const QString& pattern, const SFormatContext& context)
 {
     struct SPart
     {
         QString out;
+        QString lead; // separators before the part's first field, kept only when that field has text
         QString token;
         bool firstField = false;
         bool skipping = false;
         int end = 0; // index of the part's "]", or the pattern's end
+    };
+    // Ends the part's current field; false when it was the part's first field and has no text.
+    const auto endField = [&context](SPart& part) {
+        const QString text = FormatToken(part.token, context);
+        const bool first = part.firstField && !part.token.isEmpty();
+        if (!part.token.isEmpty())
+            part.firstField = false;
+        part.token.clear();
+        if (first && text.isEmpty()) {
+            part.lead.clear();
+            return false;
+        }
+        part.out += part.lead + text;
+        part.lead.clear();
+        return true;
     };
     const QVector<int> partEnds = OptionalPartEnds(pattern);
     QVector<SPart> parts(1);
@@ -397,7 +416,8 @@ QString FormatPattern(const QString& pattern, const SFormatContext& context)
     while (true) {
         SPart& part = parts.last();
         if (i >= part.end) {
-            const QString text = part.out + FormatToken(part.token, context);
+            endField(part);
+            const QString text = part.out + part.lead;
             if (parts.size() == 1)
                 return text;
             i = part.end + 1;
@@ -407,10 +427,9 @@ QString FormatPattern(const QString& pattern, const SFormatContext& context)
         }
         const QChar c = pattern[i];
         if (c == QLatin1Char('[')) {
-            part.out += FormatToken(part.token, context);
-            if (!part.token.isEmpty())
-                part.firstField = false;
-            part.token.clear();
+            endField(part);
+            part.out += part.lead;
+            part.lead.clear();
             SPart inner;
             inner.firstField = true;
             inner.end = partEnds[i];
@@ -419,15 +438,12 @@ QString FormatPattern(const QString& pattern, const SFormatContext& context)
             part.token += c;
             part.skipping = false;
         } else if (!part.token.isEmpty()) {
-            const QString text = FormatToken(part.token, context);
-            part.token.clear();
-            if (part.firstField && text.isEmpty()) {
-                part.skipping = true;
-            } else {
-                part.out += text;
+            if (endField(part))
                 part.out += c;
-            }
-            part.firstField = false;
+            else
+                part.skipping = true;
+        } else if (part.firstField) {
+            part.lead += c;
         } else if (!part.skipping) {
             part.out += c;
         }
@@ -451,6 +467,15 @@ const QStringList& CmnDatePatterns()
             for (const char* separator : { ":", "-", " " })
                 all << QString(base).replace(QLatin1Char('/'), QLatin1String(separator));
         }
+        // Added later, after the first 96, so that a pattern's index keeps its meaning: dots (the short date of
+        // much of Europe), then the year first (ISO 8601 and what databases write).
+        for (const QString& base : bases)
+            all << QString(base).replace(QLatin1Char('/'), QLatin1Char('.'));
+        for (const QString& base : { QString::fromLatin1(kYearFirstBase), QStringLiteral("yyyy[/m[/d]]") }) {
+            all << base;
+            for (const char* separator : { ":", "-", " ", "." })
+                all << QString(base).replace(QLatin1Char('/'), QLatin1String(separator));
+        }
         return all;
     }();
     return patterns;
@@ -470,6 +495,48 @@ const QStringList& CmnDateDisplayPatterns()
         return all;
     }();
     return patterns;
+}
+
+QString CmnDatePatternReadingAll(const QStringList& texts, const QString& preferred)
+{
+    if (texts.isEmpty() || preferred.isEmpty())
+        return QString();
+    // The separators a file's dates are written with, and the year-first built-in patterns with them. A colon is
+    // left out: times ("12:05:30") would read as dates.
+    static const QString separators = QStringLiteral("/-. ");
+    QStringList candidates{preferred};
+    QChar separator;
+    bool oneSeparator = true;
+    for (const QChar c : preferred) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('[') || c == QLatin1Char(']'))
+            continue;
+        oneSeparator = oneSeparator && (separator.isNull() || c == separator);
+        separator = c;
+    }
+    if (oneSeparator && separators.contains(separator)) {
+        for (const QChar other : separators) {
+            if (other != separator)
+                candidates << QString(preferred).replace(separator, other);
+        }
+    }
+    for (const QChar other : separators)
+        candidates << QString::fromLatin1(kYearFirstBase).replace(QLatin1Char('/'), other);
+
+    for (int c = 0; c < candidates.size(); ++c) {
+        const CCmnDateParser parser(candidates[c], eCmnCalendarGregorian);
+        const bool yearFirst = c > 0 && candidates[c].startsWith(QLatin1String("yyyy"));
+        bool readsAll = true;
+        for (int t = 0; t < texts.size() && readsAll; ++t) {
+            const QStringView text = QStringView(texts[t]).trimmed();
+            // A year is read first only when written with four digits: "10-02-01" is no day of the year 2010.
+            const bool fourDigitYear = text.size() >= 4 && IsDigitAt(text, 0) && IsDigitAt(text, 1)
+                                       && IsDigitAt(text, 2) && IsDigitAt(text, 3) && !IsDigitAt(text, 4);
+            readsAll = (!yearFirst || fourDigitYear) && parser.Parse(text).IsValid();
+        }
+        if (readsAll)
+            return candidates[c];
+    }
+    return QString();
 }
 
 void CmnMonthNames(int calendar, int month, QString& shortName, QString& fullName)

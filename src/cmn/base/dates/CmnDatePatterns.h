@@ -14,10 +14,19 @@ class CCmnDate;
 // other character separates fields. "[" and "]" enclose an optional part: parsing tries a pattern with
 // and without each optional part, formatting drops an optional part whose first field has no text.
 
-// The 96 built-in input patterns: 24 base patterns, each followed by its ":", "-" and space variants.
+// The built-in input patterns: 24 base patterns, each followed by its ":", "-" and space variants (96 patterns);
+// then the 24 with dots; then the year-first "yyyy[/mm[/dd]]" and "yyyy[/m[/d]]", each followed by its ":",
+// "-", space and dot variants (130 in all).
 const QStringList& CmnDatePatterns();
 // Every input pattern, each followed by an upper-case month-name variant where it has a month name.
 const QStringList& CmnDateDisplayPatterns();
+
+// The pattern that reads every one of the texts (Gregorian dates written in a way not known beforehand, such
+// as an imported column's): the preferred pattern when it does, else the first that does of the preferred
+// pattern with its separator replaced by a slash, dash, dot or space, then "yyyy[/mm[/dd]]" with each of them.
+// A year-first pattern reads only texts that start with a four-digit year, so that two-digit years keep their
+// day- or month-first reading. Empty when none does, or when the texts or the preferred pattern are empty.
+QString CmnDatePatternReadingAll(const QStringList& texts, const QString& preferred);
 
 // Short and full name of a month of the calendar (Hebrew, French republican, else Gregorian); empty
 // for month 0 and "?" for a month the calendar does not have.

@@ -3,6 +3,8 @@
 #include "CmnHighlight.h"
 #include "CmnSetup.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QMetaType>
 #include <QtTest>
 
@@ -18,6 +20,8 @@ private slots:
     void setupKeepsGivenAddresses();
     void inputDatePattern_data();
     void inputDatePattern();
+    void inputDatePatternReadsLocaleDates_data();
+    void inputDatePatternReadsLocaleDates();
 };
 
 namespace {
@@ -131,7 +135,11 @@ void TestCmnAppInfo::inputDatePattern_data()
     QTest::addColumn<QString>("pattern");
     QTest::newRow("day first") << QStringLiteral("d/M/yy") << QStringLiteral("[[dd/]mm/]yyyy");
     QTest::newRow("month first") << QStringLiteral("M/d/yyyy") << QStringLiteral("[mm/[dd/]]yyyy");
-    QTest::newRow("year, month, day") << QStringLiteral("yyyy-MM-dd") << QStringLiteral("[mm/[dd/]]yyyy");
+    QTest::newRow("year, month, day") << QStringLiteral("yyyy-MM-dd") << QStringLiteral("yyyy[-mm[-dd]]");
+    QTest::newRow("year first, slashes") << QStringLiteral("yyyy/M/d") << QStringLiteral("yyyy[/mm[/dd]]");
+    QTest::newRow("day first, dots") << QStringLiteral("dd.MM.yy") << QStringLiteral("[[dd.]mm.]yyyy");
+    QTest::newRow("month first, dashes") << QStringLiteral("MM-dd-yyyy") << QStringLiteral("[mm-[dd-]]yyyy");
+    QTest::newRow("month name") << QStringLiteral("d MMM yy") << QStringLiteral("[[dd/]mm/]yyyy");
     QTest::newRow("neither") << QStringLiteral("yyyy") << QStringLiteral("[[dd/]mm/]yyyy");
     QTest::newRow("empty") << QString() << QStringLiteral("[[dd/]mm/]yyyy");
 }
@@ -141,6 +149,28 @@ void TestCmnAppInfo::inputDatePattern()
     QFETCH(QString, format);
     QFETCH(QString, pattern);
     QCOMPARE(CmnInputDatePatternForFormat(format), pattern);
+}
+
+void TestCmnAppInfo::inputDatePatternReadsLocaleDates_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr_FR", "nl_NL", "ru_RU", "sv_SE", "ja_JP", "zh_CN"})
+        QTest::newRow(name) << QLocale(QString::fromLatin1(name));
+}
+
+void TestCmnAppInfo::inputDatePatternReadsLocaleDates()
+{
+    QFETCH(QLocale, locale);
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const QString pattern = CmnInputDatePatternForFormat(format);
+    // A day above 12 and one-digit fields, in this century so that two-digit years come back whole.
+    for (const QDate day : {QDate(2001, 5, 17), QDate(2003, 12, 4)}) {
+        const QString text = locale.toString(day, QLocale::ShortFormat);
+        CCmnDate expected;
+        expected.SetGregorian(day.day(), day.month(), day.year());
+        QVERIFY2(CCmnDate::Parse(text, pattern, eCmnCalendarGregorian) == expected,
+                 qPrintable(QStringLiteral("\"%1\" (format %2) is not read by %3").arg(text, format, pattern)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCmnAppInfo)

@@ -24,6 +24,10 @@ private slots:
     void spreadsheetDateTime_data();
     void spreadsheetDateTime();
     void patternLists();
+    void builtInPatternsReadCommonWritings_data();
+    void builtInPatternsReadCommonWritings();
+    void patternReadingAll_data();
+    void patternReadingAll();
     void monthNames();
     void manyOptionalParts_data();
     void manyOptionalParts();
@@ -204,6 +208,11 @@ void TestCmnDatePatterns::format_data()
     QTest::newRow("empty date") << CCmnDate() << dayFirst << 1 << "";
     QTest::newRow("empty pattern") << day << "" << 1 << "";
     QTest::newRow("unclosed bracket") << month << "yyyy[/mm" << 1 << "1990/05";
+    // An optional part that starts with its separator loses it with its empty field.
+    QTest::newRow("day, year first") << day << "yyyy[-mm[-dd]]" << 1 << "1990-05-17";
+    QTest::newRow("month, year first") << month << "yyyy[-mm[-dd]]" << 1 << "1990-05";
+    QTest::newRow("year, year first") << year << "yyyy[-mm[-dd]]" << 1 << "1990";
+    QTest::newRow("separators on both sides") << month << "yyyy[ (dd) ]mm" << 1 << "199005";
 }
 
 void TestCmnDatePatterns::format()
@@ -286,21 +295,103 @@ void TestCmnDatePatterns::spreadsheetDateTime()
 void TestCmnDatePatterns::patternLists()
 {
     const QStringList& patterns = CmnDatePatterns();
-    QCOMPARE(patterns.size(), 96);
+    QCOMPARE(patterns.size(), 130);
     QCOMPARE(patterns[0], QStringLiteral("[mm/[dd/]]yyyy"));
     QCOMPARE(patterns[1], QStringLiteral("[mm:[dd:]]yyyy"));
     QCOMPARE(patterns[2], QStringLiteral("[mm-[dd-]]yyyy"));
     QCOMPARE(patterns[3], QStringLiteral("[mm [dd ]]yyyy"));
     QCOMPARE(patterns[48], QStringLiteral("[[dd/]mm/]yyyy"));
     QCOMPARE(patterns[95], QStringLiteral("[[dd ]mmmm ]yy"));
+    QCOMPARE(patterns[96], QStringLiteral("[mm.[dd.]]yyyy"));
+    QCOMPARE(patterns[119], QStringLiteral("[[dd.]mmmm.]yy"));
+    QCOMPARE(patterns[120], QStringLiteral("yyyy[/mm[/dd]]"));
+    QCOMPARE(patterns[122], QStringLiteral("yyyy[-mm[-dd]]"));
+    QCOMPARE(patterns[129], QStringLiteral("yyyy[.m[.d]]"));
     QCOMPARE(&CmnDatePatterns(), &patterns);
 
     const QStringList& display = CmnDateDisplayPatterns();
-    QCOMPARE(display.size(), 160);
+    QCOMPARE(display.size(), 210);
     QCOMPARE(display[0], QStringLiteral("[mm/[dd/]]yyyy"));
     QCOMPARE(display[8], QStringLiteral("[mmm/[dd/]]yyyy"));
     QCOMPARE(display[9], QStringLiteral("[MMM/[dd/]]yyyy"));
     QCOMPARE(display[159], QStringLiteral("[[dd ]MMMM ]yy"));
+    QCOMPARE(display[200], QStringLiteral("yyyy[/mm[/dd]]"));
+    QCOMPARE(display[209], QStringLiteral("yyyy[.m[.d]]"));
+}
+
+void TestCmnDatePatterns::builtInPatternsReadCommonWritings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<CCmnDate>("date");
+
+    // What databases, spreadsheets and statistics packages write, and the short dates of much of Europe.
+    QTest::newRow("ISO day") << "2001-02-10" << "yyyy[-mm[-dd]]" << MakeDate(1, 10, 2, 2001);
+    QTest::newRow("ISO month") << "2001-02" << "yyyy[-mm[-dd]]" << MakeDate(1, 0, 2, 2001);
+    QTest::newRow("ISO year") << "2001" << "yyyy[-mm[-dd]]" << MakeDate(1, 0, 0, 2001);
+    QTest::newRow("year first, slashes") << "2001/02/10" << "yyyy[/mm[/dd]]" << MakeDate(1, 10, 2, 2001);
+    QTest::newRow("year first, dots") << "2001.12.31" << "yyyy[.mm[.dd]]" << MakeDate(1, 31, 12, 2001);
+    QTest::newRow("year first, short numbers") << "2001-2-3" << "yyyy[-m[-d]]" << MakeDate(1, 3, 2, 2001);
+    QTest::newRow("day first, dots") << "10.02.2001" << "[[dd.]mm.]yyyy" << MakeDate(1, 10, 2, 2001);
+    QTest::newRow("day first, dots, month") << "02.2001" << "[[dd.]mm.]yyyy" << MakeDate(1, 0, 2, 2001);
+    QTest::newRow("month first, dots") << "02.10.2001" << "[mm.[dd.]]yyyy" << MakeDate(1, 10, 2, 2001);
+    QTest::newRow("day first, dots, short") << "3.2.01" << "[[d.]m.]yy" << MakeDate(1, 3, 2, 2001);
+    QTest::newRow("day first, dots, month name") << "10.Feb.2001" << "[[dd.]mmm.]yyyy" << MakeDate(1, 10, 2, 2001);
+}
+
+void TestCmnDatePatterns::builtInPatternsReadCommonWritings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(CCmnDate, date);
+
+    // Among the built-in patterns, after those whose indexes stored settings hold.
+    const int index = CmnDatePatterns().indexOf(pattern);
+    QVERIFY2(index >= 96, qPrintable(QStringLiteral("%1 is at %2 of the built-in patterns").arg(pattern).arg(index)));
+    QVERIFY2(CmnDateDisplayPatterns().contains(pattern), qPrintable(pattern + " is not offered for display"));
+    QCOMPARE(CCmnDate::Parse(text, pattern, eCmnCalendarGregorian), date);
+    QCOMPARE(CCmnDate::Format(date, pattern, eCmnCalendarGregorian), text);
+}
+
+void TestCmnDatePatterns::patternReadingAll_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QString>("expected");
+
+    const QString dayFirst = QStringLiteral("[[dd/]mm/]yyyy");
+    const QString monthFirst = QStringLiteral("[mm/[dd/]]yyyy");
+    QTest::newRow("the preferred pattern reads") << QStringList{"10/02/2001", "2001", "03/2001"} << dayFirst
+                                                 << dayFirst;
+    QTest::newRow("month first stays month first") << QStringList{"10/02/2001"} << monthFirst << monthFirst;
+    QTest::newRow("ISO") << QStringList{"2001-02-10", " 1999-12-31 "} << dayFirst << "yyyy[-mm[-dd]]";
+    QTest::newRow("ISO, month and year") << QStringList{"2001-02-10", "2001-02", "2001"} << monthFirst
+                                         << "yyyy[-mm[-dd]]";
+    QTest::newRow("year first, slashes") << QStringList{"2001/02/10"} << dayFirst << "yyyy[/mm[/dd]]";
+    QTest::newRow("year first, dots") << QStringList{"2001.02.10"} << dayFirst << "yyyy[.mm[.dd]]";
+    QTest::newRow("dots, day first") << QStringList{"10.02.2001", "31.12.1999"} << dayFirst << "[[dd.]mm.]yyyy";
+    QTest::newRow("dots, month first") << QStringList{"02.10.2001"} << monthFirst << "[mm.[dd.]]yyyy";
+    QTest::newRow("dots, two-digit years") << QStringList{"3.2.01", "10.12.99"} << "[[d/]m/]yy" << "[[d.]m.]yy";
+    QTest::newRow("dots, month names") << QStringList{"10.Feb.2001"} << "[[dd/]mmm/]yyyy" << "[[dd.]mmm.]yyyy";
+    QTest::newRow("dashes, day first") << QStringList{"10-02-2001"} << dayFirst << "[[dd-]mm-]yyyy";
+    // Two digits first are a day (or month) as before, never a year.
+    QTest::newRow("two-digit year first stays day first") << QStringList{"10-02-01"} << dayFirst << "[[dd-]mm-]yyyy";
+    QTest::newRow("no two-digit year first") << QStringList{"99-12-31"} << dayFirst << "";
+    QTest::newRow("two writings") << QStringList{"2001-02-10", "10.02.2001"} << dayFirst << "";
+    QTest::newRow("a day no month has") << QStringList{"2001-02-30"} << dayFirst << "";
+    QTest::newRow("times") << QStringList{"12:05:30"} << dayFirst << "";
+    QTest::newRow("names") << QStringList{"Rex"} << dayFirst << "";
+    QTest::newRow("no texts") << QStringList{} << dayFirst << "";
+    QTest::newRow("no preferred pattern") << QStringList{"2001-02-10"} << "" << "";
+}
+
+void TestCmnDatePatterns::patternReadingAll()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, preferred);
+    QFETCH(QString, expected);
+
+    QCOMPARE(CmnDatePatternReadingAll(texts, preferred), expected);
 }
 
 void TestCmnDatePatterns::monthNames()
