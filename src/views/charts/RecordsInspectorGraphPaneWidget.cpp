@@ -405,7 +405,7 @@ QString CRecordsInspectorGraphPaneWidget::SaveTo(const QString& fileName, const 
             || height > CCmnSaveImageParamsDialog::kMaxRasterSide)
             return CmnDrawingSaveFailure(fileName,
                                          tr("a drawing of %1 x %2 pixels cannot be made.").arg(width).arg(height));
-        return CmnSaveSvgDrawing(fileName, int(width), int(height), plot->title().text(),
+        return CmnSaveSvgDrawing(fileName, int(width), int(height), dpi, plot->title().text(),
                                  tr("A %1 created with %2").arg(itemWord.toLower(), CmnGetAppInfo()->applicationName),
                                  paint);
     }

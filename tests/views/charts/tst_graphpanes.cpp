@@ -6,6 +6,7 @@
 #include "ChartValues.h"
 #include "TextBoxes.h"
 #include "NotAFileTarget.h"
+#include "SvgPrintedSize.h"
 
 #include "RecordAnalyses.h"
 
@@ -812,7 +813,13 @@ void TestGraphPanes::saveBySuffix()
     switch (kind) {
     case CmnSaveImageParams::Pdf: QCOMPARE(head, QByteArray("%PDF")); break;
     case CmnSaveImageParams::PostScript: QCOMPARE(head, QByteArray("%!PS")); break;
-    case CmnSaveImageParams::Svg: QVERIFY(QSvgRenderer(path).isValid()); break;
+    case CmnSaveImageParams::Svg: {
+        QVERIFY(QSvgRenderer(path).isValid());
+        // 80 x 60 millimetres, as chosen.
+        QString message;
+        QVERIFY2(SvgPrintedAt(path, QSizeF(315, 236), 100, &message), qPrintable(message));
+        break;
+    }
     default: {
         // 80 x 60 millimetres at 100 dots per inch.
         const QImage image(path);
