@@ -130,9 +130,11 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     const int axes[2] = {QwtPlot::xBottom, QwtPlot::yLeft};
+    const quint32 codes[2] = {xCode, yCode};
     for (int i = 0; i < 2; ++i) {
         plot->setAxisFont(axes[i], font);
         plot->setAxisTitle(axes[i], names[i]);
+        SetWholeNumberAxis(axes[i], ChartWholeNumbers(set, RecordType(), codes[i]));
         ScaleAxis(axes[i]);
         plot->axisWidget(axes[i])->setPalette(palette);
         plot->enableAxis(axes[i], true);

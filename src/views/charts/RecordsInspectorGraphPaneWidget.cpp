@@ -2,6 +2,7 @@
 
 #include "ChartValues.h"
 #include "ViewPropertyCodes.h"
+#include "WholeNumberScaleEngine.h"
 
 #include "PropertyCodeNames.h"
 #include "RecordSet.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <qwt_plot.h>
+#include <qwt_plot_histogram.h>
 #include <qwt_plot_item.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_renderer.h>
@@ -261,12 +263,25 @@ void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double hi
             continue;
         low = std::min(low, horizontal ? extent.left() : extent.top());
         high = std::max(high, horizontal ? extent.right() : extent.bottom());
+        // Bars all of one height have an empty extent, which leaves out the baseline they rise from: a scale
+        // of 7.5 .. 8.5 would show bars of 8 as stubs of half a unit.
+        if (item->rtti() == QwtPlotItem::Rtti_PlotHistogram && !horizontal) {
+            const double baseline = static_cast<const QwtPlotHistogram*>(item)->baseline();
+            low = std::min(low, baseline);
+            high = std::max(high, baseline);
+        }
     }
     if (!(high > low)) {
         low -= 0.5;
         high += 0.5;
     }
     plot->setAxisScale(axis, low, high);
+}
+
+void CRecordsInspectorGraphPaneWidget::SetWholeNumberAxis(int axis, bool wholeNumbers)
+{
+    if ((dynamic_cast<const CWholeNumberScaleEngine*>(plot->axisScaleEngine(axis)) != nullptr) != wholeNumbers)
+        plot->setAxisScaleEngine(axis, wholeNumbers ? new CWholeNumberScaleEngine : new QwtLinearScaleEngine);
 }
 
 void CRecordsInspectorGraphPaneWidget::SetPlotTitle(const QString& text)

@@ -206,6 +206,7 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         }
         plot->setAxisFont(axis, font);
         plot->setAxisTitle(axis, name);
+        SetWholeNumberAxis(axis, ChartWholeNumbers(set, RecordType(), code));
         ScaleAxis(axis);
         plot->enableAxis(axis, true);
         ColourAxis(plot, axis, colours[i]);

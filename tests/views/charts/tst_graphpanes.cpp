@@ -199,6 +199,65 @@ void VerifyDrawnWhole(const QwtPlot& plot)
     QVERIFY(drawn > 0);
 }
 
+// Shows a graph 600 x 400 of the scores (and the weights, a fifth of them, on a correlation chart's y axis): a
+// frequency chart of at most so many bars, a date plot of the yearly mean scores as bars, or a correlation chart.
+std::unique_ptr<CRecordsInspectorGraphPaneWidget> ShowScoreGraph(EChartKind kind, const QVector<QVariant>& scores,
+                                                                 int bars, QSharedPointer<CRecordSet>* setOut)
+{
+    QVector<QVariant> weights;
+    for (const QVariant& score : scores)
+        weights.append(score.toDouble() / 5);
+    const auto set = ChartTestRecordSet(scores, weights);
+    *setOut = set;
+    std::unique_ptr<CRecordsInspectorGraphPaneWidget> graph;
+    CCmnComboBox* combos[2] = {};
+    if (kind == FrequencyChart) {
+        auto* chart = new CRecordsInspectorFrequencyGraphPaneWidget(QStringLiteral("test_freq"), RecordTypeIndividual,
+                                                                    set, DocumentGeneralSettings());
+        graph.reset(chart);
+        chart->BarsSpinBox()->setValue(bars);
+        combos[0] = chart->RoleCombo();
+    } else if (kind == CorrelationChart) {
+        auto* chart = new CRecordsInspectorCorrelationGraphPaneWidget(QStringLiteral("test_corr"),
+                                                                      RecordTypeIndividual, set,
+                                                                      DocumentGeneralSettings());
+        graph.reset(chart);
+        combos[0] = chart->RoleCombo(0);
+        combos[1] = chart->RoleCombo(1);
+    } else {
+        if (!AddStatistics(*set))
+            return nullptr;
+        auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
+                                                              DocumentGeneralSettings());
+        graph.reset(plot);
+        combos[0] = plot->RoleCombo(0);
+    }
+    graph->resize(600, 400);
+    graph->show();
+    if (!QTest::qWaitForWindowExposed(graph.get()))
+        return nullptr;
+    if (kind == DatePlotHistogram) {
+        graph->SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
+        const int mean = combos[0]->findText(QStringLiteral("Score, Mean"));
+        if (mean <= 0)
+            return nullptr;
+        Choose(combos[0], combos[0]->itemText(mean));
+        static_cast<CRecordsInspectorRoleGraphPaneWidget*>(graph.get())->HistogramCheckBox(0)->setChecked(true);
+    } else {
+        graph->SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
+                                RecordTypeIndividual, 0);
+        Choose(combos[0], QStringLiteral("Score"));
+        if (combos[1])
+            Choose(combos[1], QStringLiteral("Body Weight"));
+    }
+    Settle(*set, *graph);
+    if (QTest::currentTestFailed() || !graph->HasPlot())
+        return nullptr;
+    // The new scales are laid out.
+    QCoreApplication::processEvents();
+    return graph;
+}
+
 // A frequency chart whose save dialogs answer as the test says.
 class CSavingChart : public CRecordsInspectorFrequencyGraphPaneWidget
 {
@@ -270,6 +329,8 @@ private slots:
     void datePlotMarkerNameInsideTheCanvas();
     void everyBarAndDotWhole_data();
     void everyBarAndDotWhole();
+    void countsFromZeroInWholeNumbers_data();
+    void countsFromZeroInWholeNumbers();
     void clearedPlotCannotBeSaved();
     void newDocumentSettingsKeepTheChoices();
     void saveBySuffix_data();
@@ -682,53 +743,77 @@ void TestGraphPanes::everyBarAndDotWhole()
     QFETCH(int, kind);
     QFETCH(QVector<QVariant>, scores);
     QFETCH(int, bars);
-    QVector<QVariant> weights;
-    for (const QVariant& score : scores)
-        weights.append(score.toDouble() / 5);
-    const auto set = ChartTestRecordSet(scores, weights);
+    QSharedPointer<CRecordSet> set;
+    const auto graph = ShowScoreGraph(EChartKind(kind), scores, bars, &set);
+    QVERIFY2(graph, "no plot");
+    VerifyDrawnWhole(*graph->Plot());
+}
+
+void TestGraphPanes::countsFromZeroInWholeNumbers_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QVector<CCmnDate>>("births");
+    QTest::addColumn<QVector<QVariant>>("scores");
+    // 8 animals in each of two decades: bars of one height.
+    QTest::newRow("date plot, decades, bars") << int(DatePlotHistogram) << int(eCmnDateGroupingDecade)
+                                              << SixteenBirths() << QVector<QVariant>();
+    QTest::newRow("date plot, years, bars") << int(DatePlotHistogram) << int(eCmnDateGroupingYear)
+                                            << SixteenBirths() << QVector<QVariant>();
+    // Counts of 1 to 3, and bars all of one height.
+    QTest::newRow("frequency, few values") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                           << QVector<QVariant>{1, 2, 2, 3, 3, 3};
+    QTest::newRow("frequency, even bars") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                          << QVector<QVariant>{1, 1, 4, 4};
+    QTest::newRow("frequency, one value") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                          << QVector<QVariant>{7};
+}
+
+// Bars rise from zero, and counts are ticked in whole numbers: 0, 1, 2, 3, never "0.5" or "2.5".
+void TestGraphPanes::countsFromZeroInWholeNumbers()
+{
+    QFETCH(int, kind);
+    QFETCH(int, grouping);
+    QFETCH(QVector<CCmnDate>, births);
+    QFETCH(QVector<QVariant>, scores);
+    QSharedPointer<CRecordSet> set;
     std::unique_ptr<CRecordsInspectorGraphPaneWidget> graph;
-    CCmnComboBox* combos[2] = {};
-    if (kind == FrequencyChart) {
-        auto* chart = new CRecordsInspectorFrequencyGraphPaneWidget(QStringLiteral("test_freq"), RecordTypeIndividual,
-                                                                    set, DocumentGeneralSettings());
-        graph.reset(chart);
-        chart->BarsSpinBox()->setValue(bars);
-        combos[0] = chart->RoleCombo();
-    } else if (kind == CorrelationChart) {
-        auto* chart = new CRecordsInspectorCorrelationGraphPaneWidget(QStringLiteral("test_corr"),
-                                                                      RecordTypeIndividual, set,
-                                                                      DocumentGeneralSettings());
-        graph.reset(chart);
-        combos[0] = chart->RoleCombo(0);
-        combos[1] = chart->RoleCombo(1);
-    } else {
-        QVERIFY(AddStatistics(*set));
+    if (kind == DatePlotHistogram) {
+        set = ChartTestRecordSet(QVector<QVariant>(births.size(), 1), {}, births);
+        QVERIFY(AddStatistics(*set, grouping));
         auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
                                                               DocumentGeneralSettings());
         graph.reset(plot);
-        combos[0] = plot->RoleCombo(0);
-    }
-    graph->resize(600, 400);
-    graph->show();
-    QVERIFY(QTest::qWaitForWindowExposed(graph.get()));
-    if (kind == DatePlotHistogram) {
-        graph->SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
-        const int mean = combos[0]->findText(QStringLiteral("Score, Mean"));
-        QVERIFY(mean > 0);
-        Choose(combos[0], combos[0]->itemText(mean));
-        static_cast<CRecordsInspectorRoleGraphPaneWidget*>(graph.get())->HistogramCheckBox(0)->setChecked(true);
+        ShowCountPlot(*plot, *set, true);
+        if (QTest::currentTestFailed())
+            return;
     } else {
-        graph->SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
-                                RecordTypeIndividual, 0);
-        Choose(combos[0], QStringLiteral("Score"));
-        if (combos[1])
-            Choose(combos[1], QStringLiteral("Body Weight"));
+        graph = ShowScoreGraph(EChartKind(kind), scores, 50, &set);
+        QVERIFY2(graph, "no plot");
     }
-    Settle(*set, *graph);
-    QVERIFY(graph->HasPlot());
-    // The new scales are laid out.
-    QCoreApplication::processEvents();
-    VerifyDrawnWhole(*graph->Plot());
+    const QwtPlot& plot = *graph->Plot();
+    const QwtScaleDiv& scale = plot.axisScaleDiv(QwtPlot::yLeft);
+    QVERIFY2(scale.lowerBound() == 0.0,
+             qPrintable(QStringLiteral("the bars rise from %1, not from 0").arg(scale.lowerBound())));
+    const QwtPlotItemList histograms = plot.itemList(QwtPlotItem::Rtti_PlotHistogram);
+    QCOMPARE(histograms.size(), 1);
+    const QRectF bars = histograms.first()->boundingRect();
+    QVERIFY2(scale.upperBound() >= bars.bottom(),
+             qPrintable(QStringLiteral("the tallest bar of %1 ends above the scale's %2")
+                            .arg(bars.bottom()).arg(scale.upperBound())));
+    QStringList labels;
+    for (double tick : scale.ticks(QwtScaleDiv::MajorTick))
+        labels << plot.axisScaleDraw(QwtPlot::yLeft)->label(tick).text();
+    QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QStringLiteral(", "))));
+    for (int type = QwtScaleDiv::MinorTick; type <= QwtScaleDiv::MajorTick; ++type) {
+        for (double tick : scale.ticks(type))
+            QVERIFY2(tick == std::round(tick),
+                     qPrintable(QStringLiteral("a count axis reading %1 has a %2 tick at %3")
+                                    .arg(labels.join(QStringLiteral(", ")),
+                                         type == QwtScaleDiv::MajorTick ? QStringLiteral("labelled")
+                                                                        : QStringLiteral("small"))
+                                    .arg(tick)));
+    }
 }
 
 void TestGraphPanes::clearedPlotCannotBeSaved()
