@@ -251,7 +251,7 @@ void CRecordsInspectorGraphPaneWidget::AttachItem(QwtPlotItem* item)
     item->attach(plot);
 }
 
-void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double high)
+QwtInterval CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double high)
 {
     const bool horizontal = axis == QwtPlot::xBottom || axis == QwtPlot::xTop;
     for (const QwtPlotItem* item : qAsConst(items)) {
@@ -276,6 +276,7 @@ void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double hi
         high += 0.5;
     }
     plot->setAxisScale(axis, low, high);
+    return QwtInterval(low, high);
 }
 
 void CRecordsInspectorGraphPaneWidget::SetWholeNumberAxis(int axis, bool wholeNumbers)

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVector>
 
+#include <qwt_interval.h>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -98,8 +100,8 @@ protected:
     // every bar and dot is drawn whole: a histogram's bars stand on its baseline (0) even when they are all as
     // tall, and the last reaches a bar past the value that starts it; the canvas reaches past the scale's ends
     // for the dots at either end. A single value gets a unit around it. The axis must hold an item or be given a
-    // range.
-    void ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
+    // range. Gives the scale's range.
+    QwtInterval ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
                    double high = -std::numeric_limits<double>::infinity());
     // Ticks on whole numbers only, on an axis of counts or of integer values; else where the linear engine puts
     // them. Not for the date axis, which has an engine of its own.

@@ -325,8 +325,8 @@ private slots:
     void datePlotPointsStandOverTheirPeriods();
     void datePlotLabelsStayReadable_data();
     void datePlotLabelsStayReadable();
-    void datePlotMarkerNameInsideTheCanvas_data();
-    void datePlotMarkerNameInsideTheCanvas();
+    void datePlotMarkerLabelsInsideTheCanvas_data();
+    void datePlotMarkerLabelsInsideTheCanvas();
     void everyBarAndDotWhole_data();
     void everyBarAndDotWhole();
     void countsFromZeroInWholeNumbers_data();
@@ -672,25 +672,33 @@ void TestGraphPanes::datePlotLabelsStayReadable()
     }
 }
 
-void TestGraphPanes::datePlotMarkerNameInsideTheCanvas_data()
+void TestGraphPanes::datePlotMarkerLabelsInsideTheCanvas_data()
 {
     QTest::addColumn<int>("grouping");
     QTest::addColumn<bool>("last");
-    QTest::newRow("first month") << int(eCmnDateGroupingMonth) << false;
-    QTest::newRow("last month") << int(eCmnDateGroupingMonth) << true;
-    QTest::newRow("first year") << int(eCmnDateGroupingYear) << false;
-    QTest::newRow("last year") << int(eCmnDateGroupingYear) << true;
+    QTest::addColumn<bool>("histogram");
+    // By years the last period holds the most animals (8), the first neither the most nor the fewest.
+    for (bool histogram : {false, true}) {
+        const char* style = histogram ? ", bars" : ", line";
+        QTest::addRow("first month%s", style) << int(eCmnDateGroupingMonth) << false << histogram;
+        QTest::addRow("last month%s", style) << int(eCmnDateGroupingMonth) << true << histogram;
+        QTest::addRow("first year%s", style) << int(eCmnDateGroupingYear) << false << histogram;
+        QTest::addRow("last year%s", style) << int(eCmnDateGroupingYear) << true << histogram;
+    }
 }
 
-void TestGraphPanes::datePlotMarkerNameInsideTheCanvas()
+// The current period's name beside its upright line and its value beside its level line are drawn whole, at the
+// ends of the plot and at its highest value.
+void TestGraphPanes::datePlotMarkerLabelsInsideTheCanvas()
 {
     QFETCH(int, grouping);
     QFETCH(bool, last);
+    QFETCH(bool, histogram);
     const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
     QVERIFY(AddStatistics(*set, grouping));
     CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
                                               DocumentGeneralSettings());
-    ShowCountPlot(plot, *set, false);
+    ShowCountPlot(plot, *set, histogram);
     if (QTest::currentTestFailed())
         return;
     // The last dated period comes before "All Records".
@@ -699,27 +707,31 @@ void TestGraphPanes::datePlotMarkerNameInsideTheCanvas()
     Settle(*set, plot);
     QCoreApplication::processEvents();
     const QwtPlot& graph = *plot.Plot();
-    const QwtPlotMarker* upright = nullptr;
-    for (const QwtPlotItem* item : graph.itemList(QwtPlotItem::Rtti_PlotMarker)) {
-        if (static_cast<const QwtPlotMarker*>(item)->lineStyle() == QwtPlotMarker::VLine)
-            upright = static_cast<const QwtPlotMarker*>(item);
-    }
-    QVERIFY(upright);
-    QCOMPARE(upright->label().text(), set->StatsRecord(current)->IdText(*set));
-    // Drawn where nothing clips it, the marker's name stays within the canvas.
+    const QwtPlotItemList markers = graph.itemList(QwtPlotItem::Rtti_PlotMarker);
+    QCOMPARE(markers.size(), 2);
     const QRectF canvas = static_cast<const QFrame*>(graph.canvas())->contentsRect();
-    CTextBoxes boxes;
-    QPainter painter(&boxes);
-    painter.setFont(graph.canvas()->font());
-    upright->draw(&painter, graph.canvasMap(QwtPlot::xBottom), graph.canvasMap(QwtPlot::yLeft), canvas);
-    painter.end();
-    QCOMPARE(boxes.texts.size(), 1);
-    const QRectF drawn = boxes.texts.first().second;
-    QCOMPARE(boxes.texts.first().first, upright->label().text());
-    QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
-             qPrintable(QStringLiteral("\"%1\" is drawn over %2 .. %3 of a canvas of %4 .. %5")
-                            .arg(upright->label().text()).arg(drawn.left()).arg(drawn.right())
-                            .arg(canvas.left()).arg(canvas.right())));
+    for (const QwtPlotItem* item : markers) {
+        const auto* marker = static_cast<const QwtPlotMarker*>(item);
+        if (marker->lineStyle() == QwtPlotMarker::VLine)
+            QCOMPARE(marker->label().text(), set->StatsRecord(current)->IdText(*set));
+        else
+            QVERIFY2(!marker->label().text().isEmpty(), "the level line has no value");
+        // Drawn where nothing clips it, the label stays within the canvas.
+        CTextBoxes boxes;
+        QPainter painter(&boxes);
+        painter.setFont(graph.canvas()->font());
+        marker->draw(&painter, graph.canvasMap(marker->xAxis()), graph.canvasMap(marker->yAxis()), canvas);
+        painter.end();
+        QCOMPARE(boxes.texts.size(), 1);
+        const QRectF drawn = boxes.texts.first().second;
+        QCOMPARE(boxes.texts.first().first, marker->label().text());
+        QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
+                 qPrintable(QStringLiteral("\"%1\" is drawn over (%2, %3) .. (%4, %5) of a canvas of (%6, %7) .. "
+                                           "(%8, %9)")
+                                .arg(marker->label().text()).arg(drawn.left()).arg(drawn.top()).arg(drawn.right())
+                                .arg(drawn.bottom()).arg(canvas.left()).arg(canvas.top()).arg(canvas.right())
+                                .arg(canvas.bottom())));
+    }
 }
 
 void TestGraphPanes::everyBarAndDotWhole_data()
