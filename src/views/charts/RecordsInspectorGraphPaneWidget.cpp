@@ -33,13 +33,14 @@
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr int OfferToViewId = 101;
-// Pixels the canvas reaches past the ends of its scales: more than half the widest dot.
-constexpr int CanvasMargin = 4;
+// Pixels the canvas reaches past the ends of its scales beyond half the widest dot, for its smoothed edge.
+constexpr int CanvasMarginPastDots = 2;
 // Records read in one turn of the event loop: a few milliseconds.
 constexpr int RecordsPerTurn = 65536;
 
@@ -103,7 +104,8 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
 {
     plot = new QwtPlot(this);
     plot->setAutoReplot(false);
-    plot->plotLayout()->setCanvasMargin(CanvasMargin);
+    // The dots at the scales' ends are drawn whole, clear of the canvas frame.
+    plot->plotLayout()->setCanvasMargin(int(std::ceil(DotWidth() / 2)) + CanvasMarginPastDots);
     plot->plotLayout()->setAlignCanvasToScales(false);
     saveButton = new CCmnPushButton(tr("Save %1").arg(itemWord), this);
     saveButton->setStatusTip(tr("Save the %1 (e.g. as PDF)").arg(itemWord.toLower()));
@@ -277,6 +279,11 @@ QwtInterval CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, do
     }
     plot->setAxisScale(axis, low, high);
     return QwtInterval(low, high);
+}
+
+double CRecordsInspectorGraphPaneWidget::DotWidth() const
+{
+    return plot->logicalDpiX() / 25.4;
 }
 
 void CRecordsInspectorGraphPaneWidget::SetWholeNumberAxis(int axis, bool wholeNumbers)

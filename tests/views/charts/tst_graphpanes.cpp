@@ -258,11 +258,12 @@ std::unique_ptr<CRecordsInspectorGraphPaneWidget> ShowScoreGraph(EChartKind kind
     return graph;
 }
 
-// A frequency chart whose save dialogs answer as the test says.
-class CSavingChart : public CRecordsInspectorFrequencyGraphPaneWidget
+// A graph whose save dialogs answer as the test says.
+template <class Graph>
+class CSavingGraph : public Graph
 {
 public:
-    using CRecordsInspectorFrequencyGraphPaneWidget::CRecordsInspectorFrequencyGraphPaneWidget;
+    using Graph::Graph;
 
     QString typedName;
     QString filter;
@@ -272,6 +273,7 @@ public:
     // The file the print dialog chooses.
     QString printFile;
     QStringList warnings;
+    int resolution = 100;
 
 protected:
     bool AskSaveFileName(const QString&, const QString&, const QStringList& filters, QString* fileName,
@@ -286,11 +288,11 @@ protected:
     {
         paramsKind = kind;
         proposal = *params;
-        // A small picture: 80 x 60 millimetres at 100 dots per inch.
+        // A small picture: 80 x 60 millimetres at 100 dots per inch, unless the test says.
         params->unit = QPrinter::Millimeter;
         params->width = 80;
         params->height = 60;
-        params->resolution = 100;
+        params->resolution = resolution;
         return QDialog::Accepted;
     }
     int RunPrintDialog(QPrinter* printer) override
@@ -301,6 +303,54 @@ protected:
     }
     void Warn(const QString& text) override { warnings << text; }
 };
+
+using CSavingChart = CSavingGraph<CRecordsInspectorFrequencyGraphPaneWidget>;
+
+// The width in millimetres of the dot of the colour nearest the middle of a picture of so many dots per inch:
+// the run of pixels of about that colour through it. -1 without one.
+double DotWidthMm(const QImage& picture, const QColor& colour, double dotsPerInch)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto isDot = [&](int x, int y) {
+        const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+        // Half covered at least, over a light canvas.
+        return pixel.alpha() > 127 && std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                                              + std::abs(pixel.blue() - colour.blue()) < 180;
+    };
+    const QPoint middle(image.width() / 2, image.height() / 2);
+    QPoint found(-1, -1);
+    for (int radius = 0; radius < image.height() / 4 && found.x() < 0; ++radius) {
+        for (int y = middle.y() - radius; y <= middle.y() + radius && found.x() < 0; ++y) {
+            for (int x = middle.x() - radius; x <= middle.x() + radius; ++x) {
+                if (isDot(x, y)) {
+                    found = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+    }
+    if (found.x() < 0)
+        return -1.0;
+    // The widest run across the dot, row by row over its height.
+    int widest = 0;
+    for (int y = found.y(); y >= 0 && isDot(found.x(), y); --y) {
+        int left = found.x(), right = found.x();
+        while (left > 0 && isDot(left - 1, y))
+            --left;
+        while (right + 1 < image.width() && isDot(right + 1, y))
+            ++right;
+        widest = std::max(widest, right - left + 1);
+    }
+    for (int y = found.y(); y < image.height() && isDot(found.x(), y); ++y) {
+        int left = found.x(), right = found.x();
+        while (left > 0 && isDot(left - 1, y))
+            --left;
+        while (right + 1 < image.width() && isDot(right + 1, y))
+            ++right;
+        widest = std::max(widest, right - left + 1);
+    }
+    return widest / dotsPerInch * 25.4;
+}
 
 } // namespace
 
@@ -331,6 +381,8 @@ private slots:
     void everyBarAndDotWhole();
     void countsFromZeroInWholeNumbers_data();
     void countsFromZeroInWholeNumbers();
+    void correlationDotsOfOneSize_data();
+    void correlationDotsOfOneSize();
     void clearedPlotCannotBeSaved();
     void newDocumentSettingsKeepTheChoices();
     void saveBySuffix_data();
@@ -826,6 +878,51 @@ void TestGraphPanes::countsFromZeroInWholeNumbers()
                                                                         : QStringLiteral("small"))
                                     .arg(tick)));
     }
+}
+
+void TestGraphPanes::correlationDotsOfOneSize_data()
+{
+    QTest::addColumn<int>("dotsPerInch");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("300 dpi") << 300;
+    QTest::newRow("600 dpi") << 600;
+}
+
+// A dot of the correlation chart is about a millimetre across on the screen and in a picture of any resolution.
+void TestGraphPanes::correlationDotsOfOneSize()
+{
+    QFETCH(int, dotsPerInch);
+    // One dot, in the middle of the canvas.
+    const auto set = ChartTestRecordSet({4, 4}, {0.8, 0.8});
+    CSavingGraph<CRecordsInspectorCorrelationGraphPaneWidget> chart(QStringLiteral("test_corr"), RecordTypeIndividual,
+                                                                    set, DocumentGeneralSettings());
+    chart.resize(600, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.SetSourceRecords(QString(), {1, 2}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(0), QStringLiteral("Score"));
+    Choose(chart.RoleCombo(1), QStringLiteral("Body Weight"));
+    Settle(*set, chart);
+    QVERIFY(chart.HasPlot());
+    QCoreApplication::processEvents();
+    const QwtPlotItemList curves = chart.Plot()->itemList(QwtPlotItem::Rtti_PlotCurve);
+    QCOMPARE(curves.size(), 1);
+    const QColor colour = static_cast<const QwtPlotCurve*>(curves.first())->pen().color();
+    QWidget* canvas = chart.Plot()->canvas();
+    const double onScreen = DotWidthMm(canvas->grab().toImage(), colour, canvas->logicalDpiX());
+
+    QTemporaryDir dir;
+    chart.typedName = dir.filePath(QStringLiteral("chart.png"));
+    chart.resolution = dotsPerInch;
+    QTest::mouseClick(chart.SaveButton(), Qt::LeftButton);
+    QVERIFY2(chart.warnings.isEmpty(), qPrintable(chart.warnings.join(QLatin1Char('\n'))));
+    const QImage saved(chart.typedName);
+    QVERIFY(!saved.isNull());
+    const double inFile = DotWidthMm(saved, colour, dotsPerInch);
+    QVERIFY2(onScreen >= 0.85 && onScreen <= 1.3 && inFile >= 0.85 && inFile <= 1.3
+                 && std::fabs(inFile - onScreen) < 0.25,
+             qPrintable(QStringLiteral("a dot is %1 mm on the screen and %2 mm in a picture of %3 dpi")
+                            .arg(onScreen, 0, 'f', 2).arg(inFile, 0, 'f', 2).arg(dotsPerInch)));
 }
 
 void TestGraphPanes::clearedPlotCannotBeSaved()
