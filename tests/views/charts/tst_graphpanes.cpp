@@ -375,6 +375,8 @@ private slots:
     void datePlotPointsStandOverTheirPeriods();
     void datePlotLabelsStayReadable_data();
     void datePlotLabelsStayReadable();
+    void datePlotLabelsEveryPeriodThatFits_data();
+    void datePlotLabelsEveryPeriodThatFits();
     void datePlotMarkerLabelsInsideTheCanvas_data();
     void datePlotMarkerLabelsInsideTheCanvas();
     void everyBarAndDotWhole_data();
@@ -721,6 +723,63 @@ void TestGraphPanes::datePlotLabelsStayReadable()
         QVERIFY2(previous.isNull() || rect.left() > previous.right(),
                  qPrintable(QStringLiteral("\"%1\" runs into the label before it").arg(label)));
         previous = rect;
+    }
+}
+
+void TestGraphPanes::datePlotLabelsEveryPeriodThatFits_data()
+{
+    QTest::addColumn<int>("grouping");
+    for (int grouping : {int(eCmnDateGroupingQuarter), int(eCmnDateGroupingMonth), int(eCmnDateGroupingYear)})
+        QTest::newRow(CmnDateGroupingName(grouping, true).toUtf8()) << grouping;
+}
+
+// Few periods, some close together (Jan-Mar and Oct-Dec 2001, Jan and Dec 2010): at every width each plotted
+// period's label is drawn under its point unless it would run into the label drawn before it, and on a wide plot
+// every one is drawn.
+void TestGraphPanes::datePlotLabelsEveryPeriodThatFits()
+{
+    QFETCH(int, grouping);
+    const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
+    QVERIFY(AddStatistics(*set, grouping));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    ShowCountPlot(plot, *set, false);
+    if (QTest::currentTestFailed())
+        return;
+    const QwtPlot& graph = *plot.Plot();
+    const QStringList periods = PeriodNames(*set);
+    const QVector<double> points = PlottedPoints(graph);
+    QCOMPARE(points.size(), periods.size());
+    const QwtScaleWidget* axis = graph.axisWidget(QwtPlot::xBottom);
+    const QwtScaleDraw* draw = axis->scaleDraw();
+    constexpr int Widest = 2000;
+    for (int width = plot.minimumSizeHint().width(); width <= Widest; width += 60) {
+        plot.resize(std::min(width, Widest), 400);
+        QCoreApplication::processEvents();
+        CTextBoxes boxes;
+        QPainter painter(&boxes);
+        painter.setFont(axis->font());
+        draw->draw(&painter, axis->palette());
+        painter.end();
+        QStringList drawn;
+        for (const auto& text : qAsConst(boxes.texts))
+            drawn << text.first;
+        QRect previous;
+        for (int i = 0; i < points.size(); ++i) {
+            const QRect rect = draw->boundingLabelRect(axis->font(), points.at(i));
+            const bool shown = drawn.contains(periods.at(i));
+            // Three pixels apart are apart.
+            const bool fits = previous.isNull() || rect.left() > previous.right() + 3;
+            QVERIFY2(shown || !fits,
+                     qPrintable(QStringLiteral("at %1 pixels \"%2\" (%3 .. %4) is left out, though the label "
+                                               "before it ends at %5")
+                                    .arg(axis->width()).arg(periods.at(i)).arg(rect.left()).arg(rect.right())
+                                    .arg(previous.right())));
+            if (shown)
+                previous = rect;
+        }
+        if (width >= Widest)
+            QCOMPARE(drawn, periods);
     }
 }
 
