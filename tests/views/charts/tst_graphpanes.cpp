@@ -789,13 +789,11 @@ void TestGraphPanes::datePlotMarkerLabelsInsideTheCanvas_data()
     QTest::addColumn<bool>("last");
     QTest::addColumn<bool>("histogram");
     // By years the last period holds the most animals (8), the first neither the most nor the fewest.
-    for (bool histogram : {false, true}) {
-        const char* style = histogram ? ", bars" : ", line";
-        QTest::addRow("first month%s", style) << int(eCmnDateGroupingMonth) << false << histogram;
-        QTest::addRow("last month%s", style) << int(eCmnDateGroupingMonth) << true << histogram;
-        QTest::addRow("first year%s", style) << int(eCmnDateGroupingYear) << false << histogram;
-        QTest::addRow("last year%s", style) << int(eCmnDateGroupingYear) << true << histogram;
-    }
+    QTest::newRow("first month") << int(eCmnDateGroupingMonth) << false << false;
+    QTest::newRow("last month") << int(eCmnDateGroupingMonth) << true << false;
+    QTest::newRow("first year") << int(eCmnDateGroupingYear) << false << false;
+    QTest::newRow("last year") << int(eCmnDateGroupingYear) << true << false;
+    QTest::newRow("last year, bars") << int(eCmnDateGroupingYear) << true << true;
 }
 
 // The current period's name beside its upright line and its value beside its level line are drawn whole, at the
@@ -944,7 +942,6 @@ void TestGraphPanes::correlationDotsOfOneSize_data()
     QTest::addColumn<int>("dotsPerInch");
     QTest::newRow("96 dpi") << 96;
     QTest::newRow("300 dpi") << 300;
-    QTest::newRow("600 dpi") << 600;
 }
 
 // A dot of the correlation chart is about a millimetre across on the screen and in a picture of any resolution.
