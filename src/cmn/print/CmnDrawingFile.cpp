@@ -15,6 +15,8 @@
 #include <QImageWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char* text)
@@ -87,7 +89,7 @@ QString CmnDrawingSaveFailure(const QString& fileName, const QString& reason)
     return tr("Failed to save to '%1': %2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
-QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, const QString& title,
+QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, int dotsPerInch, const QString& title,
                           const QString& description, const CmnDrawingPainter& paint)
 {
     // Drawn in memory, then saved in one piece through the checked save: the generator tells of no failed write.
@@ -95,6 +97,8 @@ QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, const 
     drawn.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&drawn);
+    // Without it the generator writes the size at 72 dots per inch, whatever was chosen.
+    generator.setResolution(std::max(dotsPerInch, 1));
     generator.setSize(QSize(width, height));
     generator.setViewBox(QRect(0, 0, width, height));
     generator.setTitle(title);

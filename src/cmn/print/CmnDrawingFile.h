@@ -44,9 +44,10 @@ QString CmnDrawingSaveFailure(const QString& fileName, const QString& reason);
 // painting could not be started or finished.
 using CmnDrawingPainter = std::function<bool(QPaintDevice*)>;
 
-// Writes an SVG file of the given size in pixels (its view box the same), with a title and a description.
-// Empty on success, else the message of CmnDrawingSaveFailure.
-QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, const QString& title,
+// Writes an SVG file of the given size in pixels (its view box the same), with a title and a description. The
+// file's width and height say how large it is printed: the pixels at the given dots per inch (1024 pixels at 300
+// dots per inch are 86.7 mm). Empty on success, else the message of CmnDrawingSaveFailure.
+QString CmnSaveSvgDrawing(const QString& fileName, int width, int height, int dotsPerInch, const QString& title,
                           const QString& description, const CmnDrawingPainter& paint);
 
 // Writes a raster image of width x height pixels (transparent background, the given dots per inch recorded

@@ -727,7 +727,7 @@ QString CCmnSceneWidget::SaveSvg(const QString& fileName, const CmnDrawingPainte
     if (RunSaveImageParamsDialog(kind, &params) != QDialog::Accepted)
         return QString();
     const QString error = CmnSaveSvgDrawing(
-        fileName, int(params.width + 0.5), int(params.height + 0.5), documentName,
+        fileName, int(params.width + 0.5), int(params.height + 0.5), params.resolution, documentName,
         tr("A %1 created with %2").arg(itemName.toLower(), CmnGetAppInfo()->applicationName), paint);
     *written = error.isEmpty();
     return error;

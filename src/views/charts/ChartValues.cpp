@@ -113,6 +113,17 @@ bool ChartValue(const CRecord& record, const CRecordSetPropertyCursor& cursor, d
     return std::isfinite(*value);
 }
 
+bool ChartWholeNumbers(const CRecordSet& recordSet, ERecordType type, quint32 code)
+{
+    switch (recordSet.PropertyValueType(type, code)) {
+    case PropertyTypeInt8:
+    case PropertyTypeInt16:
+    case PropertyTypeInt32:
+    case PropertyTypeInt64: return true;
+    default: return false;
+    }
+}
+
 QString ChartPropertyName(const CRecordSet& recordSet, ERecordType type, quint32 code)
 {
     QString name;

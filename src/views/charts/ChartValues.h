@@ -31,5 +31,8 @@ void ReadChartColumns(const CRecordSet& recordSet, ERecordType type, const QVect
 // when it is not present or not a finite number, so that a NaN never reaches a range, a scale or a bar.
 bool ChartValue(const CRecord& record, const CRecordSetPropertyCursor& cursor, double* value);
 
+// Whether a property holds whole numbers (an integer type), whose axis is ticked on whole numbers only.
+bool ChartWholeNumbers(const CRecordSet& recordSet, ERecordType type, quint32 code);
+
 // The name of a property in a chart: its own name, or its standard heading, with every "^" a blank.
 QString ChartPropertyName(const CRecordSet& recordSet, ERecordType type, quint32 code);

@@ -4,7 +4,6 @@
 #include "CmnDate.h"
 #include "CmnDateSpan.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <qwt_scale_div.h>
@@ -20,6 +19,8 @@ namespace {
 constexpr int StepsInMonths[] = {1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200, 2400, 6000, 12000, 24000, 60000};
 // Ticks closer than this (in years, a few seconds) are one.
 constexpr double Slack = 1e-7;
+// Labels whose boxes come this close along the axis (in pixels, edge to edge) touch.
+constexpr int LabelGap = 2;
 // Beyond any sensible number of ticks, for ranges far past the calendars' years.
 constexpr int MostPeriods = 1000;
 
@@ -146,11 +147,18 @@ void CDateAxisScaleDraw::draw(QPainter* painter, const QPalette& palette) const
 
 void CDateAxisScaleDraw::drawLabel(QPainter* painter, double value) const
 {
-    // The labels come from the scale's start on; a space apart at least.
-    const int space = QFontMetrics(painter->font()).horizontalAdvance(QLatin1Char(' '));
+    // The labels come from the scale's start on. One is left out only where it would touch the one before it
+    // along the axis: asking for a space on every side of that one left out labels that stood well apart.
     const QRect rect = boundingLabelRect(painter->font(), value);
-    if (rect.isEmpty() || (!lastLabel.isNull() && rect.intersects(lastLabel.adjusted(-space, -space, space, space))))
+    if (rect.isEmpty())
         return;
+    if (!lastLabel.isNull()) {
+        const bool horizontal = orientation() == Qt::Horizontal;
+        const int apart = horizontal ? std::max(rect.left() - lastLabel.right(), lastLabel.left() - rect.right())
+                                     : std::max(rect.top() - lastLabel.bottom(), lastLabel.top() - rect.bottom());
+        if (apart <= LabelGap)
+            return;
+    }
     lastLabel = rect;
     QwtScaleDraw::drawLabel(painter, value);
 }

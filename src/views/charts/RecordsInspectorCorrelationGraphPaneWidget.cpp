@@ -116,7 +116,9 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     curve->setStyle(QwtPlotCurve::Dots);
     if (xs->size() <= DenseCloud) {
         curve->setRenderHint(QwtPlotItem::RenderAntialiased);
-        curve->setPen(QPen(colour, 3));
+        // Round dots of a millimetre on any screen and in a file of any resolution: a pen of three pixels drew
+        // square dots whose size followed the screen's resolution.
+        curve->setPen(QPen(colour, DotWidth(), Qt::SolidLine, Qt::RoundCap));
     } else {
         // A dense cloud is set into an image pixel by pixel: large smooth dots would take a second to draw a
         // million of, and would only cover each other.
@@ -130,9 +132,11 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     const int axes[2] = {QwtPlot::xBottom, QwtPlot::yLeft};
+    const quint32 codes[2] = {xCode, yCode};
     for (int i = 0; i < 2; ++i) {
         plot->setAxisFont(axes[i], font);
         plot->setAxisTitle(axes[i], names[i]);
+        SetWholeNumberAxis(axes[i], ChartWholeNumbers(set, RecordType(), codes[i]));
         ScaleAxis(axes[i]);
         plot->axisWidget(axes[i])->setPalette(palette);
         plot->enableAxis(axes[i], true);

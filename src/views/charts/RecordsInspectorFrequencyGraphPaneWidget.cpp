@@ -145,6 +145,7 @@ void CRecordsInspectorFrequencyGraphPaneWidget::ShowBars(const QVector<double>& 
     plot->setAxisTitle(QwtPlot::xBottom, name);
     ScaleAxis(QwtPlot::xBottom, bars.scaleMin, bars.scaleMax);
     plot->setAxisTitle(QwtPlot::yLeft, tr("Frequency"));
+    SetWholeNumberAxis(QwtPlot::yLeft, true);
     ScaleAxis(QwtPlot::yLeft);
     SetPlotTitle(Caption() + QStringLiteral(": ") + name);
     PlotReady();

@@ -2,6 +2,7 @@
 
 #include "ChartValues.h"
 #include "ViewPropertyCodes.h"
+#include "WholeNumberScaleEngine.h"
 
 #include "PropertyCodeNames.h"
 #include "RecordSet.h"
@@ -25,19 +26,21 @@
 #include <QVBoxLayout>
 
 #include <qwt_plot.h>
+#include <qwt_plot_histogram.h>
 #include <qwt_plot_item.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr int OfferToViewId = 101;
-// Pixels the canvas reaches past the ends of its scales: more than half the widest dot.
-constexpr int CanvasMargin = 4;
+// Pixels the canvas reaches past the ends of its scales beyond half the widest dot, for its smoothed edge.
+constexpr int CanvasMarginPastDots = 2;
 // Records read in one turn of the event loop: a few milliseconds.
 constexpr int RecordsPerTurn = 65536;
 
@@ -101,7 +104,8 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
 {
     plot = new QwtPlot(this);
     plot->setAutoReplot(false);
-    plot->plotLayout()->setCanvasMargin(CanvasMargin);
+    // The dots at the scales' ends are drawn whole, clear of the canvas frame.
+    plot->plotLayout()->setCanvasMargin(int(std::ceil(DotWidth() / 2)) + CanvasMarginPastDots);
     plot->plotLayout()->setAlignCanvasToScales(false);
     saveButton = new CCmnPushButton(tr("Save %1").arg(itemWord), this);
     saveButton->setStatusTip(tr("Save the %1 (e.g. as PDF)").arg(itemWord.toLower()));
@@ -249,7 +253,7 @@ void CRecordsInspectorGraphPaneWidget::AttachItem(QwtPlotItem* item)
     item->attach(plot);
 }
 
-void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double high)
+QwtInterval CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double high)
 {
     const bool horizontal = axis == QwtPlot::xBottom || axis == QwtPlot::xTop;
     for (const QwtPlotItem* item : qAsConst(items)) {
@@ -261,12 +265,31 @@ void CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, double hi
             continue;
         low = std::min(low, horizontal ? extent.left() : extent.top());
         high = std::max(high, horizontal ? extent.right() : extent.bottom());
+        // Bars all of one height have an empty extent, which leaves out the baseline they rise from: a scale
+        // of 7.5 .. 8.5 would show bars of 8 as stubs of half a unit.
+        if (item->rtti() == QwtPlotItem::Rtti_PlotHistogram && !horizontal) {
+            const double baseline = static_cast<const QwtPlotHistogram*>(item)->baseline();
+            low = std::min(low, baseline);
+            high = std::max(high, baseline);
+        }
     }
     if (!(high > low)) {
         low -= 0.5;
         high += 0.5;
     }
     plot->setAxisScale(axis, low, high);
+    return QwtInterval(low, high);
+}
+
+double CRecordsInspectorGraphPaneWidget::DotWidth() const
+{
+    return plot->logicalDpiX() / 25.4;
+}
+
+void CRecordsInspectorGraphPaneWidget::SetWholeNumberAxis(int axis, bool wholeNumbers)
+{
+    if ((dynamic_cast<const CWholeNumberScaleEngine*>(plot->axisScaleEngine(axis)) != nullptr) != wholeNumbers)
+        plot->setAxisScaleEngine(axis, wholeNumbers ? new CWholeNumberScaleEngine : new QwtLinearScaleEngine);
 }
 
 void CRecordsInspectorGraphPaneWidget::SetPlotTitle(const QString& text)
@@ -405,7 +428,7 @@ QString CRecordsInspectorGraphPaneWidget::SaveTo(const QString& fileName, const 
             || height > CCmnSaveImageParamsDialog::kMaxRasterSide)
             return CmnDrawingSaveFailure(fileName,
                                          tr("a drawing of %1 x %2 pixels cannot be made.").arg(width).arg(height));
-        return CmnSaveSvgDrawing(fileName, int(width), int(height), plot->title().text(),
+        return CmnSaveSvgDrawing(fileName, int(width), int(height), dpi, plot->title().text(),
                                  tr("A %1 created with %2").arg(itemWord.toLower(), CmnGetAppInfo()->applicationName),
                                  paint);
     }

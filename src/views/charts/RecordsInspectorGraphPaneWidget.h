@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVector>
 
+#include <qwt_interval.h>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -95,11 +97,18 @@ protected:
     // Attaches an item that the graph owns until ClearPlot.
     void AttachItem(QwtPlotItem* item);
     // Scales an axis over low .. high (by default nothing) and the whole of every item attached on it, so that
-    // every bar and dot is drawn whole: a histogram's bars stand on its baseline and the last reaches a bar past
-    // the value that starts it; the canvas reaches a few pixels past the scale's ends for the dots at either end.
-    // A single value gets a unit around it. The axis must hold an item or be given a range.
-    void ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
+    // every bar and dot is drawn whole: a histogram's bars stand on its baseline (0) even when they are all as
+    // tall, and the last reaches a bar past the value that starts it; the canvas reaches past the scale's ends
+    // for the dots at either end. A single value gets a unit around it. The axis must hold an item or be given a
+    // range. Gives the scale's range.
+    QwtInterval ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
                    double high = -std::numeric_limits<double>::infinity());
+    // The width of a dot of the graphs in the plot's pixels: a millimetre on the screen, and as the plot is drawn
+    // scaled to a file's resolution, a millimetre in the file too.
+    double DotWidth() const;
+    // Ticks on whole numbers only, on an axis of counts or of integer values; else where the linear engine puts
+    // them. Not for the date axis, which has an engine of its own.
+    void SetWholeNumberAxis(int axis, bool wholeNumbers);
     // The title, right-aligned in grey in the screen font; a graph with a title has a plot to save and print.
     void SetPlotTitle(const QString& text);
     // Enables save and print exactly when there is a plot.

@@ -206,7 +206,8 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
         }
         plot->setAxisFont(axis, font);
         plot->setAxisTitle(axis, name);
-        ScaleAxis(axis);
+        SetWholeNumberAxis(axis, ChartWholeNumbers(set, RecordType(), code));
+        const QwtInterval range = ScaleAxis(axis);
         plot->enableAxis(axis, true);
         ColourAxis(plot, axis, colours[i]);
         if (hasMarker) {
@@ -217,7 +218,9 @@ void CRecordsInspectorRoleGraphPaneWidget::BuildPlot()
             marker->setYValue(markerY);
             if (!markerLabel.isEmpty()) {
                 marker->setLabel(MarkerLabel(markerLabel));
-                marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+                // Below a line in the upper half: above the highest value the label ran off the canvas.
+                const bool upperHalf = markerY > (range.minValue() + range.maxValue()) / 2;
+                marker->setLabelAlignment(Qt::AlignRight | (upperHalf ? Qt::AlignBottom : Qt::AlignTop));
             }
             AttachItem(marker);
         }

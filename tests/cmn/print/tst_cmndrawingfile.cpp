@@ -1,6 +1,7 @@
 #include "CmnScratchMount.h"
 #include "FileSizeLimit.h"
 #include "NotAFileTarget.h"
+#include "SvgPrintedSize.h"
 
 #include "CmnDrawingFile.h"
 #include "CmnMessageBox.h"
@@ -92,6 +93,8 @@ private slots:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void saveSvg();
+    void svgSizeFollowsResolution_data();
+    void svgSizeFollowsResolution();
     void confirmReplace_data();
     void confirmReplace();
 
@@ -139,7 +142,7 @@ QString TestCmnDrawingFile::UnwritablePath(const QString& name)
 QString TestCmnDrawingFile::Save(bool svg, const QString& fileName, Painter* painter)
 {
     if (svg)
-        return CmnSaveSvgDrawing(fileName, 40, 30, QStringLiteral("Title"), QStringLiteral("Description"),
+        return CmnSaveSvgDrawing(fileName, 40, 30, 300, QStringLiteral("Title"), QStringLiteral("Description"),
                                  painter->Function());
     return CmnSaveRasterDrawing(fileName, 40, 30, 300, 80, painter->Function());
 }
@@ -413,7 +416,7 @@ void TestCmnDrawingFile::fullDiskKeepsOldFile()
     Painter painter;
     painter.squares = 20000;
     const QString error =
-        svg ? CmnSaveSvgDrawing(path, 400, 300, QStringLiteral("Title"), QString(), painter.Function())
+        svg ? CmnSaveSvgDrawing(path, 400, 300, 300, QStringLiteral("Title"), QString(), painter.Function())
             : CmnSaveRasterDrawing(path, 400, 300, 300, 100, painter.Function());
     QCOMPARE(error, QStringLiteral("Failed to save to '%1': The disk is full: %1 was not saved; the previous version "
                                    "is unchanged.")
@@ -444,11 +447,38 @@ void TestCmnDrawingFile::saveSvg()
 
     // A drawing that fails leaves the file as it was.
     const QByteArray written = Contents(path);
-    const QString error = CmnSaveSvgDrawing(path, 40, 30, QString(), QString(), [](QPaintDevice*) { return false; });
+    const QString error =
+        CmnSaveSvgDrawing(path, 40, 30, 300, QString(), QString(), [](QPaintDevice*) { return false; });
     QCOMPARE(error, QStringLiteral("Failed to save to '%1': the drawing could not be made.")
                         .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(Contents(path), written);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.svg"});
+}
+
+void TestCmnDrawingFile::svgSizeFollowsResolution_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<int>("dotsPerInch");
+    QTest::newRow("300 dpi") << QSize(1024, 716) << 300;
+    QTest::newRow("96 dpi") << QSize(1024, 716) << 96;
+    QTest::newRow("72 dpi") << QSize(40, 30) << 72;
+    QTest::newRow("1200 dpi") << QSize(4724, 2362) << 1200;
+}
+
+// A drawing opened in another program has the size it was saved for: its pixels at the chosen resolution
+// (1024 x 716 at 300 dpi are 86.7 x 60.6 mm).
+void TestCmnDrawingFile::svgSizeFollowsResolution()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(int, dotsPerInch);
+    Painter painter;
+    const QString path = Path(QStringLiteral("out.svg"));
+    QCOMPARE(CmnSaveSvgDrawing(path, pixels.width(), pixels.height(), dotsPerInch, QString(), QString(),
+                               painter.Function()),
+             QString());
+    QString message;
+    QVERIFY2(SvgPrintedAt(path, pixels, dotsPerInch, &message), qPrintable(message));
+    QCOMPARE(QSvgRenderer(path).viewBox(), QRect(QPoint(0, 0), pixels));
 }
 
 void TestCmnDrawingFile::confirmReplace_data()

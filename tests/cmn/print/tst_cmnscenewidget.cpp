@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "NotAFileTarget.h"
+#include "SvgPrintedSize.h"
 
 #include "CmnAppInfo.h"
 #include "CmnControls.h"
@@ -651,12 +652,17 @@ void TestCmnSceneWidget::saveSvg()
     QVERIFY(qAbs(widget->PageRect().width() / widget->PageRect().height() - 2.0) < 0.001);
 
     widget->typedName = Path(QStringLiteral("chart.svg"));
+    widget->editImage = [](CmnSaveImageParams& params) { params.resolution = 150; };
     QTest::mouseClick(widget->SaveButton(), Qt::LeftButton);
     QCOMPARE(widget->imageKind, 14u);
     QCOMPARE(widget->proposal.width, 1024.0);
     QVERIFY(widget->proposal.height <= 0);
     const QByteArray svg = Contents(Path(QStringLiteral("chart.svg")));
     QVERIFY2(svg.contains("viewBox=\"0 0 1024 512\""), svg.left(600).constData());
+    // Printed at the resolution asked for, not at 72 dots per inch.
+    QString message;
+    QVERIFY2(SvgPrintedAt(Path(QStringLiteral("chart.svg")), QSizeF(1024, 512), 150, &message),
+             qPrintable(message));
     QVERIFY(svg.contains("<title>Pedigree</title>"));
     QVERIFY(svg.contains("<desc>A pedigree created with Brindlow</desc>"));
     QVERIFY(svg.trimmed().endsWith("</svg>"));

@@ -6,6 +6,7 @@
 #include "ChartValues.h"
 #include "TextBoxes.h"
 #include "NotAFileTarget.h"
+#include "SvgPrintedSize.h"
 
 #include "RecordAnalyses.h"
 
@@ -198,11 +199,71 @@ void VerifyDrawnWhole(const QwtPlot& plot)
     QVERIFY(drawn > 0);
 }
 
-// A frequency chart whose save dialogs answer as the test says.
-class CSavingChart : public CRecordsInspectorFrequencyGraphPaneWidget
+// Shows a graph 600 x 400 of the scores (and the weights, a fifth of them, on a correlation chart's y axis): a
+// frequency chart of at most so many bars, a date plot of the yearly mean scores as bars, or a correlation chart.
+std::unique_ptr<CRecordsInspectorGraphPaneWidget> ShowScoreGraph(EChartKind kind, const QVector<QVariant>& scores,
+                                                                 int bars, QSharedPointer<CRecordSet>* setOut)
+{
+    QVector<QVariant> weights;
+    for (const QVariant& score : scores)
+        weights.append(score.toDouble() / 5);
+    const auto set = ChartTestRecordSet(scores, weights);
+    *setOut = set;
+    std::unique_ptr<CRecordsInspectorGraphPaneWidget> graph;
+    CCmnComboBox* combos[2] = {};
+    if (kind == FrequencyChart) {
+        auto* chart = new CRecordsInspectorFrequencyGraphPaneWidget(QStringLiteral("test_freq"), RecordTypeIndividual,
+                                                                    set, DocumentGeneralSettings());
+        graph.reset(chart);
+        chart->BarsSpinBox()->setValue(bars);
+        combos[0] = chart->RoleCombo();
+    } else if (kind == CorrelationChart) {
+        auto* chart = new CRecordsInspectorCorrelationGraphPaneWidget(QStringLiteral("test_corr"),
+                                                                      RecordTypeIndividual, set,
+                                                                      DocumentGeneralSettings());
+        graph.reset(chart);
+        combos[0] = chart->RoleCombo(0);
+        combos[1] = chart->RoleCombo(1);
+    } else {
+        if (!AddStatistics(*set))
+            return nullptr;
+        auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
+                                                              DocumentGeneralSettings());
+        graph.reset(plot);
+        combos[0] = plot->RoleCombo(0);
+    }
+    graph->resize(600, 400);
+    graph->show();
+    if (!QTest::qWaitForWindowExposed(graph.get()))
+        return nullptr;
+    if (kind == DatePlotHistogram) {
+        graph->SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
+        const int mean = combos[0]->findText(QStringLiteral("Score, Mean"));
+        if (mean <= 0)
+            return nullptr;
+        Choose(combos[0], combos[0]->itemText(mean));
+        static_cast<CRecordsInspectorRoleGraphPaneWidget*>(graph.get())->HistogramCheckBox(0)->setChecked(true);
+    } else {
+        graph->SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
+                                RecordTypeIndividual, 0);
+        Choose(combos[0], QStringLiteral("Score"));
+        if (combos[1])
+            Choose(combos[1], QStringLiteral("Body Weight"));
+    }
+    Settle(*set, *graph);
+    if (QTest::currentTestFailed() || !graph->HasPlot())
+        return nullptr;
+    // The new scales are laid out.
+    QCoreApplication::processEvents();
+    return graph;
+}
+
+// A graph whose save dialogs answer as the test says.
+template <class Graph>
+class CSavingGraph : public Graph
 {
 public:
-    using CRecordsInspectorFrequencyGraphPaneWidget::CRecordsInspectorFrequencyGraphPaneWidget;
+    using Graph::Graph;
 
     QString typedName;
     QString filter;
@@ -212,6 +273,7 @@ public:
     // The file the print dialog chooses.
     QString printFile;
     QStringList warnings;
+    int resolution = 100;
 
 protected:
     bool AskSaveFileName(const QString&, const QString&, const QStringList& filters, QString* fileName,
@@ -226,11 +288,11 @@ protected:
     {
         paramsKind = kind;
         proposal = *params;
-        // A small picture: 80 x 60 millimetres at 100 dots per inch.
+        // A small picture: 80 x 60 millimetres at 100 dots per inch, unless the test says.
         params->unit = QPrinter::Millimeter;
         params->width = 80;
         params->height = 60;
-        params->resolution = 100;
+        params->resolution = resolution;
         return QDialog::Accepted;
     }
     int RunPrintDialog(QPrinter* printer) override
@@ -241,6 +303,54 @@ protected:
     }
     void Warn(const QString& text) override { warnings << text; }
 };
+
+using CSavingChart = CSavingGraph<CRecordsInspectorFrequencyGraphPaneWidget>;
+
+// The width in millimetres of the dot of the colour nearest the middle of a picture of so many dots per inch:
+// the run of pixels of about that colour through it. -1 without one.
+double DotWidthMm(const QImage& picture, const QColor& colour, double dotsPerInch)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto isDot = [&](int x, int y) {
+        const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+        // Half covered at least, over a light canvas.
+        return pixel.alpha() > 127 && std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                                              + std::abs(pixel.blue() - colour.blue()) < 180;
+    };
+    const QPoint middle(image.width() / 2, image.height() / 2);
+    QPoint found(-1, -1);
+    for (int radius = 0; radius < image.height() / 4 && found.x() < 0; ++radius) {
+        for (int y = middle.y() - radius; y <= middle.y() + radius && found.x() < 0; ++y) {
+            for (int x = middle.x() - radius; x <= middle.x() + radius; ++x) {
+                if (isDot(x, y)) {
+                    found = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+    }
+    if (found.x() < 0)
+        return -1.0;
+    // The widest run across the dot, row by row over its height.
+    int widest = 0;
+    for (int y = found.y(); y >= 0 && isDot(found.x(), y); --y) {
+        int left = found.x(), right = found.x();
+        while (left > 0 && isDot(left - 1, y))
+            --left;
+        while (right + 1 < image.width() && isDot(right + 1, y))
+            ++right;
+        widest = std::max(widest, right - left + 1);
+    }
+    for (int y = found.y(); y < image.height() && isDot(found.x(), y); ++y) {
+        int left = found.x(), right = found.x();
+        while (left > 0 && isDot(left - 1, y))
+            --left;
+        while (right + 1 < image.width() && isDot(right + 1, y))
+            ++right;
+        widest = std::max(widest, right - left + 1);
+    }
+    return widest / dotsPerInch * 25.4;
+}
 
 } // namespace
 
@@ -265,10 +375,16 @@ private slots:
     void datePlotPointsStandOverTheirPeriods();
     void datePlotLabelsStayReadable_data();
     void datePlotLabelsStayReadable();
-    void datePlotMarkerNameInsideTheCanvas_data();
-    void datePlotMarkerNameInsideTheCanvas();
+    void datePlotLabelsEveryPeriodThatFits_data();
+    void datePlotLabelsEveryPeriodThatFits();
+    void datePlotMarkerLabelsInsideTheCanvas_data();
+    void datePlotMarkerLabelsInsideTheCanvas();
     void everyBarAndDotWhole_data();
     void everyBarAndDotWhole();
+    void countsFromZeroInWholeNumbers_data();
+    void countsFromZeroInWholeNumbers();
+    void correlationDotsOfOneSize_data();
+    void correlationDotsOfOneSize();
     void clearedPlotCannotBeSaved();
     void newDocumentSettingsKeepTheChoices();
     void saveBySuffix_data();
@@ -610,25 +726,88 @@ void TestGraphPanes::datePlotLabelsStayReadable()
     }
 }
 
-void TestGraphPanes::datePlotMarkerNameInsideTheCanvas_data()
+void TestGraphPanes::datePlotLabelsEveryPeriodThatFits_data()
 {
     QTest::addColumn<int>("grouping");
-    QTest::addColumn<bool>("last");
-    QTest::newRow("first month") << int(eCmnDateGroupingMonth) << false;
-    QTest::newRow("last month") << int(eCmnDateGroupingMonth) << true;
-    QTest::newRow("first year") << int(eCmnDateGroupingYear) << false;
-    QTest::newRow("last year") << int(eCmnDateGroupingYear) << true;
+    for (int grouping : {int(eCmnDateGroupingQuarter), int(eCmnDateGroupingMonth), int(eCmnDateGroupingYear)})
+        QTest::newRow(CmnDateGroupingName(grouping, true).toUtf8()) << grouping;
 }
 
-void TestGraphPanes::datePlotMarkerNameInsideTheCanvas()
+// Few periods, some close together (Jan-Mar and Oct-Dec 2001, Jan and Dec 2010): at every width each plotted
+// period's label is drawn under its point unless it would run into the label drawn before it, and on a wide plot
+// every one is drawn.
+void TestGraphPanes::datePlotLabelsEveryPeriodThatFits()
 {
     QFETCH(int, grouping);
-    QFETCH(bool, last);
     const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
     QVERIFY(AddStatistics(*set, grouping));
     CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
                                               DocumentGeneralSettings());
     ShowCountPlot(plot, *set, false);
+    if (QTest::currentTestFailed())
+        return;
+    const QwtPlot& graph = *plot.Plot();
+    const QStringList periods = PeriodNames(*set);
+    const QVector<double> points = PlottedPoints(graph);
+    QCOMPARE(points.size(), periods.size());
+    const QwtScaleWidget* axis = graph.axisWidget(QwtPlot::xBottom);
+    const QwtScaleDraw* draw = axis->scaleDraw();
+    constexpr int Widest = 2000;
+    for (int width = plot.minimumSizeHint().width(); width <= Widest; width += 60) {
+        plot.resize(std::min(width, Widest), 400);
+        QCoreApplication::processEvents();
+        CTextBoxes boxes;
+        QPainter painter(&boxes);
+        painter.setFont(axis->font());
+        draw->draw(&painter, axis->palette());
+        painter.end();
+        QStringList drawn;
+        for (const auto& text : qAsConst(boxes.texts))
+            drawn << text.first;
+        QRect previous;
+        for (int i = 0; i < points.size(); ++i) {
+            const QRect rect = draw->boundingLabelRect(axis->font(), points.at(i));
+            const bool shown = drawn.contains(periods.at(i));
+            // Three pixels apart are apart.
+            const bool fits = previous.isNull() || rect.left() > previous.right() + 3;
+            QVERIFY2(shown || !fits,
+                     qPrintable(QStringLiteral("at %1 pixels \"%2\" (%3 .. %4) is left out, though the label "
+                                               "before it ends at %5")
+                                    .arg(axis->width()).arg(periods.at(i)).arg(rect.left()).arg(rect.right())
+                                    .arg(previous.right())));
+            if (shown)
+                previous = rect;
+        }
+        if (width >= Widest)
+            QCOMPARE(drawn, periods);
+    }
+}
+
+void TestGraphPanes::datePlotMarkerLabelsInsideTheCanvas_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<bool>("last");
+    QTest::addColumn<bool>("histogram");
+    // By years the last period holds the most animals (8), the first neither the most nor the fewest.
+    QTest::newRow("first month") << int(eCmnDateGroupingMonth) << false << false;
+    QTest::newRow("last month") << int(eCmnDateGroupingMonth) << true << false;
+    QTest::newRow("first year") << int(eCmnDateGroupingYear) << false << false;
+    QTest::newRow("last year") << int(eCmnDateGroupingYear) << true << false;
+    QTest::newRow("last year, bars") << int(eCmnDateGroupingYear) << true << true;
+}
+
+// The current period's name beside its upright line and its value beside its level line are drawn whole, at the
+// ends of the plot and at its highest value.
+void TestGraphPanes::datePlotMarkerLabelsInsideTheCanvas()
+{
+    QFETCH(int, grouping);
+    QFETCH(bool, last);
+    QFETCH(bool, histogram);
+    const auto set = ChartTestRecordSet(QVector<QVariant>(16, 1), {}, SixteenBirths());
+    QVERIFY(AddStatistics(*set, grouping));
+    CRecordsInspectorRoleGraphPaneWidget plot(QStringLiteral("test_date"), RecordTypeStats, set,
+                                              DocumentGeneralSettings());
+    ShowCountPlot(plot, *set, histogram);
     if (QTest::currentTestFailed())
         return;
     // The last dated period comes before "All Records".
@@ -637,27 +816,31 @@ void TestGraphPanes::datePlotMarkerNameInsideTheCanvas()
     Settle(*set, plot);
     QCoreApplication::processEvents();
     const QwtPlot& graph = *plot.Plot();
-    const QwtPlotMarker* upright = nullptr;
-    for (const QwtPlotItem* item : graph.itemList(QwtPlotItem::Rtti_PlotMarker)) {
-        if (static_cast<const QwtPlotMarker*>(item)->lineStyle() == QwtPlotMarker::VLine)
-            upright = static_cast<const QwtPlotMarker*>(item);
-    }
-    QVERIFY(upright);
-    QCOMPARE(upright->label().text(), set->StatsRecord(current)->IdText(*set));
-    // Drawn where nothing clips it, the marker's name stays within the canvas.
+    const QwtPlotItemList markers = graph.itemList(QwtPlotItem::Rtti_PlotMarker);
+    QCOMPARE(markers.size(), 2);
     const QRectF canvas = static_cast<const QFrame*>(graph.canvas())->contentsRect();
-    CTextBoxes boxes;
-    QPainter painter(&boxes);
-    painter.setFont(graph.canvas()->font());
-    upright->draw(&painter, graph.canvasMap(QwtPlot::xBottom), graph.canvasMap(QwtPlot::yLeft), canvas);
-    painter.end();
-    QCOMPARE(boxes.texts.size(), 1);
-    const QRectF drawn = boxes.texts.first().second;
-    QCOMPARE(boxes.texts.first().first, upright->label().text());
-    QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
-             qPrintable(QStringLiteral("\"%1\" is drawn over %2 .. %3 of a canvas of %4 .. %5")
-                            .arg(upright->label().text()).arg(drawn.left()).arg(drawn.right())
-                            .arg(canvas.left()).arg(canvas.right())));
+    for (const QwtPlotItem* item : markers) {
+        const auto* marker = static_cast<const QwtPlotMarker*>(item);
+        if (marker->lineStyle() == QwtPlotMarker::VLine)
+            QCOMPARE(marker->label().text(), set->StatsRecord(current)->IdText(*set));
+        else
+            QVERIFY2(!marker->label().text().isEmpty(), "the level line has no value");
+        // Drawn where nothing clips it, the label stays within the canvas.
+        CTextBoxes boxes;
+        QPainter painter(&boxes);
+        painter.setFont(graph.canvas()->font());
+        marker->draw(&painter, graph.canvasMap(marker->xAxis()), graph.canvasMap(marker->yAxis()), canvas);
+        painter.end();
+        QCOMPARE(boxes.texts.size(), 1);
+        const QRectF drawn = boxes.texts.first().second;
+        QCOMPARE(boxes.texts.first().first, marker->label().text());
+        QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn),
+                 qPrintable(QStringLiteral("\"%1\" is drawn over (%2, %3) .. (%4, %5) of a canvas of (%6, %7) .. "
+                                           "(%8, %9)")
+                                .arg(marker->label().text()).arg(drawn.left()).arg(drawn.top()).arg(drawn.right())
+                                .arg(drawn.bottom()).arg(canvas.left()).arg(canvas.top()).arg(canvas.right())
+                                .arg(canvas.bottom())));
+    }
 }
 
 void TestGraphPanes::everyBarAndDotWhole_data()
@@ -681,53 +864,121 @@ void TestGraphPanes::everyBarAndDotWhole()
     QFETCH(int, kind);
     QFETCH(QVector<QVariant>, scores);
     QFETCH(int, bars);
-    QVector<QVariant> weights;
-    for (const QVariant& score : scores)
-        weights.append(score.toDouble() / 5);
-    const auto set = ChartTestRecordSet(scores, weights);
+    QSharedPointer<CRecordSet> set;
+    const auto graph = ShowScoreGraph(EChartKind(kind), scores, bars, &set);
+    QVERIFY2(graph, "no plot");
+    VerifyDrawnWhole(*graph->Plot());
+}
+
+void TestGraphPanes::countsFromZeroInWholeNumbers_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QVector<CCmnDate>>("births");
+    QTest::addColumn<QVector<QVariant>>("scores");
+    // 8 animals in each of two decades: bars of one height.
+    QTest::newRow("date plot, decades, bars") << int(DatePlotHistogram) << int(eCmnDateGroupingDecade)
+                                              << SixteenBirths() << QVector<QVariant>();
+    QTest::newRow("date plot, years, bars") << int(DatePlotHistogram) << int(eCmnDateGroupingYear)
+                                            << SixteenBirths() << QVector<QVariant>();
+    // Counts of 1 to 3, and bars all of one height.
+    QTest::newRow("frequency, few values") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                           << QVector<QVariant>{1, 2, 2, 3, 3, 3};
+    QTest::newRow("frequency, even bars") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                          << QVector<QVariant>{1, 1, 4, 4};
+    QTest::newRow("frequency, one value") << int(FrequencyChart) << 0 << QVector<CCmnDate>()
+                                          << QVector<QVariant>{7};
+}
+
+// Bars rise from zero, and counts are ticked in whole numbers: 0, 1, 2, 3, never "0.5" or "2.5".
+void TestGraphPanes::countsFromZeroInWholeNumbers()
+{
+    QFETCH(int, kind);
+    QFETCH(int, grouping);
+    QFETCH(QVector<CCmnDate>, births);
+    QFETCH(QVector<QVariant>, scores);
+    QSharedPointer<CRecordSet> set;
     std::unique_ptr<CRecordsInspectorGraphPaneWidget> graph;
-    CCmnComboBox* combos[2] = {};
-    if (kind == FrequencyChart) {
-        auto* chart = new CRecordsInspectorFrequencyGraphPaneWidget(QStringLiteral("test_freq"), RecordTypeIndividual,
-                                                                    set, DocumentGeneralSettings());
-        graph.reset(chart);
-        chart->BarsSpinBox()->setValue(bars);
-        combos[0] = chart->RoleCombo();
-    } else if (kind == CorrelationChart) {
-        auto* chart = new CRecordsInspectorCorrelationGraphPaneWidget(QStringLiteral("test_corr"),
-                                                                      RecordTypeIndividual, set,
-                                                                      DocumentGeneralSettings());
-        graph.reset(chart);
-        combos[0] = chart->RoleCombo(0);
-        combos[1] = chart->RoleCombo(1);
-    } else {
-        QVERIFY(AddStatistics(*set));
+    if (kind == DatePlotHistogram) {
+        set = ChartTestRecordSet(QVector<QVariant>(births.size(), 1), {}, births);
+        QVERIFY(AddStatistics(*set, grouping));
         auto* plot = new CRecordsInspectorRoleGraphPaneWidget(QStringLiteral("test_date"), RecordTypeStats, set,
                                                               DocumentGeneralSettings());
         graph.reset(plot);
-        combos[0] = plot->RoleCombo(0);
-    }
-    graph->resize(600, 400);
-    graph->show();
-    QVERIFY(QTest::qWaitForWindowExposed(graph.get()));
-    if (kind == DatePlotHistogram) {
-        graph->SetSourceRecords(QStringLiteral("All Records"), AllRecords(*set, RecordTypeStats), 0, 0);
-        const int mean = combos[0]->findText(QStringLiteral("Score, Mean"));
-        QVERIFY(mean > 0);
-        Choose(combos[0], combos[0]->itemText(mean));
-        static_cast<CRecordsInspectorRoleGraphPaneWidget*>(graph.get())->HistogramCheckBox(0)->setChecked(true);
+        ShowCountPlot(*plot, *set, true);
+        if (QTest::currentTestFailed())
+            return;
     } else {
-        graph->SetSourceRecords(QStringLiteral("Listed Records"), AllRecords(*set, RecordTypeIndividual),
-                                RecordTypeIndividual, 0);
-        Choose(combos[0], QStringLiteral("Score"));
-        if (combos[1])
-            Choose(combos[1], QStringLiteral("Body Weight"));
+        graph = ShowScoreGraph(EChartKind(kind), scores, 50, &set);
+        QVERIFY2(graph, "no plot");
     }
-    Settle(*set, *graph);
-    QVERIFY(graph->HasPlot());
-    // The new scales are laid out.
+    const QwtPlot& plot = *graph->Plot();
+    const QwtScaleDiv& scale = plot.axisScaleDiv(QwtPlot::yLeft);
+    QVERIFY2(scale.lowerBound() == 0.0,
+             qPrintable(QStringLiteral("the bars rise from %1, not from 0").arg(scale.lowerBound())));
+    const QwtPlotItemList histograms = plot.itemList(QwtPlotItem::Rtti_PlotHistogram);
+    QCOMPARE(histograms.size(), 1);
+    const QRectF bars = histograms.first()->boundingRect();
+    QVERIFY2(scale.upperBound() >= bars.bottom(),
+             qPrintable(QStringLiteral("the tallest bar of %1 ends above the scale's %2")
+                            .arg(bars.bottom()).arg(scale.upperBound())));
+    QStringList labels;
+    for (double tick : scale.ticks(QwtScaleDiv::MajorTick))
+        labels << plot.axisScaleDraw(QwtPlot::yLeft)->label(tick).text();
+    QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QStringLiteral(", "))));
+    for (int type = QwtScaleDiv::MinorTick; type <= QwtScaleDiv::MajorTick; ++type) {
+        for (double tick : scale.ticks(type))
+            QVERIFY2(tick == std::round(tick),
+                     qPrintable(QStringLiteral("a count axis reading %1 has a %2 tick at %3")
+                                    .arg(labels.join(QStringLiteral(", ")),
+                                         type == QwtScaleDiv::MajorTick ? QStringLiteral("labelled")
+                                                                        : QStringLiteral("small"))
+                                    .arg(tick)));
+    }
+}
+
+void TestGraphPanes::correlationDotsOfOneSize_data()
+{
+    QTest::addColumn<int>("dotsPerInch");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("300 dpi") << 300;
+}
+
+// A dot of the correlation chart is about a millimetre across on the screen and in a picture of any resolution.
+void TestGraphPanes::correlationDotsOfOneSize()
+{
+    QFETCH(int, dotsPerInch);
+    // One dot, in the middle of the canvas.
+    const auto set = ChartTestRecordSet({4, 4}, {0.8, 0.8});
+    CSavingGraph<CRecordsInspectorCorrelationGraphPaneWidget> chart(QStringLiteral("test_corr"), RecordTypeIndividual,
+                                                                    set, DocumentGeneralSettings());
+    chart.resize(600, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.SetSourceRecords(QString(), {1, 2}, RecordTypeIndividual, 0);
+    Choose(chart.RoleCombo(0), QStringLiteral("Score"));
+    Choose(chart.RoleCombo(1), QStringLiteral("Body Weight"));
+    Settle(*set, chart);
+    QVERIFY(chart.HasPlot());
     QCoreApplication::processEvents();
-    VerifyDrawnWhole(*graph->Plot());
+    const QwtPlotItemList curves = chart.Plot()->itemList(QwtPlotItem::Rtti_PlotCurve);
+    QCOMPARE(curves.size(), 1);
+    const QColor colour = static_cast<const QwtPlotCurve*>(curves.first())->pen().color();
+    QWidget* canvas = chart.Plot()->canvas();
+    const double onScreen = DotWidthMm(canvas->grab().toImage(), colour, canvas->logicalDpiX());
+
+    QTemporaryDir dir;
+    chart.typedName = dir.filePath(QStringLiteral("chart.png"));
+    chart.resolution = dotsPerInch;
+    QTest::mouseClick(chart.SaveButton(), Qt::LeftButton);
+    QVERIFY2(chart.warnings.isEmpty(), qPrintable(chart.warnings.join(QLatin1Char('\n'))));
+    const QImage saved(chart.typedName);
+    QVERIFY(!saved.isNull());
+    const double inFile = DotWidthMm(saved, colour, dotsPerInch);
+    QVERIFY2(onScreen >= 0.85 && onScreen <= 1.3 && inFile >= 0.85 && inFile <= 1.3
+                 && std::fabs(inFile - onScreen) < 0.25,
+             qPrintable(QStringLiteral("a dot is %1 mm on the screen and %2 mm in a picture of %3 dpi")
+                            .arg(onScreen, 0, 'f', 2).arg(inFile, 0, 'f', 2).arg(dotsPerInch)));
 }
 
 void TestGraphPanes::clearedPlotCannotBeSaved()
@@ -812,7 +1063,13 @@ void TestGraphPanes::saveBySuffix()
     switch (kind) {
     case CmnSaveImageParams::Pdf: QCOMPARE(head, QByteArray("%PDF")); break;
     case CmnSaveImageParams::PostScript: QCOMPARE(head, QByteArray("%!PS")); break;
-    case CmnSaveImageParams::Svg: QVERIFY(QSvgRenderer(path).isValid()); break;
+    case CmnSaveImageParams::Svg: {
+        QVERIFY(QSvgRenderer(path).isValid());
+        // 80 x 60 millimetres, as chosen.
+        QString message;
+        QVERIFY2(SvgPrintedAt(path, QSizeF(315, 236), 100, &message), qPrintable(message));
+        break;
+    }
     default: {
         // 80 x 60 millimetres at 100 dots per inch.
         const QImage image(path);
