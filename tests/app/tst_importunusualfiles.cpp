@@ -238,10 +238,14 @@ void TestImportUnusualFiles::otherSeparatorsArePreselected()
         // A page that refuses to finish keeps the wizard open.
         if (wizard->isVisible())
             wizard->reject();
-    }});
+    }, [](QWidget*) {}});
     CMainWindow window;
     QVERIFY2(window.OpenDocument(path, 0), qPrintable(questions.join('\n')));
-    QCOMPARE(answerer.seen, QStringList(QStringLiteral("CCmnImportCSVWizard")));
+    // On a loaded machine the import takes long enough to show its progress window, which closes by itself.
+    QStringList others = answerer.seen.mid(1);
+    others.removeAll(QStringLiteral("CCmnProgressDialog"));
+    QVERIFY2(answerer.seen.value(0) == QLatin1String("CCmnImportCSVWizard") && others.isEmpty(),
+             qPrintable(answerer.seen.join(',')));
     QCOMPARE(shown, separator);
     QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
     const CRecordSet& set = *window.RecordSet();

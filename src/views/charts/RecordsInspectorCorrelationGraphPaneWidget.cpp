@@ -116,7 +116,7 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     curve->setStyle(QwtPlotCurve::Dots);
     if (xs->size() <= DenseCloud) {
         curve->setRenderHint(QwtPlotItem::RenderAntialiased);
-        // Round dots of a millimetre on any screen and in a file of any resolution: a pen of three pixels drew
+        // Round dots of one size in millimetres on any screen and in a file of any resolution: a pen of three pixels drew
         // square dots whose size followed the screen's resolution.
         curve->setPen(QPen(colour, DotWidth(), Qt::SolidLine, Qt::RoundCap));
     } else {

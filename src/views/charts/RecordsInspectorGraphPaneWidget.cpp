@@ -41,6 +41,8 @@ namespace {
 constexpr int OfferToViewId = 101;
 // Pixels the canvas reaches past the ends of its scales beyond half the widest dot, for its smoothed edge.
 constexpr int CanvasMarginPastDots = 2;
+// A dot of the correlation cloud, in millimetres: big enough to see and to point at on a screen and in print.
+constexpr double DotMillimetres = 1.5;
 // Records read in one turn of the event loop: a few milliseconds.
 constexpr int RecordsPerTurn = 65536;
 
@@ -104,8 +106,8 @@ void CRecordsInspectorGraphPaneWidget::BuildGraphUi(QHBoxLayout* controlsRow)
 {
     plot = new QwtPlot(this);
     plot->setAutoReplot(false);
-    // The dots at the scales' ends are drawn whole, clear of the canvas frame.
-    plot->plotLayout()->setCanvasMargin(int(std::ceil(DotWidth() / 2)) + CanvasMarginPastDots);
+    // The dots at the scales' ends are drawn whole, half a dot and more clear of the canvas frame.
+    plot->plotLayout()->setCanvasMargin(int(std::ceil(DotWidth())) + CanvasMarginPastDots);
     plot->plotLayout()->setAlignCanvasToScales(false);
     saveButton = new CCmnPushButton(tr("Save %1").arg(itemWord), this);
     saveButton->setStatusTip(tr("Save the %1 (e.g. as PDF)").arg(itemWord.toLower()));
@@ -283,7 +285,7 @@ QwtInterval CRecordsInspectorGraphPaneWidget::ScaleAxis(int axis, double low, do
 
 double CRecordsInspectorGraphPaneWidget::DotWidth() const
 {
-    return plot->logicalDpiX() / 25.4;
+    return plot->logicalDpiX() * DotMillimetres / 25.4;
 }
 
 void CRecordsInspectorGraphPaneWidget::SetWholeNumberAxis(int axis, bool wholeNumbers)

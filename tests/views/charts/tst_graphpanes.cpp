@@ -944,7 +944,8 @@ void TestGraphPanes::correlationDotsOfOneSize_data()
     QTest::newRow("300 dpi") << 300;
 }
 
-// A dot of the correlation chart is about a millimetre across on the screen and in a picture of any resolution.
+// A dot of the correlation chart is about a millimetre and a half across on the screen and in a picture of any
+// resolution.
 void TestGraphPanes::correlationDotsOfOneSize()
 {
     QFETCH(int, dotsPerInch);
@@ -975,7 +976,7 @@ void TestGraphPanes::correlationDotsOfOneSize()
     const QImage saved(chart.typedName);
     QVERIFY(!saved.isNull());
     const double inFile = DotWidthMm(saved, colour, dotsPerInch);
-    QVERIFY2(onScreen >= 0.85 && onScreen <= 1.3 && inFile >= 0.85 && inFile <= 1.3
+    QVERIFY2(onScreen >= 1.3 && onScreen <= 1.8 && inFile >= 1.3 && inFile <= 1.8
                  && std::fabs(inFile - onScreen) < 0.25,
              qPrintable(QStringLiteral("a dot is %1 mm on the screen and %2 mm in a picture of %3 dpi")
                             .arg(onScreen, 0, 'f', 2).arg(inFile, 0, 'f', 2).arg(dotsPerInch)));
