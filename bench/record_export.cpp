@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     double firstPage = -1;
     double firstPageThread = -1;
     double previewThreadStart = 0;
-    runDialog = [&](QDialog* dialog) {
+    const std::function<int(QDialog*)> untilPreviewPainted = [&](QDialog* dialog) {
         if (auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog)) {
             CPaintWatch watch;
             preview->PreviewWidget()->GraphicsView()->viewport()->installEventFilter(&watch);
@@ -201,6 +201,7 @@ int main(int argc, char** argv)
         }
         return int(QDialog::Accepted);
     };
+    runDialog = untilPreviewPainted;
     previewThreadStart = ThreadSeconds();
     clock.start();
     PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Listed Records"), false, &rows, nullptr,
@@ -231,17 +232,7 @@ int main(int argc, char** argv)
     std::printf("print_pdf_%s_thread_cpu_seconds=%.3f\n", wideLabel, threadSeconds);
     std::printf("print_pdf_%s_peak_rss_growth_bytes=%lld\n", wideLabel, PeakRss() - beforeWide);
     std::printf("print_pdf_%s_bytes=%lld\n", wideLabel, QFileInfo(target).size());
-    runDialog = [&](QDialog* dialog) {
-        if (auto* preview = qobject_cast<CCmnPrintPreviewDialogEx*>(dialog)) {
-            CPaintWatch watch;
-            preview->PreviewWidget()->GraphicsView()->viewport()->installEventFilter(&watch);
-            preview->show();
-            watch.WaitForPaint();
-            pages = preview->PreviewWidget()->pageCount();
-            firstPage = clock.nsecsElapsed() / 1e9;
-        }
-        return int(QDialog::Accepted);
-    };
+    runDialog = untilPreviewPainted;
     clock.restart();
     PrintPreviewModelTable(&model, nullptr, QStringLiteral("Print Listed Records"), false, &rows, &wideColumns,
                            QStringLiteral("Records"));
