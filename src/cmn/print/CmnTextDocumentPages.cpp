@@ -202,7 +202,6 @@ qreal IdealWidth(QTextDocument* document, std::unique_ptr<QTextDocument>* sample
                                                     ? WidestCells(document, table, &narrowing, readable, &unbroken)
                                                     : QVector<QTextTableCell>();
     if (widestCells.isEmpty()) {
-        readable->clear();
         *least = document->idealWidth();
         return *least;
     }

@@ -116,8 +116,8 @@ void CRecordsInspectorCorrelationGraphPaneWidget::ShowSamples(const std::shared_
     curve->setStyle(QwtPlotCurve::Dots);
     if (xs->size() <= DenseCloud) {
         curve->setRenderHint(QwtPlotItem::RenderAntialiased);
-        // Round dots of one size in millimetres on any screen and in a file of any resolution: a pen of three pixels drew
-        // square dots whose size followed the screen's resolution.
+        // Round dots of one size in millimetres on any screen and in a file of any resolution: a pen of three
+        // pixels drew square dots whose size followed the screen's resolution.
         curve->setPen(QPen(colour, DotWidth(), Qt::SolidLine, Qt::RoundCap));
     } else {
         // A dense cloud is set into an image pixel by pixel: large smooth dots would take a second to draw a

@@ -102,9 +102,9 @@ protected:
     // for the dots at either end. A single value gets a unit around it. The axis must hold an item or be given a
     // range. Gives the scale's range.
     QwtInterval ScaleAxis(int axis, double low = std::numeric_limits<double>::infinity(),
-                   double high = -std::numeric_limits<double>::infinity());
-    // The width of a dot of the graphs in the plot's pixels: a millimetre on the screen, and as the plot is drawn
-    // scaled to a file's resolution, a millimetre in the file too.
+                          double high = -std::numeric_limits<double>::infinity());
+    // The width of a dot of the graphs in the plot's pixels: the same millimetres on the screen and, as the plot
+    // is drawn scaled to a file's resolution, in the file.
     double DotWidth() const;
     // Ticks on whole numbers only, on an axis of counts or of integer values; else where the linear engine puts
     // them. Not for the date axis, which has an engine of its own.

@@ -277,7 +277,7 @@ CRecordPropertyModelTableView::CRecordPropertyModelTableView(const QString& sett
     // there may be a million sections, none of which may cost a call or a measurement of its own.
     header->setSectionResizeMode(QHeaderView::Interactive);
     // Wide enough for most headings and names, which a fitted column could not afford to measure.
-    horizontalHeader()->setDefaultSectionSize(fontMetrics().averageCharWidth() * 22);
+    header->setDefaultSectionSize(fontMetrics().averageCharWidth() * 22);
 }
 
 bool CRecordPropertyModelTableView::BuildPriorityHint(QSharedPointer<CRecordSetWorkPriorityHint>& hint,
